@@ -45,3 +45,37 @@ function(tarnwick_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# tarnwick_tests_per_file(<prefix> [LIBS ...] [GUI])
+# One test program per *Test.cpp file of the current folder, named <prefix>_<file>,
+# so that a suite can be built and run on its own.
+function(tarnwick_tests_per_file prefix)
+  cmake_parse_arguments(T "GUI" "" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(file ${files})
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "Test$" "" stem ${stem})
+    if(T_GUI)
+      tarnwick_test(${prefix}_${stem} SOURCES ${file} LIBS ${T_LIBS} GUI)
+    else()
+      tarnwick_test(${prefix}_${stem} SOURCES ${file} LIBS ${T_LIBS})
+    endif()
+  endforeach()
+endfunction()
+
+# tarnwick_library(<name> [LIBS ...]): a static library of every .cpp in the current
+# folder; its headers are included as "<folder>/Header.h" from the source root.
+function(tarnwick_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A folder that has no code yet still gives a target its dependents can name.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+endfunction()
