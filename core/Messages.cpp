@@ -1,0 +1,154 @@
+#include "core/Messages.h"
+
+#include "core/Win1252.h"
+#include "resources/HelpMap.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class NullMessageService final : public IMessageService {
+public:
+    int showMessageBox(const MessageRequest& request) override { return DefaultButtonOf(request.style); }
+    void showHelpPage(std::string_view) override {}
+};
+
+std::mutex g_serviceMutex;
+std::shared_ptr<IMessageService> g_service;
+std::atomic<unsigned> g_helpContext{0};
+
+// The "C" locale, so that numbers in messages never depend on the process locale.
+locale_t cLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+} // namespace
+
+std::shared_ptr<IMessageService> SetMessageService(std::shared_ptr<IMessageService> service)
+{
+    std::lock_guard lock(g_serviceMutex);
+    std::swap(g_service, service);
+    return service;
+}
+
+std::shared_ptr<IMessageService> GetMessageService()
+{
+    std::lock_guard lock(g_serviceMutex);
+    if (!g_service)
+        g_service = std::make_shared<NullMessageService>();
+    return g_service;
+}
+
+int DefaultButtonOf(unsigned style)
+{
+    static constexpr int kButtons[6][3] = {
+        {IDOK, IDOK, IDOK},         {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL},    {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+    };
+    const unsigned type = style & MB_TYPEMASK;
+    if (type > 5)
+        return IDOK;
+    const int which = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+    return kButtons[type][which];
+}
+
+std::string LoadResString(unsigned id)
+{
+    auto text = resources::lookupString(id);
+    return text ? std::string(*text) : std::string();
+}
+
+bool HasResString(unsigned id)
+{
+    return resources::lookupString(id).has_value();
+}
+
+std::string FormatBounded(const char* format, std::va_list args)
+{
+    if (!format)
+        return {};
+    std::vector<char> buffer(kMaxMessageLength + 1);
+    locale_t saved = uselocale(cLocale());
+    std::va_list copy;
+    va_copy(copy, args);
+    const int written = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
+    va_end(copy);
+    uselocale(saved);
+    if (written < 0)
+        return {};
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(written), kMaxMessageLength);
+    return std::string(buffer.data(), length);
+}
+
+std::string FormatResStringV(unsigned id, std::va_list args)
+{
+    const std::string format = LoadResString(id);
+    return FormatBounded(format.c_str(), args);
+}
+
+std::string FormatResString(unsigned id, ...)
+{
+    std::va_list args;
+    va_start(args, id);
+    std::string text = FormatResStringV(id, args);
+    va_end(args);
+    return text;
+}
+
+bool MessageHasHelp(unsigned id)
+{
+    if (id == 1258 || id == 1293 || id == 1297 || id == 1569 || id == 1570)
+        return false;
+    return id < 4032 || id > 4071;
+}
+
+int ShowMessage(unsigned style, unsigned id, ...)
+{
+    MessageRequest request;
+    std::va_list args;
+    va_start(args, id);
+    request.text = FormatResStringV(id, args);
+    va_end(args);
+    request.style = style | MB_TASKMODAL;
+    if (MessageHasHelp(id))
+        request.style |= MB_HELP;
+    request.helpContext = id;
+    request.stringId = id;
+
+    HelpContextScope scope(id);
+    return GetMessageService()->showMessageBox(request);
+}
+
+unsigned GetCurrentHelpContext()
+{
+    return g_helpContext.load();
+}
+
+void SetCurrentHelpContext(unsigned context)
+{
+    g_helpContext.store(context);
+}
+
+void ShowHelpTopic(std::uint32_t contextId)
+{
+    GetMessageService()->showHelpPage(resources::helpPageFor(contextId));
+}
+
+bool IsUiLanguage(const char* language)
+{
+    if (!language)
+        return false;
+    auto text = resources::lookupString(ids::kUiLanguage);
+    const std::string_view ui = text ? *text : std::string_view("English");
+    return cp1252::equalsNoCase(ui, language);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Every user-visible message goes through ShowMessage: a string-table id,
+// printf-style arguments, and a message box that the application shows on the
+// GUI thread through the installed message service. Help contexts and help
+// topics live here as well.
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Message-box styles (the values callers combine).
+inline constexpr unsigned MB_OK = 0x0;
+inline constexpr unsigned MB_OKCANCEL = 0x1;
+inline constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr unsigned MB_YESNOCANCEL = 0x3;
+inline constexpr unsigned MB_YESNO = 0x4;
+inline constexpr unsigned MB_RETRYCANCEL = 0x5;
+inline constexpr unsigned MB_TYPEMASK = 0xF;
+inline constexpr unsigned MB_ICONSTOP = 0x10;          // also MB_ICONERROR / MB_ICONHAND
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;   // also MB_ICONWARNING
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr unsigned MB_ICONMASK = 0xF0;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
+inline constexpr unsigned MB_TASKMODAL = 0x2000;
+inline constexpr unsigned MB_HELP = 0x4000;
+
+// Button ids a box returns.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Longest formatted message, in bytes; a longer one is cut at this length.
+inline constexpr std::size_t kMaxMessageLength = 18000 - 1;
+
+// One message box as the engine asks for it.
+struct MessageRequest {
+    std::string text;          // Windows-1252
+    unsigned style = 0;        // caller's style plus MB_TASKMODAL, and MB_HELP when it has help
+    unsigned helpContext = 0;  // the string id
+    unsigned stringId = 0;
+};
+
+// Implemented by the application (a message box on the GUI thread) and by tests.
+class IMessageService {
+public:
+    virtual ~IMessageService() = default;
+    // Shows the box and returns the id of the button that closed it.
+    virtual int showMessageBox(const MessageRequest& request) = 0;
+    // Opens the help viewer at a page of the program's help.
+    virtual void showHelpPage(std::string_view page) = 0;
+};
+
+// Installs the service (null restores the default, which answers every box
+// with its default button and shows no help). Returns the previous one.
+std::shared_ptr<IMessageService> SetMessageService(std::shared_ptr<IMessageService> service);
+std::shared_ptr<IMessageService> GetMessageService();
+
+// The default button of a style: the first button, or the second or third
+// when MB_DEFBUTTON2 / MB_DEFBUTTON3 is set.
+int DefaultButtonOf(unsigned style);
+
+// The text of a string id in Windows-1252; empty when the table has none.
+std::string LoadResString(unsigned id);
+bool HasResString(unsigned id);
+
+// Formats the text of a string id with printf arguments (the table's
+// placeholders), bounded by kMaxMessageLength, numbers in the "C" form.
+std::string FormatResString(unsigned id, ...);
+std::string FormatResStringV(unsigned id, std::va_list args);
+std::string FormatBounded(const char* format, std::va_list args);
+
+// Shows the text of string id formatted with the arguments; returns the button id.
+int ShowMessage(unsigned style, unsigned id, ...);
+
+// True when boxes of this id carry a Help button.
+bool MessageHasHelp(unsigned id);
+
+// The application's current help context (what Help opens). ShowMessage and the
+// dialog bases set it while they are up.
+unsigned GetCurrentHelpContext();
+void SetCurrentHelpContext(unsigned context);
+
+// Makes a help context current while the object lives.
+class HelpContextScope {
+public:
+    explicit HelpContextScope(unsigned context) : m_saved(GetCurrentHelpContext())
+    {
+        SetCurrentHelpContext(context);
+    }
+    ~HelpContextScope() { SetCurrentHelpContext(m_saved); }
+    HelpContextScope(const HelpContextScope&) = delete;
+    HelpContextScope& operator=(const HelpContextScope&) = delete;
+
+private:
+    unsigned m_saved;
+};
+
+// Opens the help page of a context id (0: the help's default topic).
+void ShowHelpTopic(std::uint32_t contextId);
+
+// True when the program's texts are in the given language ("English" matches
+// in any case); false for null.
+bool IsUiLanguage(const char* language);

@@ -1,0 +1,282 @@
+#include "core/ShellServices.h"
+
+#include "core/Messages.h"
+#include "core/SettingsKeys.h"
+#include "core/Win1252.h"
+
+#include <QDir>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Process-wide shell state: the folder settings, the number and date
+// settings, the postal format and the work database's connection string.
+struct ShellState {
+    std::mutex mutex;
+    std::array<std::string, 6> folders; // indexed by id - 4430
+    NumberDateSettings numberDate;
+    std::function<void()> inputReloader;
+    std::string workDbConnection;
+    std::shared_ptr<IShellUi> ui;
+};
+
+ShellState& state()
+{
+    static ShellState s;
+    return s;
+}
+
+std::atomic<char> g_decimal{'.'};
+std::atomic<int> g_postalFormat{0};
+std::atomic<int> g_extractionPage{0};
+std::atomic<IFindProgress*> g_findProgress{nullptr};
+std::atomic<IProgressDialog*> g_loadProgress{nullptr};
+
+bool isFolderId(unsigned id) { return id >= kFolderInput && id <= kFolderStylesheet; }
+
+std::string withSlash(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    return path;
+}
+
+bool isWritableFolder(const std::string& path)
+{
+    return !path.empty() && QDir(QString::fromStdString(path)).exists() && ::access(path.c_str(), W_OK) == 0;
+}
+
+class NullProgressDialog final : public IProgressDialog {
+public:
+    void Start(int, std::string_view, bool, bool) override {}
+    void SetRecordCount(int) override {}
+    void UpdatePageProgress() override {}
+    void UpdateRecordProgress(int, bool) override {}
+    int GetRangeUpper() const override { return m_upper; }
+    void SetRangeUpper(int upper) override { m_upper = upper; }
+    bool IsCancelled() const override { return false; }
+
+private:
+    int m_upper = 100;
+};
+
+class NullBrowser final : public IBrowserWrapper {
+public:
+    bool Show(std::string_view, std::string_view, bool) override { return false; }
+    void Close() override {}
+};
+
+class NullShellUi final : public IShellUi {
+public:
+    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override
+    {
+        return std::make_unique<NullProgressDialog>();
+    }
+    // Without a user to ask, an existing file is never replaced.
+    int ConfirmOverwrite(std::string_view) override { return kOverwriteNo; }
+    IBrowserWrapper& Browser() override { return m_browser; }
+
+private:
+    NullBrowser m_browser;
+};
+
+} // namespace
+
+std::string GetFolderSetting(unsigned id)
+{
+    if (!isFolderId(id))
+        return {};
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.folders[id - kFolderInput];
+}
+
+bool SetFolderSetting(unsigned id, std::string_view path)
+{
+    if (!isFolderId(id))
+        return false;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.folders[id - kFolderInput] = std::string(path);
+    return true;
+}
+
+std::string GetFolderSettingByName(std::string_view name)
+{
+    if (cp1252::equalsNoCase(name, "InputPath") || cp1252::equalsNoCase(name, "Input"))
+        return GetFolderSetting(kFolderInput);
+    if (cp1252::equalsNoCase(name, "WorkPath"))
+        return GetFolderSetting(kFolderWork);
+    if (cp1252::equalsNoCase(name, "ProfilePath"))
+        return GetFolderSetting(kFolderProfile);
+    if (cp1252::equalsNoCase(name, "DtdPath"))
+        return GetFolderSetting(kFolderDtd);
+    return {};
+}
+
+void LoadFolderSettings()
+{
+    for (unsigned id : {kFolderInput, kFolderProfile, kFolderDtd, kFolderXmlExport})
+        SetFolderSetting(id, withSlash(settings::readPath(keys::kSettings, LoadResString(id))));
+
+    std::string work = settings::readPath(keys::kSettings, keys::kWorkPath);
+    if (!isWritableFolder(work)) {
+        const std::string temp = QDir::tempPath().toStdString();
+        if (!temp.empty()) {
+            work = temp;
+            settings::writePath(keys::kSettings, keys::kWorkPath, work);
+        }
+    }
+    SetFolderSetting(kFolderWork, work);
+
+    SetFolderSetting(kFolderStylesheet,
+                     withSlash(settings::readPath(keys::kSettings, LoadResString(kFolderStylesheet))));
+}
+
+void ReadNumberDateSettings(char& decimal, std::string& datePattern, int& startYearOffset,
+                            std::string& extractionPattern)
+{
+    const bool english = IsUiLanguage("English");
+
+    const std::string delimiter = settings::readText(keys::kSettings, keys::kDecimalDelimiter, english ? "." : ",");
+    if (delimiter.size() == 1)
+        decimal = delimiter[0];
+
+    const std::string pattern =
+        cp1252::toUpper(settings::readText(keys::kSettings, keys::kInputDatePattern, english ? "M/D/Y" : "D/M/Y"));
+    // A pattern that does not fit its place is refused rather than cut.
+    if (pattern.size() <= kMaxDatePatternLength)
+        datePattern = pattern;
+
+    const int year = settings::readInt(keys::kSettings, keys::kStartYear, 1950);
+    if (year >= 1900 && year < 2000)
+        startYearOffset = year - 1900;
+
+    const std::string list = settings::readText(keys::kSettings, keys::kDateTimeExtractionPattern, "D,DT,T");
+    if (list.size() <= kMaxExtractionPatternLength)
+        extractionPattern = list;
+}
+
+void LoadNumberDateSettings()
+{
+    NumberDateSettings values = GetNumberDateSettings();
+    ReadNumberDateSettings(values.decimal, values.datePattern, values.startYearOffset, values.extractionPattern);
+    SetNumberDateSettings(values);
+    std::function<void()> reload;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        reload = s.inputReloader;
+    }
+    if (reload)
+        reload();
+}
+
+void SetInputSettingsReloader(std::function<void()> reload)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.inputReloader = std::move(reload);
+}
+
+NumberDateSettings GetNumberDateSettings()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.numberDate;
+}
+
+void SetNumberDateSettings(const NumberDateSettings& settings)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.numberDate = settings;
+    g_decimal.store(settings.decimal);
+}
+
+char GetDecimalChar()
+{
+    return g_decimal.load(std::memory_order_relaxed);
+}
+
+char GetArgumentSeparator()
+{
+    if (GetDecimalChar() != '.')
+        return ';';
+    const std::string text =
+        settings::readText(keys::kSettings, keys::kArgumentSeparator, IsUiLanguage("English") ? "," : ";");
+    if (text == "," || text == ";")
+        return text[0];
+    return ',';
+}
+
+int GetPostalFormat()
+{
+    return g_postalFormat.load();
+}
+
+void SetPostalFormat(int format)
+{
+    g_postalFormat.store(format);
+}
+
+void LoadStartupSettings()
+{
+    LoadNumberDateSettings();
+    SetPostalFormat(settings::readInt(keys::kSettings, keys::kExtendedPostalRecognition,
+                                      IsUiLanguage("English") ? 0 : 1));
+    LoadFolderSettings();
+}
+
+std::string GetWorkDbConnectionString()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.workDbConnection;
+}
+
+void SetWorkDbConnectionString(std::string_view text)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.workDbConnection = std::string(text);
+}
+
+int GetCurrentExtractionPage()
+{
+    return g_extractionPage.load();
+}
+
+void SetCurrentExtractionPage(int page)
+{
+    g_extractionPage.store(page);
+}
+
+std::shared_ptr<IShellUi> InstallShellUi(std::shared_ptr<IShellUi> ui)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::swap(s.ui, ui);
+    return ui;
+}
+
+std::shared_ptr<IShellUi> GetShellUi()
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.ui)
+        s.ui = std::make_shared<NullShellUi>();
+    return s.ui;
+}
+
+IFindProgress* GetFindProgress() { return g_findProgress.load(); }
+void SetFindProgress(IFindProgress* progress) { g_findProgress.store(progress); }
+IProgressDialog* GetLoadProgress() { return g_loadProgress.load(); }
+void SetLoadProgress(IProgressDialog* progress) { g_loadProgress.store(progress); }

@@ -1,0 +1,136 @@
+#pragma once
+// The services of the application shell that the engine calls. Settings-backed
+// ones work here; those that need widgets (progress dialog, find progress,
+// overwrite question, browser) are interfaces the application installs at
+// start-up, with harmless defaults until then (tests install their own).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// ---- Folder settings (ids are string ids; their texts are the settings names) ----
+
+inline constexpr unsigned kFolderInput = 4430;
+inline constexpr unsigned kFolderProfile = 4431;
+inline constexpr unsigned kFolderDtd = 4432;
+inline constexpr unsigned kFolderXmlExport = 4433;
+inline constexpr unsigned kFolderWork = 4434;
+inline constexpr unsigned kFolderStylesheet = 4435;
+
+// The folder held for ids 4430-4435; empty for other ids.
+std::string GetFolderSetting(unsigned id);
+// Replaces the in-memory folder for ids 4430-4435 (the settings file is not written).
+bool SetFolderSetting(unsigned id, std::string_view path);
+// "InputPath"/"Input", "WorkPath", "ProfilePath", "DtdPath" in any case; empty otherwise.
+std::string GetFolderSettingByName(std::string_view name);
+// Reads the six folders from section "Settings": "/" appended to the non-empty
+// ones except the work folder, which becomes the system's temporary folder
+// (and is written back) when it is empty or not writable.
+void LoadFolderSettings();
+
+// ---- Number and date settings of input text ----
+
+struct NumberDateSettings {
+    char decimal = '.';                    // decimal character of input numbers
+    std::string datePattern = "M/D/Y";     // input date pattern, upper case, at most 7 characters
+    int startYearOffset = 50;              // two-digit years below it are 20xx
+    std::string extractionPattern = "D,DT,T"; // date-time extraction pattern list, at most 15 characters
+};
+
+inline constexpr std::size_t kMaxDatePatternLength = 7;
+inline constexpr std::size_t kMaxExtractionPatternLength = 15;
+
+// Reads "DecimalDelimiter", "InputDatePattern", "StartYear" and
+// "DateTimeExtractionPattern" with their language-dependent defaults into the
+// given places; a value that breaks its rule leaves its place unchanged.
+void ReadNumberDateSettings(char& decimal, std::string& datePattern, int& startYearOffset,
+                            std::string& extractionPattern);
+// ReadNumberDateSettings into the process-wide settings, then the input settings reload.
+void LoadNumberDateSettings();
+// Called by LoadNumberDateSettings after the number and date settings (the
+// report input installs its own reload of the input settings here).
+void SetInputSettingsReloader(std::function<void()> reload);
+
+NumberDateSettings GetNumberDateSettings();
+void SetNumberDateSettings(const NumberDateSettings& settings);
+char GetDecimalChar();   // cheap: read on every number parse
+
+// ';' whenever the decimal character is not '.'; else "ArgumentSeparator" when it
+// is exactly "," or ";"; else ','.
+char GetArgumentSeparator();
+
+// "ExtendedPostalRecognition": 0 plain, 1 leading postal codes, 2 four-digit codes.
+int GetPostalFormat();
+void SetPostalFormat(int format);
+
+// LoadNumberDateSettings, the postal format and LoadFolderSettings, in that order.
+void LoadStartupSettings();
+
+// ---- Work database ----
+
+std::string GetWorkDbConnectionString();
+void SetWorkDbConnectionString(std::string_view text);
+
+// The page the extraction is at (written by the extraction, read by progress).
+int GetCurrentExtractionPage();
+void SetCurrentExtractionPage(int page);
+
+// ---- User-interface services ----
+
+// Answers of the overwrite question.
+inline constexpr int kOverwriteYes = 6;
+inline constexpr int kOverwriteYesToAll = 1068;
+inline constexpr int kOverwriteNo = 7;
+inline constexpr int kOverwriteCancel = 2;
+
+class IProgressDialog {
+public:
+    virtual ~IProgressDialog() = default;
+    // Shows the text, resets the cancel flag and the position; a total above 0
+    // gives a range of 0 to 100 over that total.
+    virtual void Start(int total, std::string_view text, bool keepPosition, bool countRecords) = 0;
+    virtual void SetRecordCount(int count) = 0;
+    virtual void UpdatePageProgress() = 0;
+    virtual void UpdateRecordProgress(int done, bool byRecords) = 0;
+    virtual int GetRangeUpper() const = 0;
+    virtual void SetRangeUpper(int upper) = 0;
+    virtual bool IsCancelled() const = 0;
+};
+
+class IFindProgress {
+public:
+    virtual ~IFindProgress() = default;
+    virtual bool IsCancelled() const = 0;
+    virtual void PumpMessages() = 0;
+};
+
+class IBrowserWrapper {
+public:
+    virtual ~IBrowserWrapper() = default;
+    virtual bool Show(std::string_view caption, std::string_view urlOrPath, bool isTemporary) = 0;
+    virtual void Close() = 0;
+};
+
+class IShellUi {
+public:
+    virtual ~IShellUi() = default;
+    virtual std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view templateName) = 0;
+    // "Do you want to replace the existing \"%s\"?": kOverwriteYes, kOverwriteYesToAll,
+    // kOverwriteNo or kOverwriteCancel.
+    virtual int ConfirmOverwrite(std::string_view fileName) = 0;
+    virtual IBrowserWrapper& Browser() = 0;
+};
+
+// Installs the shell's services (null restores the defaults: progress that is
+// never cancelled, "No" to every overwrite question, no browser). Returns the previous.
+std::shared_ptr<IShellUi> InstallShellUi(std::shared_ptr<IShellUi> ui);
+std::shared_ptr<IShellUi> GetShellUi();
+
+// The find progress dialog while a search dialog is shown, else null.
+IFindProgress* GetFindProgress();
+void SetFindProgress(IFindProgress* progress);
+
+// The progress dialog of a running page count, else null.
+IProgressDialog* GetLoadProgress();
+void SetLoadProgress(IProgressDialog* progress);

@@ -1,0 +1,91 @@
+#pragma once
+// The engine's field value: empty (no value), null, a 32-bit integer, a
+// number, an OLE date, a Windows-1252 text or a logical value.
+
+#include "core/OleDate.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+enum class VarType : std::uint8_t { Empty, Null, Int32, Number, Date, Text, Logical };
+
+class Variant {
+public:
+    Variant() = default;
+
+    static Variant null() { return Variant(VarType::Null); }
+    static Variant int32(std::int32_t value) { Variant v(VarType::Int32); v.m_int = value; return v; }
+    static Variant number(double value) { Variant v(VarType::Number); v.m_number = value; return v; }
+    static Variant date(DATE value) { Variant v(VarType::Date); v.m_number = value; return v; }
+    static Variant text(std::string value) { Variant v(VarType::Text); v.m_text = std::move(value); return v; }
+    static Variant logical(bool value) { Variant v(VarType::Logical); v.m_int = value ? 1 : 0; return v; }
+
+    VarType type() const { return m_type; }
+    bool isEmpty() const { return m_type == VarType::Empty; }
+    bool isNull() const { return m_type == VarType::Null; }
+    bool isText() const { return m_type == VarType::Text; }
+    bool isDate() const { return m_type == VarType::Date; }
+    // Integer, number, logical (0 or 1) and date (its day count) values.
+    bool isNumeric() const;
+
+    // The value as a double for the numeric kinds; nothing otherwise.
+    std::optional<double> toDouble() const;
+
+    // Accessors for one kind; for another kind they give 0, false or an empty text.
+    double asNumber() const { return m_type == VarType::Number ? m_number : 0.0; }
+    std::int32_t asInt32() const { return m_type == VarType::Int32 ? m_int : 0; }
+    DATE asDate() const { return m_type == VarType::Date ? m_number : 0.0; }
+    bool asLogical() const { return m_type == VarType::Logical && m_int != 0; }
+    const std::string& asText() const { return m_text; }
+
+    void clear() { *this = Variant(); }
+
+    // Same kind and same value (texts compared byte for byte).
+    friend bool operator==(const Variant& a, const Variant& b)
+    {
+        if (a.m_type != b.m_type)
+            return false;
+        switch (a.m_type) {
+        case VarType::Int32:
+        case VarType::Logical: return a.m_int == b.m_int;
+        case VarType::Number:
+        case VarType::Date: return a.m_number == b.m_number;
+        case VarType::Text: return a.m_text == b.m_text;
+        default: return true;
+        }
+    }
+
+private:
+    explicit Variant(VarType type) : m_type(type) {}
+
+    VarType m_type = VarType::Empty;
+    std::int32_t m_int = 0;   // Int32 and Logical
+    double m_number = 0.0;    // Number and Date
+    std::string m_text;       // Text
+};
+
+inline bool Variant::isNumeric() const
+{
+    switch (type()) {
+    case VarType::Int32:
+    case VarType::Number:
+    case VarType::Date:
+    case VarType::Logical:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline std::optional<double> Variant::toDouble() const
+{
+    switch (type()) {
+    case VarType::Int32: return static_cast<double>(asInt32());
+    case VarType::Number: return asNumber();
+    case VarType::Date: return asDate();
+    case VarType::Logical: return asLogical() ? 1.0 : 0.0;
+    default: return std::nullopt;
+    }
+}
