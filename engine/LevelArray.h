@@ -1,0 +1,63 @@
+#pragma once
+// The 50 template records, indexed by template number, and the rule that
+// decides whether a template may match after the last matched one. The rule's
+// answers are cached per pair of templates until templates change.
+
+#include "engine/LevelTypes.h"
+#include "engine/MultiColumnRegion.h"
+#include "engine/PlLevel.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tarnwick {
+
+class CLevelArray {
+public:
+    CLevelArray();
+    CLevelArray(const CLevelArray&) = delete;
+    CLevelArray& operator=(const CLevelArray&) = delete;
+
+    // Out-of-range indexes are a programming error; callers index 0..49.
+    PlLevel& operator[](int level) { return m_levels[static_cast<size_t>(level)]; }
+    const PlLevel& operator[](int level) const { return m_levels[static_cast<size_t>(level)]; }
+    PlLevel& GetAt(int level) { return (*this)[level]; }
+    const PlLevel& GetAt(int level) const { return (*this)[level]; }
+    static constexpr int GetSize() { return kLevelCount; }
+
+    void ClearAll();
+    void ResetRelationCache();
+    int GetLastUsedLevel() const;
+    int FindFreeLevel() const;
+    int GetMaxMaskLength() const;
+    void ReplaceParent(int oldLevel, int newLevel);
+    void ReplaceRegionLevel(int oldLevel, int newLevel);
+    void RecompileMasks();
+
+    CMultiColumnRegion& GetRegion() { return m_region; }
+    const CMultiColumnRegion& GetRegion() const { return m_region; }
+
+    bool GetRelationsOn() const { return m_relationsOn; }
+    void SetRelationsOn(bool on) { m_relationsOn = on; }
+
+    // May template level match a line when lastMatched (-1 none) matched last on the page?
+    bool IsLevelAllowed(int level, int lastMatched) const;
+
+private:
+    bool DecideLevelAllowed(int level, int lastMatched) const;
+    bool IsProperAncestor(int ancestor, int level) const;
+
+    std::array<PlLevel, kLevelCount> m_levels;
+    CMultiColumnRegion m_region;
+    bool m_relationsOn = true;
+    // 0xFF unknown, 1 allowed, 0 not allowed. Filled lazily from both the view and
+    // the extraction thread; each byte is written with the same answer, so relaxed
+    // atomics are enough.
+    mutable std::array<std::atomic<std::uint8_t>, kLevelCount * kLevelCount> m_relationCache;
+};
+
+// The one process-wide array, made on first use and never replaced.
+CLevelArray& GetLevelArray();
+
+} // namespace tarnwick

@@ -1,0 +1,175 @@
+#pragma once
+// One template record: what the template traps (mask, trap line, postal columns,
+// floating flag), where it stands among the templates (parent, direction,
+// relationship) and the counters the matching keeps. Every value that may come
+// from a profile is brought into range where it enters, so that no later walk can
+// index outside the 50 records or a 1000-column line.
+
+#include "engine/CriteriaObject.h"
+#include "engine/LevelTypes.h"
+#include "engine/MatchOffsetArray.h"
+#include "engine/TrapMask.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CVariableInfo;
+
+class PlLevel {
+public:
+    PlLevel() = default;
+    // Copies what the trap bar's working copy needs; the run-time counters,
+    // the field reach and the variable-field list stay those of the target.
+    PlLevel(const PlLevel& other) { *this = other; }
+    PlLevel& operator=(const PlLevel& other);
+
+    // Definition as the profile reader gives it; FALSE (nothing changed) for an empty name.
+    bool SetDefinition(int level, const std::string& name, std::string_view mask, int noOfLines,
+                       const std::vector<std::string>& samples, int trapLine, bool postal, int postalStart,
+                       int postalLength);
+    struct Definition {
+        std::string name;
+        std::string mask;
+        int noOfLines = 0;
+        std::vector<std::string> samples; // exactly noOfLines entries
+        int trapLine = 0;
+        bool postal = false;
+        int postalStart = 0;
+        int postalLength = 0;
+    };
+    Definition GetDefinition() const;
+
+    void Clear();
+
+    // Mask: trailing spaces removed, compiled at once; returns the postal flag.
+    bool SetMask(std::string_view text);
+    bool SetMask(std::string_view text, bool caseSensitive);
+    const std::string& GetMask() const { return m_mask; }
+    const CTrapMask& GetCompiledMask() const { return m_compiled; }
+    int GetCompiledLength() const { return m_compiled.Length(); }
+    static bool IsCaseSensitive();
+
+    bool Matches(std::string_view line) const
+    {
+        return m_floating ? m_compiled.MatchFloating(line, nullptr) : m_compiled.MatchFixed(line);
+    }
+    bool MatchFixed(std::string_view line) const { return m_compiled.MatchFixed(line); }
+    bool MatchFloating(std::string_view line, CMatchOffsetArray* offsets) const
+    {
+        return m_compiled.MatchFloating(line, offsets);
+    }
+    void GetFloatAnchor(const CMatchOffsetArray& offsets, int column, int& anchor, int& offset,
+                        int& endAnchor) const
+    {
+        m_compiled.GetFloatAnchor(offsets, column, anchor, offset, endAnchor);
+    }
+    // The anchors of a floating field starting at column of the sample trap line,
+    // from a fresh match of the mask against that line (the match result is not tested).
+    void ComputeFloatAnchor(int column, int& anchor, int& offset, int& endAnchor) const;
+
+    // Where a floating field lies on a line: FALSE when the mask is empty, was never
+    // set or does not match the line.
+    bool PlaceFloatingField(std::string_view line, int anchor, int floatOffset, int endAnchor, int width,
+                            int fixedStart, int& start, int& length) const;
+
+    // 1 the postal columns hold an address's last line, 11997 blank, 11998 not an address line.
+    int CheckPostalCode(std::string_view line) const;
+
+    // Name and samples.
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    std::string GetSampleLine(int index) const;
+    void AddSampleLine(std::string text) { m_samples.push_back(std::move(text)); }
+    void ClearSampleLines() { m_samples.clear(); }
+    int GetSampleCount() const { return static_cast<int>(m_samples.size()); }
+
+    // Shape of the record.
+    int GetNoOfLines() const { return m_noOfLines; }
+    void SetNoOfLines(int lines);
+    bool IsUsed() const { return m_noOfLines > 0; }
+    int GetTrapLine() const { return m_trapLine; }
+    void SetTrapLine(int line);
+    bool IsPostal() const { return m_postal; }
+    int GetPostalStart() const { return m_postalStart; }
+    int GetPostalLength() const { return m_postalLength; }
+    void SetPostalColumns(int start, int length);
+    bool IsFloating() const { return m_floating; }
+    void SetFloating(bool floating) { m_floating = floating; }
+
+    // Place among the templates.
+    int GetParent() const { return m_parent; }
+    void SetParent(int parent);
+    int GetDirection() const { return m_direction; }
+    void SetDirection(int direction) { m_direction = direction == 0 || direction == 1 ? direction : -1; }
+    int GetRelationship() const { return m_relationship; }
+    void SetRelationship(int relationship)
+    {
+        m_relationship = relationship >= 0 && relationship <= 2 ? relationship : -1;
+    }
+    std::string GetDirectionName() const;
+    void SetDirectionName(std::string_view text);
+    std::string GetRelationshipName() const;
+    void SetRelationshipName(std::string_view text);
+    int GetSequence() const { return m_sequence; }
+    void SetSequence(int sequence) { m_sequence = sequence; }
+
+    // Display and filter.
+    bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    CCriteriaObject& GetCriteria() { return m_criteria; }
+    const CCriteriaObject& GetCriteria() const { return m_criteria; }
+    bool IsFilterOn() const { return m_filterOn; }
+    void SetFilterOn(bool on) { m_filterOn = on; }
+    bool GetSuppressRepeatedRows() const { return m_suppressRepeatedRows; }
+    void SetSuppressRepeatedRows(bool on) { m_suppressRepeatedRows = on; }
+
+    // Kept by the field lists' rebuild.
+    int GetFixedFieldReach() const { return m_fixedFieldReach; }
+    void SetFixedFieldReach(int reach) { m_fixedFieldReach = reach < 0 ? 0 : reach; }
+    std::vector<CVariableInfo*>& GetVariableFields() { return m_variableFields; }
+    const std::vector<CVariableInfo*>& GetVariableFields() const { return m_variableFields; }
+
+    // Record line counter of the extraction.
+    int GetLineCounter() const { return m_lineCounter; }
+    void SetLineCounter(int value) { m_lineCounter = value < 0 ? 0 : std::min(value, kRecordCounterCap); }
+    void CountLine()
+    {
+        if (m_lineCounter < kRecordCounterCap)
+            ++m_lineCounter;
+    }
+    bool IsRecordComplete() const { return m_lineCounter == m_noOfLines; }
+    bool IsInRecord() const { return m_lineCounter < m_noOfLines; }
+    bool HasPendingLines() const { return m_lineCounter < m_noOfLines; }
+
+private:
+    int m_parent = -1;
+    int m_direction = -1;
+    int m_relationship = -1;
+    bool m_floating = false;
+    std::string m_mask;
+    std::string m_name;
+    std::vector<std::string> m_samples;
+    int m_noOfLines = 0;
+    int m_trapLine = 0;
+    bool m_postal = false;
+    int m_postalStart = 0;
+    int m_postalLength = 0;
+    bool m_visible = false;
+    CTrapMask m_compiled;
+    int m_fixedFieldReach = 0;
+    int m_lineCounter = 0;
+    std::vector<CVariableInfo*> m_variableFields;
+    int m_sequence = 0;
+    CCriteriaObject m_criteria;
+    bool m_filterOn = false;
+    bool m_suppressRepeatedRows = false;
+};
+
+// TRUE when the text begins with "<ZIP>" in any case.
+bool IsPostalTrap(std::string_view text);
+
+} // namespace tarnwick
