@@ -1,0 +1,306 @@
+#include "pagesource/PageSourceFile.h"
+
+#include "pagesource/CharTables.h"
+#include "pagesource/LibraryStrings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace pagefeed {
+
+namespace {
+
+constexpr unsigned char kFormFeed = 12;
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kStoredControl = 21; // kept as text, as the report printers use it
+
+// Bytes stored as they are: printable, 127, the high half and byte 21.
+constexpr bool IsText(unsigned char c)
+{
+    return c >= 32 || c == kStoredControl;
+}
+
+} // namespace
+
+CPageSourceFile::CPageSourceFile(int maxLineSize)
+    : m_maxLineSize(std::clamp(maxLineSize, 1, kLineLimit))
+{
+    ResizeBuffers();
+}
+
+CPageSourceFile::~CPageSourceFile()
+{
+    Close();
+}
+
+void CPageSourceFile::ResizeBuffers()
+{
+    m_raw.assign(std::size_t(m_maxLineSize) + 261, '\0');
+    m_cooked.assign(std::size_t(std::max<unsigned>(unsigned(m_maxLineSize), m_pageHeaderLength)) + 1, '\0');
+    m_cookedLength = 0;
+}
+
+bool CPageSourceFile::Open(const char* path, std::uint32_t pathBufferLength)
+{
+    if (!path || pathBufferLength == 0 || ::strnlen(path, pathBufferLength) >= pathBufferLength)
+        return false;
+    if (!CBufferedReader::Open(path))
+        return false;
+    m_path = path;
+    m_endOfData = FileSize();
+    m_ix = IndexOwnerState{};
+    m_ix.reportSize = m_endOfData;
+    // Narrow records cannot hold the positions of a huge report.
+    m_ix.wideRecords = m_ix.widthFixed = IsHuge();
+    m_index = std::make_unique<CPageIndex>(m_ix);
+    m_lineStart = m_pageStart = 0;
+    m_longLineWarned = false;
+    return true;
+}
+
+void CPageSourceFile::Close()
+{
+    m_index.reset();
+    CBufferedReader::Close();
+}
+
+void CPageSourceFile::SetCtrlCharInfo(int leadCount, bool ignoreFormFeeds, bool ignoreControl)
+{
+    m_ix.leadCount = static_cast<std::int16_t>(std::clamp(leadCount, 0, kLeadCountLimit));
+    m_ix.ignoreFormFeeds = ignoreFormFeeds;
+    m_ix.ignoreControl = ignoreControl;
+}
+
+void CPageSourceFile::SetMaxLineSize(int length)
+{
+    m_maxLineSize = std::clamp(length, 1, kLineLimit);
+    ResizeBuffers();
+}
+
+void CPageSourceFile::SetMaxPageSize(int lines)
+{
+    // As an unsigned count (a negative value means no limit), bounded so that a
+    // page's line count fits its 16-bit record.
+    m_maxPageSize = std::min(static_cast<unsigned>(lines), kMaxPageSizeLimit);
+}
+
+void CPageSourceFile::SetPageHeaderLength(int length)
+{
+    m_pageHeaderLength = static_cast<unsigned>(std::clamp(length, 0, kLineLimit));
+    ResizeBuffers();
+}
+
+void CPageSourceFile::WarnLongLine()
+{
+    if (m_longLineWarned)
+        return;
+    m_longLineWarned = true;
+    if (m_ix.batchMode)
+        return;
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, m_maxLineSize).ptr;
+    ShowLibraryMessage(IDS_LONG_LINES, FormatLibraryString(IDS_LONG_LINES, std::string_view(number, end - number)));
+}
+
+int CPageSourceFile::GetLine(char* buffer, std::size_t bufferLength, int lineIndex)
+{
+    const int result = GetLine(lineIndex);
+    if (result != kNoLine && buffer && bufferLength > 0) {
+        const std::size_t n = std::min(m_cookedLength, bufferLength - 1);
+        std::memcpy(buffer, m_cooked.data(), n);
+        buffer[n] = '\0';
+    }
+    return result;
+}
+
+int CPageSourceFile::GetLine(int lineIndex)
+{
+    if (!IsOpen())
+        return kNoLine;
+    bool newPage = false;
+    const std::uint64_t rawStart = ReadPosition();
+    m_lineStart = rawStart;
+
+    char* const raw = m_raw.data();
+    // One byte of the buffer stays free for the line feed closing the last line.
+    if (!ReadLine(raw, m_raw.size() - 1))
+        return kNoLine;
+    std::size_t length = static_cast<std::size_t>(ReadPosition() - rawStart);
+    const bool lastLine = ReadPosition() >= m_endOfData;
+    if (lastLine) {
+        raw[length++] = '\n';
+        raw[length] = '\0';
+    }
+
+    const std::int64_t index = lineIndex;
+    if (index == std::int64_t(m_maxPageSize)) {
+        m_pageStart = m_lineStart;
+        newPage = true;
+    }
+    if (length >= 2 && raw[length - 2] == '\r' && raw[length - 1] == '\n') {
+        raw[length - 2] = '\n';
+        raw[--length] = '\0';
+    }
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(raw);
+    const bool ignoreFormFeeds = m_ix.ignoreFormFeeds;
+    const bool ignoreControl = m_ix.ignoreControl;
+
+    // Leading part: form feeds, the leading columns and (unless control characters
+    // are ignored) control characters before the text are passed over.
+    std::size_t i = 0;
+    for (; i < length; ++i) {
+        const unsigned char c = bytes[i];
+        if (c == '\n')
+            break;
+        if (c == kFormFeed) {
+            if (!ignoreFormFeeds) {
+                m_lineStart = rawStart + i + 1;
+                if (m_pageHeaderLength == 0) {
+                    m_pageStart = m_lineStart;
+                    newPage = true;
+                }
+            }
+            continue;
+        }
+        if (std::int64_t(i) < m_ix.leadCount)
+            continue;
+        if (ignoreControl)
+            break;
+        if (c >= 1 && c <= 31 && c != '\t' && c != kStoredControl && c != kEscape)
+            continue;
+        break;
+    }
+
+    // Body.
+    char* const out = m_cooked.data();
+    const std::size_t maxLine = std::size_t(m_maxLineSize);
+    std::size_t column = 0;
+    std::size_t overprint = 0; // the widest text seen before an overprint
+    bool full = false;         // the column reached the maximum line size
+
+    while (i < length && !full) {
+        const unsigned char c = bytes[i];
+        if (IsText(c)) {
+            if (overprint == 0 || column >= overprint) {
+                // A run of plain text: copied in one go.
+                std::size_t j = i;
+                const std::size_t stop = std::min(length, i + (maxLine - column));
+                while (j < stop && IsText(bytes[j]))
+                    ++j;
+                std::memcpy(out + column, raw + i, j - i);
+                column += j - i;
+                i = j;
+            } else {
+                // Overprinting: blanks and underscores leave what stands there.
+                if (c != ' ' && c != '_')
+                    out[column] = static_cast<char>(c);
+                ++column;
+                ++i;
+            }
+            full = column >= maxLine;
+            continue;
+        }
+        switch (c) {
+        case 0:
+            if (lastLine) {
+                i = length;
+                continue;
+            }
+            if (overprint == 0 || column >= overprint)
+                out[column] = ' ';
+            ++column;
+            ++i;
+            full = column >= maxLine;
+            continue;
+        case '\n':
+            i = length;
+            continue;
+        case kFormFeed: {
+            if (ignoreFormFeeds) {
+                ++i;
+                continue;
+            }
+            std::size_t k = i;
+            while (k + 1 < length && bytes[k + 1] == kFormFeed)
+                ++k;
+            if (overprint != 0 && column > overprint)
+                overprint = column;
+            // The next line begins at the form feed and breaks the page there.
+            Seek(static_cast<std::int64_t>(rawStart + k), 0);
+            i = length;
+            continue;
+        }
+        case '\r': {
+            std::size_t k = i;
+            while (k + 1 < length && bytes[k + 1] == '\r')
+                ++k;
+            if (k + 1 >= length || bytes[k + 1] == 0) {
+                i = length;
+                continue;
+            }
+            if (bytes[k + 1] == kFormFeed) {
+                if (!ignoreFormFeeds)
+                    Seek(static_cast<std::int64_t>(rawStart + k + 1), 0);
+                i = length;
+                continue;
+            }
+            overprint = std::max(overprint, column);
+            column = 0;
+            i = k + 1;
+            continue;
+        }
+        case '\t':
+            do {
+                out[column++] = ' ';
+            } while (column % 8 != 0 && column < maxLine);
+            ++i;
+            full = column >= maxLine;
+            continue;
+        case kEscape:
+            if (!ignoreControl || (i + 1 < length && (bytes[i + 1] == '\r' || bytes[i + 1] == '\n'))) {
+                i = length;
+                continue;
+            }
+            i += 2;
+            continue;
+        default:
+            if (!ignoreControl) {
+                i = length;
+                continue;
+            }
+            ++i;
+            continue;
+        }
+    }
+    if (full && i < length && bytes[i] != '\n' && bytes[i] != '\r')
+        WarnLongLine();
+
+    std::size_t textLength = std::max(column, overprint);
+    if (textLength == 0 && lastLine)
+        return kNoLine;
+
+    if (m_pageHeaderLength != 0) {
+        if (textLength < m_pageHeaderLength) {
+            std::memset(out + textLength, ' ', m_pageHeaderLength - textLength);
+            textLength = m_pageHeaderLength;
+        }
+        out[textLength] = '\0';
+        if (m_headerTest && m_headerTest(out) != 0) {
+            m_pageStart = m_lineStart;
+            newPage = true;
+        }
+    }
+    if (index > std::int64_t(m_holePageLines) && textLength == 0 && index < std::int64_t(m_maxPageSize) - 1) {
+        m_pageStart = m_lineStart;
+        newPage = true;
+    }
+    if (!m_fileIsAnsi)
+        OemToAnsiInPlace(out, textLength);
+    out[textLength] = '\0';
+    m_cookedLength = textLength;
+    return newPage ? kNewPageLine : kLine;
+}
+
+} // namespace pagefeed
