@@ -1,0 +1,86 @@
+#include "core/NumberUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+TEST(Primes, TrialDivision)
+{
+    EXPECT_FALSE(IsPrime(0));
+    EXPECT_FALSE(IsPrime(1));
+    EXPECT_TRUE(IsPrime(2));
+    EXPECT_TRUE(IsPrime(541));
+    EXPECT_FALSE(IsPrime(541 * 2));
+    EXPECT_TRUE(IsPrime(547));
+    EXPECT_EQ(NextPrime(100), 101u);
+    EXPECT_EQ(NextPrime(0), 2u);
+    EXPECT_EQ(NextPrime(1), 2u);
+    EXPECT_EQ(NextPrime(101), 101u);
+}
+
+TEST(Rounding, HalfAwayFromZero)
+{
+    struct Case { double x; int decimals; double want; };
+    const Case cases[] = {
+        {2.345, 2, 2.35}, {-2.345, 2, -2.35}, {1234, -2, 1200}, {1250, -2, 1300}, {0.5, 0, 1},
+        {-0.5, 0, -1}, {0.49, 0, 0}, {1.005, 2, 1.01}, {2.5, 0, 3}, {123.456, 1, 123.5}, {0, 3, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RoundToDecimals(c.x, c.decimals), c.want) << c.x << " " << c.decimals;
+    EXPECT_TRUE(IsNearZero(9e-12));
+    EXPECT_TRUE(IsNearZero(-9e-12));
+    EXPECT_FALSE(IsNearZero(1e-11));
+}
+
+TEST(VariantEquality, TextsIgnoreCase)
+{
+    EXPECT_TRUE(VariantsEqual(Variant::text("Caf\xE9"), Variant::text("CAF\xC9")));
+    EXPECT_FALSE(VariantsEqual(Variant::text("ab"), Variant::text("abc")));
+    EXPECT_TRUE(VariantsEqual(Variant::number(2), Variant::number(2)));
+    EXPECT_FALSE(VariantsEqual(Variant::number(2), Variant::date(2)));
+    EXPECT_FALSE(VariantsEqual(Variant::text(""), Variant()));
+    EXPECT_TRUE(VariantsEqual(Variant(), Variant()));
+    EXPECT_TRUE(VariantsEqual(Variant::null(), Variant::null()));
+}
+
+TEST(VariantEquality, HighValues)
+{
+    EXPECT_EQ(MakeHighValueVariant(4, 0), Variant::int32(0x7FFFFFFF));
+    const Variant numeric = MakeHighValueVariant(7, 0);
+    std::uint64_t bits = 0;
+    const double value = numeric.asNumber();
+    std::memcpy(&bits, &value, sizeof bits);
+    EXPECT_EQ(bits, 0x7FEFFFFFFFFFFFFFull);
+    const Variant date = MakeHighValueVariant(8, 0);
+    COleDateTime last(date.asDate());
+    EXPECT_EQ(last.GetYear(), 9999);
+    EXPECT_EQ(last.GetMonth(), 12);
+    EXPECT_EQ(last.GetDay(), 31);
+    EXPECT_EQ(MakeHighValueVariant(10, 3).asText(), "\xD8\xD8\xD8");
+    EXPECT_TRUE(MakeHighValueVariant(12, 3).isNull());
+}
+
+TEST(RgbText, ReadsThreeNumbers)
+{
+    struct Case { const char* text; COLORREF want; };
+    const Case cases[] = {
+        {"0,255,255", 0xFFFF00},
+        {"144,255,200", 144 | 255 << 8 | 200 << 16},
+        {"1/2/3", 0x030201},
+        {"1 2 3", 0x030201},
+        {"255, 128, 0", 255 | 0 << 8 | 128 << 16}, // a blank after the comma is a separator too
+        {"300,-1,256", (300 & 0xFF) | 0xFF00 | 0},
+        {"10,20", 10 | 20 << 8},
+        {"x,y,z", 0},
+    };
+    for (const auto& c : cases) {
+        COLORREF color = 0xDEADBEEF;
+        EXPECT_TRUE(ParseRgbText(c.text, color)) << c.text;
+        EXPECT_EQ(color, c.want) << c.text;
+    }
+    COLORREF color = 0x123456;
+    EXPECT_FALSE(ParseRgbText("255", color));
+    EXPECT_EQ(color, 0x123456u);
+}
