@@ -1,0 +1,267 @@
+#include "support/TempDir.h"
+#include "pagesource/LibraryStrings.h"
+#include "pagesource/PageSourceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using pagefeed::CPageSourceFile;
+
+namespace {
+
+struct Settings {
+    int lead = 0;
+    bool ignoreFormFeeds = false;
+    bool ignoreControl = false;
+    int headerLength = 0;
+    int maxPageSize = 100;
+    int holeLines = 1000;
+    bool ansi = true;
+    int maxLineSize = 256;
+};
+
+struct Line {
+    int result;
+    std::string text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* os)
+{
+    *os << "{" << line.result << ", \"" << line.text << "\"}";
+}
+
+struct CookCase {
+    const char* name;
+    std::string bytes;
+    Settings settings;
+    std::vector<int> indexes; // the line index of each call
+    std::vector<Line> expected;
+};
+
+class LineCookingTest : public ::testing::TestWithParam<CookCase> {
+protected:
+    testsupport::TempDir dir;
+};
+
+std::vector<Line> Cook(const testsupport::TempDir& dir, const CookCase& c)
+{
+    const auto path = dir.write("report.prn", c.bytes);
+    CPageSourceFile file(c.settings.maxLineSize);
+    EXPECT_TRUE(file.Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
+    file.SetCtrlCharInfo(c.settings.lead, c.settings.ignoreFormFeeds, c.settings.ignoreControl);
+    file.SetPageHeaderLength(c.settings.headerLength);
+    file.SetMaxPageSize(c.settings.maxPageSize);
+    file.SetHolePageLines(c.settings.holeLines);
+    file.SetFileIsAnsi(c.settings.ansi);
+    file.SetBatchMode(true);
+    std::vector<Line> lines;
+    for (const int index : c.indexes) {
+        const int result = file.GetLine(index);
+        lines.push_back({result, result ? std::string(file.Text(), file.TextLength()) : std::string()});
+    }
+    return lines;
+}
+
+TEST_P(LineCookingTest, CooksLines)
+{
+    EXPECT_EQ(Cook(dir, GetParam()), GetParam().expected);
+}
+
+Settings With(void (*change)(Settings&))
+{
+    Settings s;
+    change(s);
+    return s;
+}
+
+const CookCase kCases[] = {
+    {"TabToTheNextMultipleOfEight", "A\tB\n", {}, {0}, {{1, "A       B"}}},
+    {"TabAtColumnSevenIsOneBlank", "1234567\tX\n", {}, {0}, {{1, "1234567 X"}}},
+    {"OverprintKeepsUnderscoredCharacters", "ABCD\r__\rx\n", {}, {0}, {{1, "xBCD"}}},
+    {"OverprintReplacesShorterText", "AB\rCDEF\n", {}, {0}, {{1, "CDEF"}}},
+    {"FormFeedOnlyLineStartsAPage", "A\n\f\nB\n", {}, {0, 1, 0}, {{1, "A"}, {2, ""}, {1, "B"}}},
+    {"FormFeedInsideALineBreaksItThere", "ABC\fDEF\n", {}, {0, 1, 2}, {{1, "ABC"}, {2, "DEF"}, {0, ""}}},
+    {"RunOfFormFeedsIsOneBreak", "AB\f\f\fCD\n", {}, {0, 1, 2}, {{1, "AB"}, {2, "CD"}, {0, ""}}},
+    {"CarriageReturnBeforeFormFeed", "AB\r\fCD\n", {}, {0, 1}, {{1, "AB"}, {2, "CD"}}},
+    {"IgnoredFormFeedsAreDropped", "AB\fCD\n\fEF\n", With([](Settings& s) { s.ignoreFormFeeds = true; }), {0, 1},
+     {{1, "ABCD"}, {1, "EF"}}},
+    {"LeadingColumnsAreDropped", "1 HEADER\n", With([](Settings& s) { s.lead = 2; }), {0}, {{1, "HEADER"}}},
+    {"ControlCharacterEndsTheLine", "AB\aCD\n", {}, {0}, {{1, "AB"}}},
+    {"IgnoredControlCharacterIsDropped", "AB\aCD\n", With([](Settings& s) { s.ignoreControl = true; }), {0},
+     {{1, "ABCD"}}},
+    {"EscapeEndsTheLine", "A\x1b" "BC\n", {}, {0}, {{1, "A"}}},
+    {"IgnoredEscapeDropsTheNextByteToo", "A\x1b" "BC\n", With([](Settings& s) { s.ignoreControl = true; }), {0},
+     {{1, "AC"}}},
+    {"LeadingControlCharactersArePassedOver", "\x01\x02" "ABC\n", {}, {0}, {{1, "ABC"}}},
+    {"EmptyLastLineIsNotReturned", "X\n\n", {}, {0, 1}, {{1, "X"}, {0, ""}}},
+    {"LastLineOfNulBytesIsNotReturned", std::string("X\n\0\0", 4), {}, {0, 1}, {{1, "X"}, {0, ""}}},
+    {"NulInsideALineIsABlank", std::string("A\0B\nC\n", 6), {}, {0, 1}, {{1, "A B"}, {1, "C"}}},
+    {"LastLineWithoutLineFeed", "A\nB", {}, {0, 1, 2}, {{1, "A"}, {1, "B"}, {0, ""}}},
+    {"CarriageReturnLineFeedEndsTheLine", "AB\r\nCD\r\n", {}, {0, 1}, {{1, "AB"}, {1, "CD"}}},
+    {"LineIndexAtTheMaximumPageSizeStartsAPage", "A\nB\n", With([](Settings& s) { s.maxPageSize = 1; }), {0, 1},
+     {{1, "A"}, {2, "B"}}},
+    {"HeaderLengthPadsWithBlanks", "ABC\n", With([](Settings& s) { s.headerLength = 10; }), {0},
+     {{1, "ABC       "}}},
+    {"HeaderLengthTurnsOffFormFeedBreaks", "A\n\fB\n", With([](Settings& s) { s.headerLength = 2; }), {0, 1},
+     {{1, "A "}, {1, "B "}}},
+    {"OemBytesAreConverted", "\x81\xE1\xC4\n", With([](Settings& s) { s.ansi = false; }), {0},
+     {{1, "\xFC\xDF-"}}},
+    {"AnsiBytesStayAsTheyAre", "\x81\xE1\n", {}, {0}, {{1, "\x81\xE1"}}},
+    {"LongLinesAreCut", "ABCDEFGHIJ\nK\n", With([](Settings& s) { s.maxLineSize = 4; }), {0, 1},
+     {{1, "ABCD"}, {1, "K"}}},
+    {"TabStopsAtTheMaximumLineSize", "AB\tCD\n", With([](Settings& s) { s.maxLineSize = 5; }), {0},
+     {{1, "AB   "}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineCookingTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class LineRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pagefeed::SetMessageSink([this](int id, const std::string& text) { messages.emplace_back(id, text); });
+    }
+    void TearDown() override { pagefeed::SetMessageSink({}); }
+
+    CPageSourceFile& Open(const std::string& bytes, int maxLineSize = 256)
+    {
+        const auto path = dir.write("report.prn", bytes);
+        file = std::make_unique<CPageSourceFile>(maxLineSize);
+        EXPECT_TRUE(file->Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
+        file->SetFileIsAnsi(true);
+        file->SetMaxPageSize(100);
+        return *file;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<CPageSourceFile> file;
+    std::vector<std::pair<int, std::string>> messages;
+};
+
+TEST_F(LineRulesTest, BlankLineNearThePageEndStartsAPage)
+{
+    // hole page lines 90, maximum page size 100, no header test
+    auto& f = Open(std::string(20, '\n'));
+    f.SetHolePageLines(90);
+    for (int index = 88; index <= 101; ++index) {
+        f.Seek(0, 0);
+        const int expected = (index >= 91 && index <= 98) || index == 100 ? 2 : 1;
+        EXPECT_EQ(f.GetLine(index), expected) << "line index " << index;
+    }
+}
+
+int g_headerCalls = 0;
+std::string g_lastHeaderLine;
+int32_t IsHeader(const char* line)
+{
+    ++g_headerCalls;
+    g_lastHeaderLine = line;
+    return std::string(line).rfind("PAGE", 0) == 0;
+}
+
+TEST_F(LineRulesTest, HeaderTestSeesThePaddedLineAndStartsPages)
+{
+    auto& f = Open("xx\nPAGE 2\nyy\n");
+    f.SetPageHeaderLength(8);
+    f.SetHeaderTest(IsHeader);
+    g_headerCalls = 0;
+    EXPECT_EQ(f.GetLine(0), 1);
+    EXPECT_EQ(g_lastHeaderLine, "xx      ");
+    EXPECT_EQ(f.GetLine(1), 2);
+    EXPECT_EQ(f.PageStart(), 3u);
+    EXPECT_EQ(f.GetLine(2), 1);
+    EXPECT_EQ(g_headerCalls, 3);
+}
+
+TEST_F(LineRulesTest, LongLineMessageIsShownOnceAndNotInBatchMode)
+{
+    auto& f = Open("ABCDEFGH\nABCDEFGH\nABCD\n", 4);
+    EXPECT_EQ(f.GetLine(0), 1);
+    EXPECT_EQ(f.GetLine(1), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, pagefeed::IDS_LONG_LINES);
+    EXPECT_EQ(messages[0].second, "Input file has lines longer than the 4 character maximum. They will be truncated.");
+
+    // A line that just fills the maximum is not too long.
+    auto& g = Open("ABCD\n", 4);
+    messages.clear();
+    EXPECT_EQ(g.GetLine(0), 1);
+    EXPECT_TRUE(messages.empty());
+
+    auto& h = Open("ABCDEFGH\n", 4);
+    h.SetBatchMode(true);
+    EXPECT_EQ(h.GetLine(0), 1);
+    EXPECT_EQ(std::string(h.Text()), "ABCD");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LineRulesTest, LastLineFillingTheReadBufferLeavesRoomForItsLineFeed)
+{
+    // The raw buffer holds the maximum line size + 259 bytes of a line; the last
+    // line of the file then gets a closing line feed that must still fit.
+    const int maxLine = 16;
+    std::string bytes(maxLine + 259, 'x');
+    auto& f = Open(bytes, maxLine);
+    f.SetBatchMode(true);
+    EXPECT_EQ(f.GetLine(0), 1);
+    EXPECT_EQ(f.TextLength(), std::size_t(maxLine));
+    EXPECT_EQ(f.GetLine(1), 0);
+
+    // One byte more: the rest comes back as a further line.
+    auto& g = Open(bytes + "yz", maxLine);
+    g.SetBatchMode(true);
+    EXPECT_EQ(g.GetLine(0), 1);
+    EXPECT_EQ(g.GetLine(1), 1);
+    EXPECT_EQ(std::string(g.Text()), "yz");
+}
+
+TEST_F(LineRulesTest, CallerBufferIsNeverOverrun)
+{
+    auto& f = Open("ABCDEFGHIJ\nXY\n");
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(f.GetLine(buffer, 5, 0), 1);
+    EXPECT_STREQ(buffer, "ABCD");
+    EXPECT_EQ(buffer[5], '#');
+    EXPECT_EQ(f.GetLine(buffer, 1, 1), 1);
+    EXPECT_STREQ(buffer, "");
+    // At the end the buffer is left as it was.
+    EXPECT_EQ(f.GetLine(buffer, sizeof buffer, 2), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(LineRulesTest, SettingsAreBoundedToTheLineBuffers)
+{
+    auto& f = Open(std::string(5000, 'a') + "\n");
+    f.SetBatchMode(true);
+    f.SetMaxLineSize(100000);
+    EXPECT_EQ(f.MaxLineSize(), pagefeed::kLineLimit);
+    f.SetPageHeaderLength(100000);
+    EXPECT_EQ(f.GetLine(0), 1);
+    EXPECT_EQ(f.TextLength(), std::size_t(pagefeed::kLineLimit));
+    f.SetMaxPageSize(-1);
+    EXPECT_EQ(f.MaxPageSize(), pagefeed::kMaxPageSizeLimit);
+    f.SetCtrlCharInfo(70000, false, false);
+    EXPECT_EQ(f.LeadCount(), pagefeed::kLeadCountLimit);
+    f.SetCtrlCharInfo(-3, false, false);
+    EXPECT_EQ(f.LeadCount(), 0);
+}
+
+TEST_F(LineRulesTest, OpenRefusesAPathLongerThanItsBuffer)
+{
+    const auto path = dir.write("r.prn", "x\n").string();
+    CPageSourceFile f;
+    EXPECT_FALSE(f.Open(path.c_str(), static_cast<std::uint32_t>(path.size())));
+    EXPECT_FALSE(f.Open(path.c_str(), 0));
+    EXPECT_FALSE(f.Open(nullptr, 100));
+    EXPECT_TRUE(f.Open(path.c_str(), static_cast<std::uint32_t>(path.size() + 1)));
+}
+
+} // namespace
