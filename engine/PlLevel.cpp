@@ -1,6 +1,7 @@
 #include "engine/PlLevel.h"
 
 #include "core/InputSettings.h"
+#include "core/PostalLine.h"
 
 #include <algorithm>
 
@@ -145,6 +146,18 @@ bool PlLevel::PlaceFloatingField(std::string_view line, int anchor, int floatOff
     if (start < 0 || start > kMaxLineColumns)
         start = fixedStart;
     return true;
+}
+
+int PlLevel::CheckPostalCode(std::string_view line) const
+{
+    if (line.size() < static_cast<size_t>(m_postalStart))
+        return kPostalBlank;
+    std::string text(line.substr(m_postalStart, m_postalLength));
+    const auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    if (text.empty() || (static_cast<unsigned char>(text[0]) >= 1 && static_cast<unsigned char>(text[0]) <= 32))
+        return kPostalBlank;
+    return IsPostalLastLine(text) ? kPostalLastLine : kPostalNotAddress;
 }
 
 std::string PlLevel::GetSampleLine(int index) const

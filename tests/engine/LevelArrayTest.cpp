@@ -70,6 +70,17 @@ TEST(PlLevel, OutOfRangeValuesAreBroughtIntoRange)
     EXPECT_EQ(level.GetCompiledLength(), kMaxMaskColumns);
 }
 
+TEST(PlLevel, PostalTest)
+{
+    PlLevel level;
+    level.SetDefinition(1, "Addr", "<ZIP>", 3, {}, 0, true, 4, 30);
+    EXPECT_EQ(level.CheckPostalCode("ab"), kPostalBlank);              // shorter than the start column
+    EXPECT_EQ(level.CheckPostalCode("    "), kPostalBlank);            // nothing there
+    EXPECT_EQ(level.CheckPostalCode("     Springfield"), kPostalBlank); // begins with a blank
+    EXPECT_EQ(level.CheckPostalCode("    Springfield, IL 62704"), kPostalLastLine);
+    EXPECT_EQ(level.CheckPostalCode("    Phone: 555 12345"), kPostalNotAddress);
+}
+
 TEST(PlLevel, DirectionAndRelationshipNames)
 {
     PlLevel level;
