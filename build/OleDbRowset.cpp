@@ -89,11 +89,16 @@ bool COleDbWrapper::OpenRowset(const std::string& text, bool isTable, bool readO
     CloseRowset();
     const std::string utf8 = cp1252::toUtf8(isTable ? QuoteName(text) : text);
     if (isTable) {
-        const std::string withRowid = std::string("SELECT rowid AS ") + kRowidColumn + ", * FROM " + utf8;
-        // A view has no row ids; it can still be read.
-        if (readOnly && !CanPrepare(withRowid))
+        // A view has no row ids (SQLite hands out NULL for them); it can still be read.
+        if (IsView(text)) {
+            if (!readOnly) {
+                LogOleDbError(SQLITE_READONLY, "OpenRowset", "a view cannot be updated");
+                return false;
+            }
             return OpenRowsetStatement("SELECT * FROM " + utf8, false, false);
-        return OpenRowsetStatement(withRowid, true, !readOnly);
+        }
+        return OpenRowsetStatement(std::string("SELECT rowid AS ") + kRowidColumn + ", * FROM " + utf8, true,
+                                   !readOnly);
     }
     if (readOnly)
         return OpenRowsetStatement(utf8, false, false);
@@ -106,12 +111,15 @@ bool COleDbWrapper::OpenRowset(const std::string& text, bool isTable, bool readO
                                true);
 }
 
-bool COleDbWrapper::CanPrepare(const std::string& sqlUtf8) const
+bool COleDbWrapper::IsView(const std::string& name)
 {
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = Db() ? sqlite3_prepare_v2(Db(), sqlUtf8.c_str(), -1, &stmt, nullptr) : SQLITE_MISUSE;
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_OK && stmt;
+    CStatement stmt;
+    if (!PrepareUtf8("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", stmt,
+                     "sqlite3_prepare_v2"))
+        return false;
+    const std::string utf8 = cp1252::toUtf8(name);
+    sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
 bool COleDbWrapper::OpenRowsetUtf8(const std::string& sqlUtf8)
@@ -388,8 +396,14 @@ bool COleDbWrapper::LoadRowids()
     sqlite3_reset(m_cursor);
     m_rowids.clear();
     int rc;
-    while ((rc = sqlite3_step(m_cursor)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(m_cursor)) == SQLITE_ROW) {
+        if (sqlite3_column_type(m_cursor, 0) != SQLITE_INTEGER) {
+            sqlite3_reset(m_cursor);
+            LogOleDbError(SQLITE_MISMATCH, "MoveToRow", "the rowset has no row ids");
+            return false;
+        }
         m_rowids.push_back(sqlite3_column_int64(m_cursor, 0));
+    }
     sqlite3_reset(m_cursor);
     if (rc != SQLITE_DONE) {
         LogOleDbError(rc, "sqlite3_step");

@@ -199,7 +199,7 @@ private:
     bool PrepareUtf8(const std::string& sqlUtf8, CStatement& out, const char* callName);
     int BindCell(sqlite3_stmt* stmt, int slot, const CBinding& cell);
     int BindValues(sqlite3_stmt* stmt, const CRowBuffer& values);
-    bool CanPrepare(const std::string& sqlUtf8) const;
+    bool IsView(const std::string& name);
     int StepToEnd(sqlite3_stmt* stmt);
     bool CopyRow(sqlite3_stmt* stmt);
     bool OpenRowsetStatement(std::string sqlUtf8, bool withRowid, bool updatable);
