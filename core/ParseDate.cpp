@@ -1,0 +1,566 @@
+#include "core/ParseDate.h"
+
+#include "core/ShellServices.h"
+#include "core/Win1252.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct MonthName {
+    char name[4];
+    int month;
+};
+
+// Three-letter names in lower case (Windows-1252), several languages.
+constexpr MonthName kMonths[] = {
+    {"jan", 1},  {"ene", 1},  {"feb", 2},     {"f\xE9v", 2}, {"mar", 3},     {"m\xE4r", 3}, {"mrz", 3},
+    {"apr", 4},  {"avr", 4},  {"abr", 4},     {"may", 5},    {"mai", 5},     {"jun", 6},    {"jul", 7},
+    {"aug", 8},  {"ao\xFB", 8}, {"ago", 8},   {"sep", 9},    {"oct", 10},    {"okt", 10},   {"nov", 11},
+    {"dec", 12}, {"dez", 12}, {"d\xE9" "c", 12}, {"dic", 12},
+};
+
+struct Designator {
+    std::string_view text;
+    bool afternoon;
+};
+constexpr Designator kDesignators[] = {{"am", false}, {"a.m.", false}, {"pm", true}, {"p.m.", true}};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return cp1252::isSpace(static_cast<unsigned char>(c)); }
+bool isLetter(char c) { return cp1252::isAlpha(static_cast<unsigned char>(c)); }
+bool isDateSeparator(char c) { return c == ',' || c == '-' || c == '.' || c == '/'; }
+
+// The text up to the stop character (or a zero byte).
+std::string_view untilStop(std::string_view text, char stop)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\0' || (stop != 0 && text[i] == stop))
+            return text.substr(0, i);
+    return text;
+}
+
+bool onlySpace(std::string_view text)
+{
+    for (char c : text)
+        if (!isSpace(c))
+            return false;
+    return true;
+}
+
+int lookUpMonth(std::string_view word)
+{
+    if (word.size() > 3 && word.substr(0, 3) == "jui") {
+        if (word[3] == 'n')
+            return 6;
+        if (word[3] == 'l')
+            return 7;
+    }
+    if (word.size() < 3)
+        return 0;
+    for (const auto& m : kMonths)
+        if (word.substr(0, 3) == std::string_view(m.name, 3))
+            return m.month;
+    return 0;
+}
+
+struct Group {
+    int value = 0;
+    int digits = 0;
+};
+
+bool validateDate(char order, const Group& first, const Group& second, const Group& third, int startYearOffset,
+                  int& year, int& month, int& day)
+{
+    Group y, m, d;
+    if (order == 'D') {
+        d = first; m = second; y = third;
+    } else if (order == 'Y') {
+        y = first; m = second; d = third;
+    } else {
+        m = first; d = second; y = third;
+    }
+    if (m.value < 1 || m.value > 12)
+        return false;
+    if (y.value < 0 || y.value > 2400)
+        return false;
+    int fullYear = y.value;
+    if (y.value < 100) {
+        if (y.digits == 4)
+            return false;
+        fullYear = y.value < startYearOffset ? 2000 + y.value : 1900 + y.value;
+    }
+    if (d.value < 1 || d.value > DaysInMonth(fullYear, m.value))
+        return false;
+    if (fullYear < 1601)
+        return false;
+    year = fullYear;
+    month = m.value;
+    day = d.value;
+    return true;
+}
+
+bool parseDatePart(std::string_view full, char stop, char order, int startYearOffset, int& year, int& month,
+                   int& day, int& consumed)
+{
+    const std::string_view text = untilStop(full, stop);
+    const std::size_t n = text.size();
+    Group groups[3];
+    int stored = 0;
+    char pending[12];
+    int pendingCount = 0;
+    bool anyDigit = false;
+    bool blankSeparated = false; // the last group ended at white space
+    std::size_t i = 0;
+
+    auto storePending = [&]() -> bool {
+        if (pendingCount < 1 || pendingCount > 4 || stored >= 3)
+            return false;
+        int value = 0;
+        for (int k = 0; k < pendingCount; ++k)
+            value = value * 10 + (pending[k] - '0');
+        groups[stored++] = {value, pendingCount};
+        pendingCount = 0;
+        return true;
+    };
+
+    while (i < n) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            if (pendingCount >= 8)
+                return false; // no group or compact form is that long
+            pending[pendingCount++] = c;
+            anyDigit = true;
+            ++i;
+            continue;
+        }
+        if (isDateSeparator(c)) {
+            if (stored == 2 && pendingCount > 0)
+                return false; // a fourth group
+            if (c == '/' && blankSeparated && pendingCount == 0)
+                return false;
+            if (pendingCount == 0) {
+                if (!blankSeparated)
+                    return false; // two separators in a row
+                blankSeparated = false;
+                ++i;
+                continue;
+            }
+            if (!storePending())
+                return false;
+            blankSeparated = false;
+            ++i;
+            continue;
+        }
+        // Neither a digit nor a separator: the third group, or a compact
+        // form, ends the walk here.
+        if (stored == 2 && pendingCount > 0)
+            break;
+        if (stored == 0 && (pendingCount == 6 || pendingCount == 8))
+            break;
+        if (isSpace(c)) {
+            if (pendingCount > 0) {
+                if (!storePending())
+                    return false;
+                blankSeparated = true;
+            }
+            ++i;
+            continue;
+        }
+        if (!isLetter(c))
+            return false;
+        if (n - i < 3)
+            return false;
+        if (cp1252::toLower(text[i]) == 'd' && cp1252::toLower(text[i + 1]) == 'e' && isSpace(text[i + 2])) {
+            i += 2;
+            continue;
+        }
+        char word[24];
+        int length = 0;
+        while (i < n && isLetter(text[i]) && length < 23)
+            word[length++] = cp1252::toLower(text[i++]);
+        const int found = lookUpMonth(std::string_view(word, static_cast<std::size_t>(length)));
+        if (found == 0)
+            return false;
+        if (order == 'M' ? anyDigit : !anyDigit)
+            return false;
+        if (pendingCount == 1) {
+            pending[1] = pending[0];
+            pending[0] = '0';
+            pendingCount = 2;
+        }
+        if (pendingCount + 2 > 8)
+            return false;
+        pending[pendingCount++] = static_cast<char>('0' + found / 10);
+        pending[pendingCount++] = static_cast<char>('0' + found % 10);
+        anyDigit = true;
+        blankSeparated = false;
+    }
+
+    Group first, second, third;
+    if (stored == 0) {
+        if (pendingCount != 6 && pendingCount != 8)
+            return false;
+        auto take = [&](int from, int count) {
+            Group g;
+            for (int k = 0; k < count; ++k)
+                g.value = g.value * 10 + (pending[from + k] - '0');
+            g.digits = count;
+            return g;
+        };
+        const int yearDigits = pendingCount == 8 ? 4 : 2;
+        if (order == 'Y') {
+            first = take(0, yearDigits);
+            second = take(yearDigits, 2);
+            third = take(yearDigits + 2, 2);
+        } else {
+            first = take(0, 2);
+            second = take(2, 2);
+            third = take(4, yearDigits);
+        }
+    } else if (stored == 2) {
+        if (!storePending())
+            return false;
+        first = groups[0];
+        second = groups[1];
+        third = groups[2];
+    } else {
+        return false; // one group, or two
+    }
+    if (!validateDate(order, first, second, third, startYearOffset, year, month, day))
+        return false;
+    consumed = static_cast<int>(i);
+    return true;
+}
+
+bool readFraction(std::string_view text, std::size_t& i, char decimal, double& fraction)
+{
+    fraction = 0;
+    if (i + 1 >= text.size() || text[i] != decimal || !isDigit(text[i + 1]))
+        return true;
+    ++i;
+    double scale = 0.1;
+    int count = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        if (++count > 3)
+            return false;
+        fraction += (text[i] - '0') * scale;
+        scale /= 10;
+        ++i;
+    }
+    return true;
+}
+
+int readTwoDigits(std::string_view text, std::size_t& i)
+{
+    int value = 0;
+    int count = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        if (++count > 2)
+            return -1;
+        value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    return count == 0 ? -1 : value;
+}
+
+} // namespace
+
+bool ParseDatePart(std::string_view text, char stop, const char* datePattern, int& year, int& month, int& day,
+                   int& consumed)
+{
+    const NumberDateSettings settings = GetNumberDateSettings();
+    const char* pattern = datePattern ? datePattern : settings.datePattern.c_str();
+    const char order = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(pattern[0])));
+    return parseDatePart(text, stop, order == 'D' || order == 'Y' ? order : 'M', settings.startYearOffset, year,
+                         month, day, consumed);
+}
+
+bool ParseTimePart(std::string_view full, char stop, int& hour, int& minute, double& seconds, int& consumed)
+{
+    const std::string_view text = untilStop(full, stop);
+    const char decimal = GetDecimalChar();
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i]) && i - start < 7)
+        ++i;
+    const std::size_t run = i - start;
+    if (run == 0 || run > 6)
+        return false;
+    auto num = [&](std::size_t from, std::size_t count) {
+        int v = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            v = v * 10 + (text[start + from + k] - '0');
+        return v;
+    };
+
+    int h = 0, m = 0, s = 0;
+    double fraction = 0;
+    bool afternoon = false;
+    bool designator = false;
+    if (run >= 3) {
+        const std::size_t hourDigits = run % 2 == 1 ? 1 : 2;
+        h = num(0, hourDigits);
+        m = num(hourDigits, 2);
+        if (run >= 5) {
+            s = num(hourDigits + 2, 2);
+            if (!readFraction(text, i, decimal, fraction))
+                return false;
+        }
+        if (i < text.size() && text[i] == ':')
+            return false;
+    } else {
+        h = num(0, run);
+        if (i < text.size() && text[i] == ':') {
+            ++i;
+            m = readTwoDigits(text, i);
+            if (m < 0)
+                return false;
+            if (i < text.size() && text[i] == ':') {
+                ++i;
+                s = readTwoDigits(text, i);
+                if (s < 0)
+                    return false;
+                if (!readFraction(text, i, decimal, fraction))
+                    return false;
+            }
+        }
+        std::size_t j = i;
+        while (j < text.size() && isSpace(text[j]))
+            ++j;
+        std::size_t end = j;
+        while (end < text.size() && !isSpace(text[end]))
+            ++end;
+        const std::string_view word = text.substr(j, end - j);
+        for (const auto& d : kDesignators) {
+            if (cp1252::equalsNoCase(word, d.text)) {
+                designator = true;
+                afternoon = d.afternoon;
+                i = end;
+                break;
+            }
+        }
+    }
+
+    if (s + fraction >= 60)
+        return false;
+    if (designator) {
+        if (h < 1 || h > 12 || m > 59)
+            return false;
+        h = h % 12 + (afternoon ? 12 : 0);
+    } else if (h == 24) {
+        if (m != 0 || s != 0 || fraction != 0)
+            return false;
+    } else if (h > 23 || m > 59) {
+        return false;
+    }
+    hour = h;
+    minute = m;
+    seconds = s + fraction;
+    consumed = static_cast<int>(i);
+    return consumed > 0;
+}
+
+bool ParseDateText(std::string_view text, DATE& out, const char* datePattern, const char* patternList, char stop)
+{
+    const NumberDateSettings settings = GetNumberDateSettings();
+    const char* patternText = datePattern ? datePattern : settings.datePattern.c_str();
+    const std::string_view list = patternList ? std::string_view(patternList) : settings.extractionPattern;
+    const char order0 = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(patternText[0])));
+    const char order = order0 == 'D' || order0 == 'Y' ? order0 : 'M';
+    const std::string_view body = untilStop(text, stop);
+
+    // Each part is read at most once, when an item first needs it.
+    int dateState = 0, timeState = 0; // 0 unread, 1 read, -1 failed
+    int y = 0, mo = 0, d = 0, dateUsed = 0;
+    int h = 0, mi = 0, timeUsed = 0;
+    double sec = 0;
+    auto readDate = [&] {
+        if (dateState == 0)
+            dateState = parseDatePart(text, stop, order, settings.startYearOffset, y, mo, d, dateUsed) ? 1 : -1;
+        return dateState == 1;
+    };
+    auto readTime = [&] {
+        if (timeState == 0)
+            timeState = ParseTimePart(text, stop, h, mi, sec, timeUsed) ? 1 : -1;
+        return timeState == 1;
+    };
+
+    bool fits = false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0;
+    std::size_t start = 0;
+    while (!fits && start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = list.size();
+        std::string_view item = list.substr(start, comma - start);
+        start = comma + 1;
+        while (!item.empty() && isSpace(item.front()))
+            item.remove_prefix(1);
+        while (!item.empty() && isSpace(item.back()))
+            item.remove_suffix(1);
+        if (item.empty())
+            continue;
+        char upper[4] = {};
+        if (item.size() > 2)
+            continue; // no item of that length fits
+        for (std::size_t k = 0; k < item.size(); ++k)
+            upper[k] = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(item[k])));
+        const std::string_view kind(upper, item.size());
+
+        if (kind == "D" || kind == "DT") {
+            if (!readDate())
+                continue;
+            if (kind == "D") {
+                if (!onlySpace(body.substr(static_cast<std::size_t>(dateUsed))))
+                    continue;
+                year = y; month = mo; day = d; hour = 0; minute = 0; seconds = 0;
+                fits = true;
+            } else {
+                std::size_t p = static_cast<std::size_t>(dateUsed);
+                while (p < body.size() && !isDigit(body[p]))
+                    ++p;
+                int th = 0, tm = 0, used = 0;
+                double ts = 0;
+                if (!ParseTimePart(text.substr(p), stop, th, tm, ts, used))
+                    continue;
+                if (!onlySpace(body.substr(p + static_cast<std::size_t>(used))))
+                    continue;
+                year = y; month = mo; day = d; hour = th; minute = tm; seconds = ts;
+                fits = true;
+            }
+        } else if (kind == "T" || kind == "TD") {
+            if (!readTime())
+                continue;
+            if (kind == "T") {
+                if (!onlySpace(body.substr(static_cast<std::size_t>(timeUsed))))
+                    continue;
+                year = 1899; month = 12; day = 30; hour = h; minute = mi; seconds = sec;
+                fits = true;
+            } else {
+                std::size_t p = static_cast<std::size_t>(timeUsed);
+                while (p < body.size() && !isDigit(body[p]) && !isLetter(body[p]))
+                    ++p;
+                int dy = 0, dm = 0, dd = 0, used = 0;
+                if (!parseDatePart(text.substr(p), stop, order, settings.startYearOffset, dy, dm, dd, used))
+                    continue;
+                if (!onlySpace(body.substr(p + static_cast<std::size_t>(used))))
+                    continue;
+                year = dy; month = dm; day = dd; hour = h; minute = mi; seconds = sec;
+                fits = true;
+            }
+        }
+    }
+    if (!fits)
+        return false;
+
+    int second = static_cast<int>(std::floor(seconds + 0.5));
+    NormalizeDateTimeFields(year, month, day, hour, minute, second);
+    DATE value = 0;
+    if (!PartsToOleDate(year, month, day, hour, minute, second, value))
+        return false;
+    RoundDateToSeconds(value);
+    out = value;
+    return true;
+}
+
+bool ParseDateText(std::string_view text, COleDateTime& out, const char* datePattern, const char* patternList,
+                   char stop)
+{
+    DATE value = 0;
+    if (!ParseDateText(text, value, datePattern, patternList, stop))
+        return false;
+    out = COleDateTime(value);
+    return true;
+}
+
+int NormalizeDateTimeFields(int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    if (second >= 60) {
+        second -= 60;
+        ++minute;
+    }
+    if (minute >= 60) {
+        minute -= 60;
+        ++hour;
+    }
+    if (hour > 23) {
+        hour -= 24;
+        ++day;
+    }
+    if (day > DaysInMonth(year, month)) {
+        day = 1;
+        ++month;
+    }
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    return DaysInMonth(year, month);
+}
+
+namespace {
+
+double roundSecondsOfDay(double time)
+{
+    const double scaled = time * 86400.0;
+    double whole = std::floor(scaled);
+    if (scaled - whole > 0.5 - 0.00001)
+        whole += 1;
+    return whole / 86400.0;
+}
+
+} // namespace
+
+void RoundDateToSeconds(DATE& value)
+{
+    if (!std::isfinite(value))
+        return;
+    const double magnitude = std::fabs(value);
+    const double days = std::floor(magnitude);
+    const double rounded = days + roundSecondsOfDay(magnitude - days);
+    value = value < 0 ? -rounded : rounded;
+}
+
+void RoundSpanToSeconds(COleDateTimeSpan& span)
+{
+    if (span.m_status != COleDateTimeSpan::valid || !std::isfinite(span.m_span)) {
+        span.m_span = 0;
+        span.m_status = COleDateTimeSpan::valid;
+        return;
+    }
+    const double magnitude = std::fabs(span.m_span * 86400.0);
+    double whole = std::floor(magnitude);
+    if (magnitude - whole > 0.5 - 0.00001)
+        whole += 1;
+    span.m_span = (span.m_span < 0 ? -whole : whole) / 86400.0;
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInYear(int year)
+{
+    return IsLeapYear(year) ? 366 : 365;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 30;
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::string FormatDateByPattern(int year, int month, int day)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d/%02d/%d", month, day, year);
+    return text;
+}
