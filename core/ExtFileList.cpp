@@ -326,7 +326,12 @@ void CExtFileList::CloseAll()
 
 ExternalFile* CExtFileList::GetFile(std::uint16_t id) const
 {
-    return id == m_slotA.id ? m_slotA.file.get() : m_slotB.file.get();
+    // An id of no open report gives no file (never the other reader's report).
+    if (id != 0 && id == m_slotA.id)
+        return m_slotA.file.get();
+    if (id != 0 && id == m_slotB.id)
+        return m_slotB.file.get();
+    return nullptr;
 }
 
 std::uint16_t CExtFileList::GetCurrentFileId() const
