@@ -1,0 +1,280 @@
+#include "core/Url.h"
+
+#include "core/Messages.h"
+#include "core/Win1252.h"
+#include "resources/StringIds.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QString toQ(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool hasScheme(std::string_view text)
+{
+    // A scheme of two or more letters; "C:" is a drive, not a scheme.
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string slashes(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+QUrl baseUrl(std::string_view base)
+{
+    if (hasScheme(base))
+        return QUrl(toQ(base), QUrl::TolerantMode);
+    std::string path = slashes(base);
+    if (path.empty())
+        path = QDir::currentPath().toStdString() + "/";
+    else if (path.front() != '/')
+        path = QDir::currentPath().toStdString() + "/" + path;
+    return QUrl::fromLocalFile(toQ(path));
+}
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    std::string* body = nullptr;
+    std::size_t maxBytes = 0;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    bool probe = false;
+};
+
+std::size_t onData(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (t->probe)
+        return 0; // the first bytes show that the resource answers; stop there
+    t->received += n;
+    if (t->received > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->body->append(data, n);
+    return n;
+}
+
+bool transfer(const std::string& url, Transfer& t, std::string& error, const FetchLimits& limits)
+{
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        error = "Only http and https addresses can be fetched.";
+        return false;
+    }
+    initCurl();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        error = "Cannot start the transfer.";
+        return false;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Test Application");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const bool stoppedByProbe = t.probe && rc == CURLE_WRITE_ERROR;
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        error = "The resource is larger than the limit of " + std::to_string(limits.maxBytes) + " bytes.";
+        return false;
+    }
+    if (rc != CURLE_OK && !stoppedByProbe) {
+        error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        if (error.size() > 256)
+            error.resize(256);
+        return false;
+    }
+    if (status < 200 || status >= 300) {
+        error = "The server answered with status " + std::to_string(status) + ".";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string UrlUnescape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    enum { Normal, Percent, OneDigit } state = Normal;
+    char first = 0;
+    for (char c : text) {
+        switch (state) {
+        case Normal:
+            if (c == '%')
+                state = Percent;
+            else
+                out.push_back(c);
+            break;
+        case Percent:
+            if (c == '%') {
+                out.push_back('%');
+                state = Normal;
+            } else if (hexValue(c) >= 0) {
+                first = c;
+                state = OneDigit;
+            } else {
+                out.push_back('%');
+                out.push_back(c);
+                state = Normal;
+            }
+            break;
+        case OneDigit:
+            if (hexValue(c) >= 0) {
+                out.push_back(static_cast<char>(hexValue(first) * 16 + hexValue(c)));
+            } else {
+                out.push_back('%');
+                out.push_back(first);
+                out.push_back(c);
+            }
+            state = Normal;
+            break;
+        }
+    }
+    if (state == Percent) {
+        out.push_back('%');
+    } else if (state == OneDigit) {
+        out.push_back('%');
+        out.push_back(first);
+    }
+    return out;
+}
+
+bool CombineUrl(std::string_view base, std::string_view relative, std::string& out)
+{
+    const QUrl b = baseUrl(base);
+    const QUrl r = hasScheme(relative) ? QUrl(toQ(relative), QUrl::TolerantMode)
+                                       : QUrl(toQ(slashes(relative)), QUrl::TolerantMode);
+    if (!b.isValid() || !r.isValid() || relative.empty()) {
+        out = std::string(base);
+        return false;
+    }
+    const QUrl combined = b.resolved(r);
+    if (!combined.isValid() || combined.scheme().isEmpty()) {
+        out = std::string(base);
+        return false;
+    }
+    out = combined.toString(QUrl::FullyEncoded).toStdString();
+    return true;
+}
+
+bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& result, bool* isLocal,
+                     bool showErrors)
+{
+    const std::string shownName = cp1252::fromUtf8(name);
+    auto fail = [&](unsigned id, const std::string& argument) {
+        if (showErrors)
+            ShowMessage(MB_ICONSTOP, id, argument.c_str());
+        return false;
+    };
+
+    std::string combined;
+    if (!CombineUrl(base, name, combined))
+        return fail(ids::kCannotParseUrl, shownName);
+    const QUrl url(QString::fromStdString(combined), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return fail(ids::kCannotParseUrl, shownName);
+
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        const std::string path = UrlUnescape(url.path(QUrl::FullyEncoded).toStdString());
+        const QString host = url.host();
+        struct stat st {};
+        const bool local = host.isEmpty() || host == QLatin1String("localhost");
+        if (!local || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            return fail(ids::kCannotOpenFile, cp1252::fromUtf8(path));
+        result = path;
+        if (isLocal)
+            *isLocal = true;
+        return true;
+    }
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return fail(ids::kCannotParseUrl, shownName);
+
+    std::string error;
+    if (!ProbeUrl(combined, error))
+        return fail(ids::kPlainText, cp1252::fromUtf8(error));
+    result = combined;
+    if (isLocal)
+        *isLocal = false;
+    return true;
+}
+
+bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits)
+{
+    std::string data;
+    Transfer t;
+    t.body = &data;
+    t.maxBytes = limits.maxBytes;
+    if (!transfer(url, t, error, limits))
+        return false;
+    body.swap(data);
+    return true;
+}
+
+bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits)
+{
+    std::string none;
+    Transfer t;
+    t.body = &none;
+    t.maxBytes = limits.maxBytes;
+    t.probe = true;
+    return transfer(url, t, error, limits);
+}

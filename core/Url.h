@@ -1,0 +1,37 @@
+#pragma once
+// URLs of DTDs, schemas and page resources: unescaping, combining a name with
+// a base, locating a local file or an http(s) resource, and fetching one with
+// time and size limits. A file: URL reaches only local files; no other
+// scheme than http and https is fetched.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Percent escapes decoded; "%%" is one "%"; an escape that is not two
+// hexadecimal digits stays as written.
+std::string UrlUnescape(std::string_view text);
+
+// The name resolved against the base (a URL, or a local file or folder path;
+// empty: the current folder). False, out = base, when either cannot be parsed.
+bool CombineUrl(std::string_view base, std::string_view relative, std::string& out);
+
+// True when base and name lead to an existing local file (result = its path,
+// isLocal true) or an http(s) URL that answers (result = the URL, isLocal
+// false). With showErrors a failure shows 1417, 1202 or 1418. result is not
+// changed on failure.
+bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& result, bool* isLocal,
+                     bool showErrors);
+
+struct FetchLimits {
+    long connectTimeoutSeconds = 15;
+    long totalTimeoutSeconds = 60;
+    std::size_t maxBytes = 32u * 1024 * 1024;
+    int maxRedirects = 5;
+};
+
+// Fetches an http or https URL into body (at most limits.maxBytes). On
+// failure error holds a short reason (at most 256 characters).
+bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {});
+// Asks an http or https URL for its content without keeping it: true when it answers with success.
+bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {});
