@@ -1,11 +1,13 @@
 #pragma once
-// A template's filter: the formula text and the name of its hidden filter field.
-// Renaming fields inside the formula and validating it against the field table
-// belong to the field table's code.
+// A template's filter: the formula text and the name of its hidden filter field
+// ("_f" + name), which the field table creates, renames and removes.
 
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
+
+class CReportDB;
 
 class CCriteriaObject {
 public:
@@ -16,6 +18,12 @@ public:
 
     // "_f" followed by the name: the filter field of the field table.
     std::string GetFilterFieldName() const { return "_f" + m_name; }
+
+    // Rewrites the formula for a renamed field; true when it changed.
+    bool RenameField(std::string_view oldName, std::string_view newName, CReportDB* fields);
+    // The filter field exists in the table, is a valid filter field and uses no
+    // calculated field that is not valid.
+    bool Validate(const CReportDB* fields) const;
 
     void Clear()
     {

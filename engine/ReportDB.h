@@ -159,7 +159,8 @@ private:
     bool RemoveFieldWithDependents(const CDisplayField& oldField);
     bool AddFieldWithDependents(const CDisplayField& newField);
     // Limits after replacing the field of that name by the new one (or adding it).
-    int CheckLimitsForChange(const CTableField* oldField, const CTableField* newField) const;
+    int CheckLimitsForChange(const CTableField* oldField, const CTableField* newField);
+    bool RecheckDependents(CTableField* changed, CParseContext* context, int depth);
     std::shared_ptr<CParseContext> MakeParseContext();
     void CopyFrom(const CReportDB& other);
 
