@@ -44,8 +44,11 @@ bool CLibrarySettings::SetNames(const char* company, const char* product)
         return false;
     if (company)
         m_company = company;
-    if (product)
+    if (product) {
         m_product = product;
+        // The product is the library's application name, shown on its boxes.
+        SetMessageTitle(m_product);
+    }
     m_characterSet = ReadCharacterSetFlag();
     return true;
 }

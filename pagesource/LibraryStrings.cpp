@@ -35,6 +35,12 @@ MessageSink& Sink()
     return sink;
 }
 
+std::string& Title()
+{
+    static std::string title(LibraryString(IDS_APP_TITLE));
+    return title;
+}
+
 } // namespace
 
 std::string_view LibraryString(int id)
@@ -67,8 +73,13 @@ void ShowLibraryMessage(int id, const std::string& text)
     if (!app || QThread::currentThread() != app->thread())
         return;
     // The texts are plain ASCII; report bytes never reach a box.
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromLatin1(LibraryString(IDS_APP_TITLE).data(), qsizetype(LibraryString(IDS_APP_TITLE).size())),
+    QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(Title().data(), qsizetype(Title().size())),
                           QString::fromLatin1(text.data(), qsizetype(text.size())));
+}
+
+void SetMessageTitle(const std::string& title)
+{
+    Title() = title;
 }
 
 void SetMessageSink(MessageSink sink)

@@ -33,6 +33,10 @@ std::string FormatLibraryString(int id, std::string_view argument);
 // thread of a running QApplication; elsewhere nothing is shown.
 void ShowLibraryMessage(int id, const std::string& text);
 
+// The title of the boxes: the application title (string 57344) until the program
+// names its product.
+void SetMessageTitle(const std::string& title);
+
 // Replaces the boxes (tests record them instead); an empty sink restores them.
 using MessageSink = std::function<void(int id, const std::string& text)>;
 void SetMessageSink(MessageSink sink);
