@@ -34,7 +34,7 @@ std::string CLibrarySettings::ReadSetting(const char* key, const std::string& fa
 
 int CLibrarySettings::ReadCharacterSetFlag() const
 {
-    const std::string set = ReadSetting("InputCharacterSet", "ASCII");
+    const std::string set = ReadSetting(kKeyInputCharacterSet, "ASCII");
     return QString::fromStdString(set).compare(QLatin1String("ANSI"), Qt::CaseInsensitive) == 0 ? 0 : 1;
 }
 

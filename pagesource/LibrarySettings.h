@@ -6,6 +6,12 @@
 
 namespace pagefeed {
 
+// Values of section "Settings" that the library reads.
+inline constexpr const char* kKeyInputCharacterSet = "InputCharacterSet";
+inline constexpr const char* kKeyInputExtension = "InputExtension";
+inline constexpr const char* kKeyInputPath = "InputPath";
+inline constexpr const char* kKeyPublishPath = "PublishPath";
+
 class CLibrarySettings {
 public:
     // Settings under "Quelltane"/"Pelicor" until the program names its own.

@@ -224,12 +224,12 @@ bool RunOpenDialog(DialogState& state, const CLibrarySettings& settings, void* o
                    std::uint32_t flags, const char* publishFolder, char* out, std::uint32_t outLength,
                    const FileChooser& chooser)
 {
-    const FilterSet filter = BuildOpenFilter(settings.ReadSetting("InputExtension", "*"));
+    const FilterSet filter = BuildOpenFilter(settings.ReadSetting(kKeyInputExtension, "*"));
     if (state.lastFolder.empty()) {
         if (filter.index == 5)
-            state.lastFolder = settings.ReadSetting("PublishPath", publishFolder ? publishFolder : "");
+            state.lastFolder = settings.ReadSetting(kKeyPublishPath, publishFolder ? publishFolder : "");
         else
-            state.lastFolder = settings.ReadSetting("InputPath", inputFolder ? inputFolder : "");
+            state.lastFolder = settings.ReadSetting(kKeyInputPath, inputFolder ? inputFolder : "");
     }
 
     DialogRequest request;

@@ -464,8 +464,8 @@ bool CPageIndex::LoadFromFile()
     // The writer keeps the slot count one above the pages indexed.
     if (count < 1 || count > std::uint32_t(INT_MAX) || delta != 0)
         return false;
-    if (!wide && m_owner.wideRecords && m_owner.widthFixed)
-        return false; // a huge report needs wide records
+    if (!wide && m_owner.reportSize > 0xFFFFFFFFu)
+        return false; // narrow records cannot hold this report's positions
     const int slots = static_cast<int>(count);
     const int pagesIndexed = slots - 1;
     const int recordSize = wide ? kWideRecordSize : kNarrowRecordSize;
