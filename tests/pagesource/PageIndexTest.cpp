@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using pagefeed::CPageSourceFile;
 
@@ -462,6 +463,26 @@ TEST_F(PageIndexTest, FullDiskCutsTheIndexShortWithAMessage)
     EXPECT_TRUE(back);
     f->GetLine(0);
     EXPECT_STREQ(f->Text(), "L4");
+}
+
+TEST_F(PageIndexTest, HugeReportAlwaysUsesWideRecords)
+{
+    const auto path = dir.file("huge.prn");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("x\n", f);
+        const bool sparse = ::ftruncate(::fileno(f), off_t(2147483648LL)) == 0;
+        std::fclose(f);
+        if (!sparse)
+            GTEST_SKIP() << "no sparse files here";
+    }
+    auto f = Open("huge.prn");
+    EXPECT_TRUE(f->IsHuge());
+    EXPECT_TRUE(f->WideRecords());
+    ASSERT_TRUE(f->GoToPage(1));
+    f->GetLine(0);
+    EXPECT_STREQ(f->Text(), "x");
 }
 
 TEST_F(PageIndexTest, IndexFileNameRoundTrip)
