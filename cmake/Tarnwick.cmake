@@ -1,11 +1,16 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
-# Tests, benchmarks and fuzz targets use it so that each topic owns its own folder.
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt,
+# except those named after EXCLUDE. Tests, benchmarks and fuzz targets use it so
+# that each topic owns its own folder.
 function(tarnwick_add_subfolders)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
+    if(child IN_LIST S_EXCLUDE)
+      continue()
+    endif()
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()
