@@ -120,6 +120,11 @@ int ShowMessage(unsigned style, unsigned id, ...)
     request.text = FormatResStringV(id, args);
     va_end(args);
     request.style = style | MB_TASKMODAL;
+    // A box without an icon shows the exclamation mark, except the
+    // Abort/Retry/Ignore and Retry/Cancel sets.
+    const unsigned buttons = style & MB_TYPEMASK;
+    if ((style & MB_ICONMASK) == 0 && buttons != MB_ABORTRETRYIGNORE && buttons != MB_RETRYCANCEL)
+        request.style |= MB_ICONEXCLAMATION;
     if (MessageHasHelp(id))
         request.style |= MB_HELP;
     request.helpContext = id;

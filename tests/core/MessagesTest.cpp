@@ -65,6 +65,22 @@ TEST_F(MessagesTest, ReturnsTheUsersAnswer)
     EXPECT_EQ(ShowMessage(MB_YESNO | MB_DEFBUTTON2, 1408, "y.pz"), IDNO);
 }
 
+TEST_F(MessagesTest, BoxesWithoutIconGetTheExclamationMark)
+{
+    ShowMessage(MB_OK, 1202, "a");
+    ShowMessage(MB_YESNO, 1202, "a");
+    ShowMessage(MB_RETRYCANCEL, 1202, "a");
+    ShowMessage(MB_ABORTRETRYIGNORE, 1202, "a");
+    ShowMessage(MB_YESNO | MB_ICONQUESTION, 1202, "a");
+    const auto boxes = service->boxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes[1].style & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes[2].style & MB_ICONMASK, 0u);
+    EXPECT_EQ(boxes[3].style & MB_ICONMASK, 0u);
+    EXPECT_EQ(boxes[4].style & MB_ICONMASK, MB_ICONQUESTION);
+}
+
 TEST_F(MessagesTest, UnknownIdShowsAnEmptyBox)
 {
     ShowMessage(MB_OK, 64999);
