@@ -3,6 +3,7 @@
 #include "core/Win1252.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace {
@@ -70,12 +71,26 @@ unsigned UnicodeToCp1252(unsigned codePoint)
 
 void AppendEscapedXmlText(std::string& out, std::string_view text)
 {
+    // Runs of bytes that stay as they are are copied in one piece.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 127; ++c)
+            t[c] = c != '<' && c != '>' && c != '&' && c != '\'' && c != '"' && c != '\r';
+        return t;
+    }();
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\r' && i + 1 < n && text[i + 1] == '\n')
-            continue;
-        appendEscapedChar(out, byte);
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && kPlain[static_cast<unsigned char>(text[run])])
+            ++run;
+        out.append(text.data() + i, run - i);
+        if (run == n)
+            break;
+        const auto byte = static_cast<unsigned char>(text[run]);
+        if (!(byte == '\r' && run + 1 < n && text[run + 1] == '\n'))
+            appendEscapedChar(out, byte);
+        i = run + 1;
     }
 }
 
