@@ -293,6 +293,25 @@ bool CGPageCache::IsReadPositionValid() { return SetReadPosition(m_savedRead); }
 
 int CGPageCache::ReadNextLine(char* buffer, std::string_view* text)
 {
+    // Within a cached page nothing reaches the library: no lock, no validation.
+    if (m_read.status != 0 && m_read.line >= 1) {
+        const PlPage* p = GetPage(m_read.page);
+        if (p && m_read.line < p->GetLineCount()) {
+            if (const PlLine* l = p->GetLine(m_read.line)) {
+                if (buffer) {
+                    const size_t n = std::min(l->GetText().size(), static_cast<size_t>(kLineBufferSize - 1));
+                    std::memcpy(buffer, l->GetText().data(), n);
+                    buffer[n] = '\0';
+                }
+                if (text)
+                    *text = l->GetText();
+                const int status = m_read.line == 1 ? 2 : 1;
+                ++m_read.line;
+                m_read.status = 1;
+                return status;
+            }
+        }
+    }
     std::lock_guard guard(PageCacheLock());
     int page = m_read.page, line = m_read.line, status = m_read.status;
     if (m_read.status == 0 || !GetValidPage(page, line, status))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -48,6 +49,14 @@ TrapColumnTest MakeTest(unsigned char b, bool caseSensitive)
             accept([&](unsigned char c) { return cc.upper[c] == b; });
         break;
     }
+    int count = 0, last = -1;
+    for (int c = 0; c < 256; ++c)
+        if (t.Accepts(static_cast<unsigned char>(c))) {
+            ++count;
+            last = c;
+        }
+    if (count == 1)
+        t.single = last;
     return t;
 }
 
@@ -227,7 +236,16 @@ bool CTrapMask::MatchFloating(std::string_view line, CMatchOffsetArray* offsets)
             run = step == 1 ? run + 1 : 0;
             ++x;
         } else if (run == 0) {
+            // Slide to the next character the column accepts.
+            const TrapColumnTest& t = m_tests[m_testOf[p]];
             ++x;
+            if (t.single >= 0) {
+                const void* hit = std::memchr(line.data() + x, t.single, static_cast<size_t>(len - x));
+                x = hit ? static_cast<int>(static_cast<const char*>(hit) - line.data()) : len;
+            } else {
+                while (x < len && !t.Accepts(static_cast<unsigned char>(line[x])))
+                    ++x;
+            }
         } else {
             // Back to the word's first column; the line position stays.
             p -= run;

@@ -28,6 +28,7 @@ struct TrapColumnTest {
     enum Kind : std::uint8_t { Any, NumericOr, Blank, Other };
     std::array<std::uint64_t, 4> accept{};
     Kind kind = Other;
+    int single = -1; // the one byte that passes, when only one does
 
     bool Accepts(unsigned char c) const { return (accept[c >> 6] >> (c & 63)) & 1U; }
 };
