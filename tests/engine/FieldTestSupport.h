@@ -8,6 +8,7 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -59,6 +60,7 @@ public:
     {
         ++recompiles;
         m_compiled = false;
+        m_uses.clear();
         FakeParse* parse = Unwrap(context);
         if (!parse || !parse->table)
             return false;
@@ -66,6 +68,7 @@ public:
             const CTableField* field = parse->table->FindField(name);
             if (!field || field == this || !field->IsValid())
                 return false;
+            m_uses.push_back(field);
         }
         m_compiled = true;
         return true;
@@ -80,9 +83,10 @@ public:
         return context != nullptr;
     }
     bool ExpressionDiffers(const CCalcField& other) const override { return m_expression != other.GetExpression(); }
+    // Like a compiled formula, a valid field knows the fields it uses, whatever their names now.
     bool DependsOnField(const CTableField* field) const override
     {
-        return field && DependsOnName(field->GetName());
+        return field && std::find(m_uses.begin(), m_uses.end(), field) != m_uses.end();
     }
     bool DependsOnName(std::string_view name) const override
     {
@@ -110,6 +114,7 @@ public:
 
 private:
     std::string m_expression;
+    std::vector<const CTableField*> m_uses;
     bool m_compiled = false;
     bool m_filter = false;
     int m_kind = kCalcFormula;
