@@ -1,8 +1,12 @@
 #include "core/DebugLog.h"
 
 #include "core/SettingsKeys.h"
+#include "core/UniqueFd.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <mutex>
 
@@ -63,8 +67,11 @@ void WriteDebugLog(std::string_view text)
                   local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
 
     std::lock_guard lock(g_logMutex);
-    std::FILE* file = std::fopen(path.c_str(), "abe");
-    if (!file)
+    // Non-blocking open: a log path naming a pipe or device must not stall
+    // the program; only regular files are written.
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    struct stat st {};
+    if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     std::string buffer;
     if (g_bDebugLogBanner) {
@@ -80,8 +87,14 @@ void WriteDebugLog(std::string_view text)
             buffer.push_back(ch);
     }
     buffer += "\r\n";
-    const bool written = std::fwrite(buffer.data(), 1, buffer.size(), file) == buffer.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed)
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::write(file.get(), buffer.data() + done, buffer.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(file.release()) == 0;
+    if (done == buffer.size() && closed)
         g_bDebugLogBanner = false;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,21 @@ TEST_F(DebugLogTest, MissingFolderIsSilentAndBannerStaysPending)
     useLog(dir.file("missing/log.txt"));
     WriteDebugLog("lost");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    useLog(dir.file("log.txt"));
+    WriteDebugLog("kept");
+    auto lines = splitCrLf(testsupport::readFile(dir.file("log.txt")));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], kBanner);
+}
+
+TEST_F(DebugLogTest, PipeOrFolderAsLogIsIgnoredWithoutBlocking)
+{
+    const auto fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    useLog(fifo);
+    WriteDebugLog("nobody reads this"); // must return at once
+    useLog(dir.path());
+    WriteDebugLog("a folder is no log");
     useLog(dir.file("log.txt"));
     WriteDebugLog("kept");
     auto lines = splitCrLf(testsupport::readFile(dir.file("log.txt")));
