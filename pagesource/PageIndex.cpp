@@ -601,7 +601,8 @@ void CPageIndex::Clear(bool force)
 
 void CPageIndex::Reset(bool force)
 {
-    if (!force && m_slotCount == 1)
+    // An index that met an untrusted block is always reset, however little it holds.
+    if (!force && m_slotCount == 1 && !m_untrusted)
         return;
     m_saved = false;
     m_currentBlock = m_lastBlock = 0;

@@ -149,7 +149,6 @@ void CPageSourceFile::RebuildIndex()
     m_ix.lastIndexedEnd = 0;
     m_index->Clear(false);
     m_index->Reset(false);
-    m_index->Reset(m_index->Untrusted());
 }
 
 void CPageSourceFile::SetPageIndexFileName(const char* path)
