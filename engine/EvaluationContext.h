@@ -1,0 +1,144 @@
+#pragma once
+// Evaluates formula parse trees for one row at a time: knows the field table
+// whose fields formulas name, reads field values of the current row from a
+// row source (the work database's rowset, or rows held in memory), caches every
+// field's value for the current row and holds the record buffer of loading.
+
+#include "core/Variant.h"
+#include "engine/FieldContext.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CReportDB;
+class parsenode;
+
+// Where the context's rows come from.
+class IRowSource {
+public:
+    virtual ~IRowSource() = default;
+    virtual bool IsOpen() const = 0;
+    // Moves to a row (0-based); false when there is no such row.
+    virtual bool MoveToRow(int row) = 0;
+    // The current row's value of a column; false when there is none.
+    virtual bool GetColumnValue(std::string_view column, Variant& out) = 0;
+    virtual void Close() = 0;
+};
+
+// The value cache of the current row: one slot per field of the field table.
+class CRowData {
+public:
+    // Resizes when the count changes, then invalidates; true when the size is as asked.
+    bool SetSize(int count);
+    int GetSize() const { return static_cast<int>(m_values.size()); }
+    // Clears every valid flag; the values stay until overwritten.
+    void Invalidate();
+    bool IsValid(int slot) const;
+    bool SetValue(int slot, const Variant& value);
+    // The cached value, or an empty value when the slot is out of range or not valid.
+    const Variant& GetValue(int slot) const;
+
+private:
+    std::vector<Variant> m_values;
+    std::vector<std::uint8_t> m_valid;
+};
+
+class CEvaluationContext : public IFieldContext {
+public:
+    CEvaluationContext(CReportDB* fields, bool caseSensitive);
+    ~CEvaluationContext() override;
+    CEvaluationContext(const CEvaluationContext&) = delete;
+    CEvaluationContext& operator=(const CEvaluationContext&) = delete;
+
+    // Closes the rows, then attaches the field table.
+    void SetReportDB(CReportDB* fields);
+    CReportDB* GetReportDB() const { return m_fields; }
+
+    // Takes the row source (the previous one is closed); the current row is reset.
+    void SetRowSource(std::unique_ptr<IRowSource> source);
+    IRowSource* GetRowSource() const { return m_rows.get(); }
+    // True when no rows remain open.
+    bool CloseRowset();
+    bool IsOpen() const { return m_rows && m_rows->IsOpen(); }
+
+    // Row movement; moving invalidates the row cache (not for the current row).
+    bool MoveToRow(int row);
+    bool MoveFirst() { return MoveToRow(0); }
+    bool MoveNext() { return m_currentRow >= 0 && MoveToRow(m_currentRow + 1); }
+    int GetCurrentRow() const { return m_currentRow; }
+    // The caller moved to another record by other means (loading contexts).
+    void InvalidateRow() { m_rowData.Invalidate(); }
+
+    // Sizes the row cache to the field table's fields and the record buffer to its record length.
+    bool InitializeBuffers();
+    bool AllocateRecordBuffer(int length);
+    void ClearRecordBuffer();
+    // The record buffer: record length blanks until a record is built in it.
+    std::string& RecordBuffer() { return m_record; }
+    bool HasAllocatedRecord() const { return m_recordAllocated; }
+    int GetRecordLength() const { return m_recordLength; }
+
+    // 0 success, -1 failure; the root node holds the formula's value.
+    int Evaluate(parsenode* root);
+    // The walk; handlers that evaluate their own arguments call it too.
+    int EvaluateNode(parsenode& node);
+
+    // -1, 0 or 1: texts by collation weights with wildcards in non-field operands.
+    int CompareText(const parsenode& a, const parsenode& b) const;
+    // -1, 0 or 1: dates equal to the second; a null date counts as -1 in each part.
+    static int CompareDates(const parsenode& a, const parsenode& b);
+
+    int GetErrorCode() const { return m_errorCode; }
+    void SetErrorCode(int code) { m_errorCode = code; }
+    bool IsCaseSensitive() const { return m_caseSensitive; }
+    bool IsNullTest() const { return m_nullTest; }
+    void SetNullTest(bool on) { m_nullTest = on; }
+    CRowData& RowData() { return m_rowData; }
+
+    // IFieldContext
+    bool GetCachedValue(int fieldIndex, Variant& out) const override;
+    bool StoreCachedValue(int fieldIndex, const Variant& value) override;
+    bool HasRecordBuffer() const override { return false; }
+    // length bytes (-1: the rest) of the record from offset, trailing blanks removed.
+    bool GetRecordText(int offset, int length, std::string& out) const override;
+    bool GetColumnValue(std::string_view name, Variant& out) override;
+
+    // Reads a field reference node's value for the current row.
+    int ReadField(parsenode& node);
+
+private:
+    CReportDB* m_fields = nullptr;
+    std::unique_ptr<IRowSource> m_rows;
+    int m_currentRow = -1;
+    int m_errorCode = 0;
+    bool m_caseSensitive = false;
+    bool m_nullTest = false;
+    CRowData m_rowData;
+    std::string m_record;
+    bool m_recordAllocated = false;
+    int m_recordLength = 0;
+    int m_evaluationDepth = 0;
+    std::vector<Variant> m_scratch;   // one value per nested field read, reused across rows
+};
+
+// ---- The clock the date functions read ----
+
+// Seconds since 1970-01-01 UTC, stamped so that every formula of one load sees
+// the same current time.
+std::int64_t GetStampedTime();
+// Stores the clock source's current time (the system clock unless replaced).
+void StampCurrentTime();
+// Replaces the clock source (tests make time stand still); null restores the system clock.
+void SetClockSource(std::function<std::int64_t()> source);
+
+// Calculated fields evaluated inside one another deeper than this fail as a
+// circular reference (a definition that slipped past the compile checks).
+inline constexpr int kMaxCalcNesting = 64;
+
+} // namespace tarnwick

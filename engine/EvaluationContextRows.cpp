@@ -1,0 +1,34 @@
+#include "engine/EvaluationContextRows.h"
+
+#include "core/Win1252.h"
+
+namespace tarnwick {
+
+void CMemoryRowSource::AddRow(std::vector<Variant> values)
+{
+    values.resize(m_columns.size());
+    m_rows.push_back(std::move(values));
+}
+
+bool CMemoryRowSource::MoveToRow(int row)
+{
+    if (!m_open || row < 0 || row >= RowCount())
+        return false;
+    m_current = row;
+    return true;
+}
+
+bool CMemoryRowSource::GetColumnValue(std::string_view column, Variant& out)
+{
+    if (!m_open || m_current < 0)
+        return false;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (cp1252::equalsNoCase(m_columns[i], column)) {
+            out = m_rows[static_cast<std::size_t>(m_current)][i];
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tarnwick

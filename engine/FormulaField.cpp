@@ -1,0 +1,174 @@
+#include "engine/FormulaField.h"
+
+#include "core/Formatter.h"
+#include "core/NumberUtils.h"
+#include "engine/CalcFieldWalk.h"
+#include "engine/EvaluationContext.h"
+#include "engine/FormulaRewriters.h"
+#include "engine/FormulaTokens.h"
+#include "engine/ParseContext.h"
+
+namespace tarnwick {
+
+using namespace formula;
+
+CFormulaField::CFormulaField(std::string_view name, int type, int length, int decimals, bool display)
+    : CCalcField(name, type, length, decimals, display)
+{
+}
+
+CFormulaField::CFormulaField(const CFormulaField& other)
+    : CCalcField(other), m_expression(other.m_expression),
+      m_tree(other.m_tree ? std::make_unique<parsenode>(*other.m_tree) : nullptr)
+{
+}
+
+CFormulaField::~CFormulaField() = default;
+
+std::unique_ptr<CTableField> CFormulaField::Clone() const
+{
+    return std::make_unique<CFormulaField>(*this);
+}
+
+bool CFormulaField::IsValid() const
+{
+    return CTableField::IsValid() && m_tree != nullptr;
+}
+
+bool CFormulaField::IsResultTypeCompatible(const parsenode& tree) const
+{
+    switch (tree.resultType) {
+    case kTypeNumeric: return GetType() == kFieldNumeric || GetType() == kFieldLogical;
+    case kTypeDate: return GetType() == kFieldDate;
+    case kTypeChar: return GetType() == kFieldCharacter || GetType() == kFieldMemo;
+    default: return false;
+    }
+}
+
+bool CFormulaField::Compile(std::string_view text, CParseContext* context)
+{
+    m_tree.reset();
+    if (context == nullptr) {
+        m_expression.assign(text);   // a profile's text, compiled once all fields are loaded
+        return true;
+    }
+    if (text.empty()) {
+        m_expression.clear();
+        return true;
+    }
+    std::unique_ptr<parsenode> tree = context->Parse(text);
+    if (!tree)
+        return false;
+    if (!IsResultTypeCompatible(*tree)) {
+        context->SetError(kErrExprType, nullptr);
+        return false;
+    }
+    if (tree->MentionsName(GetName())) {
+        context->SetError(kErrCircular, nullptr);
+        return false;
+    }
+    m_expression.assign(text);
+    m_tree = std::move(tree);
+    return true;
+}
+
+bool CFormulaField::Recompile(CParseContext* context)
+{
+    const std::string text = m_expression;
+    return Compile(text, context);
+}
+
+bool CFormulaField::ConvertDecimalSeparator(char listSeparator, char oldDecimal, CParseContext* context)
+{
+    if (context == nullptr)
+        return false;
+    std::string converted;
+    if (!ConvertExpressionSeparators(context, listSeparator, oldDecimal, m_expression, converted))
+        return false;
+    return Compile(converted, context);
+}
+
+bool CFormulaField::RenameField(std::string_view oldName, std::string_view newName, CParseContext* context)
+{
+    if (context == nullptr)
+        return false;
+    std::string renamed;
+    if (!RenameFieldInExpression(context, oldName, newName, m_expression, renamed))
+        return false;
+    return Compile(renamed, context);
+}
+
+bool CFormulaField::ExpressionDiffers(const CCalcField& other) const
+{
+    return other.GetExpression() != m_expression;
+}
+
+bool CFormulaField::DependsOnField(const CTableField* field) const
+{
+    return m_tree && m_tree->ReferencesField(field);
+}
+
+bool CFormulaField::DependsOnName(std::string_view name) const
+{
+    CalcFieldWalkGuard guard(this);
+    return guard.Entered() && m_tree && m_tree->MentionsName(name);
+}
+
+bool CFormulaField::UsesDateFormat() const
+{
+    return m_tree && m_tree->UsesDateFormat();
+}
+
+bool CFormulaField::DefinitionDiffers(const CCalcField& other) const
+{
+    return other.GetCalcKind() != GetCalcKind() || other.GetExpression() != m_expression;
+}
+
+std::string CFormulaField::GetDescription() const
+{
+    return "Style:\t" + GetStyleName() + "\r\n\r\n" + m_expression;
+}
+
+bool CFormulaField::Compute(Variant& out, IFieldContext* context)
+{
+    out.clear();
+    auto* evaluation = dynamic_cast<CEvaluationContext*>(context);
+    if (!m_tree || evaluation == nullptr || evaluation->Evaluate(m_tree.get()) != 0)
+        return true;   // no value
+    const parsenode& root = *m_tree;
+    switch (GetType()) {
+    case kFieldLogical:
+        out = Variant::logical(root.number != 0.0);
+        break;
+    case kFieldNumeric:
+        if (IsWithinDigits(root.number, GetDecimals()))
+            out = Variant::number(RoundToDecimals(root.number, GetDecimals()));
+        break;
+    case kFieldDate:
+        if (root.date.IsValid())
+            out = Variant::date(root.date.m_dt);
+        break;
+    case kFieldCharacter:
+    case kFieldMemo:
+        if (root.hasString)
+            out = Variant::text(root.string);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ---- CFilterField ----
+
+CFilterField::CFilterField(std::string_view name, const CCriteriaObject* criteria)
+    : CFormulaField(name, kFieldLogical, 1, 0, false), m_criteria(criteria)
+{
+}
+
+std::unique_ptr<CTableField> CFilterField::Clone() const
+{
+    return std::make_unique<CFilterField>(*this);
+}
+
+} // namespace tarnwick
