@@ -29,16 +29,18 @@ constexpr Entry kStrings[] = {
     {IDS_APP_TITLE, "Pelicor"},
 };
 
+// Never destroyed: reports still open when the library is unloaded are closed by
+// its destructors, which may still have a message to give.
 MessageSink& Sink()
 {
-    static MessageSink sink;
-    return sink;
+    static auto* sink = new MessageSink;
+    return *sink;
 }
 
 std::string& Title()
 {
-    static std::string title(LibraryString(IDS_APP_TITLE));
-    return title;
+    static auto* title = new std::string(LibraryString(IDS_APP_TITLE));
+    return *title;
 }
 
 } // namespace
