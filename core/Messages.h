@@ -49,6 +49,8 @@ struct MessageRequest {
 };
 
 // Implemented by the application (a message box on the GUI thread) and by tests.
+// Called from any thread: a worker's box is asked on the GUI thread through a
+// blocking queued call by the application's implementation.
 class IMessageService {
 public:
     virtual ~IMessageService() = default;

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -39,6 +41,25 @@ TEST_F(ShellSettingsTest, CommaListsReadBackAsText)
     settings::writeText(keys::kInputView, keys::kHighlightedBkColor, "192,192,192");
     EXPECT_EQ(settings::readText(keys::kInputView, keys::kHighlightedBkColor), "192,192,192");
     EXPECT_EQ(settings::readText(keys::kInputView, "Missing", "dflt"), "dflt");
+}
+
+TEST_F(ShellSettingsTest, HandWrittenIniValuesWithCommas)
+{
+    const std::string file = settings::open()->fileName().toStdString();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Settings]\r\nDecimalDelimiter=,\r\nDateTimeExtractionPattern=T,D\r\nStartYear=1930\r\n", f);
+        std::fclose(f);
+    }
+    char decimal = '.';
+    std::string pattern, list;
+    int start = 0;
+    ReadNumberDateSettings(decimal, pattern, start, list);
+    EXPECT_EQ(decimal, ',');
+    EXPECT_EQ(list, "T,D");
+    EXPECT_EQ(start, 30);
 }
 
 TEST_F(ShellSettingsTest, TextsAreWindows1252AndPathsUtf8)
