@@ -482,6 +482,8 @@ bool CPageIndex::LoadFromFile()
     records[0] = GRIndex{};
 
     const bool complete = flags & kFlagComplete;
+    if (complete && pagesIndexed == 0)
+        return false;
     std::uint64_t lastEnd = 0;
     if (pagesIndexed >= 1) {
         GRIndex last;
@@ -494,8 +496,10 @@ bool CPageIndex::LoadFromFile()
         } else {
             last = Decode(m_io.data(), wide);
         }
+        // Only the last page of a complete index runs to the end of the report (an
+        // index cut short by a full disk is not kept either).
         if (last.start > m_owner.reportSize || last.end > m_owner.reportSize ||
-            (last.end != 0 && last.end <= last.start) || (!complete && last.end == 0))
+            (last.end != 0 && last.end <= last.start) || complete != (last.end == 0))
             return false;
         lastEnd = last.end;
     }

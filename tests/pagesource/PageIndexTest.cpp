@@ -387,6 +387,8 @@ const Corruption kCorruptions[] = {
     {"OddDelta", [](std::string& s) { s[4] = 3; }},
     {"ZeroCount", [](std::string& s) { Put32(s, 0, 0); }},
     {"Garbage", [](std::string& s) { s.assign(200, '\xEE'); }},
+    {"FewerPagesThanTheReport", [](std::string& s) { Put32(s, 0, 11); }},
+    {"CompleteFlagLost", [](std::string& s) { s[6] = static_cast<char>(s[6] & ~1); }},
 };
 
 class CorruptIndexTest : public PageIndexTest, public ::testing::WithParamInterface<Corruption> {};

@@ -156,6 +156,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     PGFFileClose(h);
 
+    // The saved index with one byte changed: never a crash, and every page can be read.
+    {
+        std::string saved;
+        if (std::FILE* f = std::fopen(indexPath.c_str(), "rb")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+                saved.append(chunk, n);
+            std::fclose(f);
+        }
+        if (!saved.empty()) {
+            saved[(std::size_t(data[3]) * 131 + data[4]) % saved.size()] ^= static_cast<char>(data[5] | 1);
+            WriteFile(indexPath, saved);
+            h = OpenWith(reportPath, rules);
+            PGFFileSetPageIndexFileName(h, indexPath.c_str());
+            ReadAll(h, maxLine);
+            PGFFileClose(h);
+        }
+    }
+
     // Arbitrary bytes as an index file: never a crash, and every page can be read.
     if (!offeredIndex.empty()) {
         WriteFile(indexPath, offeredIndex);
