@@ -14,7 +14,10 @@
 
 namespace tarnwick {
 
+class CLevelArray;
+class CRealField;
 class CTableField;
+struct PageAnalysisEnv;
 
 class PlLine {
 public:
@@ -49,6 +52,14 @@ public:
     void SetCaptureCount(int count) { m_captureCount = count; }
     int GetRegionFlags() const { return m_regionFlags; }
     void SetRegionFlags(int flags) { m_regionFlags = flags; }
+
+    // Where a floating field lies on this line; false when the field is not
+    // floating, its template's mask is empty or does not match.
+    bool GetFloatingFieldSpan(const CRealField& field, int column, int& start, int& length,
+                              const CLevelArray& levels) const;
+    // Counts the displayed templates whose current record holds the line and
+    // adds a segment for each of their fixed fields on this record line.
+    void BuildSegments(const PageAnalysisEnv& env);
 
 private:
     std::string m_text;

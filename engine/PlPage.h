@@ -3,6 +3,7 @@
 // end. The analysis that fills the record line numbers and segments comes with
 // the line analysis; the cache only loads text into it.
 
+#include "engine/PageAnalysis.h"
 #include "engine/PlLine.h"
 #include "engine/PlState.h"
 
@@ -34,7 +35,25 @@ public:
     int GetPageFlags() const { return m_pageFlags; }
     void SetPageFlags(int flags) { m_pageFlags = flags; }
 
+    // Marks every line with its record line per template, the field segments,
+    // the capture counts and the green bands, starting from the page's state
+    // (reset it, or copy the previous page's, first). The process-wide levels,
+    // the field table in use and the view settings unless given.
+    void Analyze();
+    void Analyze(const PageAnalysisEnv& env);
+    // Walks template level's variable-length rules from line startLine; true when
+    // a field is still open at the page's end.
+    bool MarkVariableFields(int startLine, int column, int level, bool withoutSegments, const PageAnalysisEnv& env);
+
 private:
+    void MarkRegionLines();
+    void AssignLevels(const PageAnalysisEnv& env);
+    void MatchLevelsAtLine(int line, int column, int levelLimit, const PageAnalysisEnv& env);
+    void ContinueVariableFields(const PageAnalysisEnv& env);
+    void MarkVariableFieldStarts(const PageAnalysisEnv& env);
+    void UpdateLineDisplay(const PageAnalysisEnv& env);
+    PlPage* PreviousCachedPage() const;
+
     CGPageCache* m_source;
     int m_pageNumber = 0;
     PlLineArray m_lines;

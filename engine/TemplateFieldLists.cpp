@@ -1,34 +1,88 @@
 #include "engine/TemplateFieldLists.h"
 
 #include "engine/LevelArray.h"
+#include "engine/ReportDB.h"
+#include "engine/VariableInfo.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace tarnwick {
 
 namespace {
-std::atomic<bool> g_hasVariableFields{false};
+
+std::mutex& ProviderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
-bool HasVariableFields() { return g_hasVariableFields.load(std::memory_order_relaxed); }
-void SetHasVariableFields(bool has) { g_hasVariableFields.store(has, std::memory_order_relaxed); }
-
-void ResetTemplateFieldLists(CLevelArray& levels)
+std::function<CReportDB*()>& Provider()
 {
-    SetHasVariableFields(false);
-    for (int i = 0; i < CLevelArray::GetSize(); ++i) {
-        levels[i].GetVariableFields().clear();
-        levels[i].SetFixedFieldReach(0);
+    static std::function<CReportDB*()> provider;
+    return provider;
+}
+
+std::atomic<bool>& VariableFieldsFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+} // namespace
+
+void SetFieldTableInUseProvider(std::function<CReportDB*()> provider)
+{
+    std::lock_guard lock(ProviderMutex());
+    Provider() = std::move(provider);
+}
+
+CReportDB* GetFieldTableInUse()
+{
+    std::function<CReportDB*()> provider;
+    {
+        std::lock_guard lock(ProviderMutex());
+        provider = Provider();
     }
+    return provider ? provider() : nullptr;
 }
 
-void RaiseFixedFieldReach(CLevelArray& levels, int level, int line)
+bool HasVariableFields()
 {
-    if (level < 0 || level >= CLevelArray::GetSize())
-        return;
-    PlLevel& l = levels[level];
-    if (l.GetFixedFieldReach() < line)
-        l.SetFixedFieldReach(line + 1);
+    return VariableFieldsFlag().load();
+}
+
+bool RebuildTemplateFieldLists(CLevelArray& levels, const CReportDB* fields)
+{
+    bool any = false;
+    for (int level = 0; level < kLevelCount; ++level) {
+        levels[level].GetVariableFields().clear();
+        levels[level].SetFixedFieldReach(0);
+    }
+    if (fields) {
+        for (int i = 0; i < fields->GetFieldCount(); ++i) {
+            CTableField* field = fields->GetField(i);
+            if (!field || !field->IsReal() || !IsValidLevel(field->GetLevel()))
+                continue;
+            auto* real = static_cast<CRealField*>(field);
+            PlLevel& level = levels[real->GetLevel()];
+            if (CVariableInfo* rules = real->GetVariableInfo()) {
+                rules->SetOwner(real);
+                level.GetVariableFields().push_back(rules);
+                any = true;
+            } else if (level.GetFixedFieldReach() < real->GetLine()) {
+                // The extraction places "after_last" rules by the same count.
+                level.SetFixedFieldReach(real->GetLine() + 1);
+            }
+        }
+    }
+    VariableFieldsFlag().store(any);
+    return any;
+}
+
+bool RebuildTemplateFieldLists()
+{
+    return RebuildTemplateFieldLists(GetLevelArray(), GetFieldTableInUse());
 }
 
 } // namespace tarnwick

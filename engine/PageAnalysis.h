@@ -1,0 +1,35 @@
+#pragma once
+// What the analysis of a cached page reads besides the page: the template
+// records, the field table whose fields are highlighted, the band height and
+// whether any template has variable-length fields.
+
+#include "engine/LevelTypes.h"
+
+#include <array>
+#include <vector>
+
+namespace tarnwick {
+
+class CLevelArray;
+class CRealField;
+class CReportDB;
+
+inline constexpr int kDefaultWhiteLines = 6;
+
+struct PageAnalysisEnv {
+    const CLevelArray* levels = nullptr;   // the process-wide levels when null
+    const CReportDB* fields = nullptr;     // no field segments when null
+    int whiteLines = kDefaultWhiteLines;   // lines at the page top without bands
+    bool hasVariableFields = false;
+    // The report fields without variable-length rules, per template (made by Prepare).
+    std::array<std::vector<CRealField*>, kLevelCount> fixedFields;
+
+    const CLevelArray& Levels() const;
+    // Fills the per-template field lists from the field table.
+    void Prepare();
+    // The process-wide levels, the field table in use, "InputView"/"WhiteLines"
+    // and the variable-field flag, prepared.
+    static PageAnalysisEnv Current();
+};
+
+} // namespace tarnwick
