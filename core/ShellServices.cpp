@@ -1,5 +1,6 @@
 #include "core/ShellServices.h"
 
+#include "core/InputSettings.h"
 #include "core/Messages.h"
 #include "core/SettingsKeys.h"
 #include "core/Win1252.h"
@@ -177,6 +178,8 @@ void LoadNumberDateSettings()
     }
     if (reload)
         reload();
+    else
+        tarnwick::ReloadInputSettings();
 }
 
 void SetInputSettingsReloader(std::function<void()> reload)

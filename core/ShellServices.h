@@ -46,10 +46,10 @@ inline constexpr std::size_t kMaxExtractionPatternLength = 15;
 // given places; a value that breaks its rule leaves its place unchanged.
 void ReadNumberDateSettings(char& decimal, std::string& datePattern, int& startYearOffset,
                             std::string& extractionPattern);
-// ReadNumberDateSettings into the process-wide settings, then the input settings reload.
+// ReadNumberDateSettings into the process-wide settings, then ReloadInputSettings.
 void LoadNumberDateSettings();
-// Called by LoadNumberDateSettings after the number and date settings (the
-// report input installs its own reload of the input settings here).
+// Replaces the input settings reload that LoadNumberDateSettings runs (tests);
+// null restores ReloadInputSettings.
 void SetInputSettingsReloader(std::function<void()> reload);
 
 NumberDateSettings GetNumberDateSettings();

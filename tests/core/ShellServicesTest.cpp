@@ -1,3 +1,4 @@
+#include "core/InputSettings.h"
 #include "core/Messages.h"
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
@@ -119,6 +120,13 @@ TEST_F(ShellSettingsTest, LoadNumberDateSettingsStoresAndReloadsInput)
     EXPECT_EQ(GetDecimalChar(), ',');
     EXPECT_EQ(GetNumberDateSettings().extractionPattern, "T,D");
     EXPECT_EQ(GetArgumentSeparator(), ';');
+}
+
+TEST_F(ShellSettingsTest, LoadNumberDateSettingsRereadsTheInputSettings)
+{
+    settings::writeInt(keys::kSettings, keys::kForcePageBreakAtLine, 66);
+    LoadNumberDateSettings();
+    EXPECT_EQ(tarnwick::GetInputSettings().pageBreakLine, 66);
 }
 
 TEST_F(ShellSettingsTest, ArgumentSeparator)
