@@ -10,6 +10,7 @@
 namespace tarnwick {
 
 namespace {
+std::atomic<bool> g_hasVariableFields{false};
 
 std::mutex& ProviderMutex()
 {
@@ -22,14 +23,56 @@ std::function<CReportDB*()>& Provider()
     static std::function<CReportDB*()> provider;
     return provider;
 }
+} // namespace
 
-std::atomic<bool>& VariableFieldsFlag()
+bool HasVariableFields() { return g_hasVariableFields.load(std::memory_order_relaxed); }
+void SetHasVariableFields(bool has) { g_hasVariableFields.store(has, std::memory_order_relaxed); }
+
+void ResetTemplateFieldLists(CLevelArray& levels)
 {
-    static std::atomic<bool> flag{false};
-    return flag;
+    SetHasVariableFields(false);
+    for (int i = 0; i < CLevelArray::GetSize(); ++i) {
+        levels[i].GetVariableFields().clear();
+        levels[i].SetFixedFieldReach(0);
+    }
 }
 
-} // namespace
+void RaiseFixedFieldReach(CLevelArray& levels, int level, int line)
+{
+    if (level < 0 || level >= CLevelArray::GetSize())
+        return;
+    PlLevel& l = levels[level];
+    if (l.GetFixedFieldReach() < line)
+        l.SetFixedFieldReach(line + 1);
+}
+
+bool RebuildTemplateFieldLists(CLevelArray& levels, const CReportDB* fields)
+{
+    ResetTemplateFieldLists(levels);
+    if (!fields)
+        return false;
+    bool any = false;
+    for (int i = 0; i < fields->GetFieldCount(); ++i) {
+        CTableField* field = fields->GetField(i);
+        if (!field || !field->IsReal() || !IsValidLevel(field->GetLevel()))
+            continue;
+        auto* real = static_cast<CRealField*>(field);
+        if (CVariableInfo* rules = real->GetVariableInfo()) {
+            rules->SetOwner(real);
+            levels[real->GetLevel()].GetVariableFields().push_back(rules);
+            any = true;
+        } else {
+            RaiseFixedFieldReach(levels, real->GetLevel(), real->GetLine());
+        }
+    }
+    SetHasVariableFields(any);
+    return any;
+}
+
+bool RebuildTemplateFieldLists()
+{
+    return RebuildTemplateFieldLists(GetLevelArray(), GetFieldTableInUse());
+}
 
 void SetFieldTableInUseProvider(std::function<CReportDB*()> provider)
 {
@@ -45,44 +88,6 @@ CReportDB* GetFieldTableInUse()
         provider = Provider();
     }
     return provider ? provider() : nullptr;
-}
-
-bool HasVariableFields()
-{
-    return VariableFieldsFlag().load();
-}
-
-bool RebuildTemplateFieldLists(CLevelArray& levels, const CReportDB* fields)
-{
-    bool any = false;
-    for (int level = 0; level < kLevelCount; ++level) {
-        levels[level].GetVariableFields().clear();
-        levels[level].SetFixedFieldReach(0);
-    }
-    if (fields) {
-        for (int i = 0; i < fields->GetFieldCount(); ++i) {
-            CTableField* field = fields->GetField(i);
-            if (!field || !field->IsReal() || !IsValidLevel(field->GetLevel()))
-                continue;
-            auto* real = static_cast<CRealField*>(field);
-            PlLevel& level = levels[real->GetLevel()];
-            if (CVariableInfo* rules = real->GetVariableInfo()) {
-                rules->SetOwner(real);
-                level.GetVariableFields().push_back(rules);
-                any = true;
-            } else if (level.GetFixedFieldReach() < real->GetLine()) {
-                // The extraction places "after_last" rules by the same count.
-                level.SetFixedFieldReach(real->GetLine() + 1);
-            }
-        }
-    }
-    VariableFieldsFlag().store(any);
-    return any;
-}
-
-bool RebuildTemplateFieldLists()
-{
-    return RebuildTemplateFieldLists(GetLevelArray(), GetFieldTableInUse());
 }
 
 } // namespace tarnwick
