@@ -34,6 +34,8 @@ public:
     void ReplaceParent(int oldLevel, int newLevel);
     void ReplaceRegionLevel(int oldLevel, int newLevel);
     void RecompileMasks();
+    // After a profile was read: the floating fields of every template.
+    void UpdateFloatingFields(CReportDB* fields);
 
     CMultiColumnRegion& GetRegion() { return m_region; }
     const CMultiColumnRegion& GetRegion() const { return m_region; }

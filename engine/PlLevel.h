@@ -17,6 +17,7 @@
 
 namespace tarnwick {
 
+class CReportDB;
 class CVariableInfo;
 
 class PlLevel {
@@ -70,6 +71,11 @@ public:
     // The anchors of a floating field starting at column of the sample trap line,
     // from a fresh match of the mask against that line (the match result is not tested).
     void ComputeFloatAnchor(int column, int& anchor, int& offset, int& endAnchor) const;
+
+    // Only for a floating template: every displayed report field of this level on
+    // the trap line gets its anchors from the sample trap line; fields on other
+    // lines stop floating.
+    void UpdateFloatingFields(int level, CReportDB* fields) const;
 
     // Where a floating field lies on a line: FALSE when the mask is empty, was never
     // set or does not match the line.
