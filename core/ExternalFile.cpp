@@ -1,6 +1,7 @@
 #include "core/ExternalFile.h"
 
 #include "core/PageSourceBinding.h"
+#include "core/PathUtils.h"
 #include "core/WorkFiles.h"
 
 #include <QString>
@@ -14,10 +15,13 @@ namespace {
 
 std::atomic<IPageHeaderTemplate*> g_pageHeader{nullptr};
 
+// The report's name for display: shortened to 25 characters, in lower case.
 std::string DisplayName(const std::string& path)
 {
+    std::string name = path;
+    AbbreviatePath(name, 25);
     // Paths are native UTF-8: lower-case them as text, not byte by byte.
-    return QString::fromStdString(path).toLower().toStdString();
+    return QString::fromStdString(name).toLower().toStdString();
 }
 
 } // namespace

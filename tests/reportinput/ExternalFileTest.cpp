@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 
 #include "core/ExternalFile.h"
+#include "core/PathUtils.h"
 #include "core/SettingsKeys.h"
 
 #include <filesystem>
@@ -28,7 +29,11 @@ TEST_F(ExternalFileTest, ReadsPagesAndLines)
     ExternalFile file;
     ASSERT_TRUE(file.Open(path)) << file.GetErrorText();
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.GetName(), QString::fromStdString(path).toLower().toStdString());
+    std::string shortName = path;
+    AbbreviatePath(shortName, 25);
+    EXPECT_EQ(file.GetName(), QString::fromStdString(shortName).toLower().toStdString());
+    EXPECT_LE(file.GetName().size(), 25u);
+    EXPECT_NE(file.GetName().find("report.txt"), std::string::npos);
     ASSERT_TRUE(file.GoToPage(2));
     int result = 0;
     EXPECT_EQ(ReadLine(file, 0, &result), "P2 L1");
