@@ -138,8 +138,10 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
     if (rc != SQLITE_OK)
         return fail(rc);
     // The work database is rebuilt from the report after a crash, so the
-    // commits need not wait for the disk.
-    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    // commits need not wait for the disk. The build commits every few hundred
+    // rows; checkpointing the log less often saves a quarter of the insert time.
+    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000", nullptr, nullptr,
+                           nullptr)) != SQLITE_OK)
         return fail(rc);
 
     result.connection.reset(new CWorkDbConnection(db, path));
