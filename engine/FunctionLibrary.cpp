@@ -332,15 +332,17 @@ HandlerTable makeTable()
     return table;
 }
 
+// Built once at start-up from plain functions; read on every node of every evaluation.
+const HandlerTable kHandlers = makeTable();
+
 } // namespace
 } // namespace fnlib
 
 FormulaHandler GetFormulaHandler(int code)
 {
-    static const fnlib::HandlerTable table = fnlib::makeTable();
     if (code < 0 || code >= kTokenTableSize)
-        return table[0];
-    return table[static_cast<std::size_t>(code)];
+        return fnlib::kHandlers[0];
+    return fnlib::kHandlers[static_cast<std::size_t>(code)];
 }
 
 bool EvaluatesOwnArguments(int code)
