@@ -3,6 +3,7 @@
 #include "pagesource/PageFeed.h"
 
 #include "pagesource/LibrarySettings.h"
+#include "pagesource/LibraryStrings.h"
 #include "pagesource/OpenDialog.h"
 #include "pagesource/PageSourceFile.h"
 
@@ -18,7 +19,12 @@ using pagefeed::CPageSourceFile;
 // Everything the library keeps between calls. Made on first use (so that reading
 // the settings never runs while the library is being loaded); the open reports
 // are closed when the library is unloaded.
+struct MessagesFirst {
+    MessagesFirst() { pagefeed::PrepareMessages(); }
+};
+
 struct Library {
+    MessagesFirst messagesFirst; // made before, so destroyed after, the open reports
     std::map<std::uint16_t, std::unique_ptr<CPageSourceFile>> handles;
     std::uint16_t counter = 0;
     int maxLineSize = pagefeed::kDefaultMaxLineSize;

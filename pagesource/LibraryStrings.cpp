@@ -29,18 +29,16 @@ constexpr Entry kStrings[] = {
     {IDS_APP_TITLE, "Pelicor"},
 };
 
-// Never destroyed: reports still open when the library is unloaded are closed by
-// its destructors, which may still have a message to give.
 MessageSink& Sink()
 {
-    static auto* sink = new MessageSink;
-    return *sink;
+    static MessageSink sink;
+    return sink;
 }
 
 std::string& Title()
 {
-    static auto* title = new std::string(LibraryString(IDS_APP_TITLE));
-    return *title;
+    static std::string title(LibraryString(IDS_APP_TITLE));
+    return title;
 }
 
 } // namespace
@@ -77,6 +75,12 @@ void ShowLibraryMessage(int id, const std::string& text)
     // The texts are plain ASCII; report bytes never reach a box.
     QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(Title().data(), qsizetype(Title().size())),
                           QString::fromLatin1(text.data(), qsizetype(text.size())));
+}
+
+void PrepareMessages()
+{
+    Sink();
+    Title();
 }
 
 void SetMessageTitle(const std::string& title)

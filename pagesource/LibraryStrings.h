@@ -33,6 +33,10 @@ std::string FormatLibraryString(int id, std::string_view argument);
 // thread of a running QApplication; elsewhere nothing is shown.
 void ShowLibraryMessage(int id, const std::string& text);
 
+// Makes the message state now, so that it outlives whatever is made after it
+// (reports still open at unload are closed by destructors that may give a message).
+void PrepareMessages();
+
 // The title of the boxes: the application title (string 57344) until the program
 // names its product.
 void SetMessageTitle(const std::string& title);
