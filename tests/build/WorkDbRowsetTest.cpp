@@ -116,6 +116,27 @@ TEST_F(WorkDbRowsets, PreparedQueryWithANamedParameterRunsAgainAndAgain)
     }
 }
 
+TEST_F(WorkDbRowsets, ParameterisedRowsetsMoveBackwardsWithTheirOwnValues)
+{
+    ASSERT_TRUE(m_db.PrepareCommand("SELECT _line FROM L1 WHERE _line > ? ORDER BY _line DESC"));
+    ASSERT_TRUE(m_db.CreateParameterAccessor(1));
+    ASSERT_TRUE(m_db.SetLongValue(0, 20, &m_db.ParameterBuffer()));
+    ASSERT_TRUE(m_db.ExecuteToRowset(true));
+    // A later parameter value belongs to the next run, not to this rowset.
+    ASSERT_TRUE(m_db.SetLongValue(0, 60, &m_db.ParameterBuffer()));
+    ASSERT_TRUE(m_db.MoveToRow(3));
+    EXPECT_EQ(Line(m_db), 40);
+    ASSERT_TRUE(m_db.MoveToRow(0));
+    EXPECT_EQ(Line(m_db), 70);
+    EXPECT_EQ(m_db.GetRowCount(), 5);
+    EXPECT_FALSE(m_db.MoveToRow(5));
+    ASSERT_TRUE(m_db.MoveToRow(4));
+    EXPECT_EQ(Line(m_db), 30);
+
+    ASSERT_TRUE(m_db.ExecuteToRowset(true));
+    EXPECT_EQ(m_db.GetRowCount(), 1) << "run again with the new value";
+}
+
 TEST_F(WorkDbRowsets, RangeUpdatesCountTheirRowsAsPending)
 {
     ASSERT_TRUE(m_db.ExecuteSql("ALTER TABLE " + COleDbWrapper::QuoteName("L1") + " ADD "
