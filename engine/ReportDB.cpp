@@ -58,10 +58,10 @@ bool ReturnTrue()
     return true;
 }
 
-bool MentionsName(const CCalcField& field, std::string_view name)
+bool MentionsName(CReportDB& table, const CCalcField& field, std::string_view name)
 {
     const auto services = GetFieldTableServices();
-    return services && services->ExpressionMentionsName(field.GetExpression(), name);
+    return services && services->ExpressionMentionsNameIn(field.GetExpression(), name, table);
 }
 
 // Space left for the caller on the volume of a folder; false when unreadable.
@@ -194,13 +194,12 @@ void CReportDB::CopyFrom(const CReportDB& other)
                                            [&](const auto& field) { return field.get() == display->GetField(); });
         if (position == other.m_fields.end())
             continue;
-        auto copy = std::make_unique<CDisplayField>(*display, false);
         auto fresh = std::make_unique<CDisplayField>(m_fields[static_cast<size_t>(position - other.m_fields.begin())].get());
-        fresh->SetDisplayWidth(copy->GetDisplayWidth());
-        fresh->SetHidden(copy->IsHidden());
-        fresh->SetColumn(copy->GetColumn());
-        fresh->SetFormatType(copy->GetFormatType());
-        fresh->SetAlignment(copy->GetAlignment());
+        fresh->SetDisplayWidth(display->GetDisplayWidth());
+        fresh->SetHidden(display->IsHidden());
+        fresh->SetColumn(display->GetColumn());
+        fresh->SetFormatType(display->GetFormatType());
+        fresh->SetAlignment(display->GetAlignment());
         m_display.push_back(std::move(fresh));
     }
     RebuildNameMap(true);
@@ -353,9 +352,9 @@ bool CReportDB::AddFieldCopy(const CDisplayField& display)
     CTableField* added = copy.get();
     if (!AddField(copy, column, display.GetDisplayWidth(), display.IsHidden()))
         return false;
-    if (CDisplayField* column_ = FindDisplayFieldFor(added)) {
-        column_->SetFormatType(display.GetFormatType());
-        column_->SetAlignment(display.GetAlignment());
+    if (CDisplayField* added_column = FindDisplayFieldFor(added)) {
+        added_column->SetFormatType(display.GetFormatType());
+        added_column->SetAlignment(display.GetAlignment());
     }
     return true;
 }
@@ -647,7 +646,7 @@ bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context, 
             continue;
         auto* calc = static_cast<CCalcField*>(field);
         if (!calc->IsValid()) {
-            if (!MentionsName(*calc, changed->GetName()))
+            if (!MentionsName(*this, *calc, changed->GetName()))
                 continue;
             calc->Recompile(context);
             if (!RecheckDependents(calc, context, depth + 1))
@@ -837,9 +836,9 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
             auto* calc = static_cast<CCalcField*>(other);
             if (renamed) {
                 if (!calc->IsValid()) {
-                    if (MentionsName(*calc, oldName))
+                    if (MentionsName(*this, *calc, oldName))
                         calc->RenameField(oldName, newName, context);
-                    else if (MentionsName(*calc, newName))
+                    else if (MentionsName(*this, *calc, newName))
                         calc->Recompile(context);
                     if (calc->IsValid() && !recheck && !m_tablesOutOfDate)
                         RecheckDependents(calc, context);
@@ -847,7 +846,7 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
                     calc->RenameField(oldName, newName, context);
                 }
             } else {
-                if (calc->IsValid() ? calc->DependsOnField(field) : MentionsName(*calc, field->GetName()))
+                if (calc->IsValid() ? calc->DependsOnField(field) : MentionsName(*this, *calc, field->GetName()))
                     calc->Recompile(context);
             }
         }
@@ -902,7 +901,7 @@ bool CReportDB::AddFieldWithDependents(const CDisplayField& newDisplay)
         if (other == added || !other->IsCalculated() || other->IsValid())
             continue;
         auto* calc = static_cast<CCalcField*>(other);
-        if (!MentionsName(*calc, source.GetName()))
+        if (!MentionsName(*this, *calc, source.GetName()))
             continue;
         calc->Recompile(context);
         if (calc->IsValid() && !m_tablesOutOfDate)

@@ -54,6 +54,12 @@ public:
     virtual std::unique_ptr<CCalcField> CreateFilterField(std::string_view name) = 0;
     // The expression names the field (bracketed or bare).
     virtual bool ExpressionMentionsName(std::string_view expression, std::string_view name) = 0;
+    // The same with the table's fields known, so that names that do resolve do
+    // not end the scan; the table calls this one.
+    virtual bool ExpressionMentionsNameIn(std::string_view expression, std::string_view name, CReportDB& /*table*/)
+    {
+        return ExpressionMentionsName(expression, name);
+    }
     // Rewrites the expression for a renamed field; false when nothing changed.
     virtual bool RenameFieldInExpression(std::string& expression, std::string_view oldName,
                                          std::string_view newName, CReportDB& table) = 0;

@@ -5,6 +5,7 @@
 
 #include "core/Variant.h"
 #include "engine/LevelTypes.h"
+#include "engine/VariableInfo.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,6 @@
 namespace tarnwick {
 
 class CParseContext;
-class CVariableInfo;
 class IFieldContext;
 
 // ---- Field types ----
