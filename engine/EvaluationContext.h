@@ -8,6 +8,7 @@
 #include "engine/FieldContext.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,7 +125,9 @@ private:
     bool m_recordAllocated = false;
     int m_recordLength = 0;
     int m_evaluationDepth = 0;
-    std::vector<Variant> m_scratch;   // one value per nested field read, reused across rows
+    // One value per nesting level of field reads, reused across rows; a deque,
+    // so that a nested read growing it leaves the outer levels' values in place.
+    std::deque<Variant> m_scratch;
 };
 
 // ---- The clock the date functions read ----
