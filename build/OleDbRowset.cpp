@@ -77,6 +77,11 @@ bool StartsWithSelect(const std::string& sql, size_t& afterKeyword)
 
 } // namespace
 
+bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
+{
+    return cp1252::compareNoCase(a, b) < 0;
+}
+
 bool COleDbWrapper::IsRowsetOpen() const
 {
     return m_mode != RowsetMode::Closed;
@@ -546,7 +551,7 @@ bool COleDbWrapper::GetColumnValue(int column, Variant& out, const CRowBuffer* b
 
 int COleDbWrapper::GetColumnIndex(std::string_view name) const
 {
-    const auto it = m_columnMap.find(cp1252::toLower(name));
+    const auto it = m_columnMap.find(name);
     return it == m_columnMap.end() ? -1 : it->second;
 }
 
@@ -561,11 +566,11 @@ void COleDbWrapper::MapColumnNames(const std::vector<std::string>* names)
     if (names) {
         const size_t count = std::min(names->size(), static_cast<size_t>(m_row.Count()));
         for (size_t i = 0; i < count; ++i)
-            m_columnMap.emplace(cp1252::toLower((*names)[i]), static_cast<int>(i));
+            m_columnMap.emplace((*names)[i], static_cast<int>(i));
         return;
     }
     for (size_t i = 0; i < m_columnNames.size(); ++i)
-        m_columnMap.emplace(cp1252::toLower(m_columnNames[i]), static_cast<int>(i));
+        m_columnMap.emplace(m_columnNames[i], static_cast<int>(i));
 }
 
 void COleDbWrapper::GetColumnNames(std::vector<std::string>& names) const

@@ -52,6 +52,12 @@ struct CColumnType {
     DbType dbType = DbType::Str;
 };
 
+// Orders names as the program compares them: Windows-1252 without case.
+struct NoCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 struct StatementDeleter {
     void operator()(sqlite3_stmt* stmt) const;
 };
@@ -253,7 +259,7 @@ private:
     std::string m_snapshotTable;         // quoted UTF-8 name of the snapshot
     CRowBuffer m_row;
     std::vector<std::string> m_columnNames; // 1252, in bound order
-    std::map<std::string, int> m_columnMap; // lower-case name -> column
+    std::map<std::string, int, NoCaseLess> m_columnMap; // name (any case) -> column
 
     // Row updates.
     std::string m_updateTable;              // quoted UTF-8 name, empty: read-only
