@@ -8,15 +8,25 @@ constexpr std::int64_t kOleEpoch = -25569; // 1899-12-30 in days since 1970-01-0
 constexpr double kMinDate = -657434.0;      // 0100-01-01
 constexpr double kMaxDate = 2958466.0;      // 10000-01-01, exclusive
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+} // namespace
 
-int daysIn(int y, int m)
+bool IsLeapYear(int year)
 {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-} // namespace
+int DaysInYear(int year)
+{
+    return IsLeapYear(year) ? 366 : 365;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 30;
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
 
 std::int64_t DaysFromCivil(int year, int month, int day)
 {
@@ -45,7 +55,7 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day)
 
 bool PartsToOleDate(int year, int month, int day, int hour, int minute, int second, DATE& out)
 {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month) ||
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     const double days = static_cast<double>(DaysFromCivil(year, month, day) - kOleEpoch);

@@ -18,6 +18,12 @@ struct DateTimeParts {
     int dayOfYear = 0;   // 1 .. 366
 };
 
+// Gregorian rules.
+bool IsLeapYear(int year);
+int DaysInYear(int year);
+// 30 for a month outside 1 to 12.
+int DaysInMonth(int year, int month);
+
 // Days since 1970-01-01 of a proleptic Gregorian date (no range check).
 std::int64_t DaysFromCivil(int year, int month, int day);
 void CivilFromDays(std::int64_t days, int& year, int& month, int& day);

@@ -520,10 +520,15 @@ void RoundDateToSeconds(DATE& value)
 {
     if (!std::isfinite(value))
         return;
-    const double magnitude = std::fabs(value);
-    const double days = std::floor(magnitude);
-    const double rounded = days + roundSecondsOfDay(magnitude - days);
-    value = value < 0 ? -rounded : rounded;
+    // The whole part counts days (backwards before 1899-12-30) and the
+    // fraction is the time of day on either side, so a time that rounds up
+    // to midnight moves to the next calendar day: one day forward in both cases.
+    const double days = std::trunc(value);
+    const double time = roundSecondsOfDay(std::fabs(value - days));
+    if (time >= 1.0)
+        value = days + 1.0;
+    else
+        value = value < 0 ? days - time : days + time;
 }
 
 void RoundSpanToSeconds(COleDateTimeSpan& span)
@@ -538,24 +543,6 @@ void RoundSpanToSeconds(COleDateTimeSpan& span)
     if (magnitude - whole > 0.5 - 0.00001)
         whole += 1;
     span.m_span = (span.m_span < 0 ? -whole : whole) / 86400.0;
-}
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInYear(int year)
-{
-    return IsLeapYear(year) ? 366 : 365;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 30;
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 std::string FormatDateByPattern(int year, int month, int day)

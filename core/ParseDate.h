@@ -32,10 +32,5 @@ int NormalizeDateTimeFields(int& year, int& month, int& day, int& hour, int& min
 void RoundDateToSeconds(DATE& value);
 void RoundSpanToSeconds(COleDateTimeSpan& span);
 
-bool IsLeapYear(int year);
-int DaysInYear(int year);
-// 30 for a month outside 1 to 12.
-int DaysInMonth(int year, int month);
-
 // "MM/DD/Y": month and day with two digits, the year as given.
 std::string FormatDateByPattern(int year, int month, int day);

@@ -212,3 +212,30 @@ TEST(DateHelpers, CalendarAndRounding)
     EXPECT_EQ(FormatDateByPattern(2005, 3, 7), "03/07/2005");
     EXPECT_EQ(FormatDateByPattern(5, 12, 25), "12/25/5");
 }
+
+// A time of day that rounds up to midnight belongs to the next calendar day,
+// also before 1899-12-30, where the whole part counts days backwards.
+TEST(DateHelpers, RoundingToMidnightMovesToTheNextDayOnBothSidesOfTheEpoch)
+{
+    const double almost = 86399.7 / 86400.0; // 23:59:59.7
+    struct Case { DATE value; int year, month, day; };
+    const Case cases[] = {
+        {38418.0 + almost, 2005, 3, 8},   // 2005-03-07 23:59:59.7
+        {-0.0 - almost, 1899, 12, 31},    // 1899-12-30 23:59:59.7, written with a minus
+        {-1.0 - almost, 1899, 12, 30},    // 1899-12-29 23:59:59.7
+        {-2.0 - almost, 1899, 12, 29},    // 1899-12-28 23:59:59.7
+        {-36522.0 - almost, 1800, 1, 2},  // 1800-01-01 23:59:59.7
+    };
+    for (const auto& c : cases) {
+        DATE v = c.value;
+        RoundDateToSeconds(v);
+        DateTimeParts p;
+        ASSERT_TRUE(OleDateToParts(v, p)) << c.value;
+        EXPECT_EQ(std::tie(p.year, p.month, p.day, p.hour, p.minute, p.second),
+                  std::make_tuple(c.year, c.month, c.day, 0, 0, 0))
+            << c.value << " became " << v;
+    }
+    DATE noon = -1.5; // 1899-12-29 12:00 stays as it is
+    RoundDateToSeconds(noon);
+    EXPECT_EQ(noon, -1.5);
+}
