@@ -72,17 +72,27 @@ bool IsNearZero(double x)
 
 double RoundToDecimals(double x, int decimals)
 {
+    // At 2^53 and above a double has no fraction left to round.
+    constexpr double kWholeOnly = 9007199254740992.0;
+    if (!std::isfinite(x))
+        return x;
     const bool negative = x < 0;
     const double magnitude = std::fabs(x);
     double scale = 1;
     double result = 0;
     if (decimals > 0) {
-        for (int i = 0; i < decimals; ++i)
+        for (int i = 0; i < decimals && std::isfinite(scale); ++i)
             scale *= 10;
-        result = roundMagnitude(magnitude * scale) / scale;
+        const double scaled = magnitude * scale;
+        // Too many decimals to show: the value is already as exact as it gets.
+        if (!std::isfinite(scaled) || scaled >= kWholeOnly)
+            return x;
+        result = roundMagnitude(scaled) / scale;
     } else {
-        for (int i = 0; i < -decimals; ++i)
+        for (int i = 0; i < -decimals && std::isfinite(scale); ++i)
             scale *= 10;
+        if (!std::isfinite(scale))
+            return 0.0; // every double is below half of such a unit
         result = roundMagnitude(magnitude / scale) * scale;
     }
     return negative ? -result : result;

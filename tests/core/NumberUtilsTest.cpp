@@ -30,8 +30,25 @@ TEST(Rounding, HalfAwayFromZero)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(RoundToDecimals(c.x, c.decimals), c.want) << c.x << " " << c.decimals;
     EXPECT_TRUE(IsNearZero(9e-12));
+
     EXPECT_TRUE(IsNearZero(-9e-12));
     EXPECT_FALSE(IsNearZero(1e-11));
+}
+
+// Large values and extreme decimal counts must not turn into infinity or NaN.
+TEST(Rounding, KeepsValuesBeyondTheScale)
+{
+    struct Case { double x; int decimals; double want; };
+    const Case cases[] = {
+        {1e300, 15, 1e300}, {-1e300, 15, -1e300}, {0, 400, 0}, {2.5, 400, 2.5}, {1e17, 2, 1e17},
+        {1e20, -400, 0}, {-7.0, -400, 0}, {std::numeric_limits<double>::max(), 1, std::numeric_limits<double>::max()},
+    };
+    for (const auto& c : cases) {
+        const double got = RoundToDecimals(c.x, c.decimals);
+        EXPECT_TRUE(std::isfinite(got)) << c.x << " " << c.decimals;
+        EXPECT_DOUBLE_EQ(got, c.want) << c.x << " " << c.decimals;
+    }
+    EXPECT_TRUE(std::isnan(RoundToDecimals(std::numeric_limits<double>::quiet_NaN(), 2)));
 }
 
 TEST(VariantEquality, TextsIgnoreCase)
