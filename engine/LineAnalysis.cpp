@@ -45,6 +45,20 @@ PageAnalysisEnv PageAnalysisEnv::Current()
     return env;
 }
 
+void AnalyzeCachedPages(CGPageCache& cache, const PageAnalysisEnv& env)
+{
+    for (int number = cache.GetFirstPage(); number <= cache.GetLastPage(); ++number) {
+        PlPage* page = cache.GetPage(number);
+        if (!page || page->IsAnalysed())
+            continue;
+        page->GetState().Reset();
+        const PlPage* previous = cache.GetPage(number - 1);
+        if (previous && previous->GetPageNumber() == number - 1 && previous->IsAnalysed())
+            page->GetState() = previous->GetState();
+        page->Analyze(env);
+    }
+}
+
 // ---- Lines ----
 
 bool PlLine::GetFloatingFieldSpan(const CRealField& field, int /*column*/, int& start, int& length,

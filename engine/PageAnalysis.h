@@ -10,6 +10,7 @@
 
 namespace tarnwick {
 
+class CGPageCache;
 class CLevelArray;
 class CRealField;
 class CReportDB;
@@ -31,5 +32,10 @@ struct PageAnalysisEnv {
     // and the variable-field flag, prepared.
     static PageAnalysisEnv Current();
 };
+
+// Analyses the cache's pages in page order that are not analysed yet, each
+// starting from the previous page's state when that page is cached and
+// analysed, so that records and variable-length fields go on across pages.
+void AnalyzeCachedPages(CGPageCache& cache, const PageAnalysisEnv& env);
 
 } // namespace tarnwick

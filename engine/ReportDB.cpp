@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Messages.h"
+#include "core/PathUtils.h"
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
@@ -67,11 +68,11 @@ bool MentionsName(CReportDB& table, const CCalcField& field, std::string_view na
 // Space left for the caller on the volume of a folder; false when unreadable.
 bool FreeSpace(const std::filesystem::path& folder, std::uintmax_t& available)
 {
-    std::error_code error;
-    const auto info = std::filesystem::space(folder, error);
-    if (error || info.available == static_cast<std::uintmax_t>(-1))
+    std::uint64_t free = 0;
+    std::uint64_t total = 0;
+    if (!GetDiskSpace(folder.string(), &free, &total))
         return false;
-    available = info.available;
+    available = free;
     return true;
 }
 

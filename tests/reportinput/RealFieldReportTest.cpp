@@ -216,17 +216,12 @@ TEST_F(RealFieldReportTest, PageAnalysisOnTheViewsCache)
     env.hasVariableFields = HasVariableFields();
     env.Prepare();
     ASSERT_TRUE(env.hasVariableFields);
-    for (int p = cache.GetFirstPage(); p <= cache.GetLastPage(); ++p) {
-        PlPage* page = cache.GetPage(p);
-        ASSERT_NE(page, nullptr);
-        page->GetState().Reset();
-        if (PlPage* previous = cache.GetPage(p - 1); previous && previous->IsAnalysed())
-            page->GetState() = previous->GetState();
-        page->Analyze(env);
-    }
+    AnalyzeCachedPages(cache, env);
     PlPage* first = cache.GetPage(1);
     PlPage* second = cache.GetPage(2);
     ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->IsAnalysed());
+    EXPECT_TRUE(second->IsAnalysed());
 
     // Fixed fields are highlighted on their record lines.
     std::map<std::string, int> segments;
