@@ -202,13 +202,14 @@ std::string CFormatter::FormatNumber(double value, int decimals, int style) cons
     if (decimals > 0) {
         digits = fixedDigits(value, decimals);
     } else {
-        double whole = RoundHalfAwayFromZero(value);
-        if (whole == 0)
-            whole = 0; // no "-0"
-        digits = fixedDigits(whole, 0);
+        digits = fixedDigits(RoundHalfAwayFromZero(value), 0);
     }
     if (digits.empty())
         return {};
+    // A value that rounds to zero is shown without a sign ("0.00", not "-0.00").
+    if (digits.front() == '-' && digits.find_first_not_of("0.", 1) == std::string::npos)
+        digits.erase(0, 1);
+    const bool negative = digits.front() == '-';
 
     switch (style) {
     case kNumberPlain:
@@ -224,13 +225,13 @@ std::string CFormatter::FormatNumber(double value, int decimals, int style) cons
     }
     case kNumberGrouped: {
         std::string out = groupedNumber(digits, false);
-        if (value >= 0)
+        if (!negative)
             out.append(static_cast<std::size_t>(m_numberPad), ' ');
         return out;
     }
     case kNumberCurrency: {
         std::string out = groupedNumber(digits, true);
-        if (value >= 0)
+        if (!negative)
             out.append(static_cast<std::size_t>(m_currencyPad), ' ');
         return out;
     }
@@ -241,6 +242,9 @@ std::string CFormatter::FormatNumber(double value, int decimals, int style) cons
 
 std::string CFormatter::FormatDuration(double seconds, int decimals) const
 {
+    // The same bounds as every number shown: beyond them the text would be noise.
+    if (!IsWithinDigits(seconds, decimals))
+        return {};
     const double rounded = RoundToDecimals(seconds, decimals);
     const double magnitude = std::fabs(rounded);
     const double whole = std::floor(magnitude);

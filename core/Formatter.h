@@ -42,7 +42,8 @@ public:
     std::string FormatDateTime(DATE value, int style) const;
     int GetDateTimeWidth(int style) const;
     const std::string& GetCurrencySymbol() const { return m_locale.currencySymbol; }
-    // hh:mm:ss with the locale's separators and decimals of a second.
+    // hh:mm:ss with the locale's separators and decimals of a second; empty,
+    // as FormatNumber, for a value that is not finite or too large.
     std::string FormatDuration(double seconds, int decimals) const;
 
     const LocaleSnapshot& locale() const { return m_locale; }

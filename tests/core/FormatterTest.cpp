@@ -67,6 +67,25 @@ TEST(FormatNumber, EnglishUnitedStates)
         EXPECT_EQ(us().FormatNumber(c.value, c.decimals, c.style), c.want) << c.value << " style " << c.style;
 }
 
+// A negative value that rounds to zero is zero: no sign, and the pad of a
+// positive value so that the column stays aligned.
+TEST(FormatNumber, NegativeValuesRoundingToZeroHaveNoSign)
+{
+    struct Case { double value; int decimals; int style; const char* want; };
+    const Case cases[] = {
+        {-0.001, 2, kNumberPlain, "0.00"},
+        {-0.001, 2, kNumberGrouped, "0.00"},
+        {-0.001, 2, kNumberCurrency, "$0.00 "},
+        {-0.001, 2, kNumberRaw, "0.00"},
+        {-0.00001, 2, kNumberPercent, "0%"},
+        {-0.4, 0, kNumberGrouped, "0"},
+        {-0.006, 2, kNumberPlain, "-0.01"},
+        {-0.006, 2, kNumberCurrency, "($0.01)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(us().FormatNumber(c.value, c.decimals, c.style), c.want) << c.value << " style " << c.style;
+}
+
 TEST(FormatNumber, DecimalCommaLocale)
 {
     const CFormatter f(continental());
@@ -124,6 +143,11 @@ TEST(FormatDuration, HoursMinutesSeconds)
     EXPECT_EQ(us().FormatDuration(360000, 0), "100:00:00");
     EXPECT_EQ(us().FormatDuration(59.999, 2), "00:01:00.00");
     EXPECT_EQ(us().FormatDuration(1.05, 2), "00:00:01.05");
+    // Beyond the digits a number may show: nothing, not hundreds of hour digits.
+    EXPECT_EQ(us().FormatDuration(1e300, 0), "");
+    EXPECT_EQ(us().FormatDuration(-1e16, 0), "");
+    EXPECT_EQ(us().FormatDuration(std::numeric_limits<double>::quiet_NaN(), 0), "");
+    EXPECT_EQ(us().FormatDuration(1, 40), "");
 }
 
 TEST(FormatDate, Patterns)
