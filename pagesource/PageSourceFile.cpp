@@ -21,6 +21,23 @@ constexpr bool IsText(unsigned char c)
     return c >= 32 || c == kStoredControl;
 }
 
+// Skips whole 8-byte words without a byte below 32 (text needs no cooking); stops
+// at the word holding the first such byte, or where fewer than 8 bytes remain.
+std::size_t SkipPlainText(const unsigned char* bytes, std::size_t from, std::size_t stop)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (from + 8 <= stop) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + from, sizeof word);
+        // Non-zero when some byte is below 32 (bytes of 128 and above never count).
+        if (((word - kOnes * 32) & ~word & kHighBits) != 0)
+            break;
+        from += 8;
+    }
+    return from;
+}
+
 } // namespace
 
 CPageSourceFile::CPageSourceFile(int maxLineSize)
@@ -185,8 +202,8 @@ int CPageSourceFile::GetLine(int lineIndex)
         if (IsText(c)) {
             if (overprint == 0 || column >= overprint) {
                 // A run of plain text: copied in one go.
-                std::size_t j = i;
                 const std::size_t stop = std::min(length, i + (maxLine - column));
+                std::size_t j = SkipPlainText(bytes, i, stop);
                 while (j < stop && IsText(bytes[j]))
                     ++j;
                 std::memcpy(out + column, raw + i, j - i);

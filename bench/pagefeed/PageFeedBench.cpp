@@ -6,6 +6,7 @@
 
 #include "pagesource/PageFeed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,9 @@ std::uintmax_t Generate(const std::filesystem::path& path, long lines)
     return std::filesystem::file_size(path);
 }
 
-double TimeWc(const std::filesystem::path& path)
+// Best of three runs of a shell command.
+double TimeCommand(const std::string& command)
 {
-    const std::string command = "wc -l '" + path.string() + "' > /dev/null";
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
@@ -118,18 +119,22 @@ int main(int argc, char** argv)
     const double mb = double(size) / 1e6;
     std::printf("report: %ld lines, %.1f MB\n", lines, mb);
 
-    const double wc = TimeWc(report);
+    const double wc = TimeCommand("wc -l '" + report.string() + "' > /dev/null");
+    const double spawn = TimeCommand("true");
     const long rssBefore = PeakRssKb();
     // First read: pages are found and the index file written; second: the index is reused.
     const ReadResult first = ReadAll(report, dir / "first.pgx");
     const ReadResult second = ReadAll(report, dir / "first.pgx");
     const long rssAfter = PeakRssKb();
 
-    std::printf("wc -l:                 %.3f s (%.0f MB/s)\n", wc, mb / wc);
-    std::printf("library, new index:    %.3f s (%.0f MB/s), %ld pages, %ld lines, %.1f x wc -l\n", first.seconds,
-                mb / first.seconds, first.pages, first.lines, first.seconds / wc);
-    std::printf("library, index reused: %.3f s (%.0f MB/s), %.1f x wc -l\n", second.seconds, mb / second.seconds,
-                second.seconds / wc);
+    std::printf("wc -l:                 %.3f s (%.0f MB/s; starting a command alone takes %.3f s)\n", wc, mb / wc,
+                spawn);
+    const double wcWork = std::max(wc - spawn, 1e-6);
+    std::printf("library, new index:    %.3f s (%.0f MB/s), %ld pages, %ld lines, %.1f x wc -l (%.1f x its work)\n",
+                first.seconds, mb / first.seconds, first.pages, first.lines, first.seconds / wc,
+                first.seconds / wcWork);
+    std::printf("library, index reused: %.3f s (%.0f MB/s), %.1f x wc -l (%.1f x its work)\n", second.seconds,
+                mb / second.seconds, second.seconds / wc, second.seconds / wcWork);
     std::printf("peak memory: %ld KB before reading, %ld KB after (growth %ld KB)\n", rssBefore, rssAfter,
                 rssAfter - rssBefore);
 
