@@ -5,10 +5,45 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-std::string text(const QString& s) { return cp1252::fromQString(s); }
+// Locale data uses typographic characters that Windows-1252 lacks: the minus
+// sign, narrow and thin spaces, direction marks. They become their nearest
+// Windows-1252 form (marks are dropped) instead of "?". Nothing when some
+// other character has no Windows-1252 byte.
+std::optional<std::string> exactText(const QString& s)
+{
+    QString t;
+    t.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == 0x2212 || u == 0x2010 || u == 0x2011)
+            t += QLatin1Char('-');
+        else if ((u >= 0x2000 && u <= 0x200A) || u == 0x202F || u == 0x205F)
+            t += QChar(0x00A0);
+        else if (u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+                 (u >= 0x2066 && u <= 0x2069))
+            continue;
+        else if (!cp1252::fromUnicode(u) || c.isSurrogate())
+            return std::nullopt;
+        else
+            t += c;
+    }
+    return cp1252::fromQString(t);
+}
+
+// As exactText, with "?" for a character that Windows-1252 cannot show.
+std::string text(const QString& s)
+{
+    if (auto exact = exactText(s))
+        return *exact;
+    std::string out;
+    for (const QChar c : s)
+        out += exactText(QString(c)).value_or(std::string(1, cp1252::kReplacement));
+    return out;
+}
 
 // The form of a formatted sample with the number as N, the currency symbol
 // as $, the negative sign as - and every kind of blank as one blank.
@@ -22,6 +57,7 @@ std::string canonical(QString sample, const QLocale& locale, const QString& numb
     sample.replace(locale.negativeSign(), QStringLiteral("-"));
     sample.remove(QChar(0x200E)); // direction marks
     sample.remove(QChar(0x200F));
+    sample.remove(QChar(0x061C));
     return sample.toStdString();
 }
 
@@ -65,7 +101,15 @@ std::string qtTimePattern(const QString& qt)
         } else if (c == 't' || c == 'z') {
             while (i + 1 < p.size() && p[i + 1] == c)
                 ++i;
-            // drop a blank left before the dropped field
+            // Drop what only framed the dropped field: brackets around a
+            // time zone, the point before milliseconds, the blank before.
+            if (!out.empty() && (out.back() == '(' || out.back() == '[') && i + 1 < p.size() &&
+                p[i + 1] == (out.back() == '(' ? ')' : ']')) {
+                out.pop_back();
+                ++i;
+            }
+            if (c == 'z' && !out.empty() && (out.back() == '.' || out.back() == ','))
+                out.pop_back();
             while (!out.empty() && out.back() == ' ')
                 out.pop_back();
         } else {
@@ -74,6 +118,17 @@ std::string qtTimePattern(const QString& qt)
     }
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
+    // Qt's "h" is the 24-hour clock unless a designator is shown; in the
+    // pictures here "h" always means the 12-hour clock.
+    if (out.find("tt") == std::string::npos) {
+        bool inQuote = false;
+        for (char& c : out) {
+            if (c == '\'')
+                inQuote = !inQuote;
+            else if (!inQuote && c == 'h')
+                c = 'H';
+        }
+    }
     return out;
 }
 
@@ -82,9 +137,10 @@ std::string qtTimePattern(const QString& qt)
 LocaleSnapshot LocaleSnapshot::fromQLocale(const QLocale& locale)
 {
     LocaleSnapshot s;
-    s.decimalSeparator = text(locale.decimalPoint());
-    s.thousandSeparator = text(locale.groupSeparator());
-    s.negativeSign = text(locale.negativeSign());
+    // A mark Windows-1252 cannot show keeps the snapshot's default.
+    s.decimalSeparator = exactText(locale.decimalPoint()).value_or(s.decimalSeparator);
+    s.thousandSeparator = exactText(locale.groupSeparator()).value_or(s.thousandSeparator);
+    s.negativeSign = exactText(locale.negativeSign()).value_or(s.negativeSign);
     s.currencyDecimalSeparator = s.decimalSeparator;
     s.currencyThousandSeparator = s.thousandSeparator;
 
@@ -106,7 +162,9 @@ LocaleSnapshot LocaleSnapshot::fromQLocale(const QLocale& locale)
 
     const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
     if (!symbol.isEmpty()) {
-        s.currencySymbol = text(symbol);
+        // A sign Windows-1252 cannot show (the rupee, the full-width yen) is
+        // written by its ISO code, which a reader recognises, rather than as "?".
+        s.currencySymbol = exactText(symbol).value_or(text(locale.currencySymbol(QLocale::CurrencyIsoCode)));
         const QString amount = locale.toString(1.0, 'f', 2);
         static const char* const kPositive[] = {"$N", "N$", "$ N", "N $"};
         static const char* const kNegative[] = {"($N)", "-$N", "$-N", "$N-", "(N$)", "-N$", "N-$", "N$-",

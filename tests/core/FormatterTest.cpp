@@ -260,6 +260,49 @@ TEST(LocaleSnapshot, ReadFromQtLocales)
     EXPECT_EQ(deFormatter.FormatDate(3, 7, 2005, kDateShort), "07.03.2005");
 }
 
+// Locale data holds characters that Windows-1252 lacks (the minus sign U+2212,
+// narrow no-break spaces, direction marks, the rupee sign, Arabic separators).
+// Numbers shown with such a locale must not come out with "?" in them.
+TEST(LocaleSnapshot, MarksWithoutAWindows1252ByteGetAReadableForm)
+{
+    const DATE when = date(2005, 3, 7, 14, 2, 9);
+    for (const char* name : {"sv_SE", "fi_FI", "nb_NO", "fr_FR", "de_CH", "hi_IN", "ar_EG", "es_ES"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        const LocaleSnapshot s = LocaleSnapshot::fromQLocale(locale);
+        for (const std::string* mark : {&s.negativeSign, &s.decimalSeparator, &s.thousandSeparator,
+                                        &s.currencySymbol, &s.timeSeparator})
+            EXPECT_EQ(mark->find('?'), std::string::npos) << name << " [" << *mark << "]";
+        const CFormatter f(s);
+        for (int style : {kNumberPlain, kNumberGrouped, kNumberCurrency}) {
+            const std::string shown = f.FormatNumber(-1234567.5, 2, style);
+            EXPECT_FALSE(shown.empty()) << name;
+            EXPECT_EQ(shown.find('?'), std::string::npos) << name << " style " << style << " [" << shown << "]";
+        }
+        // The time zone is not shown, and neither is what framed it.
+        EXPECT_EQ(s.timePattern.find_first_of("()[]"), std::string::npos) << name << " " << s.timePattern;
+        EXPECT_NE(f.FormatDateTime(when, kTimeOnly).find("02"), std::string::npos) << name;
+    }
+    const LocaleSnapshot swedish = LocaleSnapshot::fromQLocale(QLocale(QLocale::Swedish, QLocale::Sweden));
+    EXPECT_EQ(swedish.negativeSign, "-");
+    const LocaleSnapshot indian = LocaleSnapshot::fromQLocale(QLocale(QLocale::Hindi, QLocale::India));
+    EXPECT_EQ(indian.currencySymbol, "INR");
+}
+
+// Qt writes "h" for the 24-hour clock when no designator is shown; the
+// snapshot's "h" is the 12-hour clock, so such a pattern must read as "H".
+TEST(LocaleSnapshot, HoursWithoutDesignatorUseTheTwentyFourHourClock)
+{
+    for (const char* name : {"es_ES", "fi_FI", "de_DE", "ja_JP", "en_US"}) {
+        const LocaleSnapshot s = LocaleSnapshot::fromQLocale(QLocale(QString::fromLatin1(name)));
+        if (s.timePattern.find("tt") == std::string::npos) {
+            EXPECT_EQ(s.timePattern.find('h'), std::string::npos) << name << " " << s.timePattern;
+            EXPECT_NE(CFormatter(s).FormatDateTime(date(2005, 3, 7, 14, 2, 9), kTimeOnly).find("14"),
+                      std::string::npos)
+                << name;
+        }
+    }
+}
+
 TEST(ProcessFormatter, CanBePinned)
 {
     InstallFormatter(continental());
