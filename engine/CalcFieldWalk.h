@@ -10,7 +10,7 @@ namespace tarnwick {
 
 class CalcFieldWalkGuard {
 public:
-    explicit CalcFieldWalkGuard(const void* field) : m_field(field)
+    explicit CalcFieldWalkGuard(const void* field)
     {
         auto& active = activeFields();
         m_entered = std::find(active.begin(), active.end(), field) == active.end() && active.size() < kMaxDepth;
@@ -35,7 +35,6 @@ private:
         thread_local std::vector<const void*> fields;
         return fields;
     }
-    const void* m_field;
     bool m_entered = false;
 };
 

@@ -311,15 +311,16 @@ int CEvaluationContext::CompareDates(const parsenode& a, const parsenode& b)
 
 namespace {
 
-std::atomic<std::int64_t> g_stampedTime{0};
-std::mutex g_clockMutex;
-std::function<std::int64_t()> g_clockSource;
-
 std::int64_t systemNow()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+// Stamped once at start-up, then whenever loading starts.
+std::atomic<std::int64_t> g_stampedTime{systemNow()};
+std::mutex g_clockMutex;
+std::function<std::int64_t()> g_clockSource;
 
 } // namespace
 

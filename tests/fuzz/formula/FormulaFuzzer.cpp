@@ -5,7 +5,9 @@
 #include "core/ShellServices.h"
 #include "engine/EvaluationContext.h"
 #include "engine/EvaluationContextRows.h"
+#include "engine/FormulaField.h"
 #include "engine/FormulaRewriters.h"
+#include "engine/LookupField.h"
 #include "engine/FormulaServices.h"
 #include "engine/FormulaTokens.h"
 #include "engine/Lexer.h"
@@ -41,6 +43,19 @@ struct Fixture {
             table.AddField(field);
             columns.emplace_back(f.name);
         }
+        // Calculated fields that name each other, so that formulas also read
+        // through nested evaluations and a lookup.
+        addFormula("c1", kFieldNumeric, "a * 2 + len(t)");
+        addFormula("c2", kFieldCharacter, "iif(c1 > 5, t, 'x') + str(c1)");
+        addFormula("fz", kFieldCharacter, "");
+        auto lookup = std::make_unique<CLookupField>("lk", kFieldCharacter, 20, 0, true);
+        lookup->SetInputFieldName("c2");
+        lookup->SetTable({"Hello", "x"}, {"greeting", "ex"});
+        lookup->SetMatchBehavior(kMatchPartial);
+        CParseContext parser(&table);
+        lookup->Compile({}, &parser);
+        std::unique_ptr<CTableField> owned = std::move(lookup);
+        table.AddField(owned);
         auto rows = std::make_unique<CMemoryRowSource>(columns);
         DATE day = 0;
         PartsToOleDate(2000, 1, 15, 10, 30, 0, day);
@@ -51,6 +66,15 @@ struct Fixture {
         context->SetRowSource(std::move(rows));
         context->MoveFirst();
     }
+    void addFormula(const char* name, int type, const char* text)
+    {
+        auto field = std::make_unique<CFormulaField>(name, type, 20, 2, true);
+        CParseContext parser(&table);
+        field->Compile(text, &parser);
+        std::unique_ptr<CTableField> owned = std::move(field);
+        table.AddField(owned);
+    }
+
     CReportDB table;
     std::unique_ptr<CEvaluationContext> context;
 };
@@ -91,6 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)copy.MentionsName("a");
     } else if (parser.GetErrorPosition() < 0 || static_cast<std::size_t>(parser.GetErrorPosition()) > text.size()) {
         __builtin_trap();
+    }
+    // The text as the formula of a field of the table: the compile checks
+    // (types, circular references) and evaluation through the row cache.
+    auto* field = static_cast<CFormulaField*>(fixture.table.FindField("fz"));
+    if (field->Compile(text, &parser)) {
+        fixture.context->InvalidateRow();
+        Variant value;
+        field->Evaluate(value, fixture.context.get());
+        auto* lookup = static_cast<CCalcField*>(fixture.table.FindField("lk"));
+        lookup->Evaluate(value, fixture.context.get());
+        (void)lookup->DependsOnName("zz");
     }
     ConvertExpressionSeparators(&parser, decimal == '.' ? ';' : ',', decimal, text, out);
     return 0;
