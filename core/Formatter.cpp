@@ -49,6 +49,26 @@ std::size_t appendQuoted(std::string& out, std::string_view pattern, std::size_t
     return i;
 }
 
+// Expands a date or time picture: quoted text as written, every run of one
+// letter through field(letter, run length, out), which returns false for a
+// letter that is no field (the run is then copied).
+template <typename Field>
+std::string expandPicture(std::string_view pattern, Field&& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        if (pattern[i] == '\'') {
+            i = appendQuoted(out, pattern, i);
+            continue;
+        }
+        const std::size_t n = runLength(pattern, i);
+        if (!field(pattern[i], n, out))
+            out.append(n, pattern[i]);
+        i += n;
+    }
+    return out;
+}
+
 std::string widenYear(std::string pattern)
 {
     bool quoted = false;
@@ -286,71 +306,51 @@ std::string CFormatter::FormatDate(int month, int day, int year, int style) cons
         return {};
     DateTimeParts parts;
     OleDateToParts(value, parts);
-    const std::string& pattern = (style == kDateShort || style == kDateShortTime) ? m_locale.shortDatePattern
-                                 : (style == kDateLong || style == kDateLongTime) ? m_locale.longDatePattern
-                                                                                  : std::string("yyyyMMdd");
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size();) {
-        const char c = pattern[i];
-        if (c == '\'') {
-            i = appendQuoted(out, pattern, i);
-            continue;
-        }
-        const std::size_t n = runLength(pattern, i);
-        if (c == 'd') {
-            if (n == 1) appendNumber(out, day, 1);
-            else if (n == 2) appendNumber(out, day, 2);
-            else if (n == 3) out += m_locale.abbreviatedDayNames[parts.dayOfWeek - 1];
-            else out += m_locale.dayNames[parts.dayOfWeek - 1];
-        } else if (c == 'M') {
-            if (n == 1) appendNumber(out, month, 1);
-            else if (n == 2) appendNumber(out, month, 2);
-            else if (n == 3) out += m_locale.abbreviatedMonthNames[month - 1];
-            else out += m_locale.monthNames[month - 1];
-        } else if (c == 'y') {
-            if (n == 1) appendNumber(out, year % 100, 1);
-            else if (n == 2) appendNumber(out, year % 100, 2);
-            else appendNumber(out, year, 1);
-        } else if (c == 'g') {
+    std::string_view pattern = "yyyyMMdd";
+    if (style == kDateShort || style == kDateShortTime)
+        pattern = m_locale.shortDatePattern;
+    else if (style == kDateLong || style == kDateLongTime)
+        pattern = m_locale.longDatePattern;
+    return expandPicture(pattern, [&](char c, std::size_t n, std::string& out) {
+        switch (c) {
+        case 'd':
+            if (n <= 2)
+                appendNumber(out, day, static_cast<int>(n));
+            else
+                out += (n == 3 ? m_locale.abbreviatedDayNames : m_locale.dayNames)[parts.dayOfWeek - 1];
+            return true;
+        case 'M':
+            if (n <= 2)
+                appendNumber(out, month, static_cast<int>(n));
+            else
+                out += (n == 3 ? m_locale.abbreviatedMonthNames : m_locale.monthNames)[month - 1];
+            return true;
+        case 'y':
+            appendNumber(out, n <= 2 ? year % 100 : year, n == 2 ? 2 : 1);
+            return true;
+        case 'g':
             out += "A.D.";
-        } else {
-            out.append(n, c);
+            return true;
+        default:
+            return false;
         }
-        i += n;
-    }
-    return out;
+    });
 }
 
 std::string CFormatter::formatTime(int hour, int minute, int second) const
 {
-    const std::string& pattern = m_locale.timePattern;
     const std::string& designator = hour < 12 ? m_locale.amDesignator : m_locale.pmDesignator;
-    std::string out;
-    for (std::size_t i = 0; i < pattern.size();) {
-        const char c = pattern[i];
-        if (c == '\'') {
-            i = appendQuoted(out, pattern, i);
-            continue;
-        }
-        const std::size_t n = runLength(pattern, i);
+    return expandPicture(m_locale.timePattern, [&](char c, std::size_t n, std::string& out) {
         const int width = n >= 2 ? 2 : 1;
-        if (c == 'h') {
-            const int h12 = hour % 12 == 0 ? 12 : hour % 12;
-            appendNumber(out, h12, width);
-        } else if (c == 'H') {
-            appendNumber(out, hour, width);
-        } else if (c == 'm') {
-            appendNumber(out, minute, width);
-        } else if (c == 's') {
-            appendNumber(out, second, width);
-        } else if (c == 't') {
-            out += n == 1 ? designator.substr(0, 1) : designator;
-        } else {
-            out.append(n, c);
+        switch (c) {
+        case 'h': appendNumber(out, hour % 12 == 0 ? 12 : hour % 12, width); return true;
+        case 'H': appendNumber(out, hour, width); return true;
+        case 'm': appendNumber(out, minute, width); return true;
+        case 's': appendNumber(out, second, width); return true;
+        case 't': out += n == 1 ? designator.substr(0, 1) : designator; return true;
+        default: return false;
         }
-        i += n;
-    }
-    return out;
+    });
 }
 
 std::string CFormatter::FormatDateTime(DATE value, int style) const

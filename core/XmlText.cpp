@@ -37,23 +37,6 @@ void appendEscapedChar(std::string& out, unsigned char byte)
     out.push_back(';');
 }
 
-void appendUtf8Char(std::string& out, unsigned char byte)
-{
-    if (byte < 0x80) {
-        out.push_back(static_cast<char>(byte));
-        return;
-    }
-    const unsigned cp = CodePointOf1252(byte);
-    if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 } // namespace
 
 unsigned CodePointOf1252(unsigned char byte)
@@ -111,9 +94,8 @@ std::string EscapeXmlChar(unsigned char byte)
 
 std::string EncodeUtf8Char(unsigned char byte)
 {
-    std::string out;
-    appendUtf8Char(out, byte);
-    return out;
+    const char ch = static_cast<char>(byte);
+    return cp1252::toUtf8(std::string_view(&ch, 1));
 }
 
 void EncodeUtf8(std::string& text)
@@ -126,8 +108,7 @@ void EncodeUtf8(std::string& text)
     std::string out;
     out.reserve(text.size() + (text.size() - start) * 2);
     out.append(text, 0, start);
-    for (std::size_t i = start; i < text.size(); ++i)
-        appendUtf8Char(out, static_cast<unsigned char>(text[i]));
+    cp1252::appendUtf8(out, std::string_view(text).substr(start));
     text.swap(out);
 }
 
