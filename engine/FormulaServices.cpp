@@ -23,6 +23,12 @@ bool CFormulaServices::ExpressionMentionsName(std::string_view expression, std::
     return tarnwick::ExpressionMentionsName(nullptr, name, expression);
 }
 
+bool CFormulaServices::ExpressionMentionsNameIn(std::string_view expression, std::string_view name, CReportDB& table)
+{
+    CParseContext context(&table);
+    return tarnwick::ExpressionMentionsName(&context, name, expression);
+}
+
 bool CFormulaServices::RenameFieldInExpression(std::string& expression, std::string_view oldName,
                                                std::string_view newName, CReportDB& table)
 {

@@ -14,6 +14,7 @@ public:
     std::shared_ptr<CParseContext> CreateParseContext(CReportDB& table) override;
     std::unique_ptr<CCalcField> CreateFilterField(std::string_view name) override;
     bool ExpressionMentionsName(std::string_view expression, std::string_view name) override;
+    bool ExpressionMentionsNameIn(std::string_view expression, std::string_view name, CReportDB& table) override;
     bool RenameFieldInExpression(std::string& expression, std::string_view oldName, std::string_view newName,
                                  CReportDB& table) override;
 };

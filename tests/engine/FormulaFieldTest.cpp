@@ -208,3 +208,31 @@ TEST(FormulaRewritersTest, RenameMentionsAndSeparators)
 }
 
 } // namespace
+
+namespace {
+
+using namespace formulatest;
+
+TEST(FormulaServicesTest, MentionsWithTheTableKnown)
+{
+    FormulaTable t;
+    t.AddReal("qty", kFieldNumeric);
+    t.AddReal("price", kFieldNumeric);
+    CFormulaServices services;
+    // With the table known, names that resolve do not end the scan.
+    EXPECT_TRUE(services.ExpressionMentionsNameIn("qty * [price]", "PRICE", t.table));
+    EXPECT_TRUE(services.ExpressionMentionsNameIn("qty * gone", "gone", t.table));
+    EXPECT_FALSE(services.ExpressionMentionsNameIn("qty * 2", "price", t.table));
+    // Without it every name is unresolved, and only a first-name mention is seen.
+    EXPECT_TRUE(services.ExpressionMentionsName("price * 2", "price"));
+    EXPECT_FALSE(services.ExpressionMentionsName("qty * price", "price"));
+
+    std::string text = "qty * price";
+    EXPECT_TRUE(services.RenameFieldInExpression(text, "price", "unit price", t.table));
+    EXPECT_EQ(text, "qty * [unit price]");
+    auto filter = services.CreateFilterField("_fX");
+    EXPECT_TRUE(filter->IsFilter());
+    EXPECT_NE(services.CreateParseContext(t.table)->FindField("qty"), nullptr);
+}
+
+} // namespace
