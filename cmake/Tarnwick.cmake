@@ -31,6 +31,9 @@ function(tarnwick_test name)
     target_link_libraries(${name} PRIVATE tarnwick_testmain)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  # Test code itself needs no optimisation, and GoogleTest's macros take twice as
+  # long to compile with it; the libraries under test keep the build's own flags.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNWICK_BUILD_LIB_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
