@@ -5,6 +5,7 @@
 
 #include "core/Formatter.h"
 #include "core/LocaleSnapshot.h"
+#include "core/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,19 @@ TEST_F(FunctionLibraryTest, NamesAndPostalLines)
         {"psplit('12345', 3)", T("")},
         {"psplit('a:b c d', 1)", T("")},
         {"psplit('Springfield', 4)", T("")},
+    });
+}
+
+TEST_F(FunctionLibraryTest, NumbersIgnoreTheProcessLocale)
+{
+    DecimalCommaLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << DecimalCommaLocale::kMissing;
+    check({
+        {"1.5 + 1", N(2.5)},
+        {"str(3.14159, 8, 2)", T("    3.14")},
+        {"val('1e3') + val('2.5')", N(1002.5)},
+        {"chartoseconds('0:00:01.5')", N(1.5)},
     });
 }
 
