@@ -186,13 +186,25 @@ int CEvaluationContext::Evaluate(parsenode* root)
 
 int CEvaluationContext::EvaluateNode(parsenode& node)
 {
+    if (m_nodeDepth >= kMaxEvaluationDepth) {
+        m_errorCode = kErrTextTooLong;
+        return -1;
+    }
+    ++m_nodeDepth;
+    int result = 0;
     const int code = node.Code();
     if (!EvaluatesOwnArguments(code)) {
-        for (const auto& child : node.children)
-            if (EvaluateNode(*child) != 0)
-                return -1;
+        for (const auto& child : node.children) {
+            if (EvaluateNode(*child) != 0) {
+                result = -1;
+                break;
+            }
+        }
     }
-    return GetFormulaHandler(code)(*this, node);
+    if (result == 0)
+        result = GetFormulaHandler(code)(*this, node);
+    --m_nodeDepth;
+    return result;
 }
 
 int CEvaluationContext::ReadField(parsenode& node)

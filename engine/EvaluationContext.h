@@ -125,6 +125,7 @@ private:
     bool m_recordAllocated = false;
     int m_recordLength = 0;
     int m_evaluationDepth = 0;
+    int m_nodeDepth = 0;
     // One value per nesting level of field reads, reused across rows; a deque,
     // so that a nested read growing it leaves the outer levels' values in place.
     std::deque<Variant> m_scratch;
@@ -143,5 +144,8 @@ void SetClockSource(std::function<std::int64_t()> source);
 // Calculated fields evaluated inside one another deeper than this fail as a
 // circular reference (a definition that slipped past the compile checks).
 inline constexpr int kMaxCalcNesting = 64;
+// Deepest walk over all nested trees together (each tree alone is bounded by
+// the parser): deeper evaluations fail instead of exhausting the stack.
+inline constexpr int kMaxEvaluationDepth = 2048;
 
 } // namespace tarnwick

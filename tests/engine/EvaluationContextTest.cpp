@@ -198,4 +198,25 @@ TEST_F(EvaluationContextTest, NestedCalculatedFieldsAreBounded)
     EXPECT_DOUBLE_EQ(out.number, 20);
 }
 
+TEST_F(EvaluationContextTest, DeepChainsOfDeepFormulasFailInsteadOfOverflowing)
+{
+    // Every formula nests 200 levels and uses the previous field: together far
+    // deeper than one walk may go.
+    std::string deep = "num";
+    for (int i = 0; i < 200; ++i)
+        deep = "(" + deep + ")";
+    t.AddFormula("d0", kFieldNumeric, deep);
+    for (int i = 1; i < 40; ++i) {
+        std::string text = "d" + std::to_string(i - 1);
+        for (int k = 0; k < 200; ++k)
+            text = "(" + text + ")";
+        t.AddFormula("d" + std::to_string(i), kFieldNumeric, text);
+        ASSERT_TRUE(t.lastCompiled) << i;
+    }
+    t.SetRows({{Variant::number(3)}});
+    EXPECT_DOUBLE_EQ(t.Run("d5").number, 3);
+    const Outcome out = t.Run("d39");
+    EXPECT_FALSE(out.evaluated);
+}
+
 } // namespace
