@@ -152,6 +152,7 @@ bool CLookupField::RenameField(std::string_view oldName, std::string_view newNam
 bool CLookupField::BuildTable(CParseContext* context)
 {
     m_mappings.clear();
+    m_partialInputs.clear();
     m_outputValues.clear();
     m_defaultValue.clear();
     m_state = kLookupNotBuilt;
@@ -187,6 +188,14 @@ bool CLookupField::BuildTable(CParseContext* context)
             return failWith(kLookupBadInput, kErrInvalidValue);
         m_mappings.push_back(std::move(mapping));
     }
+    m_partialInputs.clear();
+    for (const std::string& text : m_inputs) {
+        std::string candidate = text;
+        TrimTrailingWhitespace(candidate);
+        if (!m_caseSensitive)
+            cp1252::makeLower(candidate);
+        m_partialInputs.push_back(std::move(candidate));
+    }
     const bool ignoreCase = !m_caseSensitive;
     std::stable_sort(m_mappings.begin(), m_mappings.end(), [&](const CMapping& a, const CMapping& b) {
         return compareMappings(a.value, b.value, ignoreCase) < 0;
@@ -205,14 +214,9 @@ int CLookupField::findRow(const Variant& input) const
     const int inputType = m_inputField->GetType();
     if (m_matchBehavior == kMatchPartial && isTextType(inputType)) {
         const std::string value = matchText(input, !m_caseSensitive);
-        for (std::size_t k = 0; k < m_inputs.size(); ++k) {
-            std::string candidate = m_inputs[k];
-            TrimTrailingWhitespace(candidate);
-            if (!m_caseSensitive)
-                cp1252::makeLower(candidate);
-            if (value.find(candidate) != std::string::npos)
+        for (std::size_t k = 0; k < m_partialInputs.size(); ++k)
+            if (value.find(m_partialInputs[k]) != std::string::npos)
                 return static_cast<int>(k);
-        }
         return -1;
     }
     Variant key = input;

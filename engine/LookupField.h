@@ -99,6 +99,7 @@ private:
     int m_notFoundBehavior = kNotFoundPassThrough;
     bool m_nullAsNotFound = false;
     std::vector<CMapping> m_mappings;
+    std::vector<std::string> m_partialInputs;   // inputs as partial matching compares them
     std::vector<Variant> m_outputValues;
     Variant m_defaultValue;
     int m_state = kLookupNotBuilt;
