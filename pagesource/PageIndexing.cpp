@@ -38,7 +38,8 @@ bool CPageSourceFile::BuildIndexOnce(int target)
     const unsigned trap = EffectiveTrapLine();
     std::uint64_t position = m_ix.pagesIndexed > 0 ? m_ix.lastIndexedEnd : 0;
 
-    for (int page = m_ix.pagesIndexed + 1; page <= target; ++page) {
+    for (std::int64_t next64 = std::int64_t(m_ix.pagesIndexed) + 1; next64 <= target; ++next64) {
+        const int page = static_cast<int>(next64);
         GRIndex* record = m_index->Lookup(page);
         if (!record)
             return false;
