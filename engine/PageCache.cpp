@@ -85,6 +85,9 @@ bool CGPageCache::LoadPage(int page, int slot)
     if (n <= 0)
         n = GetInputSettings().pageBreakLine;
     const int t = GetLevelArray()[kPageHeaderLevel].GetTrapLine();
+    // A page never holds more than the page break line plus the lines a header's
+    // trap line moves back; a larger count (a damaged index file) is not believed.
+    n = std::min(n, std::max(GetInputSettings().pageBreakLine, 1) + kMaxTrapLine + 1);
 
     char buffer[kLineBufferSize];
     int read = 0;
