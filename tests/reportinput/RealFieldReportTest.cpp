@@ -266,3 +266,29 @@ TEST_F(RealFieldReportTest, WizardReadsThroughTheSparePage)
     EXPECT_FALSE(wizard.IsOnSameLineEveryPage(1));
     EXPECT_EQ(wizard.GetFirstPosition(4), 256 + 2);
 }
+
+TEST_F(RealFieldReportTest, PageOneWithoutItsHeaderIsMatchedFromTheTop)
+{
+    Define(0, "REPORT", 1);
+    bool wasOpen = false;
+    ExternalFile* other =
+        list.OpenCurrentFile(dir.write("headed.txt", "ITEM a\r\nx\r\n\fREPORT 2\r\nITEM b\r\n").string(), wasOpen);
+    ASSERT_NE(other, nullptr);
+    CGPageCache cache(&list);
+    cache.SetFileId(list.GetCurrentFileId());
+    cache.LoadPagesForBox(1, 2);
+    EXPECT_FALSE(cache.Page1HasHeader());
+    PageAnalysisEnv env;
+    env.fields = &table;
+    env.Prepare();
+    AnalyzeCachedPages(cache, env);
+    const PlPage* first = cache.GetPage(1);
+    const PlPage* second = cache.GetPage(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetLine(1)->GetLevelLine(0), kLineNeverSet);
+    EXPECT_EQ(first->GetLine(1)->GetLevelLine(2), 0);
+    EXPECT_EQ(second->GetLine(1)->GetLevelLine(0), 0);
+    EXPECT_EQ(second->GetLine(1)->GetLevelLine(2), kPageHeaderLineCode);
+    EXPECT_EQ(second->GetLine(2)->GetLevelLine(2), 0);
+    EXPECT_EQ(second->GetLine(2)->GetSegmentCount(), 3);
+}
