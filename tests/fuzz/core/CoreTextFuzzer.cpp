@@ -147,7 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string number = formatter.FormatNumber(value, decimals, style);
         check(number.size() < 400);
         formatter.FormatDateTime(value, style);
-        RoundToDecimals(value, decimals);
+        formatter.FormatDuration(value, decimals);
+        if (std::isfinite(value))
+            check(std::isfinite(RoundToDecimals(value, decimals)));
+        if (std::isfinite(value) && std::fabs(value) < 3e6) {
+            // The moment a date stands for: days counted from 1899-12-30 (back
+            // before it) plus the time of day, which always runs forward.
+            auto moment = [](DATE d) { return std::trunc(d) * 86400.0 + std::fabs(d - std::trunc(d)) * 86400.0; };
+            DATE rounded = value;
+            RoundDateToSeconds(rounded);
+            check(std::fabs(moment(rounded) - moment(value)) <= 0.51);
+        }
         break;
     }
     case 10: {
