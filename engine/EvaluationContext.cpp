@@ -29,6 +29,14 @@ bool CRowData::SetSize(int count)
     return GetSize() == count;
 }
 
+void CRowData::Grow(int count)
+{
+    if (count > GetSize()) {
+        m_values.resize(static_cast<std::size_t>(count));
+        m_valid.resize(static_cast<std::size_t>(count), 0);
+    }
+}
+
 void CRowData::Invalidate()
 {
     std::fill(m_valid.begin(), m_valid.end(), std::uint8_t{0});
@@ -161,6 +169,9 @@ bool CEvaluationContext::GetCachedValue(int fieldIndex, Variant& out) const
 
 bool CEvaluationContext::StoreCachedValue(int fieldIndex, const Variant& value)
 {
+    // A field added to the table since the buffers were sized gets its slot now.
+    if (fieldIndex >= m_rowData.GetSize() && m_fields != nullptr && fieldIndex < m_fields->GetFieldCount())
+        m_rowData.Grow(m_fields->GetFieldCount());
     return m_rowData.SetValue(fieldIndex, value);
 }
 

@@ -38,6 +38,8 @@ public:
     // Resizes when the count changes, then invalidates; true when the size is as asked.
     bool SetSize(int count);
     int GetSize() const { return static_cast<int>(m_values.size()); }
+    // Adds slots up to count, keeping the current row's values and flags.
+    void Grow(int count);
     // Clears every valid flag; the values stay until overwritten.
     void Invalidate();
     bool IsValid(int slot) const;

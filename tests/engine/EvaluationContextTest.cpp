@@ -219,4 +219,21 @@ TEST_F(EvaluationContextTest, DeepChainsOfDeepFormulasFailInsteadOfOverflowing)
     EXPECT_FALSE(out.evaluated);
 }
 
+TEST_F(EvaluationContextTest, FieldsAddedAfterTheBuffersWereSizedGetASlot)
+{
+    t.SetRows({{Variant::number(4)}});
+    t.AddFormula("late", kFieldNumeric, "num * 3");
+    ASSERT_TRUE(t.lastCompiled);
+    const Outcome out = t.Run("late + 1");
+    ASSERT_TRUE(out.evaluated);
+    EXPECT_DOUBLE_EQ(out.number, 13);
+    CRowData data;
+    data.SetSize(1);
+    data.SetValue(0, Variant::number(1));
+    data.Grow(3);
+    EXPECT_TRUE(data.IsValid(0));
+    EXPECT_FALSE(data.IsValid(2));
+    EXPECT_EQ(data.GetSize(), 3);
+}
+
 } // namespace
