@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         return 0;
     Reader in{data, size};
     // Header: 4 fields of 10 numbers each; the rest are lines split at '\n'.
-    struct Spec {
+    struct FieldPlan {
         int level, line, offset, width, type, floating, anchor, floatOffset, rules, count;
     };
-    std::vector<Spec> specs(4);
-    for (Spec& s : specs)
+    std::vector<FieldPlan> plans(4);
+    for (FieldPlan& s : plans)
         s = {in.Int(60), in.Int(2000), in.Int(3000), in.Int(600), in.Int(16), in.Int(2), in.Int(1100),
              in.Int(0),  in.Int(8),    in.Int(0)};
     const std::string_view text(reinterpret_cast<const char*>(data) + in.at, size - in.at);
@@ -66,15 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     for (int l = 0; l < 4; ++l) {
         const std::string mask = lines.empty() ? std::string() : lines[static_cast<size_t>(l) % lines.size()].substr(0, 12);
         (*levels)[l + 1].SetMask(mask);
-        (*levels)[l + 1].SetNoOfLines(1 + (specs[static_cast<size_t>(l)].count & 3));
-        (*levels)[l + 1].SetTrapLine(specs[static_cast<size_t>(l)].count & 1);
+        (*levels)[l + 1].SetNoOfLines(1 + (plans[static_cast<size_t>(l)].count & 3));
+        (*levels)[l + 1].SetTrapLine(plans[static_cast<size_t>(l)].count & 1);
         (*levels)[l + 1].SetVisible(true);
-        (*levels)[l + 1].SetFloating(specs[static_cast<size_t>(l)].floating != 0);
+        (*levels)[l + 1].SetFloating(plans[static_cast<size_t>(l)].floating != 0);
     }
 
     CReportDB table;
     int index = 0;
-    for (const Spec& s : specs) {
+    for (const FieldPlan& s : plans) {
         auto field = std::make_unique<CRealField>("F" + std::to_string(index++), s.type, s.width, s.count % 20, true,
                                                   s.level, s.line, s.offset, s.width, nullptr, false, nullptr, false);
         field->SetFloat(s.floating != 0, s.anchor, s.floatOffset, s.anchor + (s.count & 1));
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     page.SetPageNumber(2);
     for (size_t i = 0; i < lines.size(); ++i)
         page.GetLines().GetLine(static_cast<int>(i) + 1).SetText(lines[i]);
-    page.SetLineCount(static_cast<int>(lines.size()) + (specs[0].count & 3));
+    page.SetLineCount(static_cast<int>(lines.size()) + (plans[0].count & 3));
     page.Analyze(env);
     for (int l = 1; l <= static_cast<int>(lines.size()); ++l) {
         const PlLine* line = page.GetLine(l);
