@@ -59,6 +59,25 @@ void AnalyzeCachedPages(CGPageCache& cache, const PageAnalysisEnv& env)
     }
 }
 
+void ReclassifyCachedPages(CGPageCache& cache, const PageAnalysisEnv& env)
+{
+    for (int number = cache.GetFirstPage(); number <= cache.GetLastPage(); ++number) {
+        if (PlPage* page = cache.GetPage(number))
+            page->SetAnalysed(false);
+    }
+    AnalyzeCachedPages(cache, env);
+    // The spare page holds a page read on its own, which may be any page; only
+    // the page truly before it may hand over its state.
+    PlPage* spare = cache.GetSparePage();
+    if (!spare || spare->GetPageNumber() <= 0)
+        return;
+    spare->GetState().Reset();
+    const PlPage* previous = cache.GetPage(spare->GetPageNumber() - 1);
+    if (previous && previous->IsAnalysed())
+        spare->GetState() = previous->GetState();
+    spare->Analyze(env);
+}
+
 // ---- Lines ----
 
 bool PlLine::GetFloatingFieldSpan(const CRealField& field, int /*column*/, int& start, int& length,

@@ -38,4 +38,10 @@ struct PageAnalysisEnv {
 // analysed, so that records and variable-length fields go on across pages.
 void AnalyzeCachedPages(CGPageCache& cache, const PageAnalysisEnv& env);
 
+// Analyses every page the cache holds again, after the templates or fields
+// changed: the window's pages in page order, each from a reset state or the
+// state of the page before it, then the spare page (from the state of the
+// page before it when the window holds that page).
+void ReclassifyCachedPages(CGPageCache& cache, const PageAnalysisEnv& env);
+
 } // namespace tarnwick

@@ -110,6 +110,9 @@ public:
     PlPage* GetFirstCachedPage() const { return m_cache.GetPage(m_cache.GetFirstPage()); }
     bool LoadSparePage(int page) { return m_cache.LoadSparePage(page); }
     bool LoadFirstPages(int minLines) { return m_cache.LoadFirstPages(minLines); }
+    // Analyses the held pages again after the templates or fields changed.
+    void ReclassifyPages(const PageAnalysisEnv& env) { ReclassifyCachedPages(m_cache, env); }
+    void ReclassifyPages() { ReclassifyPages(PageAnalysisEnv::Current()); }
     bool FindText(int startPage, std::string_view text, bool forward, bool matchCase, int& foundPage, int& foundLine,
                   int& foundColumn)
     {

@@ -292,3 +292,71 @@ TEST_F(RealFieldReportTest, PageOneWithoutItsHeaderIsMatchedFromTheTop)
     EXPECT_EQ(second->GetLine(2)->GetLevelLine(2), 0);
     EXPECT_EQ(second->GetLine(2)->GetSegmentCount(), 3);
 }
+
+TEST_F(RealFieldReportTest, ReclassifyPagesAfterTemplatesAndFieldsChange)
+{
+    GRPages pages(&list);
+    CGPageCache& cache = pages.GetCache();
+    cache.SetFileId(list.GetCurrentFileId());
+    cache.LoadPagesForBox(1, 2);
+    ASSERT_TRUE(pages.LoadSparePage(2));
+    PageAnalysisEnv env;
+    env.fields = &table;
+    env.hasVariableFields = HasVariableFields();
+    env.Prepare();
+
+    // Held pages that were never analysed are analysed in page order: the note
+    // opened on page 1 goes on over the break, in the window and in the spare.
+    pages.ReclassifyPages(env);
+    PlPage* first = cache.GetPage(1);
+    PlPage* second = cache.GetPage(2);
+    PlPage* spare = cache.GetSparePage();
+    ASSERT_TRUE(first && second && spare);
+    EXPECT_TRUE(first->IsAnalysed() && second->IsAnalysed() && spare->IsAnalysed());
+    EXPECT_EQ(second->GetLine(1)->GetLevelLine(3), 2);
+    EXPECT_EQ(spare->GetLine(1)->GetLevelLine(3), 2);
+    ASSERT_EQ(spare->GetLine(1)->GetSegmentCount(), 1);
+    EXPECT_EQ(spare->GetLine(1)->GetSegmentField(0)->GetName(), "Note");
+
+    // The note template's trap changes: analysed pages keep the old marks
+    // until they are reclassified.
+    GetLevelArray()[3].SetMask("MEMO");
+    EXPECT_EQ(first->GetLine(4)->GetLevelLine(3), 0);
+    pages.ReclassifyPages(env);
+    EXPECT_GE(first->GetLine(4)->GetLevelLine(3), kNoRecordYet);
+    EXPECT_EQ(first->GetLine(4)->GetSegmentCount(), 0);
+    EXPECT_GE(second->GetLine(1)->GetLevelLine(3), kNoRecordYet);
+    EXPECT_EQ(second->GetLine(1)->GetSegmentCount(), 0);
+    EXPECT_EQ(spare->GetLine(1)->GetSegmentCount(), 0);
+
+    // A new field of the invoice template is highlighted after the next pass,
+    // and the restored trap carries the note over the page break again.
+    GetLevelArray()[3].SetMask("NOTE");
+    AddField(fieldtest::MakeReal("Label", kFieldCharacter, 1, 0, 0, 7));
+    env.Prepare();
+    pages.ReclassifyPages(env);
+    EXPECT_EQ(first->GetLine(1)->GetSegmentCount(), 3);
+    EXPECT_EQ(second->GetLine(4)->GetSegmentCount(), 3);
+    EXPECT_EQ(second->GetLine(1)->GetLevelLine(3), 2);
+    EXPECT_EQ(spare->GetLine(1)->GetLevelLine(3), 2);
+}
+
+TEST_F(RealFieldReportTest, SparePageOfAnotherPageStartsFromAResetState)
+{
+    GRPages pages(&list);
+    CGPageCache& cache = pages.GetCache();
+    cache.SetFileId(list.GetCurrentFileId());
+    // Only page 2 in the window, and the spare holds page 2 as well: no page
+    // before it is held, so nothing carries the note over.
+    cache.LoadPagesForBox(2, 2);
+    ASSERT_TRUE(pages.LoadSparePage(2));
+    PageAnalysisEnv env;
+    env.fields = &table;
+    env.hasVariableFields = HasVariableFields();
+    env.Prepare();
+    pages.ReclassifyPages(env);
+    const PlPage* spare = cache.GetSparePage();
+    ASSERT_TRUE(spare && spare->IsAnalysed());
+    EXPECT_GE(spare->GetLine(1)->GetLevelLine(3), kNoRecordYet);
+    EXPECT_EQ(spare->GetLine(4)->GetLevelLine(1), 0);
+}
