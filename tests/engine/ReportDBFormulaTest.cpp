@@ -18,22 +18,13 @@ using fieldtest::MakeReal;
 
 namespace {
 
-// The formula services with the table's fields known to the mention test, so
-// that "Price * Qty" still mentions Qty after Qty was removed.
-class TableAwareServices : public CFormulaServices {
-public:
-    bool ExpressionMentionsNameIn(std::string_view expression, std::string_view name, CReportDB& table) override
-    {
-        CParseContext context(&table);
-        return tarnwick::ExpressionMentionsName(&context, name, expression);
-    }
-};
-
 class ReportDBFormulaTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        previous = SetFieldTableServices(std::make_shared<TableAwareServices>());
+        // The services the application installs: the mention test sees the table's
+        // fields, so "Price * Qty" still mentions Qty after Qty was removed.
+        previous = SetFieldTableServices(std::make_shared<CFormulaServices>());
         Add(MakeReal("Price", kFieldNumeric, 1, 0, 0, 8, 8, 2));
         Add(MakeReal("Qty", kFieldNumeric, 1, 0, 10, 4));
         CDisplayField total(std::make_unique<CFormulaField>("Total", kFieldNumeric, 10, 2, true));
