@@ -1,36 +1,16 @@
 #include "engine/DisplayServices.h"
 
-#include "core/OleDate.h"
+#include "core/Formatter.h"
+#include "core/ReportServices.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
 namespace tarnwick {
 
 namespace {
-
-class PlainDisplayServices final : public IDisplayServices {
-public:
-    std::string FormatNumber(double value, int decimals, int /*style*/) const override
-    {
-        return FormatPlainNumber(value, decimals);
-    }
-    std::string FormatDateTime(const Variant& value, int /*style*/) const override
-    {
-        DateTimeParts parts;
-        if (!value.isDate() || !OleDateToParts(value.asDate(), parts))
-            return {};
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.year, parts.month, parts.day);
-        return text;
-    }
-    int GetDateTimeWidth(int /*style*/) const override { return 10; }
-    std::string GetNullValueText() const override { return {}; }
-    bool GetSuppressZeroes() const override { return false; }
-};
 
 std::mutex& ServicesMutex()
 {
@@ -40,16 +20,51 @@ std::mutex& ServicesMutex()
 
 std::shared_ptr<const IDisplayServices>& InstalledServices()
 {
-    static std::shared_ptr<const IDisplayServices> services = std::make_shared<PlainDisplayServices>();
+    static std::shared_ptr<const IDisplayServices> services = std::make_shared<CFormatterDisplayServices>();
     return services;
 }
 
 } // namespace
 
+const CFormatter& CFormatterDisplayServices::Formatter() const
+{
+    return m_formatter ? *m_formatter : GetFormatter();
+}
+
+const CGInputDoc& CFormatterDisplayServices::InputDoc() const
+{
+    return m_inputDoc ? *m_inputDoc : GetInputDoc();
+}
+
+std::string CFormatterDisplayServices::FormatNumber(double value, int decimals, int style) const
+{
+    return Formatter().FormatNumber(value, decimals, style);
+}
+
+std::string CFormatterDisplayServices::FormatDateTime(const Variant& value, int style) const
+{
+    return Formatter().FormatDateTime(value, style);
+}
+
+int CFormatterDisplayServices::GetDateTimeWidth(int style) const
+{
+    return Formatter().GetDateTimeWidth(style);
+}
+
+std::string CFormatterDisplayServices::GetNullValueText() const
+{
+    return InputDoc().nullValueText;
+}
+
+bool CFormatterDisplayServices::GetSuppressZeroes() const
+{
+    return InputDoc().suppressZeroes;
+}
+
 std::shared_ptr<const IDisplayServices> SetDisplayServices(std::shared_ptr<const IDisplayServices> services)
 {
     if (!services)
-        services = std::make_shared<PlainDisplayServices>();
+        services = std::make_shared<CFormatterDisplayServices>();
     std::lock_guard lock(ServicesMutex());
     return std::exchange(InstalledServices(), std::move(services));
 }

@@ -1,15 +1,19 @@
 #pragma once
 // What display fields need from the locale formatter and the profile's print
-// settings (null-value text, suppression of zeros). The application installs
-// the real ones; until then numbers are plain digits with "." and dates
-// "yyyy-MM-dd", which is also what tests see.
+// settings (null-value text, suppression of zeros). By default numbers and
+// dates go through the process-wide formatter and the print settings come from
+// the input document; tests and special callers may install their own.
 
 #include "core/Variant.h"
 
 #include <memory>
 #include <string>
 
+class CFormatter;
+
 namespace tarnwick {
+
+struct CGInputDoc;
 
 class IDisplayServices {
 public:
@@ -25,7 +29,31 @@ public:
     virtual bool GetSuppressZeroes() const = 0;
 };
 
-// Null restores the plain default. Returns the previous services.
+// Formats through a formatter and reads the print settings of an input
+// document; both default to the process-wide objects, looked up on every call
+// so that an installed formatter or a loaded profile's settings apply at once.
+class CFormatterDisplayServices final : public IDisplayServices {
+public:
+    explicit CFormatterDisplayServices(const CFormatter* formatter = nullptr, const CGInputDoc* inputDoc = nullptr)
+        : m_formatter(formatter), m_inputDoc(inputDoc)
+    {
+    }
+    std::string FormatNumber(double value, int decimals, int style) const override;
+    std::string FormatDateTime(const Variant& value, int style) const override;
+    int GetDateTimeWidth(int style) const override;
+    std::string GetNullValueText() const override;
+    bool GetSuppressZeroes() const override;
+
+private:
+    const CFormatter& Formatter() const;
+    const CGInputDoc& InputDoc() const;
+
+    const CFormatter* m_formatter;
+    const CGInputDoc* m_inputDoc;
+};
+
+// Null restores the default (CFormatterDisplayServices over the process-wide
+// objects). Returns the previous services.
 std::shared_ptr<const IDisplayServices> SetDisplayServices(std::shared_ptr<const IDisplayServices> services);
 std::shared_ptr<const IDisplayServices> GetDisplayServices();
 
