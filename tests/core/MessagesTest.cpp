@@ -30,6 +30,17 @@ TEST(StringTable, IsSortedAndHoldsTheProgramsTexts)
     EXPECT_FALSE(HasResString(65000));
 }
 
+// Every formula error code is shown as string 4032 + code, and the work database
+// reports table faults by id: none of them may come out as an empty box.
+TEST(StringTable, HoldsEveryFormulaErrorAndWorkDatabaseText)
+{
+    for (unsigned code = 1; code <= 35; ++code)
+        EXPECT_TRUE(HasResString(4032 + code)) << "formula error code " << code;
+    EXPECT_EQ(LoadResString(4032 + 35), "Text too long");
+    for (unsigned id : {1275u, 1286u, 1291u})
+        EXPECT_TRUE(HasResString(id)) << id;
+}
+
 TEST_F(MessagesTest, FormatsTheTextWithHelpAndTaskModal)
 {
     SetCurrentHelpContext(77);
