@@ -2,6 +2,7 @@
 
 #include "core/InputSettings.h"
 #include "core/PostalLine.h"
+#include "engine/VariableInfo.h"
 
 #include <algorithm>
 
@@ -22,6 +23,30 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 bool IsPostalTrap(std::string_view text)
 {
     return text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "<ZIP>");
+}
+
+void PlLevel::AddVariableField(CVariableInfo* rules)
+{
+    if (!rules)
+        return;
+    if (PlLevel* previous = rules->GetListedIn())
+        previous->RemoveVariableField(rules);
+    m_variableFields.push_back(rules);
+    rules->SetListedIn(this);
+}
+
+void PlLevel::RemoveVariableField(const CVariableInfo* rules)
+{
+    std::erase(m_variableFields, rules);
+}
+
+void PlLevel::ClearVariableFields()
+{
+    for (CVariableInfo* rules : m_variableFields) {
+        if (rules->GetListedIn() == this)
+            rules->SetListedIn(nullptr);
+    }
+    m_variableFields.clear();
 }
 
 PlLevel& PlLevel::operator=(const PlLevel& other)

@@ -27,6 +27,8 @@ public:
     // the field reach and the variable-field list stay those of the target.
     PlLevel(const PlLevel& other) { *this = other; }
     PlLevel& operator=(const PlLevel& other);
+    // The listed rules no longer point back at a record that is gone.
+    ~PlLevel() { ClearVariableFields(); }
 
     // Definition as the profile reader gives it; FALSE (nothing changed) for an empty name.
     bool SetDefinition(int level, const std::string& name, std::string_view mask, int noOfLines,
@@ -136,8 +138,13 @@ public:
     // Kept by the field lists' rebuild.
     int GetFixedFieldReach() const { return m_fixedFieldReach; }
     void SetFixedFieldReach(int reach) { m_fixedFieldReach = reach < 0 ? 0 : reach; }
-    std::vector<CVariableInfo*>& GetVariableFields() { return m_variableFields; }
+    // The rules of the template's variable-length fields; not owned. Rules that
+    // are destroyed while listed take themselves off the list, so the page
+    // analysis never meets a removed field's rules before the next rebuild.
     const std::vector<CVariableInfo*>& GetVariableFields() const { return m_variableFields; }
+    void AddVariableField(CVariableInfo* rules);
+    void RemoveVariableField(const CVariableInfo* rules);
+    void ClearVariableFields();
 
     // Record line counter of the extraction.
     int GetLineCounter() const { return m_lineCounter; }

@@ -32,7 +32,7 @@ void ResetTemplateFieldLists(CLevelArray& levels)
 {
     SetHasVariableFields(false);
     for (int i = 0; i < CLevelArray::GetSize(); ++i) {
-        levels[i].GetVariableFields().clear();
+        levels[i].ClearVariableFields();
         levels[i].SetFixedFieldReach(0);
     }
 }
@@ -41,8 +41,10 @@ void RaiseFixedFieldReach(CLevelArray& levels, int level, int line)
 {
     if (level < 0 || level >= CLevelArray::GetSize())
         return;
+    // One more than the highest line holding a fixed field, whatever the
+    // order in which the fields come.
     PlLevel& l = levels[level];
-    if (l.GetFixedFieldReach() < line)
+    if (line >= 0 && l.GetFixedFieldReach() < line + 1)
         l.SetFixedFieldReach(line + 1);
 }
 
@@ -59,7 +61,7 @@ bool RebuildTemplateFieldLists(CLevelArray& levels, const CReportDB* fields)
         auto* real = static_cast<CRealField*>(field);
         if (CVariableInfo* rules = real->GetVariableInfo()) {
             rules->SetOwner(real);
-            levels[real->GetLevel()].GetVariableFields().push_back(rules);
+            levels[real->GetLevel()].AddVariableField(rules);
             any = true;
         } else {
             RaiseFixedFieldReach(levels, real->GetLevel(), real->GetLine());

@@ -15,12 +15,11 @@ bool HasVariableFields();
 void SetHasVariableFields(bool has);
 
 // The first half of rebuilding the lists: clears the flag, every template's
-// variable-field rules and its fixed-field reach. The field table then adds
-// its fields' rules and reaches (RaiseFixedFieldReach).
+// variable-field rules and its fixed-field reach.
 void ResetTemplateFieldLists(CLevelArray& levels);
 
 // A fixed field on line `line` of template level's record: the reach becomes
-// line + 1 when it is below line.
+// line + 1 when it is lower (one more than the highest line of a fixed field).
 void RaiseFixedFieldReach(CLevelArray& levels, int level, int line);
 
 // Both halves: resets the lists, then enters the report fields of templates

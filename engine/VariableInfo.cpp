@@ -4,12 +4,20 @@
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
+#include "engine/PlLevel.h"
 #include "engine/TableField.h"
 
 #include <algorithm>
 #include <array>
 
 namespace tarnwick {
+
+CVariableInfo::~CVariableInfo()
+{
+    if (PlLevel* level = m_listedIn.level)
+        level->RemoveVariableField(this);
+}
+
 
 namespace {
 

@@ -10,6 +10,7 @@ namespace tarnwick {
 
 class CLevelArray;
 class CRealField;
+class PlLevel;
 
 // Start types.
 inline constexpr int kStartLineNumber = 0;
@@ -34,6 +35,8 @@ public:
     CVariableInfo() = default;
     CVariableInfo(const CVariableInfo&) = default;
     CVariableInfo& operator=(const CVariableInfo&) = default;
+    // Leaves the template's list that holds it.
+    ~CVariableInfo();
 
     // Rules. Types outside their ranges become 0; counts stay within 0..999.
     int GetStartType() const { return m_startType; }
@@ -74,11 +77,25 @@ public:
     int GetLinesCollected() const { return m_linesCollected; }
     const std::string& GetText() const { return m_text; }
 
+    // The template record whose list of variable-length rules holds these
+    // rules (kept by PlLevel); null when none.
+    PlLevel* GetListedIn() const { return m_listedIn.level; }
+    void SetListedIn(PlLevel* level) { m_listedIn.level = level; }
+
     // Longest text the field can hold: the lines rule bounds it, others 254.
     int GetMaxWidth() const;
     bool IsEqual(const CVariableInfo& other) const;
 
 private:
+    // A copy of the rules is on no list until it is listed itself.
+    struct ListLink {
+        PlLevel* level = nullptr;
+        ListLink() = default;
+        ListLink(const ListLink&) {}
+        ListLink& operator=(const ListLink&) { return *this; }
+    };
+
+    ListLink m_listedIn;
     bool m_started = false;
     bool m_stopped = false;
     int m_startType = kStartLineNumber;
