@@ -628,10 +628,8 @@ bool COleDbWrapper::UpdateCurrentRow()
             rc = BindCell(stmt, static_cast<int>(i) + 1, m_row.Bindings()[static_cast<size_t>(changed[i])]);
         if (rc == SQLITE_OK)
             rc = sqlite3_bind_int64(stmt, static_cast<int>(changed.size()) + 1, m_currentRowid);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
-            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-        }
+        if (rc == SQLITE_OK)
+            rc = StepToEnd(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_OK) {
             LogOleDbError(rc, "sqlite3_step");

@@ -568,10 +568,8 @@ bool COleDbWrapper::InsertRow()
     }
     sqlite3_stmt* stmt = m_command.get();
     int rc = BindValues(stmt, m_row);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-    }
+    if (rc == SQLITE_OK)
+        rc = StepToEnd(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_OK) {
         LogOleDbError(rc, "sqlite3_step");

@@ -45,6 +45,17 @@ CPageSourceFile* Find(std::uint16_t handle)
     return it == handles.end() ? nullptr : it->second.get();
 }
 
+// Applies a setting to an open report: TRUE, or FALSE for a handle that is not open.
+template <class Setter>
+int32_t SetOnFile(std::uint16_t handle, Setter&& set)
+{
+    CPageSourceFile* file = Find(handle);
+    if (!file)
+        return 0;
+    set(*file);
+    return 1;
+}
+
 // The next handle after the counter that is neither 0 nor open; 0 when all are taken.
 std::uint16_t NextHandle()
 {
@@ -141,47 +152,27 @@ int32_t PGFFileGetIndexBuiltSoFar(uint16_t handle)
 
 int32_t PGFFileSetMaxPageSize(uint16_t handle, int32_t lines)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetMaxPageSize(lines);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetMaxPageSize(lines); });
 }
 
 int32_t PGFFileSetTrapLine(uint16_t handle, int32_t lines)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetTrapLine(lines);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetTrapLine(lines); });
 }
 
 int32_t PGFFileSetHolePageLines(uint16_t handle, int32_t lines)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetHolePageLines(lines);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetHolePageLines(lines); });
 }
 
 int32_t PGFFileSetTestPageHeaderFunction(uint16_t handle, PGFPageHeaderTest test)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetHeaderTest(test);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetHeaderTest(test); });
 }
 
 int32_t PGFFileSetPageHeaderLength(uint16_t handle, int32_t length)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetPageHeaderLength(length);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetPageHeaderLength(length); });
 }
 
 void PGFFileSetLeadCtrlChars(uint16_t handle, int32_t count)
@@ -232,11 +223,7 @@ int32_t PGFFileReopenPageIndexFile(uint16_t handle)
 
 int32_t PGFFileSetPageIndexFileName(uint16_t handle, const char* path)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetPageIndexFileName(path);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetPageIndexFileName(path); });
 }
 
 int32_t PGFFileGetPageIndexFileName(uint16_t handle, char* pathOut, uint32_t length)
