@@ -1,7 +1,8 @@
 #pragma once
 // The formula language's side of the field table: parse contexts over a
-// table, new filter fields and the token-stream rewriters. The application
-// (and tests) install it once with InstallFormulaServices.
+// table, new filter fields and the token-stream rewriters. The field table
+// uses them from the start; InstallFormulaServices puts them back after a test
+// installed others.
 
 #include "engine/ReportDB.h"
 

@@ -8,6 +8,7 @@
 #include "core/Win1252.h"
 #include "engine/CriteriaObject.h"
 #include "engine/DisplayField.h"
+#include "engine/FormulaServices.h"
 #include "engine/ReportDBIter.h"
 #include "engine/VariableInfo.h"
 
@@ -34,7 +35,9 @@ std::mutex& ServicesMutex()
 
 std::shared_ptr<IFieldTableServices>& InstalledServices()
 {
-    static std::shared_ptr<IFieldTableServices> services;
+    // The formula language lives in this library: a table works with real
+    // formulas from the start, whether or not the application installs them.
+    static std::shared_ptr<IFieldTableServices> services = std::make_shared<CFormulaServices>();
     return services;
 }
 

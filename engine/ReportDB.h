@@ -43,7 +43,8 @@ inline constexpr unsigned kMsgInternalRecordLength = 1304;
 inline constexpr unsigned kMsgInsufficientDiskRoom = 1212;
 
 // What the table needs of the formula language and of the editors' other
-// objects, installed by the code that provides them; without it, calculated
+// objects. The formula services (CFormulaServices) are in place from the
+// start; tests may install others. With none (null installed), calculated
 // fields keep their texts and filter fields cannot be made.
 class IFieldTableServices {
 public:

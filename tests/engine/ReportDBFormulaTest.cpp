@@ -99,3 +99,29 @@ TEST_F(ReportDBFormulaTest, FilterCriteriaAgainstRealFormulas)
     EXPECT_TRUE(renamed.RenameField("Total", "Amount", &table));
     EXPECT_NE(renamed.GetExpression().find("Amount"), std::string::npos);
 }
+
+TEST(ReportDBDefaultServices, FormulasWorkWithoutInstallingAnything)
+{
+    ASSERT_NE(dynamic_cast<CFormulaServices*>(GetFieldTableServices().get()), nullptr);
+    CReportDB table;
+    std::unique_ptr<CTableField> price = MakeReal("Price", kFieldNumeric, 1, 0, 0, 8, 8, 2);
+    ASSERT_TRUE(table.AddField(price, -1, 0, false));
+    CDisplayField total(std::make_unique<CFormulaField>("Total", kFieldNumeric, 10, 2, true));
+    static_cast<CCalcField*>(total.GetField())->Compile("Price * 2", nullptr);
+    ASSERT_TRUE(table.ApplyFieldChange(nullptr, &total, true));
+    auto* added = static_cast<CCalcField*>(table.FindField("Total"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->IsValid());
+
+    CDisplayField before(table.FindField("Price"));
+    CDisplayField after(before, true);
+    after.GetField()->SetName("Cost");
+    ASSERT_TRUE(table.ApplyFieldChange(&before, &after, true));
+    EXPECT_NE(added->GetExpression().find("Cost"), std::string::npos) << added->GetExpression();
+
+    CCriteriaObject criteria;
+    criteria.SetName("0000BEEF");
+    criteria.SetExpression("Total > 1");
+    EXPECT_TRUE(table.ApplyFilterChange(nullptr, &criteria));
+    EXPECT_NE(table.FindField("_f0000BEEF"), nullptr);
+}
