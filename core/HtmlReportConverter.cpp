@@ -16,9 +16,6 @@ namespace tarnwick {
 
 namespace {
 
-// Setting of section "Settings": paragraph tags inside tables break lines like <br>.
-constexpr char kTableParagraphTagsLikeBR[] = "TableParagraphTagsLikeBR";
-
 // Entity text longer than any name in the table cannot have a code.
 constexpr size_t kMaxEntityText = 16;
 // A tag text kept for the table keys; tags longer than this are keyed by their start.
@@ -166,7 +163,7 @@ private:
 };
 
 CHtmlReportConverter::CHtmlReportConverter()
-    : m_paragraphLikeBreak(settings::readInt(keys::kSettings, kTableParagraphTagsLikeBR, 1) != 0)
+    : m_paragraphLikeBreak(settings::readInt(keys::kSettings, keys::kTableParagraphTagsLikeBR, 1) != 0)
 {
 }
 

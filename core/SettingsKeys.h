@@ -14,7 +14,7 @@ namespace keys {
 // Sections (groups).
 inline constexpr char kSettings[] = "Settings";
 inline constexpr char kInputView[] = "InputView";
-inline constexpr char kInputViewColors[] = "InputView/Colors";
+inline constexpr char kColors[] = "Colors";
 inline constexpr char kExportOleDb[] = "Export/OLEDB";
 
 // Section "Settings".
@@ -38,6 +38,9 @@ inline constexpr char kLeadingCharacters[] = "LeadingCharacters";
 inline constexpr char kIgnoreFormFeeds[] = "IgnoreFormFeeds";
 inline constexpr char kIgnoreLowAscii[] = "IgnoreLowAscii";
 inline constexpr char kInputCharacterSet[] = "InputCharacterSet";
+inline constexpr char kDiskSpaceThreshold[] = "DiskSpaceThreshold";
+// Paragraph tags inside tables of an HTML report break lines like <br>.
+inline constexpr char kTableParagraphTagsLikeBR[] = "TableParagraphTagsLikeBR";
 inline constexpr char kCaseSensitiveTraps[] = "CaseSensitiveTraps";
 inline constexpr char kInputExtension[] = "InputExtension";
 inline constexpr char kPublishPath[] = "PublishPath";

@@ -318,7 +318,7 @@ void CPelicorDoc::LoadViewSettings()
 {
     using namespace keys;
     m_whiteLines = std::max(0, settings::readInt(kInputView, kWhiteLines, 6));
-    m_greenBarColor = ReadColor(kInputViewColors, kGreenbarColor, "144,255,200");
+    m_greenBarColor = ReadColor(kColors, kGreenbarColor, "144,255,200");
     m_useGreenBar = settings::readInt(kInputView, kUseGreenBar, 0) != 0;
     m_fontFace = settings::readText(kInputView, kFont, "Courier New");
     m_fontPoints = settings::readInt(kInputView, kFontSize, 12);

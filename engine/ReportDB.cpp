@@ -22,7 +22,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char kDiskSpaceThreshold[] = "DiskSpaceThreshold";
 constexpr int kDefaultDiskSpaceThresholdKb = 10240;
 // Calculated fields that depend on each other in a ring must not walk forever.
 constexpr int kMaxRecheckDepth = 300;
@@ -143,7 +142,7 @@ std::atomic<bool>& AbortProcessingFlag()
 
 bool IsWorkDiskSpaceLow()
 {
-    const int thresholdKb = settings::readInt(keys::kSettings, kDiskSpaceThreshold, kDefaultDiskSpaceThresholdKb);
+    const int thresholdKb = settings::readInt(keys::kSettings, keys::kDiskSpaceThreshold, kDefaultDiskSpaceThresholdKb);
     if (thresholdKb <= 0)
         return false;
     const std::uintmax_t threshold = static_cast<std::uintmax_t>(thresholdKb) * 1024u;

@@ -36,9 +36,9 @@ TEST_F(ShellSettingsTest, CommaListsReadBackAsText)
     // Written by hand as the user would, without quotes: INI makes a list of it.
     {
         auto s = settings::open();
-        s->setValue("InputView/Colors/GreenbarColor", QStringList{"144", "255", "200"});
+        s->setValue("Colors/GreenbarColor", QStringList{"144", "255", "200"});
     }
-    EXPECT_EQ(settings::readText(keys::kInputViewColors, keys::kGreenbarColor), "144,255,200");
+    EXPECT_EQ(settings::readText(keys::kColors, keys::kGreenbarColor), "144,255,200");
     settings::writeText(keys::kInputView, keys::kHighlightedBkColor, "192,192,192");
     EXPECT_EQ(settings::readText(keys::kInputView, keys::kHighlightedBkColor), "192,192,192");
     EXPECT_EQ(settings::readText(keys::kInputView, "Missing", "dflt"), "dflt");

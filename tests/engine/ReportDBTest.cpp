@@ -388,7 +388,7 @@ TEST_F(ReportDBTest, CriteriaRenameRewritesOnlyWhenMentioned)
 
 TEST_F(ReportDBTest, ProcessingState)
 {
-    settings::writeInt(keys::kSettings, "DiskSpaceThreshold", 0);
+    settings::writeInt(keys::kSettings, keys::kDiskSpaceThreshold, 0);
     EXPECT_FALSE(IsWorkDiskSpaceLow());
     AbortProcessingFlag() = false;
     EXPECT_TRUE(table.AreTablesOutOfDate());
@@ -416,7 +416,7 @@ TEST_F(ReportDBTest, ProcessingState)
     EXPECT_FALSE(AbortProcessingFlag());  // a table not processing stops nothing
     EXPECT_TRUE(table.StopProcessing(false));
     EXPECT_FALSE(AbortProcessingFlag());
-    settings::remove(keys::kSettings, "DiskSpaceThreshold");
+    settings::remove(keys::kSettings, keys::kDiskSpaceThreshold);
 }
 
 TEST_F(ReportDBTest, CopiesAreDeep)

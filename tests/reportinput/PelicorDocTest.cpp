@@ -206,7 +206,7 @@ TEST(PBoxTest, NormalizeOrdersByPageAndLineOrByVerticalPosition)
 
 TEST_F(PelicorDocTest, ViewSettingsRoundTrip)
 {
-    settings::writeText(keys::kInputViewColors, keys::kGreenbarColor, "1,2,3");
+    settings::writeText(keys::kColors, keys::kGreenbarColor, "1,2,3");
     {
         CPelicorDoc doc(&list);
         doc.LoadViewSettings();
