@@ -1,5 +1,6 @@
 #include "engine/TableField.h"
 
+#include "core/Formatter.h"
 #include "core/FieldNames.h"
 #include "core/NumberUtils.h"
 #include "core/OleDate.h"
@@ -30,12 +31,6 @@ std::string_view UpToZero(std::string_view text)
 {
     const auto zero = text.find('\0');
     return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
-bool IsWithinDigits(double value, int decimals)
-{
-    decimals = std::clamp(decimals, 0, 15);
-    return std::isfinite(value) && std::fabs(value) < std::pow(10.0, 15 - decimals);
 }
 
 bool IsWhiteOnly(std::string_view text)
