@@ -140,39 +140,23 @@ int CDisplayField::GetFloatOffset() const
 
 bool CDisplayField::SetOffset(int column)
 {
-    CRealField* real = Real();
-    if (!real)
-        return false;
     // The text position is the line plus the start column, so it moves with it.
-    real->SetOffset(column);
-    return true;
+    return ApplyToReal([&](CRealField& real) { real.SetOffset(column); });
 }
 
 bool CDisplayField::SetWidth(int width)
 {
-    CRealField* real = Real();
-    if (!real)
-        return false;
-    real->SetWidth(width);
-    return true;
+    return ApplyToReal([&](CRealField& real) { real.SetWidth(width); });
 }
 
 bool CDisplayField::SetDitto(bool ditto)
 {
-    CRealField* real = Real();
-    if (!real)
-        return false;
-    real->SetDitto(ditto);
-    return true;
+    return ApplyToReal([&](CRealField& real) { real.SetDitto(ditto); });
 }
 
 bool CDisplayField::SetFloatOffset(int offset)
 {
-    CRealField* real = Real();
-    if (!real)
-        return false;
-    real->SetFloatOffset(offset);
-    return true;
+    return ApplyToReal([&](CRealField& real) { real.SetFloatOffset(offset); });
 }
 
 void CDisplayField::SetFloat(bool floating, int anchor, int offset, int endAnchor)

@@ -89,6 +89,16 @@ public:
 
 private:
     CRealField* Real() const;
+    // Runs a change on the report field behind this column; false for a calculated field.
+    template <class Change>
+    bool ApplyToReal(Change&& change) const
+    {
+        CRealField* real = Real();
+        if (!real)
+            return false;
+        change(*real);
+        return true;
+    }
     CCalcField* Calc() const;
     // The report fields of the same template and line just left and right of this one.
     void FindNeighbours(const CReportDB* table, CRealField*& left, CRealField*& right) const;
