@@ -42,7 +42,7 @@ struct CBinding {
     DbType rowKind = DbType::Dynamic;
 };
 
-// A set of bindings with their cells (the Parts' binding array plus buffer).
+// A set of bindings with their cells: the binding array and the row buffer in one.
 class CRowBuffer {
 public:
     std::vector<CBinding>& Bindings() { return m_bindings; }
