@@ -87,6 +87,10 @@ void CTrapMask::Compile(std::string_view text, bool caseSensitive)
     m_compiled = true;
     if (text.size() > static_cast<size_t>(kMaxMaskColumns))
         text = text.substr(0, kMaxMaskColumns);
+    // Trailing blank columns (a NUL counts as one) are no part of the compiled
+    // mask: the floating walk starts at the first non-blank column, which must exist.
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+        text.remove_suffix(1);
     const int n = static_cast<int>(text.size());
     const TrapCharClasses& cc = GetTrapCharClasses();
 

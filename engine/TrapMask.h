@@ -38,7 +38,7 @@ public:
     // No compiled mask: matches nothing.
     CTrapMask() = default;
 
-    // Compiles the mask text (trailing spaces already removed). Text longer than
+    // Compiles the mask text; trailing spaces and NULs are dropped. Text longer than
     // kMaxMaskColumns is cut there, so the tables can never be overrun.
     void Compile(std::string_view text, bool caseSensitive);
     void Reset();

@@ -98,6 +98,21 @@ TEST(TrapMask, SkipTableVisitsOnlyNonBlankColumns)
     EXPECT_EQ(first.Skip(1), 0);
 }
 
+// Callers other than the template record may hand over a mask with trailing
+// blanks or NULs; it must compile as if they were removed, never leaving the
+// floating walk to start past the tables.
+TEST(TrapMask, TrailingBlanksAndNulsCompileAway)
+{
+    for (const std::string& mask : {std::string("   "), std::string("\0\0", 2), std::string("AB  \0", 5)}) {
+        const CTrapMask m = Compile(mask);
+        const int expected = mask[0] == 'A' ? 2 : 0;
+        EXPECT_EQ(m.Length(), expected);
+        CMatchOffsetArray offsets;
+        EXPECT_EQ(m.MatchFloating("xxAB", &offsets), true);
+        EXPECT_TRUE(m.MatchFixed(expected ? "AB" : "zz"));
+    }
+}
+
 TEST(TrapMask, OverlongMaskIsCutToTheTables)
 {
     const CTrapMask m = Compile(std::string(1500, 'A'));
