@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <mutex>
 
 namespace tarnwick {
@@ -321,13 +322,16 @@ int CEvaluationContext::CompareDates(const parsenode& a, const parsenode& b)
     DateTimeParts pa, pb;
     const bool okA = a.date.IsValid() && a.date.GetParts(pa);
     const bool okB = b.date.IsValid() && b.date.GetParts(pb);
-    const auto same = [&](int DateTimeParts::*part) {
-        return (okA ? pa.*part : -1) == (okB ? pb.*part : -1);
-    };
-    if (same(&DateTimeParts::year) && same(&DateTimeParts::month) && same(&DateTimeParts::day) &&
-        same(&DateTimeParts::hour) && same(&DateTimeParts::minute) && same(&DateTimeParts::second))
-        return 0;
-    return a.date.m_dt < b.date.m_dt ? -1 : 1;
+    // By calendar parts, never by the raw value: before 30 December 1899 the
+    // raw value counts days backwards while the time of day runs forwards.
+    for (int DateTimeParts::*part : {&DateTimeParts::year, &DateTimeParts::month, &DateTimeParts::day,
+                                     &DateTimeParts::hour, &DateTimeParts::minute, &DateTimeParts::second}) {
+        const int x = okA ? pa.*part : -1;
+        const int y = okB ? pb.*part : -1;
+        if (x != y)
+            return okA && okB ? (x < y ? -1 : 1) : (a.date.m_dt < b.date.m_dt ? -1 : 1);
+    }
+    return 0;
 }
 
 // ---- The clock ----
