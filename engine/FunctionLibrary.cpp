@@ -79,9 +79,6 @@ int handleGroup(CEvaluationContext& context, parsenode& node)
     return copyValue(context, node, node.Child(0));
 }
 
-// Longest text "+" and "-" may build; beyond it the formula fails as out of memory.
-constexpr std::size_t kMaxConcatenation = std::size_t{1} << 20;
-
 int addDays(CEvaluationContext& context, parsenode& node, const COleDateTime& date, double days)
 {
     COleDateTimeSpan span(days);

@@ -22,6 +22,10 @@ void RegisterTextHandlers(HandlerTable& table);
 void RegisterDateHandlers(HandlerTable& table);
 void RegisterNameHandlers(HandlerTable& table);
 
+// Longest text that joining two texts ("+", "-", stuff) may build; beyond it
+// the formula fails as out of memory, so chained fields cannot grow without end.
+inline constexpr std::size_t kMaxConcatenation = std::size_t{1} << 20;
+
 // Fails the call, leaving the code (when not 0) in the context.
 inline int Fail(CEvaluationContext& context, int code = 0)
 {

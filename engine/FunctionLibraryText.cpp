@@ -190,7 +190,7 @@ int handleStrip(CEvaluationContext&, parsenode& node)
     return 0;
 }
 
-int handleStuff(CEvaluationContext&, parsenode& node)
+int handleStuff(CEvaluationContext& context, parsenode& node)
 {
     const std::string& text = Txt(node, 0);
     int position = ToInt(Num(node, 1));
@@ -198,6 +198,8 @@ int handleStuff(CEvaluationContext&, parsenode& node)
     const std::string& insert = Txt(node, 3);
     if (position < 0 || count < 0)
         return setText(node, {});
+    if (text.size() + insert.size() > kMaxConcatenation)
+        return Fail(context, kErrOutOfMemory);
     if (position == 0)
         position = 1;
     std::string& out = node.string;

@@ -154,6 +154,11 @@ TEST_F(FunctionLibraryTest, ComparisonsAndLogic)
         {"{1/15/2000} < {1/16/2000}", N(1)},
         {"{1/15/2000 00:00:01} > d", N(1)},
         {"date(d) >= d", N(1)},
+        // Before 30 December 1899 the time of day still orders the moments.
+        {"{12/29/1899 18:00} > {12/29/1899 06:00}", N(1)},
+        {"{12/29/1899 06:00} < {12/29/1899 18:00}", N(1)},
+        {"{12/28/1899 23:00} < {12/29/1899 01:00}", N(1)},
+        {"{1/1/1700 12:00} >= {1/1/1700 11:00}", N(1)},
         {".t. .and. (1/0 = 1)", F()},
         {".f. .and. (1/0 = 1)", N(0)},
         {"(1/0 = 1) .and. .f.", N(0)},
@@ -316,6 +321,21 @@ TEST_F(FunctionLibraryTest, TextFunctions)
         {"rsplit('a;b;c', 2, ';', 2)", T("a;b")},
         {"rsplit('', 2, ';', 1)", T("")},
         {"rsplit('abc', 2, ';', 2)", T("")},
+    });
+}
+
+// A calculated field may name another: stuff must not let texts double from
+// field to field without a bound.
+TEST_F(FunctionLibraryTest, StuffIsBoundedLikeConcatenation)
+{
+    const std::string half((std::size_t{1} << 19) + 1, 'x');
+    t.SetRows({{Variant::number(0), Variant::text(half), Variant::date(MakeDate(2000, 1, 15)), Variant(),
+                Variant::text(""), Variant(), Variant::null()}});
+    check({
+        {"len(t)", N(static_cast<double>(half.size()))},
+        {"stuff(t, 1, 0, t)", F(kErrOutOfMemory)},
+        {"t + t", F(kErrOutOfMemory)},
+        {"len(stuff(t, 2, 1, 'ab'))", N(static_cast<double>(half.size() + 1))},
     });
 }
 
