@@ -356,11 +356,10 @@ bool CHtmlReportConverter::HandleTag(std::string_view n)
     if (Is(n, "table") || Is(n, "ol") || Is(n, "ul") || Is(n, "dl")) {
         ++m_nesting;
         if (m_nesting <= kMaxNesting) {
-            auto it = std::find_if(m_tableKeys.begin(), m_tableKeys.end(),
-                                   [&](const std::string& key) { return Is(key, m_tagText); });
-            if (it == m_tableKeys.end())
-                it = m_tableKeys.insert(m_tableKeys.end(), m_tagText);
-            m_tableIds[m_nesting] = static_cast<std::int16_t>(std::min<size_t>(it - m_tableKeys.begin(), 32767));
+            // Keyed by the upper-cased text: one look-up per table, however many there are.
+            const auto [it, added] =
+                m_tableKeys.try_emplace(cp1252::toUpper(m_tagText), static_cast<int>(m_tableKeys.size()));
+            m_tableIds[m_nesting] = static_cast<std::int16_t>(std::min(it->second, 32767));
             m_rows[m_nesting] = 0;
             m_columns[m_nesting] = 0;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -61,7 +62,7 @@ private:
     std::array<std::int16_t, 64> m_rows{};
     std::array<std::int16_t, 64> m_columns{};
     std::array<std::int16_t, 64> m_tableIds{};
-    std::vector<std::string> m_tableKeys;
+    std::unordered_map<std::string, int> m_tableKeys; // upper-cased tag text -> table id
     std::string m_marker;
     int m_lineId = 1;
 };

@@ -112,6 +112,22 @@ TEST_F(HtmlConversion, LongLinesBreakAtBlankAfter99OrAt120)
     EXPECT_EQ(cut.find('\n'), 119u);
 }
 
+// Every distinct opening tag is a table key: a page of many differently
+// tagged tables must neither slow the conversion down per table nor lose the
+// ids of earlier tags, whatever their case.
+TEST_F(HtmlConversion, ManyDistinctTableTagsKeepTheirIds)
+{
+    std::string html;
+    constexpr int kTables = 60000;
+    for (int i = 0; i < kTables; ++i)
+        html += "<table id=t" + std::to_string(i) + "><tr><td>x</td></tr></table>";
+    html += "<TABLE ID=T1><tr><td>again</td></tr></table>";
+    const std::string text = Convert(html);
+    EXPECT_NE(text.find("<TABLE=001 NEST=01 ROW=001 COL=01 ID=9999>\nagain\n"), std::string::npos)
+        << text.substr(text.size() - 200);
+    EXPECT_NE(text.find("<TABLE=999 NEST=01"), std::string::npos);
+}
+
 TEST_F(HtmlConversion, DeepNestingNeitherCrashesNorLosesLevels)
 {
     std::string html;
