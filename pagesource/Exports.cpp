@@ -184,29 +184,19 @@ void PGFFileSetLeadCtrlChars(uint16_t handle, int32_t count)
 
 int32_t PGFFileSetCtrlCharInfo(uint16_t handle, int32_t leadCount, int32_t ignoreFormFeeds, int32_t ignoreControlChars)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetCtrlCharInfo(leadCount, ignoreFormFeeds != 0, ignoreControlChars != 0);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) {
+        file.SetCtrlCharInfo(leadCount, ignoreFormFeeds != 0, ignoreControlChars != 0);
+    });
 }
 
 int32_t PGFFileRebuildIndex(uint16_t handle)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->RebuildIndex();
-    return 1;
+    return SetOnFile(handle, [](CPageSourceFile& file) { file.RebuildIndex(); });
 }
 
 int32_t PGFFileSetBatchMode(uint16_t handle, int32_t batch)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetBatchMode(batch != 0);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetBatchMode(batch != 0); });
 }
 
 int32_t PGFFileSavePageIndexFile(uint16_t handle, char* pathOut, uint32_t length)
@@ -253,11 +243,7 @@ int32_t PGFFileSetInputCharacterSet(int32_t set)
 
 int32_t PGFFileSetFileIsAnsi(uint16_t handle, int32_t ansi)
 {
-    CPageSourceFile* file = Find(handle);
-    if (!file)
-        return 0;
-    file->SetFileIsAnsi(ansi != 0);
-    return 1;
+    return SetOnFile(handle, [&](CPageSourceFile& file) { file.SetFileIsAnsi(ansi != 0); });
 }
 
 int32_t PGFFileSetCompanyAndProductNames(const char* company, const char* product)
