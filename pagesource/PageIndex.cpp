@@ -358,6 +358,10 @@ bool CPageIndex::RecordsFit(int block, int count) const
             return false;
         if (r.end != 0 && (r.end <= r.start || r.end > m_owner.reportSize))
             return false;
+        // Every line takes at least one byte of its page: a larger count would send
+        // readers of the page on into the pages after it.
+        if (r.lines > (r.end != 0 ? r.end : m_owner.reportSize) - r.start)
+            return false;
         if (page < last) {
             const GRIndex& next = m_records[(page + 1) % kBlockRecords];
             // Pages follow one another without gaps; only the last page may run to the end.

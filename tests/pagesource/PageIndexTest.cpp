@@ -389,6 +389,8 @@ const Corruption kCorruptions[] = {
     {"Garbage", [](std::string& s) { s.assign(200, '\xEE'); }},
     {"FewerPagesThanTheReport", [](std::string& s) { Put32(s, 0, 11); }},
     {"CompleteFlagLost", [](std::string& s) { s[6] = static_cast<char>(s[6] & ~1); }},
+    {"MoreLinesThanThePageHolds", [](std::string& s) { s[8 * 2 + 7] = '\x40'; }},
+    {"MoreLinesThanTheLastPageHolds", [](std::string& s) { s[8 * 20 + 7] = '\x40'; }},
 };
 
 class CorruptIndexTest : public PageIndexTest, public ::testing::WithParamInterface<Corruption> {};
