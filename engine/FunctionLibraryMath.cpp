@@ -142,6 +142,9 @@ double textToDouble(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
+    // from_chars takes a minus sign of its own: a second sign is no number.
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return 0.0;
     double value = 0.0;
     const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
     if (result.ec != std::errc())

@@ -228,6 +228,10 @@ TEST_F(FunctionLibraryTest, NumericFunctions)
         {"val('12abc')", N(12)},
         {"val('1e3')", N(1000)},
         {"val('abc')", N(0)},
+        // One sign only, as the C library reads it.
+        {"val('--5')", N(0)},
+        {"val('+-5e1x')", N(0)},
+        {"val(' -5x')", N(-5)},
         {"str(3.14159, 8, 2)", T("    3.14")},
         {"str(123456789012, 5)", T("     ")},
         {"str(12, 5, 0, '0')", T("00012")},
