@@ -3,13 +3,13 @@
 #include "build/WorkDbCollation.h"
 #include "core/WorkFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -18,10 +18,20 @@ namespace {
 // reports the database busy.
 constexpr int kBusyTimeoutMs = 15000;
 
+// A number for the calling thread, never given to another thread. Thread ids
+// are handed out again once a thread ends, and a client of the ended thread may
+// still hold its connection with an open transaction.
+std::uint64_t ThreadToken()
+{
+    static std::atomic<std::uint64_t> next{0};
+    thread_local const std::uint64_t token = ++next;
+    return token;
+}
+
 // The process's open work-database connections, one per thread and file.
 struct ConnectionPool {
     std::mutex mutex;
-    std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<CWorkDbConnection>> entries;
+    std::map<std::pair<std::uint64_t, std::string>, std::weak_ptr<CWorkDbConnection>> entries;
 
     void Prune()
     {
@@ -77,7 +87,7 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
     ConnectionPool& pool = Pool();
     std::lock_guard lock(pool.mutex);
     pool.Prune();
-    const auto key = std::make_pair(std::this_thread::get_id(), path);
+    const auto key = std::make_pair(ThreadToken(), path);
     if (auto it = pool.entries.find(key); it != pool.entries.end()) {
         result.connection = it->second.lock();
         return result;

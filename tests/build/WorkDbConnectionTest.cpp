@@ -343,3 +343,38 @@ TEST_F(WorkDbTransactions, AnotherThreadWaitsForTheWriterInsteadOfFailing)
     EXPECT_EQ(otherRowsSeen, 0);
     EXPECT_TRUE(otherOk);
 }
+
+TEST_F(WorkDbTransactions, ANewThreadNeverInheritsAnEndedThreadsConnection)
+{
+    // A client made on a thread that has ended still holds that thread's
+    // connection with its open transaction. The system hands the ended
+    // thread's id to the next thread; that thread must get its own connection.
+    COleDbWrapper earlier;
+    std::thread([&] {
+        ASSERT_TRUE(earlier.Connect());
+        earlier.Columns() = {{"_line", kColumnLong, 4, 0}};
+        ASSERT_TRUE(earlier.CreateOrReplaceTable("L1", true));
+        ASSERT_TRUE(earlier.OpenTableForInsert());
+        ASSERT_TRUE(earlier.BeginTransaction());
+        ASSERT_TRUE(earlier.SetLongValue(0, 1));
+        ASSERT_TRUE(earlier.InsertRow());
+    }).join();
+
+    bool inTransaction = true;
+    int rowsSeen = -1;
+    std::thread([&] {
+        COleDbWrapper later;
+        if (!later.Connect())
+            return;
+        if (later.OpenRowset("L1", true, true))
+            rowsSeen = later.GetRowCount();
+        later.CloseRowset();
+        ASSERT_TRUE(later.BeginTransaction());
+        ASSERT_TRUE(later.AbortTransaction());
+        inTransaction = false;
+    }).join();
+    EXPECT_EQ(rowsSeen, 0) << "the uncommitted row of the ended thread's client";
+    EXPECT_FALSE(inTransaction);
+    EXPECT_TRUE(earlier.CommitTransaction(true)) << "the later thread's rollback took the earlier rows";
+    EXPECT_EQ(Raw("SELECT count(*) FROM L1").at(0), "1");
+}
