@@ -75,6 +75,17 @@ bool StartsWithSelect(const std::string& sql, size_t& afterKeyword)
     return !cp1252::equalsNoCase(std::string_view(sql).substr(word, 8), "distinct");
 }
 
+// The query of a rowset as the client runs it again inside larger statements
+// (counting, fetching by row id, the snapshot): without the trailing ";" that
+// would end the outer statement early.
+std::string InnerQuery(std::string sql)
+{
+    while (!sql.empty() && (sql.back() == ';' || sql.back() == ' ' || sql.back() == '\t' || sql.back() == '\r'
+                            || sql.back() == '\n'))
+        sql.pop_back();
+    return sql;
+}
+
 } // namespace
 
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
@@ -143,7 +154,7 @@ bool COleDbWrapper::OpenRowsetStatement(std::string sqlUtf8, bool withRowid, boo
         return false;
     }
     m_cursor = m_rowsetStatement.get();
-    m_rowsetSql = std::move(sqlUtf8);
+    m_rowsetSql = InnerQuery(std::move(sqlUtf8));
     m_hasRowid = withRowid;
     m_mode = RowsetMode::Forward;
     if (!BindColumns()) {
@@ -180,7 +191,7 @@ bool COleDbWrapper::ExecuteToRowset(bool withParameters)
         }
     }
     m_cursor = stmt;
-    m_rowsetSql = sqlite3_sql(stmt);
+    m_rowsetSql = InnerQuery(sqlite3_sql(stmt));
     m_hasRowid = false;
     m_mode = RowsetMode::Forward;
     if (!BindColumns()) {
@@ -416,7 +427,7 @@ bool COleDbWrapper::LoadRowids()
     }
     // The rowset's own query narrowed to one row id; SQLite turns the outer
     // condition into a direct look-up.
-    if (!PrepareUtf8("SELECT * FROM (" + m_rowsetSql + ") WHERE " + kRowidColumn + " = ?", m_fetch,
+    if (!PrepareUtf8("SELECT * FROM (" + m_rowsetSql + "\n) WHERE " + kRowidColumn + " = ?", m_fetch,
                      "sqlite3_prepare_v2"))
         return false;
     if (BindValues(m_fetch.get(), m_rowsetParameters) != SQLITE_OK)
@@ -502,7 +513,7 @@ int COleDbWrapper::GetRowCount()
     if (m_rowCount >= 0)
         return m_rowCount;
     std::string sql = m_mode == RowsetMode::Snapshot ? "SELECT count(*) FROM temp." + m_snapshotTable
-                                                      : "SELECT count(*) FROM (" + m_rowsetSql + ")";
+                                                      : "SELECT count(*) FROM (" + m_rowsetSql + "\n)";
     CStatement count;
     if (!PrepareUtf8(sql, count, "sqlite3_prepare_v2"))
         return -1;

@@ -332,3 +332,21 @@ TEST_F(WorkDbRowsets, SchemaRowsetsListTablesIndexesAndColumns)
     ASSERT_TRUE(schema.SelectSchema(0));
     EXPECT_FALSE(schema.OpenSchema()) << "no assertions in this database";
 }
+
+TEST_F(WorkDbRowsets, QueriesEndingInASemicolonOrCommentCountMoveBackAndUpdate)
+{
+    // A text the client accepts as one statement must work in every use of
+    // the rowset, including those that run it inside a larger statement.
+    for (const char* text : {"SELECT NAME, _line FROM L1 ORDER BY _line;",
+                             "SELECT NAME, _line FROM L1 ORDER BY _line ; \n",
+                             "SELECT NAME, _line FROM L1 ORDER BY _line -- by line"}) {
+        for (bool readOnly : {true, false}) {
+            ASSERT_TRUE(m_db.OpenRowset(text, false, readOnly)) << text << " read-only " << readOnly;
+            ASSERT_TRUE(m_db.MoveToRow(3)) << text;
+            ASSERT_TRUE(m_db.MoveToRow(1)) << text;
+            EXPECT_EQ(Line(m_db), 20) << text;
+            EXPECT_EQ(m_db.GetRowCount(), 7) << text;
+            m_db.CloseRowset();
+        }
+    }
+}
