@@ -153,6 +153,12 @@ bool COleDbWrapper::OpenRowsetStatement(std::string sqlUtf8, bool withRowid, boo
         m_rowsetStatement.reset();
         return false;
     }
+    // Moving back, counting and snapshots run the query again: it must only read.
+    if (!sqlite3_stmt_readonly(m_rowsetStatement.get())) {
+        LogOleDbError(SQLITE_READONLY, "OpenRowset", "a rowset cannot run a statement that writes");
+        m_rowsetStatement.reset();
+        return false;
+    }
     m_cursor = m_rowsetStatement.get();
     m_rowsetSql = InnerQuery(std::move(sqlUtf8));
     m_hasRowid = withRowid;

@@ -350,3 +350,15 @@ TEST_F(WorkDbRowsets, QueriesEndingInASemicolonOrCommentCountMoveBackAndUpdate)
         }
     }
 }
+
+TEST_F(WorkDbRowsets, ARowsetNeverChangesTheDatabase)
+{
+    // A statement that writes and also returns rows is no rowset: moving in it
+    // would write again each time the client runs it once more.
+    for (const char* text : {"DELETE FROM L1 RETURNING _line", "UPDATE L1 SET NAME = 'x' RETURNING _line"}) {
+        EXPECT_FALSE(m_db.OpenRowset(text, false, true)) << text;
+        EXPECT_FALSE(m_db.MoveToRow(0)) << text;
+        m_db.CloseRowset();
+    }
+    EXPECT_EQ(Raw("SELECT count(*) FROM L1 WHERE NAME <> 'x'").at(0), "7");
+}
