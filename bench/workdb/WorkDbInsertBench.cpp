@@ -1,7 +1,8 @@
 // Inserts 1,000,000 rows of 6 columns (two texts, two numbers, a date, the
 // line key) through COleDbWrapper with the default RowsPerTransaction, and the
 // same rows through a plain SQLite loop (one prepared statement, one
-// transaction), and prints both rates.
+// transaction), and prints both rates; then reads the client's rows back
+// forwards through a rowset.
 //
 // Usage: bench_workdb_insert [rows] [folder] [rows per transaction]
 
@@ -87,6 +88,27 @@ double RunClient(const std::string& path, int rows, int rowsPerTransaction)
     return Seconds(start);
 }
 
+// Reads every row of the client's table forwards through a rowset, as the
+// XML writer does.
+double RunClientRead(const std::string& path, int rows)
+{
+    COleDbWrapper db;
+    if (!db.Connect("Provider=SQLite;Data Source=" + path) || !db.OpenRowset("L1", true, true))
+        return -1;
+    Variant value;
+    std::size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rows; ++i) {
+        if (!db.MoveToRow(i) || !db.GetColumnValue(0, value))
+            return -1;
+        bytes += value.asText().size();
+    }
+    const double seconds = Seconds(start);
+    if (bytes == 0)
+        return -1;
+    return seconds;
+}
+
 double RunPlain(const std::string& path, int rows)
 {
     sqlite3* db = nullptr;
@@ -139,14 +161,16 @@ int main(int argc, char** argv)
 
     const int rowsPerTransaction = argc > 3 ? std::atoi(argv[3]) : 0;
     const double client = RunClient((work / "client.db").string(), rows, rowsPerTransaction);
+    const double read = client > 0 ? RunClientRead((work / "client.db").string(), rows) : -1;
     const double plain = RunPlain((work / "plain.db").string(), rows);
     std::filesystem::remove_all(work);
-    if (client <= 0 || plain <= 0) {
+    if (client <= 0 || read <= 0 || plain <= 0) {
         std::fprintf(stderr, "benchmark failed\n");
         return 1;
     }
     std::printf("rows: %d\n", rows);
     std::printf("COleDbWrapper: %.2f s, %.0f rows/s\n", client, rows / client);
+    std::printf("COleDbWrapper reading forwards: %.2f s, %.0f rows/s\n", read, rows / read);
     std::printf("plain SQLite loop: %.2f s, %.0f rows/s\n", plain, rows / plain);
     std::printf("client / plain rate: %.2f\n", plain / client);
     return 0;
