@@ -23,8 +23,6 @@ namespace tarnwick {
 namespace {
 
 constexpr int kDefaultDiskSpaceThresholdKb = 10240;
-// Calculated fields that depend on each other in a ring must not walk forever.
-constexpr int kMaxRecheckDepth = 300;
 
 std::mutex& ServicesMutex()
 {
@@ -627,17 +625,25 @@ std::shared_ptr<CParseContext> CReportDB::MakeParseContext()
 
 bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context)
 {
-    return RecheckDependents(changed, context, 0);
+    std::unordered_map<const CTableField*, bool> walked;
+    return RecheckDependents(changed, context, walked);
 }
 
-bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context, int depth)
+bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context,
+                                  std::unordered_map<const CTableField*, bool>& walked)
 {
     if (!changed)
         return true;
     if (changed->IsReal())
         m_tablesOutOfDate = true;
-    if (depth > kMaxRecheckDepth)
+    // Each field's dependents are walked once, and once more should it have
+    // become valid since: formulas reached through many paths, or through a
+    // ring, would otherwise be walked once per path.
+    const bool valid = changed->IsValid();
+    const auto seen = walked.find(changed);
+    if (seen != walked.end() && (seen->second || !valid))
         return true;
+    walked[changed] = valid;
     std::shared_ptr<CParseContext> own;
     if (!context) {
         own = MakeParseContext();
@@ -652,10 +658,10 @@ bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context, 
             if (!MentionsName(*this, *calc, changed->GetName()))
                 continue;
             calc->Recompile(context);
-            if (!RecheckDependents(calc, context, depth + 1))
+            if (!RecheckDependents(calc, context, walked))
                 return false;
         } else if (calc->DependsOnField(changed)) {
-            if (!RecheckDependents(calc, context, depth + 1))
+            if (!RecheckDependents(calc, context, walked))
                 return false;
         }
     }

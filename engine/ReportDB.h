@@ -167,7 +167,8 @@ private:
     bool AddFieldWithDependents(const CDisplayField& newField);
     // Limits after replacing the field of that name by the new one (or adding it).
     int CheckLimitsForChange(const CTableField* oldField, const CTableField* newField);
-    bool RecheckDependents(CTableField* changed, CParseContext* context, int depth);
+    bool RecheckDependents(CTableField* changed, CParseContext* context,
+                           std::unordered_map<const CTableField*, bool>& walked);
     std::shared_ptr<CParseContext> MakeParseContext();
     void CopyFrom(const CReportDB& other);
 

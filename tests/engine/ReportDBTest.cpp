@@ -452,3 +452,23 @@ TEST_F(ReportDBTest, LockIsReentrant)
     std::lock_guard inner(table.GetLock());
     SUCCEED();
 }
+
+// Formulas that reach a field through many paths (each layer uses both fields
+// of the layer below: 2^40 paths) are walked once each, not once per path.
+TEST_F(ReportDBTest, DependentsReachedThroughManyPathsAreRecheckedOnce)
+{
+    ASSERT_TRUE(Add(MakeReal("Base", kFieldNumeric, 1, 0, 0, 8)));
+    std::string below = "Base Base";
+    for (int layer = 1; layer <= 40; ++layer) {
+        const std::string a = "A" + std::to_string(layer);
+        const std::string b = "B" + std::to_string(layer);
+        ASSERT_TRUE(AddCalc(a, below)->IsValid());
+        ASSERT_TRUE(AddCalc(b, below)->IsValid());
+        below = a + " " + b;
+    }
+    FakeCalcField* top = AddCalc("Top", "A40 Missing");
+    ASSERT_FALSE(top->IsValid());
+    top->recompiles = 0;
+    EXPECT_TRUE(table.RecheckDependents(table.FindField("Base"), nullptr));
+    EXPECT_EQ(top->recompiles, 1);
+}
