@@ -87,7 +87,9 @@ bool CGPageCache::LoadPage(int page, int slot)
     const int t = GetLevelArray()[kPageHeaderLevel].GetTrapLine();
     // A page never holds more than the page break line plus the lines a header's
     // trap line moves back; a larger count (a damaged index file) is not believed.
-    n = std::min(n, std::max(GetInputSettings().pageBreakLine, 1) + kMaxTrapLine + 1);
+    // Summed wide: a page break line near the top of its range must not wrap.
+    n = static_cast<int>(std::min<long long>(
+        n, static_cast<long long>(std::max(GetInputSettings().pageBreakLine, 1)) + kMaxTrapLine + 1));
 
     char buffer[kLineBufferSize];
     int read = 0;

@@ -6,6 +6,7 @@
 #include "core/SettingsKeys.h"
 #include "engine/PageCache.h"
 
+#include <limits>
 #include <set>
 
 using namespace tarnwick;
@@ -69,6 +70,20 @@ TEST_F(PageCacheTest, LoadsAPageWithItsLines)
     EXPECT_FALSE(cache->LoadPage(1, cache->GetMaxPages() + 1));
     ASSERT_TRUE(cache->LoadSparePage(3));
     EXPECT_EQ(cache->GetSparePage()->GetPageNumber(), 3);
+}
+
+// The page break line is a setting anyone may set to any number; the bound on
+// a page's line count must not wrap round and cut the page to one line.
+TEST_F(PageCacheTest, HugePageBreakLineKeepsEveryLine)
+{
+    auto cache = Open(2, 4);
+    GetInputSettings().pageBreakLine = std::numeric_limits<int>::max();
+    ASSERT_TRUE(cache->LoadPage(1, 0));
+    cache->SetFirstPage(1);
+    cache->SetLastPage(1);
+    const PlPage* page = cache->GetPage(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetLineCount(), 4);
 }
 
 TEST_F(PageCacheTest, WindowSlidesForwardAndBack)
