@@ -2,27 +2,16 @@
 
 #include "core/InputSettings.h"
 #include "core/PostalLine.h"
+#include "core/Win1252.h"
 #include "engine/VariableInfo.h"
 
 #include <algorithm>
 
 namespace tarnwick {
 
-namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
-} // namespace
-
 bool IsPostalTrap(std::string_view text)
 {
-    return text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "<ZIP>");
+    return text.size() >= 5 && cp1252::equalsNoCase(text.substr(0, 5), "<ZIP>");
 }
 
 void PlLevel::AddVariableField(CVariableInfo* rules)
@@ -213,7 +202,7 @@ std::string PlLevel::GetDirectionName() const
 
 void PlLevel::SetDirectionName(std::string_view text)
 {
-    m_direction = EqualsNoCase(text, "up") ? 0 : EqualsNoCase(text, "down") ? 1 : -1;
+    m_direction = cp1252::equalsNoCase(text, "up") ? 0 : cp1252::equalsNoCase(text, "down") ? 1 : -1;
 }
 
 std::string PlLevel::GetRelationshipName() const
