@@ -14,6 +14,7 @@
 #include "core/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -268,8 +269,9 @@ private:
     std::vector<int> m_updateColumns;
     std::vector<int> m_changedColumns;
 
-    // UTF-8 copies of text values while they are bound.
-    std::vector<std::string> m_utf8Scratch;
+    // UTF-8 copies of text values while they are bound, one per parameter
+    // slot; a deque so that adding a slot never moves the copies already bound.
+    std::deque<std::string> m_utf8Scratch;
 
     // The column list and the type table.
     std::vector<CExportedColumn> m_columns;

@@ -267,3 +267,28 @@ TEST_F(WorkDbTables, NonFiniteNumbersAreStoredAsNull)
     const auto rows = Raw("SELECT typeof(N) FROM L1 ORDER BY rowid");
     EXPECT_EQ(rows, (std::vector<std::string>{"null", "real"}));
 }
+
+TEST_F(WorkDbTables, EveryTextColumnOfTheFirstRowKeepsItsValue)
+{
+    // Short texts of a row are bound from the client's own copies; binding a
+    // later column must not move the copies of the earlier ones.
+    COleDbWrapper db;
+    ASSERT_TRUE(db.Connect());
+    constexpr int kColumns = 12;
+    std::string expected;
+    for (int i = 0; i < kColumns; ++i)
+        db.Columns().push_back({"T" + std::to_string(i), kColumnCharacter, 10, 0});
+    ASSERT_TRUE(db.CreateOrReplaceTable("L1", true));
+    ASSERT_TRUE(db.OpenTableForInsert());
+    for (int i = 0; i < kColumns; ++i) {
+        const std::string text = "v" + std::to_string(i);
+        ASSERT_TRUE(db.SetStringValue(i, text));
+        expected += (i ? "|" : "") + text;
+    }
+    ASSERT_TRUE(db.InsertRow());
+    ASSERT_TRUE(db.EndInsert());
+    std::string columns;
+    for (int i = 0; i < kColumns; ++i)
+        columns += (i ? "," : "") + std::string("T") + std::to_string(i);
+    EXPECT_EQ(Raw("SELECT " + columns + " FROM L1").at(0), expected);
+}
