@@ -1,9 +1,12 @@
 #pragma once
-// Guards the walks through calculated fields that name each other, so that a
-// cycle (which a hand-written profile can hold) never recurses forever: a
-// field already on the current walk is not entered again.
+// Guards the walks through calculated fields that name each other. A field is
+// entered at most once per walk: that ends cycles (which a hand-written profile
+// can hold) and keeps a walk linear when fields reach one another through many
+// paths (layers of formulas that each use both fields of the layer below would
+// otherwise take 2^layers steps). A field already walked without finding the
+// name cannot find it a second time, so skipping it keeps the answer.
 
-#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnwick {
@@ -12,28 +15,34 @@ class CalcFieldWalkGuard {
 public:
     explicit CalcFieldWalkGuard(const void* field)
     {
-        auto& active = activeFields();
-        m_entered = std::find(active.begin(), active.end(), field) == active.end() && active.size() < kMaxDepth;
+        auto& state = walkState();
+        if (state.active.empty())
+            state.visited.clear(); // a new walk from the top
+        m_entered = state.active.size() < kMaxDepth && state.visited.insert(field).second;
         if (m_entered)
-            active.push_back(field);
+            state.active.push_back(field);
     }
     ~CalcFieldWalkGuard()
     {
         if (m_entered)
-            activeFields().pop_back();
+            walkState().active.pop_back();
     }
     CalcFieldWalkGuard(const CalcFieldWalkGuard&) = delete;
     CalcFieldWalkGuard& operator=(const CalcFieldWalkGuard&) = delete;
 
-    // False when the field is already being walked (or the walk is too deep).
+    // False when the field was already walked in this walk (or the walk is too deep).
     bool Entered() const { return m_entered; }
 
 private:
     static constexpr std::size_t kMaxDepth = 1024;
-    static std::vector<const void*>& activeFields()
+    struct WalkState {
+        std::vector<const void*> active;          // fields on the current path
+        std::unordered_set<const void*> visited;  // fields entered since the walk began
+    };
+    static WalkState& walkState()
     {
-        thread_local std::vector<const void*> fields;
-        return fields;
+        thread_local WalkState state;
+        return state;
     }
     bool m_entered = false;
 };

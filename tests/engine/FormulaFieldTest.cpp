@@ -58,6 +58,29 @@ TEST_F(FormulaFieldTest, ComputesByFieldType)
     EXPECT_EQ(compute(text), Variant::text("Hi Bo"));
 }
 
+// A profile may stack formulas that each use both fields of the layer below:
+// asking what the top depends on must not walk every one of the 2^40 paths.
+TEST_F(FormulaFieldTest, DependencyWalksStayLinearThroughLayeredFormulas)
+{
+    std::string below = "num + num";
+    CFormulaField* top = nullptr;
+    for (int layer = 1; layer <= 40; ++layer) {
+        const std::string a = "a" + std::to_string(layer);
+        const std::string b = "b" + std::to_string(layer);
+        t.AddFormula(a, kFieldNumeric, below);
+        ASSERT_TRUE(t.lastCompiled) << a;
+        top = &t.AddFormula(b, kFieldNumeric, below);
+        ASSERT_TRUE(t.lastCompiled) << b;
+        below = a + " + " + b;
+    }
+    EXPECT_TRUE(top->DependsOnName("num"));
+    EXPECT_TRUE(top->DependsOnName("A1"));
+    EXPECT_FALSE(top->DependsOnName("txt"));
+    // A second walk starts afresh and gives the same answers.
+    EXPECT_TRUE(top->DependsOnName("b20"));
+    EXPECT_FALSE(top->DependsOnName("day"));
+}
+
 TEST_F(FormulaFieldTest, CompileFailures)
 {
     CFormulaField& self = t.AddFormula("selfish", kFieldNumeric, "selfish + 1");
