@@ -209,30 +209,30 @@ void CDisplayField::SetDecimals(int decimals)
         m_field->SetDecimals(decimals);
 }
 
+namespace {
+
+// Two optional parts of a column compare equal when both are absent, differ when
+// only one is there, and otherwise as the comparison says.
+template <class Part, class Differs>
+bool PartsDiffer(const Part* mine, const Part* theirs, Differs differs)
+{
+    if (!mine || !theirs)
+        return mine != theirs;
+    return differs(*mine, *theirs);
+}
+
+} // namespace
+
 bool CDisplayField::VariableInfoDiffers(const CDisplayField* other) const
 {
-    if (!other)
-        return true;
-    const CVariableInfo* mine = GetVariableInfo();
-    const CVariableInfo* theirs = other->GetVariableInfo();
-    if (!mine && !theirs)
-        return false;
-    if (!mine || !theirs)
-        return true;
-    return !mine->IsEqual(*theirs);
+    return !other || PartsDiffer(GetVariableInfo(), other->GetVariableInfo(),
+                                 [](const CVariableInfo& a, const CVariableInfo& b) { return !a.IsEqual(b); });
 }
 
 bool CDisplayField::CalculationDiffers(const CDisplayField* other) const
 {
-    if (!other)
-        return true;
-    const CCalcField* mine = Calc();
-    const CCalcField* theirs = other->Calc();
-    if (!mine && !theirs)
-        return false;
-    if (!mine || !theirs)
-        return true;
-    return mine->ExpressionDiffers(*theirs);
+    return !other || PartsDiffer(Calc(), other->Calc(),
+                                 [](const CCalcField& a, const CCalcField& b) { return a.ExpressionDiffers(b); });
 }
 
 bool CDisplayField::AllowsAdvancedPage() const

@@ -195,6 +195,22 @@ TEST_F(WorkDbConnection, ConstraintViolationOnInsertIsAFailure)
 
 class WorkDbTransactions : public WorkDbFixture {
 protected:
+    // Two clients of this thread, each inserting into its own table ("L1",
+    // "L2") inside its own transaction, as two level tables of a build step.
+    void StartTwoInsertingClients(COleDbWrapper& first, COleDbWrapper& second)
+    {
+        for (auto* db : {&first, &second}) {
+            ASSERT_TRUE(db->Connect());
+            db->Columns() = {{"_line", kColumnLong, 4, 0}};
+        }
+        ASSERT_TRUE(first.CreateOrReplaceTable("L1", true));
+        ASSERT_TRUE(second.CreateOrReplaceTable("L2", true));
+        ASSERT_TRUE(first.OpenTableForInsert());
+        ASSERT_TRUE(second.OpenTableForInsert());
+        ASSERT_TRUE(first.BeginTransaction());
+        ASSERT_TRUE(second.BeginTransaction());
+    }
+
     // Inserts count rows into L1 through db and returns how many rows another
     // connection sees before the final commit.
     size_t InsertAndLook(COleDbWrapper& db, int count)
@@ -266,16 +282,7 @@ TEST_F(WorkDbTransactions, ClientsOfOneThreadShareOneWriterWithoutLocking)
     // the first forever.
     COleDbWrapper first;
     COleDbWrapper second;
-    for (auto* db : {&first, &second}) {
-        ASSERT_TRUE(db->Connect());
-        db->Columns() = {{"_line", kColumnLong, 4, 0}};
-    }
-    ASSERT_TRUE(first.CreateOrReplaceTable("L1", true));
-    ASSERT_TRUE(second.CreateOrReplaceTable("L2", true));
-    ASSERT_TRUE(first.OpenTableForInsert());
-    ASSERT_TRUE(second.OpenTableForInsert());
-    ASSERT_TRUE(first.BeginTransaction());
-    ASSERT_TRUE(second.BeginTransaction());
+    ASSERT_NO_FATAL_FAILURE(StartTwoInsertingClients(first, second));
     for (int i = 0; i < 1200; ++i) {
         for (auto* db : {&first, &second}) {
             ASSERT_TRUE(db->SetLongValue(0, i));
@@ -295,16 +302,7 @@ TEST_F(WorkDbTransactions, AnotherClientsRollbackIsReportedNotSwallowed)
 {
     COleDbWrapper first;
     COleDbWrapper second;
-    for (auto* db : {&first, &second}) {
-        ASSERT_TRUE(db->Connect());
-        db->Columns() = {{"_line", kColumnLong, 4, 0}};
-    }
-    ASSERT_TRUE(first.CreateOrReplaceTable("L1", true));
-    ASSERT_TRUE(second.CreateOrReplaceTable("L2", true));
-    ASSERT_TRUE(first.OpenTableForInsert());
-    ASSERT_TRUE(second.OpenTableForInsert());
-    ASSERT_TRUE(first.BeginTransaction());
-    ASSERT_TRUE(second.BeginTransaction());
+    ASSERT_NO_FATAL_FAILURE(StartTwoInsertingClients(first, second));
     ASSERT_TRUE(first.SetLongValue(0, 1));
     ASSERT_TRUE(first.InsertRow());
     ASSERT_TRUE(second.SetLongValue(0, 2));
