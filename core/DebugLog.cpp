@@ -10,6 +10,8 @@
 #include <ctime>
 #include <mutex>
 
+namespace tarnwick {
+
 namespace {
 
 // One lock keeps entries of two threads whole and the banner written once.
@@ -98,3 +100,5 @@ void WriteDebugLog(std::string_view text)
     if (done == buffer.size() && closed)
         g_bDebugLogBanner = false;
 }
+
+} // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 void WriteDebugLog(std::string_view text);
 // A null text writes nothing.
 void WriteDebugLog(const char* text);
@@ -17,3 +19,5 @@ std::string MakeBannerLine(std::string_view title);
 // Makes the next entry that reaches the file start with the banner again, as
 // at program start (tests use it to play a second run).
 void ResetDebugLogBanner();
+
+} // namespace tarnwick

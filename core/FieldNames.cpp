@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace tarnwick {
+
 namespace {
 
 bool isInvalidNameChar(char c)
@@ -102,3 +104,5 @@ bool MakeUniqueName(std::string& out, std::string_view text, int maxLength,
     // Every numbered name is taken: the caller must not use a taken name.
     return false;
 }
+
+} // namespace tarnwick

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarnwick {
+
 inline constexpr int kFieldNameKind = -1;
 
 // Not empty, no leading or trailing white space, at most 64 characters, no byte
@@ -30,3 +32,5 @@ bool MakeValidName(std::string& out, std::string_view text, int nameKind,
 // every numbered name is taken.
 bool MakeUniqueName(std::string& out, std::string_view text, int maxLength,
                     const std::vector<std::string>* takenNames, const NameInUse& inUse = {});
+
+} // namespace tarnwick

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+namespace tarnwick {
+
 namespace {
 
 std::size_t runLength(std::string_view s, std::size_t i)
@@ -507,3 +509,5 @@ void TruncateString(std::string& text, int length)
     if (length >= 0 && text.size() > static_cast<std::size_t>(length))
         text.resize(static_cast<std::size_t>(length));
 }
+
+} // namespace tarnwick

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // Display styles of numbers (any other value, by convention -1: the raw
 // digits with "." as decimal point, whatever the locale).
 inline constexpr int kNumberPlain = 0;
@@ -87,3 +89,5 @@ struct FieldTypeRow {
 };
 // The field types the property pages offer, in order.
 inline constexpr FieldTypeRow kFieldTypeTable[] = {{10, 4000, 0, 3}, {8, 4001, 0, 3}, {7, 4002, 0, 3}};
+
+} // namespace tarnwick

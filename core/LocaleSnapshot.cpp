@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace tarnwick {
+
 namespace {
 
 // Locale data uses typographic characters that Windows-1252 lacks: the minus
@@ -209,3 +211,5 @@ LocaleSnapshot LocaleSnapshot::englishUnitedStates()
     s.timePattern = "h:mm:ss tt";
     return s;
 }
+
+} // namespace tarnwick

@@ -9,6 +9,8 @@
 
 class QLocale;
 
+namespace tarnwick {
+
 struct LocaleSnapshot {
     int leadingZero = 1;
     int grouping = 3;                    // digits per group; 0 = no grouping
@@ -41,3 +43,5 @@ struct LocaleSnapshot {
     static LocaleSnapshot fromQLocale(const QLocale& locale);
     static LocaleSnapshot englishUnitedStates();
 };
+
+} // namespace tarnwick

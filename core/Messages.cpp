@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace tarnwick {
+
 namespace {
 
 class NullMessageService final : public IMessageService {
@@ -157,3 +159,5 @@ bool IsUiLanguage(const char* language)
     const std::string_view ui = text ? *text : std::string_view("English");
     return cp1252::equalsNoCase(ui, language);
 }
+
+} // namespace tarnwick

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // Message-box styles (the values callers combine).
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
@@ -111,3 +113,5 @@ void ShowHelpTopic(std::uint32_t contextId);
 // True when the program's texts are in the given language ("English" matches
 // in any case); false for null.
 bool IsUiLanguage(const char* language);
+
+} // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tarnwick {
+
 namespace {
 
 constexpr unsigned kPrimes[100] = {
@@ -148,3 +150,5 @@ bool ParseRgbText(std::string_view text, COLORREF& out)
     out = static_cast<COLORREF>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
     return true;
 }
+
+} // namespace tarnwick

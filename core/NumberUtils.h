@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tarnwick {
+
 bool IsPrime(unsigned n);
 // The first n' >= n that IsPrime accepts.
 unsigned NextPrime(unsigned n);
@@ -27,3 +29,5 @@ using COLORREF = std::uint32_t;
 // Red, green and blue of a text "r,g,b" ("," "/" or blank between them) as
 // red | green << 8 | blue << 16. False, and out unchanged, without a separator.
 bool ParseRgbText(std::string_view text, COLORREF& out);
+
+} // namespace tarnwick

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace tarnwick {
+
 namespace {
 
 constexpr std::int64_t kOleEpoch = -25569; // 1899-12-30 in days since 1970-01-01
@@ -134,3 +136,5 @@ OLEDATE_GETTER(GetSecond, second)
 OLEDATE_GETTER(GetDayOfWeek, dayOfWeek)
 OLEDATE_GETTER(GetDayOfYear, dayOfYear)
 #undef OLEDATE_GETTER
+
+} // namespace tarnwick

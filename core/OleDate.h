@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace tarnwick {
+
 using DATE = double;
 
 struct DateTimeParts {
@@ -98,3 +100,5 @@ public:
     double GetTotalSeconds() const { return m_span * 86400.0; }
     Status GetStatus() const { return m_status; }
 };
+
+} // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace tarnwick {
+
 namespace {
 
 struct MonthName {
@@ -551,3 +553,5 @@ std::string FormatDateByPattern(int year, int month, int day)
     std::snprintf(text, sizeof text, "%02d/%02d/%d", month, day, year);
     return text;
 }
+
+} // namespace tarnwick

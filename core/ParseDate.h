@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // Tries the items of the pattern list ("D", "DT", "T", "TD", comma-separated)
 // in turn and takes the first that fits the whole text (up to the stop
 // character; 0 = the end). A null pattern or list means the process-wide
@@ -34,3 +36,5 @@ void RoundSpanToSeconds(COleDateTimeSpan& span);
 
 // "MM/DD/Y": month and day with two digits, the year as given.
 std::string FormatDateByPattern(int year, int month, int day);
+
+} // namespace tarnwick

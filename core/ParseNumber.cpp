@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string>
 
+namespace tarnwick {
+
 bool ParseNumberText(std::string_view text, double& out)
 {
     return ParseNumberText(text, out, GetDecimalChar());
@@ -121,3 +123,5 @@ bool ParseNumberOrPercent(std::string_view text, double& out, char decimal)
     out = value;
     return true;
 }
+
+} // namespace tarnwick

@@ -6,9 +6,13 @@
 
 #include <string_view>
 
+namespace tarnwick {
+
 // With the process-wide decimal character (GetDecimalChar()).
 bool ParseNumberText(std::string_view text, double& out);
 bool ParseNumberText(std::string_view text, double& out, char decimal);
 // As ParseNumberText, and times 0.01 when the last non-blank character is "%".
 bool ParseNumberOrPercent(std::string_view text, double& out);
 bool ParseNumberOrPercent(std::string_view text, double& out, char decimal);
+
+} // namespace tarnwick

@@ -11,6 +11,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+namespace tarnwick {
+
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -256,3 +258,5 @@ std::string BuildFileDialogFilter(const unsigned* stringIds, int count)
         filter += "||";
     return filter;
 }
+
+} // namespace tarnwick

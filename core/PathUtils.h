@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarnwick {
+
 // The extension without its dot; hasExtension (may be null) tells whether there is one.
 std::string GetFileExtension(std::string_view path, bool* hasExtension = nullptr);
 
@@ -52,3 +54,5 @@ std::string BuildFileDialogFilter(const unsigned* stringIds, int count);
 
 // The system is never older than the dialogs need.
 inline bool IsPreWindows2000() { return false; }
+
+} // namespace tarnwick

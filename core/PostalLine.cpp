@@ -4,6 +4,8 @@
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 
+namespace tarnwick {
+
 namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -81,3 +83,5 @@ bool IsPostalLastLine(std::string& line)
         return false;
     return cp1252::toUpper(std::string_view(line)).find("BOX ") == std::string::npos;
 }
+
+} // namespace tarnwick

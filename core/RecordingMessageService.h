@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnwick {
+
 class RecordingMessageService final : public IMessageService {
 public:
     int showMessageBox(const MessageRequest& request) override
@@ -57,3 +59,5 @@ private:
     std::vector<unsigned> m_helpContextsWhileShown;
     std::vector<std::string> m_helpPages;
 };
+
+} // namespace tarnwick

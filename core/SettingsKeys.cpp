@@ -7,6 +7,8 @@
 #include <charconv>
 #include <optional>
 
+namespace tarnwick {
+
 namespace settings {
 
 namespace {
@@ -104,3 +106,5 @@ void remove(std::string_view section, std::string_view key)
 }
 
 } // namespace settings
+
+} // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 namespace keys {
 
 // Sections (groups).
@@ -98,3 +100,5 @@ void remove(std::string_view section, std::string_view key);
 QString commaListText(const QVariant& value);
 
 } // namespace settings
+
+} // namespace tarnwick

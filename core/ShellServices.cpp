@@ -12,6 +12,8 @@
 #include <mutex>
 #include <unistd.h>
 
+namespace tarnwick {
+
 namespace {
 
 // Process-wide shell state: the folder settings, the number and date
@@ -283,3 +285,5 @@ IFindProgress* GetFindProgress() { return g_findProgress.load(); }
 void SetFindProgress(IFindProgress* progress) { g_findProgress.store(progress); }
 IProgressDialog* GetLoadProgress() { return g_loadProgress.load(); }
 void SetLoadProgress(IProgressDialog* progress) { g_loadProgress.store(progress); }
+
+} // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // ---- Folder settings (ids are string ids; their texts are the settings names) ----
 
 inline constexpr unsigned kFolderInput = 4430;
@@ -134,3 +136,5 @@ void SetFindProgress(IFindProgress* progress);
 // The progress dialog of a running page count, else null.
 IProgressDialog* GetLoadProgress();
 void SetLoadProgress(IProgressDialog* progress);
+
+} // namespace tarnwick

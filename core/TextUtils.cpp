@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace tarnwick {
+
 namespace {
 
 bool isWhite(char c)
@@ -199,3 +201,5 @@ std::vector<std::string> SplitList(std::string_view text, char separator)
     }
     return out;
 }
+
+} // namespace tarnwick

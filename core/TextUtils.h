@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarnwick {
+
 // Blanks are spaces only; white space is blank, TAB, LF, VT, FF and CR.
 void TrimTrailingBlanks(std::string& text);
 void TrimLeadingBlanks(std::string& text);
@@ -44,3 +46,5 @@ int CompareCollated(std::string_view a, std::string_view b, bool ignoreCase);
 bool StringListContains(const std::vector<std::string>* list, std::string_view text);
 // The trimmed, non-empty parts of the text between separators, in order.
 std::vector<std::string> SplitList(std::string_view text, char separator);
+
+} // namespace tarnwick

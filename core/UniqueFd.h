@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace tarnwick {
+
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -33,3 +35,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+} // namespace tarnwick

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+namespace tarnwick {
+
 namespace {
 
 int hexValue(char c)
@@ -278,3 +280,5 @@ bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& lim
     t.probe = true;
     return transfer(url, t, error, limits);
 }
+
+} // namespace tarnwick

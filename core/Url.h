@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // Percent escapes decoded; "%%" is one "%"; an escape that is not two
 // hexadecimal digits stays as written.
 std::string UrlUnescape(std::string_view text);
@@ -35,3 +37,5 @@ struct FetchLimits {
 bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {});
 // Asks an http or https URL for its content without keeping it: true when it answers with success.
 bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {});
+
+} // namespace tarnwick

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+namespace tarnwick {
+
 enum class VarType : std::uint8_t { Empty, Null, Int32, Number, Date, Text, Logical };
 
 class Variant {
@@ -89,3 +91,5 @@ inline std::optional<double> Variant::toDouble() const
     default: return std::nullopt;
     }
 }
+
+} // namespace tarnwick

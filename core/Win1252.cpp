@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace tarnwick {
+
 namespace cp1252 {
 
 namespace {
@@ -261,3 +263,5 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 }
 
 } // namespace cp1252
+
+} // namespace tarnwick

@@ -11,6 +11,8 @@
 
 class QString;
 
+namespace tarnwick {
+
 namespace cp1252 {
 
 // The Unicode code point of a byte. The five bytes the code page leaves
@@ -58,3 +60,5 @@ int compareNoCase(std::string_view a, std::string_view b);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 } // namespace cp1252
+
+} // namespace tarnwick

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace tarnwick {
+
 namespace {
 
 std::mutex g_folderMutex;
@@ -122,3 +124,5 @@ PrivateWorkFolder::~PrivateWorkFolder()
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }
+
+} // namespace tarnwick

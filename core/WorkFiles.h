@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // "%08X" of the first 32 bits of a new GUID.
 std::string NewGuidName();
 
@@ -49,3 +51,5 @@ public:
 private:
     std::string m_path;
 };
+
+} // namespace tarnwick

@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 
+namespace tarnwick {
+
 namespace {
 
 struct Entity {
@@ -240,3 +242,5 @@ void DropXmlInvalidBytes(std::string& text)
         return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
     });
 }
+
+} // namespace tarnwick

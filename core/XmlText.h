@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnwick {
+
 // The text as 7-bit XML character data: the five markup characters as entity
 // references, bytes of 127 and above as decimal character references; a CR
 // right before an LF is dropped. Control characters pass through unchanged.
@@ -45,3 +47,5 @@ std::string QuoteValue(std::string_view text);
 // Removes the bytes XML 1.0 does not allow (controls other than TAB, LF, CR),
 // for text written into XML files and HTML pages.
 void DropXmlInvalidBytes(std::string& text);
+
+} // namespace tarnwick

@@ -9,10 +9,9 @@
 #include <memory>
 #include <string>
 
-class CFormatter;
-
 namespace tarnwick {
 
+class CFormatter;
 struct CGInputDoc;
 
 class IDisplayServices {

@@ -6,7 +6,7 @@
 //
 // Usage: bench_workdb_insert [rows] [folder] [rows per transaction]
 
-#include "build/OleDbWrapper.h"
+#include "buildengine/OleDbWrapper.h"
 #include "core/Win1252.h"
 
 #include <sqlite3.h>
@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+using namespace tarnwick;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace tarnwick;
+
 namespace {
 
 class DebugLogTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <set>
 
+using namespace tarnwick;
+
 TEST(TableNames, Validity)
 {
     struct Case { std::string text; bool valid; };

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <memory>
 
+using namespace tarnwick;
+
 namespace {
 
 class MessagesTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace tarnwick;
+
 TEST(Primes, TrialDivision)
 {
     EXPECT_FALSE(IsPrime(0));

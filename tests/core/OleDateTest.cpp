@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace tarnwick;
+
 TEST(OleDate, KnownDatesAndTimes)
 {
     struct Case { int y, mo, d, h, mi, s; double value; };

@@ -6,6 +6,8 @@
 #include <optional>
 #include <tuple>
 
+using namespace tarnwick;
+
 namespace {
 
 using Stamp = std::tuple<int, int, int, int, int, int>;

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+using namespace tarnwick;
+
 namespace {
 
 std::optional<double> parse(std::string_view text, char decimal = '.')

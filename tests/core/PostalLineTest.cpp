@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarnwick;
+
 namespace {
 struct PostalFormat {
     explicit PostalFormat(int f) { SetPostalFormat(f); }

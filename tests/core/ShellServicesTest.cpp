@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+using namespace tarnwick;
+
 namespace {
 
 // Each test starts from an empty settings file and default process settings.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace tarnwick;
+
 TEST(TextTrim, BlanksAndWhitespace)
 {
     std::string s = "  a b \t ";

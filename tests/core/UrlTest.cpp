@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tarnwick;
+
 namespace {
 
 // A small HTTP server on 127.0.0.1 for the tests, one thread per connection.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+using namespace tarnwick;
+
 using namespace cp1252;
 
 TEST(Win1252Table, HighBytesMapToPublishedCodePoints)

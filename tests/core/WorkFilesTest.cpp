@@ -9,6 +9,8 @@
 #include <set>
 #include <sys/stat.h>
 
+using namespace tarnwick;
+
 namespace {
 const std::regex kGuidName("[0-9A-F]{8}");
 }

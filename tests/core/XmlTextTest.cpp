@@ -4,6 +4,8 @@
 
 #include <libxml/parser.h>
 
+using namespace tarnwick;
+
 TEST(XmlEscape, MarkupCharactersAndLineBreaks)
 {
     EXPECT_EQ(EscapeXmlText("a<b & c>d"), "a&lt;b &amp; c&gt;d");

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+using namespace tarnwick;
+
 class ReportFixture : public testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+using namespace tarnwick;
+
 namespace {
 
 void check(bool ok)

@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace tarnwick;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     static const std::string folder = [] {

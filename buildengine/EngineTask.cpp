@@ -1,0 +1,88 @@
+#include "buildengine/EngineTask.h"
+
+#include "core/Messages.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kTextBuildingTables = 250;
+constexpr unsigned kTextBuildingXml = 230;
+
+} // namespace
+
+void CEngineTask::ThreadInit()
+{
+    // The formula functions draw random numbers.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void CEngineTask::ThreadExit()
+{
+    PostNotification(Result() == 0 ? BUILD_DONE : BUILD_FAILED, 0);
+}
+
+void CEngineTask::PostStatusText(std::string text, int sleepMs) const
+{
+    PostNotificationText(BUILD_STATUS_TEXT, std::move(text));
+    if (sleepMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+}
+
+void CEngineTask::PostProgressText(std::string text) const
+{
+    PostNotificationText(BUILD_PROGRESS_TEXT, std::move(text));
+}
+
+void CEngineTask::PostProgressRange(long long steps) const
+{
+    PostNotification(BUILD_PROGRESS_RANGE, steps);
+}
+
+void CEngineTask::PostProgressPos(long long done) const
+{
+    PostNotification(BUILD_PROGRESS_POS, done);
+    std::this_thread::yield();
+}
+
+int CBuildTablesTask::Run()
+{
+    PostStatusText(LoadResString(kTextBuildingTables));
+    return m_engine.PopulateLevelTables(m_templateNumber) ? 0 : 1;
+}
+
+int CBuildXMLTask::Run()
+{
+    PostStatusText(LoadResString(kTextBuildingXml));
+
+    // A failed step ends the job: later steps would only work on stale tables
+    // and could turn the failure into a reported success.
+    if (m_engine.AreTablesOutOfDate()) {
+        if (!m_engine.PopulateLevelTables(-1))
+            return 1;
+        m_engine.SetTablesOutOfDate(false);
+        m_engine.SetKnitNeeded(true);
+        m_engine.SetPreviewOutOfDate(true);
+    }
+
+    if (IsCancelled())
+        return 1;
+    if (m_engine.IsKnitNeeded()) {
+        if (!m_engine.KnitLevelTablesTogether())
+            return 1;
+        m_engine.SetKnitNeeded(false);
+        m_engine.SetPreviewOutOfDate(true);
+    }
+
+    if (IsCancelled())
+        return 1;
+    const bool written = m_engine.OutputXML(m_settings.get());
+    return written && !IsCancelled() ? 0 : 1;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,248 @@
+#include "buildengine/WorkDbConnection.h"
+
+#include "buildengine/WorkDbCollation.h"
+#include "core/WorkFiles.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+// Longest wait for another thread's write transaction before a statement
+// reports the database busy.
+constexpr int kBusyTimeoutMs = 15000;
+
+// A number for the calling thread, never given to another thread. Thread ids
+// are handed out again once a thread ends, and a client of the ended thread may
+// still hold its connection with an open transaction.
+std::uint64_t ThreadToken()
+{
+    static std::atomic<std::uint64_t> next{0};
+    thread_local const std::uint64_t token = ++next;
+    return token;
+}
+
+// The process's open work-database connections, one per thread and file.
+struct ConnectionPool {
+    std::mutex mutex;
+    std::map<std::pair<std::uint64_t, std::string>, std::weak_ptr<CWorkDbConnection>> entries;
+
+    void Prune()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.expired())
+                it = entries.erase(it);
+            else
+                ++it;
+        }
+    }
+};
+
+ConnectionPool& Pool()
+{
+    static ConnectionPool pool;
+    return pool;
+}
+
+// One spelling per file, so that every client of a file on a thread finds the
+// same connection.
+std::string NormalPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+} // namespace
+
+CWorkDbConnection::~CWorkDbConnection()
+{
+    if (m_inTransaction)
+        Exec("ROLLBACK");
+    // close_v2 waits for statements a client may still hold instead of failing.
+    sqlite3_close_v2(m_db);
+}
+
+int CWorkDbConnection::Exec(const char* sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requestedPath, bool create)
+{
+    OpenResult result;
+    const std::string path = requestedPath.empty() ? requestedPath : NormalPath(requestedPath);
+    ConnectionPool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
+    pool.Prune();
+    const auto key = std::make_pair(ThreadToken(), path);
+    if (auto it = pool.entries.find(key); it != pool.entries.end()) {
+        result.connection = it->second.lock();
+        return result;
+    }
+
+    if (path.empty()) {
+        result.rc = SQLITE_CANTOPEN;
+        result.error = "no database file named";
+        return result;
+    }
+    if (!Exists(path)) {
+        if (!create) {
+            result.rc = SQLITE_CANTOPEN;
+            result.error = "the database file does not exist";
+            return result;
+        }
+        // An empty file that SQLite then treats as a new database, made
+        // exclusively so that nobody can point the work file elsewhere.
+        const bool made = CreateFileExclusive(path).valid();
+        const int err = made ? 0 : errno;
+        if (made)
+            result.created = true;
+        else if (err != EEXIST) {
+            result.rc = SQLITE_CANTOPEN;
+            result.error = std::string("cannot create the database file: ") + std::strerror(err);
+            return result;
+        }
+    }
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    auto fail = [&](int code) {
+        result.rc = code;
+        result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close_v2(db);
+        if (result.created)
+            DeleteDatabaseFiles(path);
+        result.created = false;
+        return result;
+    };
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if ((rc = RegisterWin1252Collation(db)) != SQLITE_OK)
+        return fail(rc);
+
+    // WAL: a reader on another thread never blocks the build's writer.
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        const bool wal = rc == SQLITE_ROW && sqlite3_column_text(stmt, 0)
+            && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal") == 0;
+        sqlite3_finalize(stmt);
+        rc = wal ? SQLITE_OK : (rc == SQLITE_ROW ? SQLITE_NOTADB : rc);
+    }
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    // The work database is rebuilt from the report after a crash, so the
+    // commits need not wait for the disk. The build commits every few hundred
+    // rows; checkpointing the log less often saves a quarter of the insert time.
+    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000", nullptr, nullptr,
+                           nullptr)) != SQLITE_OK)
+        return fail(rc);
+
+    result.connection.reset(new CWorkDbConnection(db, path));
+    pool.entries[key] = result.connection;
+    return result;
+}
+
+bool CWorkDbConnection::ReleaseAndDestroy(std::shared_ptr<CWorkDbConnection>& connection)
+{
+    if (!connection)
+        return false;
+    ConnectionPool& pool = Pool();
+    std::lock_guard lock(pool.mutex);
+    const std::string path = connection->Path();
+    const bool soleUser = connection.use_count() == 1;
+    connection.reset();
+    pool.Prune();
+    if (!soleUser)
+        return false;
+    for (const auto& entry : pool.entries) {
+        if (entry.first.second == path)
+            return false;
+    }
+    return DeleteDatabaseFiles(path);
+}
+
+bool CWorkDbConnection::DeleteDatabaseFiles(const std::string& path)
+{
+    bool ok = true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        std::filesystem::remove(path + suffix, ec);
+        if (ec)
+            ok = false;
+    }
+    return ok;
+}
+
+int CWorkDbConnection::JoinTransaction()
+{
+    if (!m_inTransaction) {
+        const int rc = Exec("BEGIN");
+        if (rc != SQLITE_OK)
+            return rc;
+        m_inTransaction = true;
+    }
+    ++m_participants;
+    return SQLITE_OK;
+}
+
+int CWorkDbConnection::CommitRetaining()
+{
+    if (!m_inTransaction)
+        return SQLITE_OK;
+    int rc = Exec("COMMIT");
+    if (rc != SQLITE_OK)
+        return rc; // the transaction stays open, as SQLite leaves it
+    m_inTransaction = false;
+    rc = Exec("BEGIN");
+    if (rc == SQLITE_OK)
+        m_inTransaction = true;
+    return rc;
+}
+
+int CWorkDbConnection::LeaveTransaction(bool commit)
+{
+    if (!m_inTransaction || m_participants == 0)
+        return SQLITE_OK;
+    int rc = SQLITE_OK;
+    if (commit) {
+        rc = Exec("COMMIT");
+        if (rc != SQLITE_OK)
+            return rc;
+    } else {
+        Exec("ROLLBACK");
+        // A failed ROLLBACK means SQLite already rolled back on its own.
+        if (m_participants > 1)
+            ++m_sharedRollbacks;
+    }
+    m_inTransaction = false;
+    --m_participants;
+    if (m_participants > 0) {
+        rc = Exec("BEGIN");
+        if (rc == SQLITE_OK)
+            m_inTransaction = true;
+        else
+            m_participants = 0;
+    }
+    return rc;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,73 @@
+#pragma once
+// One SQLite connection to a work-database file, shared by every client on the
+// same thread. SQLite lets one writer in at a time, so the clients of one build
+// step (one per level table) write through one connection and one transaction
+// instead of locking each other out. Different threads get different
+// connections; the file runs in WAL mode so that readers never wait for them.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+class CWorkDbConnection {
+public:
+    ~CWorkDbConnection();
+    CWorkDbConnection(const CWorkDbConnection&) = delete;
+    CWorkDbConnection& operator=(const CWorkDbConnection&) = delete;
+
+    struct OpenResult {
+        std::shared_ptr<CWorkDbConnection> connection;
+        bool created = false;     // this call made the file
+        int rc = SQLITE_OK;       // failure code when connection is null
+        std::string error;        // failure text when connection is null
+    };
+
+    // The calling thread's connection to path, opened when it has none. With
+    // create, a missing file is made exclusively (never through a link) and
+    // reported as created. Without it a missing file is a failure.
+    static OpenResult Acquire(const std::string& path, bool create);
+
+    // Releases connection; when nobody else in the process uses the file, the
+    // file and its -wal, -shm and -journal companions are removed. True when
+    // removed; otherwise the reference is still released.
+    static bool ReleaseAndDestroy(std::shared_ptr<CWorkDbConnection>& connection);
+
+    // Removes a work-database file and its companions; true when none is left.
+    static bool DeleteDatabaseFiles(const std::string& path);
+
+    sqlite3* Handle() const { return m_db; }
+    const std::string& Path() const { return m_path; }
+
+    // The shared transaction. Clients join it, commit it periodically (which
+    // commits every client's rows and begins again), and leave it with a final
+    // commit or a rollback; it stays open while another client is in it.
+    int JoinTransaction();
+    int CommitRetaining();
+    int LeaveTransaction(bool commit);
+    bool InTransaction() const { return m_inTransaction; }
+    int Participants() const { return m_participants; }
+    // Rollbacks that took other clients' uncommitted rows with them.
+    std::uint64_t SharedRollbacks() const { return m_sharedRollbacks; }
+
+    // A number for a temporary table name, unique on this connection.
+    int NextTempId() { return ++m_tempIds; }
+
+    // Runs a statement without results; the SQLite result code.
+    int Exec(const char* sql);
+
+private:
+    CWorkDbConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    bool m_inTransaction = false;
+    int m_participants = 0;
+    std::uint64_t m_sharedRollbacks = 0;
+    int m_tempIds = 0;
+};
+
+} // namespace tarnwick
