@@ -1,0 +1,158 @@
+#include "schema/ElementTree.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+void VisitDepthFirst(CElementTreeItem& item, const std::function<void(CElementTreeItem&)>& visit)
+{
+    visit(item);
+    for (const auto& child : item.GetChildren())
+        VisitDepthFirst(*child, visit);
+}
+
+} // namespace
+
+CElementTreeItem::CElementTreeItem(CElementNode node, CElementTreeItem* parent)
+    : m_node(std::move(node)), m_parent(parent)
+{
+    m_node.SetTreeItem(this);
+}
+
+CElementTreeItem* CElementTreeItem::GetChild(int index) const
+{
+    if (index < 0 || index >= GetChildCount())
+        return nullptr;
+    return m_children[static_cast<std::size_t>(index)].get();
+}
+
+int CElementTreeItem::GetDepth() const
+{
+    int depth = 0;
+    for (const CElementTreeItem* item = m_parent; item; item = item->m_parent)
+        ++depth;
+    return depth;
+}
+
+void CElementTree::Clear()
+{
+    m_roots.clear();
+}
+
+bool CElementTree::Contains(const CElementTreeItem* item) const
+{
+    if (!item)
+        return false;
+    while (item->GetParent())
+        item = item->GetParent();
+    return std::any_of(m_roots.begin(), m_roots.end(),
+                       [item](const std::unique_ptr<CElementTreeItem>& root) { return root.get() == item; });
+}
+
+CElementTreeItem* CElementTree::Insert(CElementNode node, CElementTreeItem* parent)
+{
+    if (parent && !Contains(parent))
+        return nullptr;
+    std::unique_ptr<CElementTreeItem> item(new CElementTreeItem(std::move(node), parent));
+    CElementTreeItem::Children& siblings = parent ? parent->m_children : m_roots;
+    siblings.push_back(std::move(item));
+    return siblings.back().get();
+}
+
+CElementTreeItem* CElementTree::InsertElement(const CElementNode& node, CElementTreeItem* parent)
+{
+    return Insert(CElementNode(node), parent);
+}
+
+CElementTreeItem* CElementTree::InsertElement(CElementNode&& node, CElementTreeItem* parent)
+{
+    return Insert(std::move(node), parent);
+}
+
+bool CElementTree::DeleteItem(CElementTreeItem* item)
+{
+    if (!Contains(item))
+        return false;
+    CElementTreeItem::Children& siblings = item->m_parent ? item->m_parent->m_children : m_roots;
+    const auto it = std::find_if(siblings.begin(), siblings.end(),
+                                 [item](const std::unique_ptr<CElementTreeItem>& held) { return held.get() == item; });
+    if (it == siblings.end())
+        return false;
+    siblings.erase(it);
+    return true;
+}
+
+std::string CElementTree::GetItemPath(const CElementTreeItem* item)
+{
+    std::vector<const std::string*> names;
+    for (; item; item = item->GetParent())
+        names.push_back(&item->GetNode().GetName());
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty() || it != names.rbegin())
+            path += '/';
+        path += **it;
+    }
+    return path;
+}
+
+bool CElementTree::HasAncestorNamed(const CElementTreeItem* item, std::string_view name)
+{
+    for (; item; item = item->GetParent()) {
+        if (item->GetNode().GetName() == name)
+            return true;
+    }
+    return false;
+}
+
+CElementTreeItem* CElementTree::FindPath(std::string_view path) const
+{
+    if (path.empty())
+        return nullptr;
+    const CElementTreeItem::Children* level = &m_roots;
+    CElementTreeItem* found = nullptr;
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const auto it = std::find_if(level->begin(), level->end(), [name](const std::unique_ptr<CElementTreeItem>& item) {
+            return item->GetNode().GetName() == name;
+        });
+        if (it == level->end())
+            return nullptr;
+        found = it->get();
+        if (slash == std::string_view::npos)
+            return found;
+        path.remove_prefix(slash + 1);
+        level = &found->GetChildren();
+    }
+}
+
+void CElementTree::ForEachItem(const std::function<void(CElementTreeItem&)>& visit) const
+{
+    for (const auto& root : m_roots)
+        VisitDepthFirst(*root, visit);
+}
+
+void CElementTree::AddAuditItem(const CElementTreeItem* item, int category, std::string_view text)
+{
+    if (m_auditList)
+        m_auditList->emplace_back(item, category, text);
+}
+
+void RenameFieldInElementTree(CElementTree& tree, std::string_view oldName, std::string_view newName)
+{
+    if (oldName.empty() || newName.empty() || oldName == newName)
+        return;
+    tree.ForEachItem([&](CElementTreeItem& item) { item.GetNode().RenameField(oldName, newName); });
+}
+
+void RenumberTemplateInElementTree(CElementTree& tree, int oldLevel, int newLevel)
+{
+    if (oldLevel == newLevel)
+        return;
+    tree.ForEachItem([&](CElementTreeItem& item) { item.GetNode().RenumberTemplate(oldLevel, newLevel); });
+}
+
+} // namespace tarnwick

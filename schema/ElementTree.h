@@ -1,0 +1,101 @@
+#pragma once
+// The output element tree as the engine keeps it: items in order, each owning
+// its element node and its child items. The element tree control shows this
+// model; schema readers, the profile and the build engine work on it directly.
+
+#include "schema/AuditItem.h"
+#include "schema/ElementNode.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CElementTree;
+
+// One item: stands for a tree-control item and owns the node shown by it.
+class CElementTreeItem {
+public:
+    using Children = std::vector<std::unique_ptr<CElementTreeItem>>;
+
+    CElementTreeItem(const CElementTreeItem&) = delete;
+    CElementTreeItem& operator=(const CElementTreeItem&) = delete;
+
+    CElementNode& GetNode() { return m_node; }
+    const CElementNode& GetNode() const { return m_node; }
+    CElementTreeItem* GetParent() const { return m_parent; }
+    const Children& GetChildren() const { return m_children; }
+    int GetChildCount() const { return static_cast<int>(m_children.size()); }
+    CElementTreeItem* GetChild(int index) const;
+    // 2 for an element with text, 0 for one without.
+    int GetImage() const { return m_node.HasText() ? 2 : 0; }
+    // Distance from the top level (0 for a root item).
+    int GetDepth() const;
+
+private:
+    friend class CElementTree;
+    CElementTreeItem(CElementNode node, CElementTreeItem* parent);
+
+    CElementNode m_node;
+    CElementTreeItem* m_parent = nullptr;
+    Children m_children;
+};
+
+class CElementTree {
+public:
+    CElementTree() = default;
+    CElementTree(const CElementTree&) = delete;
+    CElementTree& operator=(const CElementTree&) = delete;
+
+    // Top-level items in order; the profile stores the first only.
+    const CElementTreeItem::Children& GetRootItems() const { return m_roots; }
+    CElementTreeItem* GetRootItem() const { return m_roots.empty() ? nullptr : m_roots.front().get(); }
+    bool IsEmpty() const { return m_roots.empty(); }
+    void Clear();
+
+    // Inserts a copy of the node as the parent's last child (a top-level item
+    // without a parent) and points the copy at its new item. Null, inserting
+    // nothing, when the parent is not an item of this tree.
+    CElementTreeItem* InsertElement(const CElementNode& node, CElementTreeItem* parent);
+    CElementTreeItem* InsertElement(CElementNode&& node, CElementTreeItem* parent);
+    // Deletes the item with its descendants and their nodes; false when the
+    // item is not in this tree.
+    bool DeleteItem(CElementTreeItem* item);
+    bool Contains(const CElementTreeItem* item) const;
+
+    // The element names from the root down to the item, joined by "/"; empty
+    // for no item.
+    static std::string GetItemPath(const CElementTreeItem* item);
+    // True when the item or one of its ancestors holds a node of exactly that name.
+    static bool HasAncestorNamed(const CElementTreeItem* item, std::string_view name);
+    // The item at a slash-separated path of element names from a top-level
+    // item (first match at each step); null when there is none.
+    CElementTreeItem* FindPath(std::string_view path) const;
+
+    // Every item depth first, parents before their children, in display order.
+    void ForEachItem(const std::function<void(CElementTreeItem&)>& visit) const;
+
+    // Notes of a schema build: while a list is attached, AddAuditItem appends
+    // to it; without one it does nothing. The tree does not own the list.
+    void AttachAuditList(CAuditList* list) { m_auditList = list; }
+    CAuditList* GetAuditList() const { return m_auditList; }
+    void AddAuditItem(const CElementTreeItem* item, int category, std::string_view text);
+
+private:
+    CElementTreeItem* Insert(CElementNode node, CElementTreeItem* parent);
+
+    CElementTreeItem::Children m_roots;
+    CAuditList* m_auditList = nullptr;
+};
+
+// Renames a field in every datum and key list of the tree; only when both
+// names are non-empty and differ (exact comparison).
+void RenameFieldInElementTree(CElementTree& tree, std::string_view oldName, std::string_view newName);
+// Moves every datum and trigger of template oldLevel to newLevel (negative:
+// the template was deleted).
+void RenumberTemplateInElementTree(CElementTree& tree, int oldLevel, int newLevel);
+
+} // namespace tarnwick

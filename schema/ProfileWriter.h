@@ -1,0 +1,51 @@
+#pragma once
+// Writes the profile text: one element per line, one blank of indentation per
+// depth, leaves as start tag, escaped value and end tag. Lines end with a bare
+// LF here; a profile file gets CR LF when it is saved.
+
+#include "schema/Profile.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+class CElementNode;
+class CLevelArray;
+class CReportDB;
+class CTableField;
+class CDisplayField;
+
+class CProfileWriter {
+public:
+    explicit CProfileWriter(std::string& out) : m_out(out) {}
+
+    // Nothing is written for a name that IsValidQName refuses (false).
+    bool WriteStartTag(int indent, std::string_view name);
+    bool WriteEndTag(int indent, std::string_view name);
+    bool WriteElement(int indent, std::string_view name, std::string_view value);
+    bool WriteNumber(int indent, std::string_view name, long long value);
+    bool WriteFlag(int indent, std::string_view name, bool value);
+
+    // The whole profile of the targets, "profile" start tag to end tag.
+    void WriteProfile(const ProfileTargets& targets);
+
+    void WriteSettings(int indent, const ProfileOutputOptions* output);
+    void WritePageSetup(int indent);
+    void WriteTemplates(int indent, const CLevelArray& levels, const ITemplateTree* tree);
+    void WriteTemplate(int indent, const CLevelArray& levels, int level);
+    void WriteAddressBlocks(int indent, const CAddressBlockList& blocks);
+    void WriteTableFields(int indent, const CReportDB& fields, const CAddressBlockList& blocks);
+    void WriteTableField(int indent, const CDisplayField& display, const CAddressBlockList& blocks);
+    void WriteElementTree(int indent, const COutputTree& tree);
+    // The "element_node" of a node and its subtree.
+    void WriteElementNode(int indent, const COutputTree& tree, const CElementNode& node);
+
+private:
+    std::string& m_out;
+};
+
+// Every LF as CR LF, as a file written in text mode has them.
+std::string ToFileLineEnds(std::string_view text);
+
+} // namespace tarnwick
