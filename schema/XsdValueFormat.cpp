@@ -1,0 +1,213 @@
+#include "schema/XsdValueFormat.h"
+
+#include "core/Formatter.h"
+#include "core/NumberUtils.h"
+#include "core/XmlText.h"
+#include "engine/TableField.h"
+#include "schema/XsdTypes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+
+struct IntegerRange {
+    std::string_view type;
+    double low;
+    double high;
+};
+
+constexpr double kNoLimit = HUGE_VAL;
+
+// Bounds are inclusive; positiveInteger starts above 0, negativeInteger ends below 0.
+constexpr IntegerRange kIntegerRanges[] = {
+    {"int", -2147483648.0, 2147483647.0},
+    {"short", -32768.0, 32767.0},
+    {"byte", -128.0, 127.0},
+    {"positiveInteger", 1.0, kNoLimit},
+    {"negativeInteger", -kNoLimit, -1.0},
+    {"nonPositiveInteger", -kNoLimit, 0.0},
+    {"nonNegativeInteger", 0.0, kNoLimit},
+    {"unsignedInt", 0.0, 4294967295.0},
+    {"unsignedLong", 0.0, kNoLimit},
+    {"unsignedShort", 0.0, 65535.0},
+    {"unsignedByte", 0.0, 255.0},
+    {"integer", -kNoLimit, kNoLimit},
+    {"long", -kNoLimit, kNoLimit},
+};
+
+const IntegerRange* FindIntegerRange(std::string_view type)
+{
+    for (const IntegerRange& range : kIntegerRanges) {
+        if (range.type == type)
+            return &range;
+    }
+    return nullptr;
+}
+
+std::optional<DATE> ReadDate(const Variant& value)
+{
+    if (value.isDate())
+        return value.asDate();
+    if (value.isNumeric())
+        return value.toDouble();
+    return std::nullopt;
+}
+
+std::string Printf(const char* format, int a, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e, f);
+    return buffer;
+}
+
+bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void ReplaceLineBreaksAndTabs(std::string& text)
+{
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+}
+
+} // namespace
+
+std::string FormatXsdNumber(double number, int decimals, std::string_view type)
+{
+    if (!type.empty()) {
+        if (type == "boolean") {
+            if (number == 0.0)
+                return "false";
+            if (number == 1.0)
+                return "true";
+            return {};
+        }
+        if (type != "float" && type != "double" && type != "decimal") {
+            const IntegerRange* range = FindIntegerRange(type);
+            if (!range || !std::isfinite(number))
+                return {};
+            const double whole = std::trunc(number);
+            if (!IsNearZero(number - whole))
+                return {};
+            if (whole < range->low || whole > range->high)
+                return {};
+            // The integral part, without decimals: "3.00" is no integer's lexical form.
+            return GetFormatter().FormatNumber(whole, 0, kNumberRaw);
+        }
+    }
+    return GetFormatter().FormatNumber(number, decimals, kNumberRaw);
+}
+
+void FormatXsdNumber(const Variant& value, std::string& out, int decimals, std::string_view type)
+{
+    out = FormatXsdNumber(GetVariantNumber(value), decimals, type);
+}
+
+void FormatXsdDate(DATE value, std::string& out, std::string_view type)
+{
+    DateTimeParts p;
+    if (!OleDateToParts(value, p))
+        return;
+    if (type.empty()) {
+        if (!HasTimePart(value))
+            type = "date";
+        else if (HasDatePart(value))
+            type = "dateTime";
+        else
+            type = "time";
+    }
+    if (type == "date")
+        out = Printf("%04d-%02d-%02d", p.year, p.month, p.day);
+    else if (type == "dateTime")
+        out = Printf("%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    else if (type == "time")
+        out = Printf("%02d:%02d:%02d.000", p.hour, p.minute, p.second);
+    else if (type == "gYear")
+        out = Printf("%04d", p.year);
+    else if (type == "gYearMonth")
+        out = Printf("%04d-%02d", p.year, p.month);
+    else if (type == "gMonth")
+        out = Printf("--%02d", p.month);
+    else if (type == "gMonthDay")
+        out = Printf("--%02d-%02d", p.month, p.day);
+    else if (type == "gDay")
+        out = Printf("---%02d", p.day);
+    else
+        out.clear();
+}
+
+void FormatXsdDate(const Variant& value, std::string& out, std::string_view type)
+{
+    if (const std::optional<DATE> date = ReadDate(value))
+        FormatXsdDate(*date, out, type);
+}
+
+void NormalizeXsdText(std::string& text, std::string_view type)
+{
+    if (type == "boolean") {
+        if (text != "true" && text != "false")
+            text.clear();
+    } else if (type == "normalizedString") {
+        ReplaceLineBreaksAndTabs(text);
+    } else if (type == "token") {
+        std::size_t first = 0;
+        while (first < text.size() && IsXmlBlank(text[first]))
+            ++first;
+        std::size_t last = text.size();
+        while (last > first && IsXmlBlank(text[last - 1]))
+            --last;
+        text = text.substr(first, last - first);
+        ReplaceLineBreaksAndTabs(text);
+        std::string collapsed;
+        collapsed.reserve(text.size());
+        for (char c : text) {
+            if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ')
+                continue;
+            collapsed += c;
+        }
+        text = std::move(collapsed);
+    } else if (type == "Name") {
+        if (!IsValidQName(text))
+            text.clear();
+    } else if (type == "NCName") {
+        if (text.find(':') != std::string::npos || !IsValidQName(text))
+            text.clear();
+    }
+}
+
+bool IsXsdTextType(std::string_view type)
+{
+    const int category = XsdTypeCategory(type);
+    return category == kXsdStrings || category == kXsdIdentifiers || (category == kXsdOthers && type != "boolean");
+}
+
+std::string FormatXsdValue(const Variant& value, int fieldType, int decimals, std::string_view type)
+{
+    if (value.isEmpty() || value.isNull())
+        return {};
+    std::string text;
+    if (fieldType == kFieldNumeric || fieldType == kFieldDate) {
+        const bool asText = IsXsdTextType(type);
+        const std::string_view form = asText ? std::string_view() : type;
+        if (fieldType == kFieldNumeric)
+            FormatXsdNumber(value, text, decimals, form);
+        else
+            FormatXsdDate(value, text, form);
+        if (asText)
+            NormalizeXsdText(text, type);
+        return text;
+    }
+    if (value.isText())
+        text = value.asText();
+    NormalizeXsdText(text, type);
+    return text;
+}
+
+} // namespace tarnwick
