@@ -1,0 +1,175 @@
+#include "core/ResourceLoader.h"
+
+#include <QUrl>
+
+#include <cerrno>
+#include <filesystem>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick {
+
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// A scheme of two or more letters; "C:" is a drive, not a scheme.
+bool hasScheme(std::string_view text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string slashes(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+// A plain name against a local base, kept as a path: no URL escaping, so
+// names holding '%', '#' or '?' stay the files they name.
+std::string joinLocal(std::string_view base, std::string_view name)
+{
+    std::string path = slashes(name);
+    if (path.empty() || path.front() != '/') {
+        std::string folder;
+        if (startsWithNoCase(base, "file:"))
+            folder = slashes(QUrl(QString::fromStdString(std::string(base))).toLocalFile().toStdString());
+        else
+            folder = slashes(base);
+        const auto slash = folder.rfind('/');
+        if (slash == std::string::npos)
+            folder.clear();
+        else
+            folder.resize(slash + 1);
+        if (folder.empty() || folder.front() != '/')
+            folder = std::filesystem::current_path().string() + "/" + folder;
+        path = folder + path;
+    }
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+} // namespace
+
+bool IsRemoteLocation(std::string_view base)
+{
+    return startsWithNoCase(base, "http://") || startsWithNoCase(base, "https://");
+}
+
+bool ResolveResource(std::string_view base, std::string_view name, ResolvedResource& out, std::string& error)
+{
+    if (name.empty()) {
+        error = "No file name was given.";
+        return false;
+    }
+    if (!hasScheme(name) && !IsRemoteLocation(base) && (base.empty() || !hasScheme(base) ||
+                                                        startsWithNoCase(base, "file:"))) {
+        out.location = joinLocal(base, name);
+        out.local = true;
+        return true;
+    }
+    std::string combined;
+    if (!CombineUrl(base, name, combined)) {
+        error = "Cannot parse the address \"" + std::string(name) + "\".";
+        return false;
+    }
+    const QUrl url(QString::fromStdString(combined), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || scheme.isEmpty()) {
+        error = "Cannot parse the address \"" + std::string(name) + "\".";
+        return false;
+    }
+    if (scheme == QLatin1String("file")) {
+        if (IsRemoteLocation(base)) {
+            error = "A document read from the network cannot refer to the local file \"" + std::string(name) +
+                    "\".";
+            return false;
+        }
+        const QString host = url.host();
+        if (!host.isEmpty() && host != QLatin1String("localhost")) {
+            error = "Files on other hosts cannot be read: \"" + std::string(name) + "\".";
+            return false;
+        }
+        out.location = UrlUnescape(url.path(QUrl::FullyEncoded).toStdString());
+        out.local = true;
+        return true;
+    }
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        out.location = combined;
+        out.local = false;
+        return true;
+    }
+    error = "Only local files and http or https addresses can be read: \"" + std::string(name) + "\".";
+    return false;
+}
+
+bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
+                  const FetchLimits& limits)
+{
+    if (!resource.local)
+        return FetchUrl(resource.location, bytes, error, limits);
+
+    const int fd = ::open(resource.location.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot open file " + resource.location + ".";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "Cannot open file " + resource.location + ".";
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            error = "Cannot read file " + resource.location + ".";
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + static_cast<std::size_t>(n) > limits.maxBytes) {
+            ::close(fd);
+            error = "The file " + resource.location + " is larger than the limit of " +
+                    std::to_string(limits.maxBytes) + " bytes.";
+            return false;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    bytes.swap(data);
+    return true;
+}
+
+} // namespace tarnwick

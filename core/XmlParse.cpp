@@ -1,0 +1,131 @@
+#include "core/XmlParse.h"
+
+#include "core/ResourceLoader.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+
+#include <filesystem>
+
+namespace tarnwick {
+
+namespace {
+
+std::mutex g_gateMutex;
+const XmlResourceGate* g_activeGate = nullptr;
+
+xmlParserInputPtr gatedLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+{
+    if (url == nullptr || g_activeGate == nullptr)
+        return nullptr;
+    const std::string* bytes = g_activeGate->Find(url);
+    if (bytes == nullptr)
+        return nullptr;
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(bytes->data(), static_cast<int>(bytes->size()), XML_CHAR_ENCODING_NONE);
+    if (buffer == nullptr)
+        return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (input == nullptr) {
+        xmlFreeParserInputBuffer(buffer);
+        return nullptr;
+    }
+    input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    return input;
+}
+
+} // namespace
+
+int XmlParseOptions()
+{
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+}
+
+XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error)
+{
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        if (error)
+            *error = "The document is too large.";
+        return nullptr;
+    }
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!ctxt) {
+        if (error)
+            *error = "Out of memory.";
+        return nullptr;
+    }
+    XmlDocOwner doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                      location.empty() ? nullptr : location.c_str(), nullptr, XmlParseOptions()));
+    if (!doc || !ctxt->wellFormed) {
+        if (error) {
+            const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+            *error = e && e->message ? std::string(e->message) : std::string("The document is not well-formed.");
+            while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
+                error->pop_back();
+            if (e && e->line > 0)
+                *error += " (line " + std::to_string(e->line) + ")";
+        }
+        return nullptr;
+    }
+    return doc;
+}
+
+XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location, std::string* error)
+{
+    ResolvedResource resource;
+    std::string reason;
+    std::string bytes;
+    if (!ResolveResource(base, name, resource, reason) || !ReadResource(resource, bytes, reason)) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    if (location)
+        *location = resource.location;
+    return ReadXmlBytes(bytes, resource.location, error);
+}
+
+std::string NormalizeXmlLocation(std::string_view location)
+{
+    std::string text(location);
+    auto startsWith = [&](std::string_view p) { return text.compare(0, p.size(), p) == 0; };
+    if (startsWith("file://localhost/"))
+        text = UrlUnescape(text.substr(16));
+    else if (startsWith("file:///"))
+        text = UrlUnescape(text.substr(7));
+    else if (startsWith("file:/"))
+        text = UrlUnescape(text.substr(5));
+    if (!text.empty() && text.front() == '/')
+        return std::filesystem::path(text).lexically_normal().string();
+    return text;
+}
+
+XmlResourceGate::XmlResourceGate(std::map<std::string, std::string> resources) : m_lock(g_gateMutex)
+{
+    for (auto& [where, bytes] : resources)
+        m_resources.emplace(NormalizeXmlLocation(where), std::move(bytes));
+    m_previousLoader = reinterpret_cast<void*>(xmlGetExternalEntityLoader());
+    g_activeGate = this;
+    xmlSetExternalEntityLoader(&gatedLoader);
+}
+
+XmlResourceGate::~XmlResourceGate()
+{
+    xmlSetExternalEntityLoader(reinterpret_cast<xmlExternalEntityLoader>(m_previousLoader));
+    g_activeGate = nullptr;
+}
+
+const std::string* XmlResourceGate::Find(std::string_view location) const
+{
+    auto it = m_resources.find(NormalizeXmlLocation(location));
+    if (it == m_resources.end()) {
+        // libxml2 may hand the path with its escapes still in place.
+        it = m_resources.find(NormalizeXmlLocation(UrlUnescape(location)));
+        if (it == m_resources.end())
+            return nullptr;
+    }
+    return &it->second;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,59 @@
+#pragma once
+// Reading XML documents with libxml2 the one safe way: no network access, no
+// entity substitution, no external DTD loading and no huge-document option,
+// errors kept instead of printed. External parts that libxml2 itself would
+// load (schema includes and imports, stylesheet imports) come only from the
+// resources an XmlResourceGate hands it.
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocOwner = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// The options of every parse.
+int XmlParseOptions();
+
+// Parses bytes; location becomes the document's URL (the base of relative
+// references). Null with the parser's first message in error on failure.
+XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error = nullptr);
+
+// Resolves name against base and reads the document through the resource
+// loader (local file, or http/https within limits). location receives where it
+// was read from (a path or a URL).
+XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location = nullptr,
+                            std::string* error = nullptr);
+
+// While it lives, libxml2's loading of external resources is served from the
+// given map (location -> bytes) and every other request is refused. Gates are
+// taken one at a time across threads.
+class XmlResourceGate {
+public:
+    explicit XmlResourceGate(std::map<std::string, std::string> resources);
+    ~XmlResourceGate();
+    XmlResourceGate(const XmlResourceGate&) = delete;
+    XmlResourceGate& operator=(const XmlResourceGate&) = delete;
+
+    // The bytes for a location libxml2 asks for, or null. Spellings of the same
+    // local file (file: URL, escapes, "." and "..") are found alike.
+    const std::string* Find(std::string_view location) const;
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+    std::map<std::string, std::string> m_resources;
+    void* m_previousLoader = nullptr;
+};
+
+// The key a location is filed under in a gate.
+std::string NormalizeXmlLocation(std::string_view location);
+
+} // namespace tarnwick

@@ -1,0 +1,428 @@
+#include "schema/DtdParser.h"
+
+#include "core/Messages.h"
+#include "core/ResourceLoader.h"
+#include "core/XmlText.h"
+#include "schema/Dtd.h"
+
+#include <ostream>
+
+namespace tarnwick {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && IsMarkupWhitespace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && IsMarkupWhitespace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The extension of the last path component, without its dot; empty when none.
+std::string extensionOf(std::string_view path)
+{
+    const auto slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return std::string(name.substr(dot + 1));
+}
+
+bool equalsNoCaseAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CParser::CParser(CDTD* model, std::ostream* log) : m_model(model), m_log(log) {}
+
+CParser::~CParser() = default;
+
+bool CParser::Parse(std::string_view pathOrUrl)
+{
+    std::string name(trimmed(pathOrUrl));
+    const std::string extension = extensionOf(name);
+    int state = 0;
+    if (extension.empty() && !name.empty()) {
+        name += ".dtd";
+        state = 4;
+    } else if (equalsNoCaseAscii(extension, "dtd")) {
+        state = 4;
+    }
+
+    std::string resolved, reason;
+    m_input = OpenInput(name, resolved, reason);
+    if (!m_input) {
+        if (m_log)
+            *m_log << "Unable to process URL '" << name << "'\n" << reason << '\n';
+        // The caller's message names the file instead of an empty reason.
+        RecordError(kDtdCannotOpenInput, name);
+        return false;
+    }
+    m_base = resolved;
+    if (m_log && m_tokenLog) {
+        *m_log << "\nTOKENS:\n";
+        WriteTokenLogHeader(m_log);
+    }
+    m_state = state;
+    while (!HasError()) {
+        if (!NextToken())
+            break;
+        Dispatch();
+    }
+    if (m_log) {
+        if (HasError())
+            WriteErrorToLog();
+        else
+            *m_log << "Analysis completed without errors.\n";
+    }
+    if (m_model && m_modelDump && m_log)
+        m_model->Dump(m_log);
+    return !HasError();
+}
+
+std::unique_ptr<CMarkupStream> CParser::OpenInput(std::string_view name, std::string& resolved, std::string& reason)
+{
+    ResolvedResource resource;
+    if (!ResolveResource(m_base, name, resource, reason))
+        return nullptr;
+    std::unique_ptr<CMarkupStream> stream;
+    if (resource.local) {
+        stream = OpenFileStream(resource.location, m_limits.fetch.maxBytes);
+        if (!stream)
+            reason = "Cannot open file " + resource.location + ".";
+    } else {
+        std::string bytes;
+        if (FetchUrl(resource.location, bytes, reason, m_limits.fetch))
+            stream = OpenStringStream(bytes);
+    }
+    if (stream)
+        resolved = resource.location;
+    return stream;
+}
+
+bool CParser::CountBytes(std::size_t bytes, std::string_view what)
+{
+    m_expandedBytes += bytes;
+    if (m_expandedBytes <= m_limits.maxExpandedBytes)
+        return true;
+    RecordError(kDtdLimitExceeded, "entity text beyond " + std::to_string(m_limits.maxExpandedBytes) +
+                                       " bytes in '" + std::string(what) + "'");
+    return false;
+}
+
+void CParser::RecordError(int id, std::string_view text)
+{
+    if (HasError())
+        return;
+    m_errorCode = id;
+    m_errorText = std::string(text);
+    m_errorStart = m_token.start;
+    m_errorEnd = m_token.end;
+}
+
+bool CParser::Expecting(std::initializer_list<int> phrases)
+{
+    std::string text;
+    int count = 0;
+    for (int id : phrases) {
+        if (count == 5)
+            break;
+        if (count++ > 0)
+            text += LoadResString(4400);
+        text += LoadResString(static_cast<unsigned>(id));
+    }
+    RecordError(kDtdExpecting, text);
+    return false;
+}
+
+int CParser::PeekByte() const
+{
+    return m_input ? m_input->Peek() : CMarkupStream::kEnd;
+}
+
+bool CParser::NextToken()
+{
+    while (m_input) {
+        m_tokenPos = m_input->Tell();
+        if (!m_token.Read(*m_input, m_state != 0)) {
+            m_input.reset();
+            if (m_contexts.empty())
+                return false;
+            Context& resumed = m_contexts.back();
+            m_input = std::move(resumed.input);
+            m_state = resumed.state;
+            m_base = std::move(resumed.base);
+            m_currentEntity = std::move(resumed.entity);
+            m_contexts.pop_back();
+            continue;
+        }
+        if (m_tokenLog)
+            m_token.WriteLogLine(m_log);
+        if (m_token.type == tt_ENTITY_REF && m_token.subtype == tst_ENT_PARM && (m_state == 3 || m_state == 4) &&
+            m_model) {
+            const CEntity* entity = m_model->FindParameterEntity(m_token.text);
+            if (entity == nullptr) {
+                RecordError(kDtdNoParameterEntity, m_token.text);
+                return true;
+            }
+            if (!OpenEntity(*entity))
+                return false;
+            continue;
+        }
+        if (m_token.type == tt_BAD) {
+            int id = kDtdUnrecognizedToken;
+            switch (m_token.subtype) {
+            case tst_BAD_END_TAG: id = 4305; break;
+            case tst_BAD_COMMENT: id = 4303; break;
+            case tst_BAD_DECLARATION: id = 4304; break;
+            case tst_BAD_RESERVED_WORD: id = 4306; break;
+            case tst_UNCLOSED_STRING: id = 4312; break;
+            case tst_UNCLOSED_END_TAG: id = 4309; break;
+            case tst_UNCLOSED_COMMENT: id = 4308; break;
+            case tst_UNCLOSED_PI: id = 4311; break;
+            case tst_UNCLOSED_CDATA: id = 4307; break;
+            case tst_UNCLOSED_ENTITY_REF: id = 4310; break;
+            default: break;
+            }
+            RecordError(id, m_token.text);
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CParser::NextNonBlankToken(bool whitespaceRequired)
+{
+    bool sawWhitespace = false;
+    for (;;) {
+        if (!NextToken())
+            return false;
+        if (HasError())
+            return false;
+        if (m_token.type != tt_WHITESPACE)
+            break;
+        sawWhitespace = true;
+    }
+    if (whitespaceRequired && !sawWhitespace)
+        return Expecting({4401});
+    return true;
+}
+
+bool CParser::OpenEntity(const CEntity& entity)
+{
+    if (entity.unparsed)
+        return true;
+    if (entity.name == m_currentEntity) {
+        RecordError(kDtdRecursiveEntity, entity.name);
+        return false;
+    }
+    for (const Context& context : m_contexts) {
+        if (context.entity == entity.name) {
+            RecordError(kDtdRecursiveEntity, entity.name);
+            return false;
+        }
+    }
+    if (static_cast<int>(m_contexts.size()) >= m_limits.maxEntityDepth) {
+        RecordError(kDtdLimitExceeded, "entities nested deeper than " + std::to_string(m_limits.maxEntityDepth) +
+                                           " at '" + entity.name + "'");
+        return false;
+    }
+
+    std::unique_ptr<CMarkupStream> stream;
+    std::string resolved;
+    if (entity.external) {
+        const std::string savedBase = m_base;
+        m_base = entity.base;
+        std::string reason;
+        stream = OpenInput(entity.system, resolved, reason);
+        m_base = savedBase;
+        if (!stream) {
+            RecordError(kDtdCannotOpenEntity, entity.system);
+            if (m_log && !reason.empty())
+                *m_log << reason << '\n';
+            return false;
+        }
+    } else {
+        stream = OpenStringStream(entity.replacementText);
+    }
+    if (!CountBytes(stream->Size(), entity.name))
+        return false;
+
+    Context suspended;
+    suspended.input = std::move(m_input);
+    suspended.state = m_state;
+    suspended.base = m_base;
+    suspended.entity = m_currentEntity;
+    m_contexts.push_back(std::move(suspended));
+    m_input = std::move(stream);
+    m_currentEntity = entity.name;
+    if (entity.external) {
+        SetSourcePath(resolved);
+        if (entity.parameter)
+            m_state = 4;
+    }
+    return true;
+}
+
+void CParser::Dispatch()
+{
+    if (IsSkipping()) {
+        if (m_token.type == tt_START_SECTION)
+            ++m_sectionDepth;
+        else if (m_token.type == tt_END_SECTION)
+            EndSection();
+        return;
+    }
+    switch (m_token.type) {
+    case tt_START_TAG:
+        if (m_state == 0)
+            m_state = 1;
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    case tt_END_OF_TAG:
+    case tt_END_OF_EMPTY_TAG:
+        if (m_state == 1)
+            m_state = 0;
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    case tt_DECLARATION:
+        if (m_state == 3 || m_state == 4)
+            ParseDeclaration();
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    case tt_DOCTYPE:
+        if (m_state == 0)
+            ParseDocType();
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    case tt_SYNTAX_CHAR:
+        if (m_token.subtype == tst_RIGHT_SQ_BRACKET) {
+            if (m_state == 3)
+                EndInternalSubset();
+            else
+                RecordError(kDtdSyntaxError);
+        }
+        break;
+    case tt_START_SECTION:
+        if (m_state == 4)
+            BeginSection();
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    case tt_END_SECTION:
+        if (m_state == 4)
+            EndSection();
+        else
+            RecordError(kDtdSyntaxError);
+        break;
+    default:
+        break;
+    }
+}
+
+void CParser::BeginSection()
+{
+    if (!NextNonBlankToken(false))
+        return;
+    const bool include = m_token.type == tt_NAME && m_token.text == "INCLUDE";
+    const bool ignore = m_token.type == tt_NAME && m_token.text == "IGNORE";
+    if (!include && !ignore) {
+        Expecting({4428, 4429});
+        return;
+    }
+    if (!NextNonBlankToken(false))
+        return;
+    if (!IsSyntax(tst_LEFT_SQ_BRACKET)) {
+        Expecting({4426});
+        return;
+    }
+    ++m_sectionDepth;
+    if (ignore)
+        m_ignoreDepth = m_sectionDepth;
+}
+
+void CParser::EndSection()
+{
+    if (m_sectionDepth == m_ignoreDepth)
+        m_ignoreDepth = INT_MAX;
+    if (m_sectionDepth > 0)
+        --m_sectionDepth;
+    else
+        RecordError(kDtdBadSectionNesting);
+}
+
+std::string CParser::GetErrorMessage() const
+{
+    if (!HasError())
+        return {};
+    if (!HasResString(static_cast<unsigned>(m_errorCode)))
+        return FormatResString(kDtdUnknownError, m_errorCode);
+    return FormatResString(static_cast<unsigned>(m_errorCode), m_errorText.c_str());
+}
+
+std::string CParser::GetErrorContext() const
+{
+    if (!HasError() || !m_input)
+        return {};
+    return m_input->Excerpt(m_tokenPos, 40);
+}
+
+void CParser::WriteErrorToLog()
+{
+    if (m_log == nullptr)
+        return;
+    *m_log << "ERROR: " << GetErrorMessage();
+    const std::string context = GetErrorContext();
+    if (!context.empty())
+        *m_log << "; CONTEXT: " << EscapeControlChars(context) << "...";
+    *m_log << '\n';
+}
+
+bool CParser::CheckProcessingInstructions(std::string_view text)
+{
+    CMarkupStream in{std::string(text)};
+    CToken token;
+    while (token.Read(in, false)) {
+        switch (token.type) {
+        case tt_COMMENT:
+            break;
+        case tt_PI: {
+            const auto blank = token.text.find_first_of(" \t\r\n");
+            const std::string target = token.text.substr(0, blank);
+            if (target.empty() || equalsNoCaseAscii(target, "xml"))
+                return false;
+            break;
+        }
+        case tt_PARSED_CDATA:
+            if (token.subtype != tst_ALL_WHITESPACE)
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,151 @@
+#pragma once
+// Reads a DTD into the schema model: an external subset (a ".dtd" file or a
+// name without extension) or the document type declaration of an XML
+// document, with its internal and external subsets, parameter-entity
+// expansion, INCLUDE/IGNORE sections and external entities. Stops at the
+// first error, whose message (ids 4300-4324) and 40-character context the
+// caller asks for. External parts are read only through the resource loader:
+// local files relative to the document that names them, http and https within
+// limits, and nothing local from a remote document. Entity expansion is
+// bounded in depth and total size, and an entity that is already being
+// expanded is refused.
+
+#include "core/Url.h"
+#include "schema/MarkupToken.h"
+
+#include <climits>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CDTD;
+class CAttList;
+class CContentNode;
+struct CEntity;
+
+// Error ids beyond the bad-token ones.
+inline constexpr int kDtdUnknownError = 4300;
+inline constexpr int kDtdUnrecognizedToken = 4301;
+inline constexpr int kDtdSyntaxError = 4302;
+inline constexpr int kDtdExpecting = 4313;
+inline constexpr int kDtdIncompleteNotation = 4314;
+inline constexpr int kDtdBadCharRef = 4315;
+inline constexpr int kDtdBadEntityLiteral = 4316;
+inline constexpr int kDtdIncompleteEntity = 4317;
+inline constexpr int kDtdIncompleteElement = 4318;
+inline constexpr int kDtdIncompleteAttList = 4319;
+inline constexpr int kDtdNoParameterEntity = 4320;
+inline constexpr int kDtdCannotOpenEntity = 4321;
+inline constexpr int kDtdBadSectionNesting = 4322;
+inline constexpr int kDtdRecursiveEntity = 4323;
+inline constexpr int kDtdLimitExceeded = 4324;
+inline constexpr int kDtdCannotOpenInput = 1202;
+
+struct DtdLimits {
+    // Entities open inside one another, and content-model groups inside one another.
+    int maxEntityDepth = 32;
+    int maxGroupDepth = 256;
+    // Bytes of entity text formed and read during one parse, external entities included.
+    std::size_t maxExpandedBytes = 16u * 1024 * 1024;
+    FetchLimits fetch;
+};
+
+class CParser {
+public:
+    explicit CParser(CDTD* model = nullptr, std::ostream* log = nullptr);
+    ~CParser();
+    CParser(const CParser&) = delete;
+    CParser& operator=(const CParser&) = delete;
+
+    // Reads the whole input; true when no error was recorded. One call per parser.
+    bool Parse(std::string_view pathOrUrl);
+    // The message of the first error; empty when none.
+    std::string GetErrorMessage() const;
+    // Up to 40 characters of input from the start of the token at the error.
+    std::string GetErrorContext() const;
+    int GetErrorCode() const { return m_errorCode; }
+
+    // True when the text holds only processing instructions (not "xml"),
+    // comments and white space.
+    static bool CheckProcessingInstructions(std::string_view text);
+
+    // The location relative names resolve against.
+    void SetSourcePath(std::string_view pathOrUrl) { m_base = std::string(pathOrUrl); }
+    const std::string& GetSourcePath() const { return m_base; }
+
+    void SetTokenLog(bool on) { m_tokenLog = on; }
+    void SetModelDump(bool on) { m_modelDump = on; }
+    bool ElementsFound() const { return m_elementsFound; }
+    void SetLimits(const DtdLimits& limits) { m_limits = limits; }
+
+private:
+    struct Context {
+        std::unique_ptr<CMarkupStream> input;
+        int state = 0;
+        std::string base;
+        std::string entity; // the entity whose text the input is; empty for the document
+    };
+
+    // Driver.
+    bool NextToken();
+    bool NextNonBlankToken(bool whitespaceRequired);
+    bool Expecting(std::initializer_list<int> phrases);
+    void RecordError(int id, std::string_view text = {});
+    bool HasError() const { return m_errorCode != 0; }
+    void Dispatch();
+    bool IsSkipping() const { return m_sectionDepth >= m_ignoreDepth; }
+    void BeginSection();
+    void EndSection();
+    bool OpenEntity(const CEntity& entity);
+    std::unique_ptr<CMarkupStream> OpenInput(std::string_view name, std::string& resolved, std::string& reason);
+    bool CountBytes(std::size_t bytes, std::string_view what);
+    bool IsSyntax(TokenSubtype subtype) const { return m_token.type == tt_SYNTAX_CHAR && m_token.subtype == subtype; }
+    // The byte right after the last token in the current input.
+    int PeekByte() const;
+    void WriteErrorToLog();
+
+    // Declarations.
+    void ParseDocType();
+    void EndInternalSubset();
+    void ParseDeclaration();
+    bool ParseElement();
+    bool ParseContentGroup(CContentNode& group, int depth);
+    bool ParseParticle(CContentNode& group, int depth);
+    bool ParseAttList();
+    bool ParseAttributeDefinition(CAttList& list);
+    bool ParseNameList(std::vector<std::string>& names, bool nameTokens, int phrase);
+    bool ParseEntity();
+    bool ParseNotation();
+    bool ParseExternalId(CEntity& entity, bool& isExternal);
+    // Forms an entity's replacement text from its literal; 0 or an error id.
+    int BuildReplacementText(CEntity& entity, std::string& detail);
+
+    CDTD* m_model = nullptr;
+    std::ostream* m_log = nullptr;
+    std::unique_ptr<CMarkupStream> m_input;
+    CToken m_token;
+    StreamPos m_tokenPos = kInvalidPos;
+    int m_errorCode = 0;
+    std::string m_errorText;
+    StreamPos m_errorStart = kInvalidPos;
+    StreamPos m_errorEnd = kInvalidPos;
+    int m_state = 0;
+    std::string m_base;
+    std::string m_currentEntity;
+    std::vector<Context> m_contexts;
+    std::unique_ptr<CEntity> m_pendingSubset;
+    bool m_tokenLog = false;
+    bool m_modelDump = true;
+    int m_sectionDepth = 0;
+    int m_ignoreDepth = INT_MAX;
+    bool m_elementsFound = false;
+    DtdLimits m_limits;
+    std::size_t m_expandedBytes = 0;
+};
+
+} // namespace tarnwick
