@@ -64,6 +64,8 @@ public:
 
     // A block read back from the file did not fit the index: the owner rebuilds it.
     bool Untrusted() const { return m_untrusted; }
+    // Pages that came from the index file rather than from reading the report.
+    int PagesFromFile() const { return m_pagesIndexedWhenLoaded; }
     int SlotCount() const { return m_slotCount; }
     int CurrentBlock() const { return m_currentBlock; }
 

@@ -84,8 +84,17 @@ public:
     const CPageIndex* Index() const { return m_index.get(); }
 
 private:
+    // Where a page that starts at a position ends, by today's page rules.
+    struct PageExtent {
+        unsigned lines = 0;
+        std::uint64_t next = 0; // start of the following page
+        bool atEnd = false;     // the page runs to the end of the report
+    };
     void ResizeBuffers();
     bool BuildIndexOnce(int target);
+    PageExtent ScanPage(std::uint64_t position);
+    bool PageNeedsCheck(int page) const;
+    bool CheckPageFromFile(int page);
     GRIndex* LocatePage(int page);
     unsigned EffectiveTrapLine() const;
     void WarnLongLine();
@@ -96,6 +105,7 @@ private:
     std::uint64_t m_endOfData = 0;
     IndexOwnerState m_ix;               // declared before the index, which refers to it
     std::unique_ptr<CPageIndex> m_index;
+    std::vector<bool> m_pagesChecked;   // pages of the index file already read against the report
     unsigned m_maxPageSize = 0;
     unsigned m_trapLine = 0;
     unsigned m_holePageLines = 0;

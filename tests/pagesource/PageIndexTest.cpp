@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,10 @@ const Corruption kCorruptions[] = {
     {"CompleteFlagLost", [](std::string& s) { s[6] = static_cast<char>(s[6] & ~1); }},
     {"MoreLinesThanThePageHolds", [](std::string& s) { s[8 * 2 + 7] = '\x40'; }},
     {"MoreLinesThanTheLastPageHolds", [](std::string& s) { s[8 * 20 + 7] = '\x40'; }},
+    // Still fewer lines than bytes: only reading the page shows that it is wrong.
+    {"OneLineMoreWithinThePageBytes", [](std::string& s) { s[8 * 2 + 6] = static_cast<char>(s[8 * 2 + 6] + 1); }},
+    {"OneLineLessInThePage", [](std::string& s) { s[8 * 5 + 6] = static_cast<char>(s[8 * 5 + 6] - 1); }},
+    {"LastPageOneLineMore", [](std::string& s) { s[8 * 20 + 6] = static_cast<char>(s[8 * 20 + 6] + 1); }},
 };
 
 class CorruptIndexTest : public PageIndexTest, public ::testing::WithParamInterface<Corruption> {};
@@ -413,6 +418,67 @@ TEST_P(CorruptIndexTest, IsRebuiltFromTheReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorruptIndexTest, ::testing::ValuesIn(kCorruptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever bytes of a saved index file are spoilt, every page reads as the report
+// gives it: the file is a cache, never a source of pages of its own.
+struct DamageCase {
+    const char* name;
+    std::string report;
+    int maxPageSize;
+};
+
+class DamagedIndexTest : public PageIndexTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedIndexTest, RandomBytesNeverGiveWrongPages)
+{
+    const DamageCase& c = GetParam();
+    dir.write("r.prn", c.report);
+    Pages reference;
+    {
+        auto f = Open("r.prn", c.maxPageSize, "r.pgx");
+        reference = ReadPages(*f);
+        ASSERT_TRUE(f->SavePageIndexFile(nullptr, 0));
+    }
+    const std::string saved = testsupport::readFile(dir.file("r.pgx"));
+    ASSERT_GT(saved.size(), 16u);
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 300; ++round) {
+        std::string pgx = saved;
+        const int spoilt = 1 + round % 3;
+        for (int i = 0; i < spoilt; ++i) {
+            const std::size_t at = random() % pgx.size();
+            pgx[at] = static_cast<char>(pgx[at] ^ (1 + random() % 255));
+        }
+        dir.write("r.pgx", pgx);
+        // The program sets its own control-character rules before it reads, as here.
+        auto g = Open("r.prn", c.maxPageSize, "r.pgx");
+        g->SetCtrlCharInfo(0, false, false);
+        ASSERT_EQ(ReadPages(*g), reference) << "round " << round;
+        // Jumping straight to a late page must not build on a spoilt page either.
+        auto h = Open("r.prn", c.maxPageSize, "r.pgx");
+        h->SetCtrlCharInfo(0, false, false);
+        const int last = static_cast<int>(reference.size());
+        ASSERT_TRUE(h->GoToPage(last));
+        ASSERT_EQ(h->GetLinesInPage(last), reference.back().size()) << "round " << round;
+    }
+}
+
+std::string UnevenFormFeedReport()
+{
+    std::string bytes;
+    for (int p = 1; p <= 30; ++p) {
+        if (p > 1)
+            bytes += '\f';
+        for (int l = 1; l <= 1 + (p * 7) % 5; ++l)
+            bytes += "P" + std::to_string(p) + " L" + std::to_string(l) + std::string(std::size_t(p % 4), 'x') + "\r\n";
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, DamagedIndexTest,
+                         ::testing::Values(DamageCase{"FormFeeds", UnevenFormFeedReport(), 100},
+                                           DamageCase{"PageLength", NumberedLines(90), 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageIndexTest, IndexOfALongerReportIsNotTrusted)
