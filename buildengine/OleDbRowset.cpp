@@ -136,8 +136,15 @@ bool COleDbWrapper::IsView(const std::string& name)
                      "sqlite3_prepare_v2"))
         return false;
     const std::string utf8 = cp1252::toUtf8(name);
-    sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(stmt.get()) == SQLITE_ROW;
+    int rc = sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        LogOleDbError(rc, "sqlite3_bind_text");
+        return false;
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        LogOleDbError(rc, "sqlite3_step");
+    return rc == SQLITE_ROW;
 }
 
 bool COleDbWrapper::OpenRowsetUtf8(const std::string& sqlUtf8)
@@ -482,7 +489,13 @@ bool COleDbWrapper::FetchKeyed(int row)
     }
     sqlite3_stmt* fetch = m_fetch.get();
     const int parameter = sqlite3_bind_parameter_count(fetch);
-    sqlite3_bind_int64(fetch, parameter, key);
+    const int bound = sqlite3_bind_int64(fetch, parameter, key);
+    if (bound != SQLITE_OK) {
+        // Stepping now would fetch the row of the previous key.
+        LogOleDbError(bound, "sqlite3_bind_int64");
+        sqlite3_reset(fetch);
+        return false;
+    }
     const int rc = sqlite3_step(fetch);
     bool found = false;
     if (rc == SQLITE_ROW) {

@@ -383,8 +383,12 @@ bool COleDbWrapper::TableExists(const std::string& name)
                      stmt, "sqlite3_prepare_v2"))
         return false;
     const std::string utf8 = cp1252::toUtf8(name);
-    sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(stmt.get());
+    int rc = sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        LogOleDbError(rc, "sqlite3_bind_text");
+        return false;
+    }
+    rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         LogOleDbError(rc, "sqlite3_step");
     return rc == SQLITE_ROW;

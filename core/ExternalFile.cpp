@@ -171,7 +171,7 @@ void ExternalFile::ApplyPageSize()
 {
     std::lock_guard guard(PageCacheLock());
     if (m_handle && GetPageSourceLibrary().IsLoaded())
-        GetPageSourceLibrary().SetMaxPageSize(m_handle, m_settings->pageBreakLine);
+        GetPageSourceLibrary().SetMaxPageSize(m_handle, ClampPageBreakLine(m_settings->pageBreakLine));
 }
 
 void ExternalFile::ApplyHolePageLines()

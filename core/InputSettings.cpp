@@ -13,6 +13,7 @@ void ReadInputSettings(CInputSettings& s)
     int pageBreak = settings::readInt(kSettings, kForcePageBreakAtLine, 100);
     if (pageBreak < 1)
         pageBreak = 100;
+    pageBreak = ClampPageBreakLine(pageBreak);
     s.pageBreakLine = pageBreak;
     int lookAhead = settings::readInt(kSettings, kForcePageBreakLookAhead, 10);
     if (lookAhead < 0 || lookAhead > pageBreak - 10)

@@ -5,6 +5,16 @@
 
 namespace tarnwick {
 
+// Most lines a page may have: the line key of the work database holds 256
+// lines per page, so a longer page would give keys of the next page.
+inline constexpr int kMaxPageBreakLine = 256;
+
+// The page break line as every reader of it must see it: 1 to kMaxPageBreakLine.
+constexpr int ClampPageBreakLine(int lines)
+{
+    return lines < 1 ? 1 : (lines > kMaxPageBreakLine ? kMaxPageBreakLine : lines);
+}
+
 struct CInputSettings {
     int pageBreakLine = 100;     // maximum lines per page
     int holePageLines = 90;      // a blank line after this many lines starts a page

@@ -52,6 +52,8 @@ public:
     explicit CFilterField(std::string_view name, const CCriteriaObject* criteria = nullptr);
 
     std::unique_ptr<CTableField> Clone() const override;
+    // The formula is valid and the criteria are attached.
+    bool IsValid() const override { return CFormulaField::IsValid() && m_criteria != nullptr; }
     bool IsFilter() const override { return true; }
     const CCriteriaObject* GetCriteria() const { return m_criteria; }
     void SetCriteria(const CCriteriaObject* criteria) { m_criteria = criteria; }

@@ -20,6 +20,12 @@ namespace tarnwick {
 class CReportDB;
 class CVariableInfo;
 
+// Lowest record line counter: a record found by looking ahead starts at most
+// this many lines after the line where the lookahead began.
+inline constexpr int kMinRecordCounter = -32001;
+// Record line counter of a template whose trap does not occur again.
+inline constexpr int kNoMoreRecords = -0x7FFFFFFF;
+
 class PlLevel {
 public:
     PlLevel() = default;
@@ -146,17 +152,30 @@ public:
     void RemoveVariableField(const CVariableInfo* rules);
     void ClearVariableFields();
 
-    // Record line counter of the extraction.
+    // Record line counter of the extraction: below 0 the next record begins
+    // that many lines later, 0 to no_of_lines - 1 is the record line being read,
+    // no_of_lines the record is complete. kNoMoreRecords takes the template out
+    // of the rest of the run: it counts as inside a record (so it neither
+    // matches nor looks ahead again) but never has lines to take.
     int GetLineCounter() const { return m_lineCounter; }
-    void SetLineCounter(int value) { m_lineCounter = value < 0 ? 0 : std::min(value, kRecordCounterCap); }
+    void SetLineCounter(int value)
+    {
+        m_lineCounter = value == kNoMoreRecords ? value : std::clamp(value, kMinRecordCounter, kRecordCounterCap);
+    }
     void CountLine()
     {
-        if (m_lineCounter < kRecordCounterCap)
+        if (m_lineCounter != kNoMoreRecords && m_lineCounter < kRecordCounterCap)
             ++m_lineCounter;
     }
     bool IsRecordComplete() const { return m_lineCounter == m_noOfLines; }
     bool IsInRecord() const { return m_lineCounter < m_noOfLines; }
-    bool HasPendingLines() const { return m_lineCounter < m_noOfLines; }
+    bool HasPendingLines() const { return m_lineCounter != kNoMoreRecords && m_lineCounter < m_noOfLines; }
+    bool HasNoMoreRecords() const { return m_lineCounter == kNoMoreRecords; }
+
+    // Where the trap's mask columns matched in the line of the last floating
+    // match of the extraction; the floating fields of the record are cut from them.
+    CMatchOffsetArray& GetMatchOffsets() { return m_matchOffsets; }
+    const CMatchOffsetArray& GetMatchOffsets() const { return m_matchOffsets; }
 
 private:
     int m_parent = -1;
@@ -175,6 +194,7 @@ private:
     CTrapMask m_compiled;
     int m_fixedFieldReach = 0;
     int m_lineCounter = 0;
+    CMatchOffsetArray m_matchOffsets;
     std::vector<CVariableInfo*> m_variableFields;
     int m_sequence = 0;
     CCriteriaObject m_criteria;

@@ -8,6 +8,7 @@
 #include "core/Win1252.h"
 #include "engine/CriteriaObject.h"
 #include "engine/DisplayField.h"
+#include "engine/FormulaField.h"
 #include "engine/FormulaServices.h"
 #include "engine/ReportDBIter.h"
 #include "engine/VariableInfo.h"
@@ -927,6 +928,9 @@ bool CReportDB::AddFilterField(const CCriteriaObject& criteria)
     std::unique_ptr<CCalcField> filter = services->CreateFilterField(criteria.GetFilterFieldName());
     if (!filter)
         return false;
+    // The field carries its criteria: a filter field without them is not valid.
+    if (auto* filterField = dynamic_cast<CFilterField*>(filter.get()))
+        filterField->SetCriteria(&criteria);
     const auto context = services->CreateParseContext(*this);
     if (!context || !filter->Compile(criteria.GetExpression(), context.get()))
         filter->Compile(criteria.GetExpression(), nullptr);

@@ -237,6 +237,8 @@ void CVariableInfo::AppendLine(std::string_view line)
         m_text += "\r\n";
     if (column < part.size())
         m_text.append(part.substr(column));
+    if (m_text.size() > kMaxCaptureTextBytes)
+        m_text.resize(kMaxCaptureTextBytes);
     ++m_linesCollected;
 }
 

@@ -2,6 +2,7 @@
 // The start and stop rules of a variable-length report field, and the capture
 // state while the lines of one record are walked (page analysis and extraction).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ inline constexpr int kStartLineNumber = 0;
 inline constexpr int kStartPreceding = 1;
 inline constexpr int kStartAfterLast = 2;
 inline constexpr int kStartPreviousLine = 3;
+// Longest text a capture keeps, the longest text the work database holds: a
+// record whose stop rule never fires cannot grow it without limit.
+inline constexpr std::size_t kMaxCaptureTextBytes = 8191;
+
 // Stop types.
 inline constexpr int kStopLines = 0;
 inline constexpr int kStopNonblankCharacters = 1;

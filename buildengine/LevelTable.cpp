@@ -1,0 +1,167 @@
+#include "buildengine/LevelTable.h"
+
+#include "core/DebugLog.h"
+#include "core/NumberUtils.h"
+#include "core/SettingsKeys.h"
+#include "engine/EvaluationContext.h"
+#include "engine/LevelArray.h"
+#include "engine/ReportDB.h"
+#include "engine/ReportDBIter.h"
+#include "engine/TableField.h"
+
+#include <cmath>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kLineColumn[] = "_line";
+constexpr char kFilterColumn[] = "_filter";
+constexpr char kLineIndex[] = "_line_ind";
+
+// The value as the row will hold it: numbers and dates that cannot be stored
+// become NULL, so that repeat suppression compares what the rows would show.
+Variant StoredForm(const Variant& value, int type)
+{
+    switch (type) {
+    case kFieldNumeric: {
+        if (value.isEmpty() || value.isNull())
+            return Variant::null();
+        const auto number = value.toDouble();
+        if (!number || !std::isfinite(*number))
+            return Variant::null();
+        return Variant::number(*number);
+    }
+    case kFieldDate:
+        if (!value.isDate())
+            return Variant::null();
+        return value;
+    default:
+        return Variant::text(value.isText() ? value.asText() : std::string());
+    }
+}
+
+} // namespace
+
+CLevelTable::CLevelTable(int level, const CReportDB* fields)
+    : m_level(IsValidLevel(level) ? level : -1), m_fieldTable(fields)
+{
+}
+
+CLevelTable::~CLevelTable() = default;
+
+void CLevelTable::LoadSettings(const std::string& connectionString)
+{
+    COleDbWrapper::LoadSettings(connectionString);
+    m_useSqlCreateIndex = settings::readInt(SettingsSection(), keys::kUseSQLCreateIndex, 0) != 0;
+}
+
+bool CLevelTable::Prepare()
+{
+    if (m_level < 0)
+        return false;
+    if (!Connect())
+        return false;
+    const std::string name = TableName(m_level);
+    const std::string view = ViewName(m_level);
+    const PlLevel& level = GetLevelArray()[m_level];
+    m_rowsInserted = 0;
+
+    if (!level.IsUsed()) {
+        if (!TableExists(name))
+            return true;
+        if (TableExists(view) && !DropTable(view, true))
+            return false;
+        return DropTable(name, false);
+    }
+
+    m_fields.clear();
+    if (m_fieldTable) {
+        CTableFieldSelector selector;
+        selector.SelectReal();
+        selector.SelectLevel(m_level);
+        std::vector<CTableField*> list;
+        m_fieldTable->SelectFields(list, selector);
+        for (CTableField* field : list)
+            m_fields.push_back(static_cast<CRealField*>(field));
+    }
+
+    std::vector<CExportedColumn>& columns = Columns();
+    columns.clear();
+    for (const CRealField* field : m_fields) {
+        columns.push_back({field->GetName(), field->GetType(), static_cast<std::uint32_t>(field->GetDataLength()),
+                           static_cast<std::uint32_t>(std::max(field->GetDecimals(), 0))});
+    }
+    m_previous.clear();
+    m_suppress = false;
+    if (!m_fields.empty() && level.GetSuppressRepeatedRows()) {
+        m_suppress = true;
+        m_previous.assign(m_fields.size(), Variant::null());
+    }
+    m_lineColumn = static_cast<int>(columns.size());
+    columns.push_back({kLineColumn, kColumnLong, 4, 0});
+    columns.push_back({kFilterColumn, kColumnLong, 4, 0});
+
+    if (TableExists(view) && !DropTable(view, true))
+        return false;
+    if (!CreateOrReplaceTable(name, true) || !OpenTableForInsert())
+        return false;
+    BeginTransaction();
+    return true;
+}
+
+bool CLevelTable::LoadRecord(CEvaluationContext& context, int lineKey)
+{
+    CRowBuffer& row = RowBuffer();
+    row.SetAllStatus(DbStatus::IsNull);
+    bool allEqual = m_suppress;
+    Variant value;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        CRealField* field = m_fields[i];
+        value.clear();
+        if (!field->Evaluate(value, &context))
+            continue;
+        const int column = static_cast<int>(i);
+        const int type = field->GetType();
+        Variant stored = StoredForm(value, type);
+        switch (type) {
+        case kFieldNumeric:
+            if (!stored.isNull())
+                SetDoubleValue(column, stored.asNumber());
+            break;
+        case kFieldDate:
+            if (!stored.isNull())
+                SetDateValue(column, stored.asDate());
+            break;
+        default:
+            // Texts longer than the bound size (memo: 8191 bytes) are cut by the setter.
+            SetStringValue(column, stored.asText());
+            break;
+        }
+        if (m_suppress) {
+            if (allEqual)
+                allEqual = VariantsEqual(stored, m_previous[i]);
+            m_previous[i] = std::move(stored);
+        }
+    }
+    if (m_suppress && allEqual)
+        return true;
+
+    SetLongValue(m_lineColumn, lineKey);
+    if (!InsertRow())
+        return false;
+    ++m_rowsInserted;
+    AddPendingRows(1);
+    // A periodic commit that fails has lost rows: the load must not go on as if
+    // they were stored.
+    return CommitTransaction(false);
+}
+
+bool CLevelTable::CreateLineIndex(const std::string& table)
+{
+    // SQLite has no primary index of its own making on a filled table: a
+    // unique index (named after its table, as index names are global) stands in.
+    return CreateIndex(table, kLineIndex, kLineColumn, true);
+}
+
+} // namespace tarnwick

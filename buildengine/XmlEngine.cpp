@@ -1,0 +1,329 @@
+#include "buildengine/XmlEngine.h"
+
+#include "buildengine/ElementTemplateSource.h"
+#include "buildengine/LevelTable.h"
+#include "buildengine/LoadContext.h"
+#include "buildengine/WorkDbContext.h"
+#include "core/DebugLog.h"
+#include "core/ExtFileList.h"
+#include "core/ShellServices.h"
+#include "core/WorkFiles.h"
+#include "engine/LevelArray.h"
+#include "engine/ReportDB.h"
+#include "engine/TableField.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kFilterColumn[] = "_filter";
+
+// A filter's value counts as true when its magnitude reaches this.
+constexpr double kFilterEpsilon = 1e-11;
+
+bool FilterValueIsTrue(const Variant& value)
+{
+    double number = 0.0;
+    switch (value.type()) {
+    case VarType::Int32: number = value.asInt32(); break;
+    case VarType::Number: number = value.asNumber(); break;
+    case VarType::Logical: number = value.asLogical() ? 1.0 : 0.0; break;
+    default: return false; // texts, dates and nulls filter the row out
+    }
+    return std::fabs(number) >= kFilterEpsilon;
+}
+
+} // namespace
+
+// ---- CEngineIsBusy ---------------------------------------------------------------
+
+CEngineIsBusy::CEngineIsBusy(CXmlEngine& engine) : m_engine(engine)
+{
+    std::lock_guard guard(m_engine.m_busyLock);
+    ++m_engine.m_busyCount;
+}
+
+CEngineIsBusy::~CEngineIsBusy()
+{
+    std::lock_guard guard(m_engine.m_busyLock);
+    if (m_engine.m_busyCount > 0)
+        --m_engine.m_busyCount;
+}
+
+// ---- CXmlEngine ------------------------------------------------------------------
+
+CXmlEngine::CXmlEngine(CReportDB* fields) : m_workDbPath(MakeWorkFileName("db")), m_fields(fields)
+{
+    SetWorkDbConnectionString("Provider=SQLite;Data Source=" + m_workDbPath);
+}
+
+CXmlEngine::~CXmlEngine()
+{
+    if (m_job) {
+        m_job->Cancel();
+        m_job.reset(); // joins the worker
+    }
+    m_state = kEngineIdle;
+    m_extraction.EndExtraction(nullptr);
+    COleDbWrapper::DeleteDatabaseFiles(m_workDbPath);
+}
+
+bool CXmlEngine::AreTablesOutOfDate() const { return !m_fields || m_fields->AreTablesOutOfDate(); }
+
+void CXmlEngine::SetTablesOutOfDate(bool outOfDate)
+{
+    if (m_fields)
+        m_fields->SetTablesOutOfDate(outOfDate);
+}
+
+int CXmlEngine::GetBusyCount() const
+{
+    std::lock_guard guard(m_busyLock);
+    return m_busyCount;
+}
+
+bool CXmlEngine::StartBuildTables(int level)
+{
+    if (GetBusyCount() != 0 || m_state != kEngineIdle || m_job)
+        return false;
+    CEngineIsBusy busy(*this);
+    m_job = std::make_unique<CBuildTablesTask>(*this, level);
+    m_jobLevel = level;
+    if (!m_job->StartTask(m_mainFrame)) {
+        m_job.reset();
+        return false;
+    }
+    m_state = kEngineBuildingTables;
+    return true;
+}
+
+bool CXmlEngine::StartBuildXML(const CXMLContext* settings, bool preview)
+{
+    if (GetBusyCount() != 0 || m_state != kEngineIdle || m_job)
+        return false;
+    CEngineIsBusy busy(*this);
+    auto job = std::make_unique<CBuildXMLTask>(*this);
+    // Without the XML output's preparation there are no copies to work on.
+    if (!m_xmlPreparer || !m_xmlPreparer(*job, settings))
+        return false;
+    m_job = std::move(job);
+    m_jobLevel = -1;
+    if (!m_job->StartTask(m_mainFrame)) {
+        m_job.reset();
+        return false;
+    }
+    m_state = preview ? kEnginePreviewingXml : kEngineExportingXml;
+    return true;
+}
+
+int CXmlEngine::CompleteJob(bool succeeded)
+{
+    const int oldState = m_state;
+    if (m_job) {
+        m_job->Wait(CThreadJob::kInfinite);
+        m_job.reset();
+    }
+    m_state = kEngineIdle;
+    if (oldState == kEngineBuildingTables) {
+        // One template's table brings the others no more up to date than they were.
+        if (succeeded && m_jobLevel == -1)
+            SetTablesOutOfDate(false);
+        SetKnitNeeded(true);
+    } else if (oldState == kEnginePreviewingXml && succeeded) {
+        SetPreviewOutOfDate(false);
+    }
+    m_jobLevel = -1;
+    return oldState;
+}
+
+void CXmlEngine::EndExtraction() { m_extraction.EndExtraction(m_fields); }
+
+// ---- Posts ---------------------------------------------------------------------------
+
+bool CXmlEngine::IsCancelRequested() const
+{
+    return (m_job && m_job->IsCancelled()) || AbortProcessingFlag().load() || (m_cancelProbe && m_cancelProbe());
+}
+
+void CXmlEngine::PostStatusText(std::string text, int sleepMs)
+{
+    if (m_job)
+        m_job->PostStatusText(std::move(text), sleepMs);
+}
+
+void CXmlEngine::PostProgressText(std::string text)
+{
+    if (m_job)
+        m_job->PostProgressText(std::move(text));
+}
+
+void CXmlEngine::PostProgressRange(long long steps)
+{
+    if (m_job)
+        m_job->PostProgressRange(steps);
+}
+
+void CXmlEngine::PostProgressPos(long long done)
+{
+    if (m_job)
+        m_job->PostProgressPos(done);
+}
+
+// ---- Steps ---------------------------------------------------------------------------
+
+bool CXmlEngine::PopulateLevelTables(int level)
+{
+    CEngineIsBusy busy(*this);
+    WriteDebugLog("CXmlEngine::PopulateLevelTables");
+    const CExtFileList* files = GetExtFileList();
+    if (!m_fields || !files || files->GetFileCount() == 0 || !m_extraction.RestartExtractionIfNeeded(m_fields))
+        return false;
+    m_fields->StopProcessing(true);
+
+    bool ok = false;
+    {
+        CPumpContext context(m_fields, 0, level, this);
+        if (!context.InitializeBuffers())
+            return false;
+        WriteDebugLog("-- InitializeBuffers succeeded");
+        if (!context.PrepareToLoad() || !context.PrepareLevelTables()) {
+            SetTablesOutOfDate(true);
+            return false;
+        }
+        WriteDebugLog("-- PrepareToLoad and PrepareLevelTables succeeded");
+
+        // A run never reads a cache left from an earlier run: when the file
+        // cannot be opened again the step fails.
+        if (m_extraction.OpenExtractionFile(true) && m_extraction.ExtractRecords(context, *this)) {
+            WriteDebugLog("-- PopulateLevelTables succeeded");
+            ok = context.CloseLevelTables();
+            if (ok)
+                WriteDebugLog("-- CloseLevelTables succeeded");
+        } else {
+            context.AbortAll();
+        }
+        context.CloseRowset();
+    }
+
+    if (ok) {
+        for (int t = level == -1 ? 0 : level; t <= (level == -1 ? kLevelCount - 1 : level); ++t) {
+            if (IsCancelRequested())
+                break;
+            EvaluateTemplateFilter(t);
+        }
+        // Filters left half-evaluated must not be trusted by the next build.
+        if (IsCancelRequested())
+            ok = false;
+    }
+    if (!ok)
+        SetTablesOutOfDate(true);
+    return ok;
+}
+
+bool CXmlEngine::KnitLevelTablesTogether()
+{
+    CEngineIsBusy busy(*this);
+    WriteDebugLog("CXmlEngine::KnitLevelTablesTogether");
+    {
+        CPumpContext context(nullptr, 0, -1, this);
+        if (!context.CreateLineIndexes())
+            return false;
+        WriteDebugLog("-- CreateLineIndexes succeeded");
+        if (context.CloseLevelTables())
+            WriteDebugLog("-- CloseLevelTables succeeded");
+    }
+    if (IsCancelRequested())
+        return false;
+    if (!m_knitter) {
+        WriteDebugLog("-- KnitLevelTablesTogether: no knitting step is available");
+        return false;
+    }
+    if (!m_knitter(*this))
+        return false;
+    WriteDebugLog("-- KnitLevelTablesTogether succeeded");
+    return true;
+}
+
+bool CXmlEngine::OutputXML(CXMLContext* settings)
+{
+    CEngineIsBusy busy(*this);
+    WriteDebugLog("CXmlEngine::OutputXML");
+    m_errorMessageId = 0;
+    if (!settings) {
+        m_errorMessageId = kMsgNoOutputTree;
+        return false;
+    }
+    if (!m_xmlWriter) {
+        WriteDebugLog("-- OutputXML: no XML writer is available");
+        return false;
+    }
+    int errorId = 0;
+    if (!m_xmlWriter(settings, errorId)) {
+        m_errorMessageId = errorId;
+        return false;
+    }
+    WriteDebugLog("-- OutputXML succeeded");
+    return true;
+}
+
+bool CXmlEngine::EvaluateTemplateFilter(int level)
+{
+    CEngineIsBusy busy(*this);
+    if (!IsValidLevel(level))
+        return false;
+    PlLevel& record = GetLevelArray()[level];
+    if (!record.IsUsed() || !record.IsFilterOn())
+        return true;
+    if (!m_fields || !record.GetCriteria().Validate(m_fields))
+        return false;
+    CTableField* filter = m_fields->FindField(record.GetCriteria().GetFilterFieldName());
+    if (!filter)
+        return false;
+
+    CWorkDbContext context(m_fields, false);
+    if (!context.OpenQuery(CLevelTable::TableName(level), 0))
+        return false;
+    COleDbWrapper* db = context.Database();
+    const int column = db ? db->GetColumnIndex(kFilterColumn) : -1;
+    if (column < 0 || !context.BeginRowUpdates())
+        return false;
+    if (context.MoveFirst()) {
+        do {
+            // Cancel on the worker; the user interface runs this with no job.
+            if (IsCancelRequested()) {
+                db->AbortTransaction();
+                return false;
+            }
+            Variant value;
+            filter->Evaluate(value, &context);
+            context.SetLongValue(column, FilterValueIsTrue(value) ? 1 : 0);
+            if (!context.UpdateCurrentRow()) {
+                db->AbortTransaction();
+                return false;
+            }
+        } while (context.MoveNext());
+    }
+    // The final commit decides: rows it failed to write hold no filter result.
+    const bool committed = db->CommitTransaction(true);
+    context.EndRowUpdates();
+    return committed;
+}
+
+bool CXmlEngine::GetTemplatesForNode(IElementTemplateSource* tree, const CElementTreeItem* item,
+                                     std::vector<int>& out)
+{
+    if (!tree || !tree->HasRootItem())
+        return false;
+    const CLevelArray& levels = GetLevelArray();
+    bool anyUsed = false;
+    for (int i = 0; i < kLevelCount && !anyUsed; ++i)
+        anyUsed = levels[i].IsUsed();
+    if (!anyUsed)
+        return false;
+    return tree->ListTemplatesForItem(item, out);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,142 @@
+#pragma once
+// CXmlEngine: the application's one build engine. It owns the work database
+// file, the current build job and the marks that say which parts of a build
+// are out of date; it starts the two jobs (refusing a second while one exists
+// or an engine operation runs) and offers the steps the jobs run on the worker:
+// filling the level tables, knitting them, writing XML.
+
+#include "buildengine/BuildStepHost.h"
+#include "buildengine/EngineTask.h"
+#include "buildengine/Extraction.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace tarnwick {
+
+class CElementTreeItem;
+class CReportDB;
+class CXmlEngine;
+class IElementTemplateSource;
+
+// Raises the engine's busy count for its lifetime, on any thread, under the engine's lock.
+class CEngineIsBusy {
+public:
+    explicit CEngineIsBusy(CXmlEngine& engine);
+    ~CEngineIsBusy();
+    CEngineIsBusy(const CEngineIsBusy&) = delete;
+    CEngineIsBusy& operator=(const CEngineIsBusy&) = delete;
+
+private:
+    CXmlEngine& m_engine;
+};
+
+// Engine states.
+inline constexpr int kEngineIdle = 0;
+inline constexpr int kEngineBuildingTables = 1;
+inline constexpr int kEngineExportingXml = 2;
+inline constexpr int kEnginePreviewingXml = 3;
+
+// Message shown after an XML job that had no element tree to write.
+inline constexpr int kMsgNoOutputTree = 1439;
+
+class CXmlEngine final : public IBuildEngine, public IBuildStepHost {
+public:
+    // Knits the level tables of the work database (the knitting step).
+    using Knitter = std::function<bool(IBuildStepHost& host)>;
+    // Writes the XML of a job's settings; sets the message id on failure.
+    using XmlWriter = std::function<bool(CXMLContext* settings, int& errorMessageId)>;
+    // Gives an XML job its own copies of the settings and the element tree.
+    using XmlJobPreparer = std::function<bool(CBuildXMLTask& job, const CXMLContext* settings)>;
+
+    // Names the work database file and makes it the default connection.
+    explicit CXmlEngine(CReportDB* fields = nullptr);
+    // Deletes the work database file and the job.
+    ~CXmlEngine() override;
+    CXmlEngine(const CXmlEngine&) = delete;
+    CXmlEngine& operator=(const CXmlEngine&) = delete;
+
+    const std::string& GetWorkDbPath() const { return m_workDbPath; }
+    CReportDB* GetFieldTable() const { return m_fields; }
+    void SetFieldTable(CReportDB* fields) { m_fields = fields; }
+    // The main frame, which receives WM_BUILD_PROGRESS.
+    void SetMainFrame(QObject* frame) { m_mainFrame = frame; }
+    void SetKnitter(Knitter knitter) { m_knitter = std::move(knitter); }
+    void SetXmlWriter(XmlWriter writer) { m_xmlWriter = std::move(writer); }
+    void SetXmlJobPreparer(XmlJobPreparer preparer) { m_xmlPreparer = std::move(preparer); }
+    // A further cancel source polled with the job's flag (tests cancel at chosen points).
+    void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
+
+    // ---- Marks and state --------------------------------------------------------
+    bool AreTablesOutOfDate() const override;
+    void SetTablesOutOfDate(bool outOfDate) override;
+    bool IsKnitNeeded() const override { return m_knitNeeded; }
+    void SetKnitNeeded(bool needed) override { m_knitNeeded = needed; }
+    bool IsPreviewOutOfDate() const { return m_previewOutOfDate; }
+    void SetPreviewOutOfDate(bool outOfDate) override { m_previewOutOfDate = outOfDate; }
+    int GetErrorMessageId() const { return m_errorMessageId; }
+    int GetBusyCount() const;
+    int GetState() const { return m_state; }
+    // No job, no operation running, state idle.
+    bool IsIdle() const { return GetBusyCount() == 0 && m_state == kEngineIdle && !m_job; }
+    CEngineTask* GetCurrentJob() const { return m_job.get(); }
+
+    // ---- Jobs (user-interface thread) -----------------------------------------------
+    // False at once while a job exists, the state is not idle or an engine
+    // operation runs; else starts the job and enters state 1.
+    bool StartBuildTables(int level);
+    // As StartBuildTables; the job gets its copies through the installed
+    // preparer (none: refused). State 3 with preview, else 2.
+    bool StartBuildXML(const CXMLContext* settings, bool preview);
+    // The main frame's handling of BUILD_DONE / BUILD_FAILED: waits for the
+    // job, deletes it, returns to idle and sets the marks by the old state.
+    // Returns the old state.
+    int CompleteJob(bool succeeded);
+
+    // ---- Steps (worker) --------------------------------------------------------------
+    bool PopulateLevelTables(int level) override;
+    bool KnitLevelTablesTogether() override;
+    bool OutputXML(CXMLContext* settings) override;
+    // Fills "_filter" of the template's table from its filter.
+    bool EvaluateTemplateFilter(int level);
+    // The templates that can drive the element of item (user-interface thread).
+    bool GetTemplatesForNode(IElementTemplateSource* tree, const CElementTreeItem* item, std::vector<int>& out);
+    // Ends the extraction session (at exit).
+    void EndExtraction();
+
+    // ---- Posts through the current job and its cancel flag ---------------------------
+    void PostStatusText(std::string text, int sleepMs = 10);
+    bool IsCancelRequested() const override;
+    void PostProgressText(std::string text) override;
+    void PostProgressRange(long long steps) override;
+    void PostProgressPos(long long done) override;
+
+private:
+    friend class CEngineIsBusy;
+
+    std::string m_workDbPath;
+    bool m_knitNeeded = true;
+    bool m_previewOutOfDate = true;
+    int m_errorMessageId = 0;
+    int m_busyCount = 0;
+    mutable std::mutex m_busyLock;
+    std::unique_ptr<CEngineTask> m_job;
+    int m_state = kEngineIdle;
+    int m_jobLevel = -1; // the template a tables job builds, -1 all
+
+    CReportDB* m_fields = nullptr;
+    QObject* m_mainFrame = nullptr;
+    CExtractionSession m_extraction;
+    Knitter m_knitter;
+    XmlWriter m_xmlWriter;
+    XmlJobPreparer m_xmlPreparer;
+    std::function<bool()> m_cancelProbe;
+};
+
+} // namespace tarnwick
