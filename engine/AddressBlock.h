@@ -137,6 +137,7 @@ private:
     // evaluated when the context has one, else the resolved ones.
     void ResolveFor(const IFieldContext& context, std::array<CTableField*, kAddressInputCount>& inputs,
                     std::array<CTableField*, kAddressOutputCount>& outputs) const;
+    void WriteResults(IFieldContext& context, const CPostalResults& results) const;
 
     std::string m_name;
     int m_id = 0;

@@ -1,5 +1,6 @@
 #include "engine/AddressField.h"
 
+#include "engine/AddressBlockServices.h"
 #include "engine/CalcFieldWalk.h"
 #include "engine/FieldContext.h"
 
@@ -9,8 +10,19 @@ namespace tarnwick {
 
 namespace {
 
-std::mutex g_blocksMutex;
-std::shared_ptr<IAddressBlocks> g_blocks;
+std::mutex& BlocksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<IAddressBlocks>& InstalledBlocks()
+{
+    // The address block list lives in this library: address fields reach
+    // their blocks from the start, whether or not the application installs them.
+    static std::shared_ptr<IAddressBlocks> blocks = std::make_shared<CAddressBlockServices>();
+    return blocks;
+}
 
 constexpr std::string_view kOutputNames[kAddressOutputCount] = {
     "Address Line 1", "Address Line 2", "Address Line 3", "Address Line 4", "Address Line 5", "Address Line 6",
@@ -26,15 +38,15 @@ std::string_view AddressOutputName(int index)
 
 std::shared_ptr<IAddressBlocks> SetAddressBlocks(std::shared_ptr<IAddressBlocks> blocks)
 {
-    std::lock_guard<std::mutex> lock(g_blocksMutex);
-    std::swap(g_blocks, blocks);
+    std::lock_guard lock(BlocksMutex());
+    std::swap(InstalledBlocks(), blocks);
     return blocks;
 }
 
 std::shared_ptr<IAddressBlocks> GetAddressBlocks()
 {
-    std::lock_guard<std::mutex> lock(g_blocksMutex);
-    return g_blocks;
+    std::lock_guard lock(BlocksMutex());
+    return InstalledBlocks();
 }
 
 CAddressField::CAddressField(std::string_view name, int type, int length, int decimals, bool display, int blockId,

@@ -1,7 +1,7 @@
 #pragma once
 // Address fields: one output of a postal address block. The blocks and the
-// postal address parser are reached through an interface that the address
-// block list installs.
+// postal address parser are reached through an interface; the process-wide
+// address block list serves it from the start (CAddressBlockServices).
 
 #include "engine/TableField.h"
 
@@ -31,7 +31,7 @@ public:
     virtual bool ParseAddress(int blockId, IFieldContext& context) = 0;
 };
 
-// Null removes the list. Returns the previous one.
+// Null removes the blocks (address fields then find none). Returns the previous one.
 std::shared_ptr<IAddressBlocks> SetAddressBlocks(std::shared_ptr<IAddressBlocks> blocks);
 std::shared_ptr<IAddressBlocks> GetAddressBlocks();
 

@@ -49,6 +49,9 @@ inline constexpr int kCodeDublin = 13;
 // anything else only itself.
 bool MatchCharPattern(std::string_view text, std::string_view pattern);
 
+// The outward part of a UK postcode: "ad", "aad", "add", "ada", "aadd" or "aada".
+bool IsUkOutwardCode(std::string_view text);
+
 class CPostalToken {
 public:
     std::string text;   // exactly the characters covered, as they stand in the line
