@@ -1,0 +1,403 @@
+#include "schema/Dtd.h"
+#include "schema/DtdParser.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+using namespace tarnwick;
+
+namespace {
+
+// Parses text written to a file of the given name; the parser's message and
+// context are kept for the checks.
+struct ParseResult {
+    bool ok = false;
+    std::string message;
+    std::string context;
+    int code = 0;
+};
+
+class DtdParserTest : public ::testing::Test {
+protected:
+    ParseResult parse(const std::string& text, const std::string& name = "t.dtd")
+    {
+        const auto path = dir.write(name, text);
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        ParseResult r;
+        r.ok = parser.Parse(path.string());
+        r.message = parser.GetErrorMessage();
+        r.context = parser.GetErrorContext();
+        r.code = parser.GetErrorCode();
+        elementsFound = parser.ElementsFound();
+        return r;
+    }
+    std::string model_of(const char* element) const
+    {
+        const CElement* e = model->FindElement(element);
+        if (!e)
+            return "(none)";
+        if (e->GetContentModel())
+            return e->GetContentModel()->ToText();
+        return "kind " + std::to_string(e->GetKind());
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<CDTD> model;
+    bool elementsFound = false;
+};
+
+} // namespace
+
+TEST_F(DtdParserTest, ReadsDeclarationsIntoTheModel)
+{
+    const auto r = parse("<!-- a comment -->\n"
+                         "<!ELEMENT order (head, line+, (note|remark)*, total?)>\n"
+                         "<!ELEMENT head (#PCDATA)>\n"
+                         "<!ELEMENT line (#PCDATA | b | i)*>\n"
+                         "<!ELEMENT note (#PCDATA)*>\n"
+                         "<!ELEMENT remark EMPTY>\n"
+                         "<!ELEMENT total ANY>\n"
+                         "<!ELEMENT a (b* , c+)?>\n"
+                         "<!ATTLIST line b CDATA #FIXED \"x\" c (y|z) \"y\" d integer #IMPLIED\n"
+                         "               f NOTATION (gif | png) #REQUIRED>\n"
+                         "<!ATTLIST line b CDATA \"ignored\" e ID #IMPLIED>\n"
+                         "<!NOTATION gif SYSTEM \"image/gif\">\n"
+                         "<!NOTATION png PUBLIC \"-//png\" 'image/png'>\n"
+                         "<!NOTATION jpg PUBLIC \"-//jpg\">\n"
+                         "<!ENTITY copy \"&#169; 2005 &amp; on\">\n"
+                         "<!ENTITY logo SYSTEM \"logo.gif\" NDATA gif>\n"
+                         "<?pi ignored?>\n");
+    ASSERT_TRUE(r.ok) << r.message << " @ " << r.context;
+    EXPECT_TRUE(elementsFound);
+    EXPECT_EQ(model_of("order"), "(head,line+,(note|remark)*,total?)");
+    EXPECT_EQ(model->FindElement("head")->GetKind(), kContentText);
+    EXPECT_EQ(model->FindElement("note")->GetKind(), kContentText);
+    EXPECT_EQ(model->FindElement("line")->GetKind(), kContentMixed);
+    EXPECT_EQ(model->FindElement("line")->GetChildNames(), (std::vector<std::string>{"b", "i"}));
+    EXPECT_EQ(model->FindElement("remark")->GetKind(), kContentEmpty);
+    EXPECT_EQ(model->FindElement("total")->GetKind(), kContentAny);
+    EXPECT_EQ(model_of("a"), "(b*,c+)?");
+
+    const CAttList* atts = model->FindAttList("line");
+    ASSERT_TRUE(atts);
+    EXPECT_EQ(atts->GetAttributeNames(), (std::vector<std::string>{"b", "c", "d", "e", "f"}));
+    EXPECT_EQ(atts->FindAttribute("b")->defaultKind, kDefaultFixed);
+    EXPECT_EQ(atts->FindAttribute("b")->defaultValue, "x"); // the first definition wins
+    EXPECT_EQ(atts->FindAttribute("b")->type, kAttrCData);
+    EXPECT_EQ(atts->FindAttribute("c")->type, kAttrEnumerated);
+    EXPECT_EQ(atts->FindAttribute("c")->values, (std::vector<std::string>{"y", "z"}));
+    EXPECT_EQ(atts->FindAttribute("c")->defaultKind, kDefaultValue);
+    EXPECT_EQ(atts->FindAttribute("d")->type, AttributeTypeFromName("integer"));
+    EXPECT_EQ(atts->FindAttribute("d")->defaultKind, kDefaultImplied);
+    EXPECT_EQ(atts->FindAttribute("f")->type, kAttrNotation);
+    EXPECT_EQ(atts->FindAttribute("f")->defaultKind, kDefaultRequired);
+    EXPECT_EQ(atts->FindAttribute("e")->type, kAttrId);
+
+    EXPECT_EQ(model->FindNotation("png")->publicId, "-//png");
+    EXPECT_EQ(model->FindNotation("png")->system, "image/png");
+    EXPECT_TRUE(model->FindNotation("jpg")->system.empty());
+    EXPECT_EQ(model->FindGeneralEntity("copy")->replacementText, "\xA9 2005 & on");
+    EXPECT_TRUE(model->FindGeneralEntity("logo")->unparsed);
+    EXPECT_EQ(model->FindGeneralEntity("logo")->notation, "gif");
+}
+
+TEST_F(DtdParserTest, FirstDeclarationWins)
+{
+    ASSERT_TRUE(parse("<!ELEMENT a ANY><!ELEMENT a EMPTY><!ENTITY % p 'x'><!ENTITY % p 'y'>").ok);
+    EXPECT_EQ(model->FindElement("a")->GetKind(), kContentAny);
+    EXPECT_EQ(model->FindParameterEntity("p")->replacementText, " x ");
+}
+
+TEST_F(DtdParserTest, ErrorMessagesAndContext)
+{
+    struct Case {
+        const char* dtd;
+        const char* message;
+        const char* context;
+    };
+    const Case cases[] = {
+        {"<!ELEMENT a (#PCDATA|b)>", "Expecting \"*\"", ">"},
+        {"<!ELEMENT a (b, c | d)>", "Expecting \",\"", "| d)>"},
+        {"<!ELEMENT a (b | c, d)>", "Expecting \"|\"", ", d)>"},
+        {"<!ELEMENT a (b,)>", "Expecting a name or \"(\"", ")>"},
+        {"<!ELEMENT a (b *)>", "Expecting \",\" or \"|\"", "*)>"},
+        {"<!ELEMENT a FOO>", "Expecting keyword \"EMPTY\" or keyword \"ANY\"", "FOO>"},
+        {"<!ELEMENT a 'x'>", "Expecting \"(\" or keyword \"EMPTY\" or keyword \"ANY\"", "'x'>"},
+        {"<!ELEMENT a (#PCDATA b)>", "Expecting \")\" or \"|\"", "b)>"},
+        {"<!ELEMENT a (|)>", "Expecting \"#PCDATA\" or a name or \"(\"", "|)>"},
+        {"<!ELEMENT a EMPTY x>", "Expecting end of tag", "x>"},
+        {"<!ENTITY % p'x'>", "Expecting whitespace", "'x'>"},
+        {"<!ELEMENT a", "Incomplete ELEMENT declaration", ""},
+        {"<!ATTLIST a b CDATA>", "Expecting whitespace", ">"},
+        {"<!ATTLIST a b BOGUS #IMPLIED>", "Expecting \"(\" or keyword \"NOTATION\" or an attribute type "
+                                          "(\"CDATA\", \"ID\", \"IDREF\", \"IDREFS\", \"ENTITY\", \"ENTITIES\", "
+                                          "\"NMTOKEN\", or \"NMTOKENS\")",
+         "BOGUS #IMPLIED>"},
+        {"<!ATTLIST a b CDATA #FIXED>", "Expecting whitespace", ">"},
+        {"<!ATTLIST a b CDATA x>",
+         "Expecting an attribute value enclosed in quotes or apostrophes or keyword \"#REQUIRED\" or keyword "
+         "\"#IMPLIED\" or keyword \"#FIXED\"",
+         "x>"},
+        {"<!ATTLIST a b (x|", "Incomplete ATTLIST declaration", ""},
+        {"<!ENTITY a>", "Expecting whitespace", ">"},
+        {"<!ENTITY 'a'>", "Expecting a name or \"%\"", "'a'>"},
+        {"<!ENTITY a FOO>", "Expecting keyword \"SYSTEM\" or keyword \"PUBLIC\"", "FOO>"},
+        {"<!ENTITY a (x)>", "Expecting a string enclosed in quotes or apostrophes or keyword \"SYSTEM\" or keyword "
+                            "\"PUBLIC\"",
+         "(x)>"},
+        {"<!ENTITY a SYSTEM 'x' FOO y>", "Expecting keyword \"NDATA\" or end of tag", "FOO y>"},
+        {"<!ENTITY a 'x &#xZ; y'>", "Bad or ill-formed character reference", ">"},
+        {"<!ENTITY a 'x &#; y'>", "Bad or ill-formed character reference", ">"},
+        {"<!ENTITY a 'x %q'>", "Missing the \";\" at the end of an entity reference", ">"},
+        {"<!ENTITY a 'x &undeclared; y'>", "Bad entity literal. Unable to form replacement text.", ">"},
+        {"<!ENTITY a 'x'", "Incomplete ENTITY declaration", ""},
+        {"<!NOTATION n FOO>", "Expecting keyword \"SYSTEM\" or keyword \"PUBLIC\"", "FOO>"},
+        {"<!NOTATION n PUBLIC 'p' x>", "Expecting a system literal or end of tag", "x>"},
+        {"<!NOTATION n SYSTEM", "Incomplete NOTATION declaration", ""},
+        {"<!ELEMENT a %q;>", "No definition for parameter entity 'q'", "%q;>"},
+        {"<!-x>", "Bad comment: found \"<!-\" not followed by another \"-\"", "<!-x>"},
+        {"<!ELEMENTS a>", "Bad declaration: found \"<!\" not followed by one of the known declaration types: "
+                          "\"ELEMENT\", \"ENTITY\", \"ATTLIST\" or \"NOTATION\"",
+         "<!ELEMENTS a>"},
+        {"</ x>", "Bad end tag: found \"</\" not followed by a name", "</ x>"},
+        {"<!ATTLIST a b CDATA #fixed 'x'>", "Bad reserved word: known reserved words are \"#PCDATA\", "
+                                            "\"#IMPLIED\", \"#REQUIRED\", or \"#FIXED\"",
+         "#fixed 'x'>"},
+        {"<![CDATA[ open", "Missing the \"]]>\" at the end of a CDATA section", "<![CDATA[ open"},
+        {"<!-- a -- b -->", "Missing the \"-->\" at the end of a comment, or encountered two consecutive dashes "
+                            "before the end of a comment",
+         "<!-- a -- b -->"},
+        {"</a b>", "Found an end tag missing its closing \">\"", "</a b>"},
+        {"<? open", "Missing the \"?>\" at the end of a processing instruction", "<? open"},
+        {"<!ENTITY a 'open>", "Missing the closing string delimiter (either \" or ')", "'open>"},
+        {"<!ELEMENT a & >", "Unrecognized token '&'", "& >"},
+        {"]]>", "Invalid nesting of conditional sections.", "]]>"},
+        {"<![ FOO [", "Expecting keyword \"INCLUDE\" or keyword \"IGNORE\"", "FOO ["},
+        {"<![INCLUDE x", "Expecting \"[\"", "x"},
+        {"<!DOCTYPE a>", "Syntax error", "<!DOCTYPE a>"},
+        {"<x>", "Syntax error", "<x>"},
+        // The context is the 40 characters from the start of the token at the error.
+        {"<!ELEMENT a (b c 0123456789012345678901234567890123456789)>", "Expecting \",\" or \"|\"",
+         "c 01234567890123456789012345678901234567"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse(c.dtd);
+        EXPECT_FALSE(r.ok) << c.dtd;
+        EXPECT_EQ(r.message, c.message) << c.dtd;
+        EXPECT_EQ(r.context, c.context) << c.dtd;
+    }
+}
+
+TEST_F(DtdParserTest, InputKinds)
+{
+    // A name without extension is read as name.dtd; ".DTD" is an external subset too.
+    dir.write("x.dtd", "<!ELEMENT x (y)>");
+    model = std::make_unique<CDTD>();
+    CParser noExtension(model.get());
+    ASSERT_TRUE(noExtension.Parse(dir.file("x").string()));
+    EXPECT_EQ(model_of("x"), "(y)");
+
+    ASSERT_TRUE(parse("<!ELEMENT u (v)>", "upper.DTD").ok);
+    EXPECT_EQ(model_of("u"), "(v)");
+
+    // A document: its tags and text are skipped, its DOCTYPE read with both subsets.
+    dir.write("sub/ext.dtd", "<!ELEMENT ext (#PCDATA)><!ENTITY % more SYSTEM 'more.ent'>%more;");
+    dir.write("sub/more.ent", "<!ELEMENT more EMPTY>");
+    const auto r = parse("<?xml version='1.0'?>\n<!-- c -->\n"
+                         "<!DOCTYPE doc SYSTEM \"sub/ext.dtd\" [\n"
+                         "  <!ELEMENT doc (ext, more)>\n"
+                         "  <!ENTITY % local '<!ELEMENT local EMPTY>'>\n"
+                         "  %local;\n"
+                         "]>\n"
+                         "<doc a='1'><ext>text &amp; more</ext><more/></doc>\n",
+                         "doc.xml");
+    ASSERT_TRUE(r.ok) << r.message << " @ " << r.context;
+    EXPECT_EQ(model->GetRootElementName(), "doc");
+    EXPECT_EQ(model_of("doc"), "(ext,more)");
+    EXPECT_EQ(model->FindElement("ext")->GetKind(), kContentText);
+    EXPECT_EQ(model->FindElement("more")->GetKind(), kContentEmpty);
+    EXPECT_EQ(model->FindElement("local")->GetKind(), kContentEmpty);
+
+    // A DOCTYPE that names only an external subset reads it at once.
+    ASSERT_TRUE(parse("<!DOCTYPE ext PUBLIC '-//x' 'sub/ext.dtd'><ext/>", "doc2.xml").ok);
+    EXPECT_EQ(model->GetRootElementName(), "ext");
+    EXPECT_TRUE(model->FindElement("more"));
+
+    const auto outside = parse("<doc/><!ELEMENT a EMPTY>", "doc3.xml");
+    EXPECT_EQ(outside.message, "Syntax error");
+    const auto ignoreInSubset = parse("<!DOCTYPE d [ <![IGNORE[ <!ELEMENT a EMPTY> ]]> ]>", "doc4.xml");
+    EXPECT_EQ(ignoreInSubset.message, "Syntax error");
+}
+
+TEST_F(DtdParserTest, MissingInputNamesTheFile)
+{
+    model = std::make_unique<CDTD>();
+    std::ostringstream log;
+    CParser parser(model.get(), &log);
+    const std::string missing = dir.file("missing.dtd").string();
+    EXPECT_FALSE(parser.Parse(missing));
+    EXPECT_EQ(parser.GetErrorMessage(), "Cannot open file " + missing + ".");
+    EXPECT_EQ(parser.GetErrorContext(), "");
+    EXPECT_NE(log.str().find("Unable to process URL '" + missing + "'"), std::string::npos);
+
+    // An external entity that cannot be opened is 4321 with its system literal.
+    const auto r = parse("<!ENTITY % e SYSTEM 'nowhere.ent'> %e;");
+    EXPECT_EQ(r.message, "Cannot open external entity 'nowhere.ent'");
+}
+
+TEST_F(DtdParserTest, ConditionalSections)
+{
+    auto r = parse("<!ENTITY % draft 'INCLUDE'>\n<![%draft;[ <!ELEMENT x EMPTY> ]]>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(model->FindElement("x"));
+
+    r = parse("<!ENTITY % draft 'IGNORE'>\n"
+              "<![%draft;[ <!ELEMENT x EMPTY> <![INCLUDE[ <!ELEMENT y EMPTY> ]]> <!ELEMENT z EMPTY> ]]>\n"
+              "<!ELEMENT after EMPTY>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_FALSE(model->FindElement("x"));
+    EXPECT_FALSE(model->FindElement("y"));
+    EXPECT_FALSE(model->FindElement("z"));
+    EXPECT_TRUE(model->FindElement("after"));
+
+    // References are still expanded while skipping: an undefined one is an error.
+    r = parse("<![IGNORE[ %nothing; ]]>");
+    EXPECT_EQ(r.message, "No definition for parameter entity 'nothing'");
+    // An unclosed section at the end is not reported.
+    EXPECT_TRUE(parse("<![INCLUDE[ <!ELEMENT a EMPTY>").ok);
+}
+
+TEST_F(DtdParserTest, ParameterEntitiesInDeclarations)
+{
+    auto r = parse("<!ENTITY % p '(a|b)'>\n<!ELEMENT e %p;>\n<!ENTITY % q 'x &#x41;'>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(model_of("e"), "(a|b)");
+    EXPECT_EQ(model->FindParameterEntity("p")->replacementText, " (a|b) ");
+    EXPECT_EQ(model->FindParameterEntity("q")->replacementText, " x A ");
+
+    r = parse("<!ENTITY % a 'one'><!ENTITY % b '%a; two'><!ENTITY c '&lt;%b;'>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(model->FindParameterEntity("b")->replacementText, "  one  two ");
+    EXPECT_EQ(model->FindGeneralEntity("c")->replacementText, "<  one  two ");
+    EXPECT_EQ(parse("<!ENTITY % b '%nope;'>").message, "Bad entity literal. Unable to form replacement text.");
+}
+
+TEST_F(DtdParserTest, EntityExpansionIsBounded)
+{
+    // An entity that refers to itself through a character reference is refused.
+    auto r = parse("<!ENTITY % a '&#37;a;'>\n%a;");
+    EXPECT_EQ(r.message, "Entity 'a' refers to itself");
+    r = parse("<!ENTITY % a '&#37;b;'><!ENTITY % b '&#37;a;'>\n%a;");
+    EXPECT_EQ(r.message, "Entity 'a' refers to itself");
+
+    // An external entity that includes itself.
+    dir.write("self.ent", "<!ELEMENT s EMPTY> %self;");
+    r = parse("<!ENTITY % self SYSTEM 'self.ent'> %self;");
+    EXPECT_EQ(r.message, "Entity 'self' refers to itself");
+    EXPECT_TRUE(model->FindElement("s"));
+
+    // Doubling texts stop at the total bound instead of growing without end.
+    std::string laughs = "<!ENTITY % l0 'lollollollollollollollollollol'>\n";
+    for (int i = 1; i < 30; ++i)
+        laughs += "<!ENTITY % l" + std::to_string(i) + " '%l" + std::to_string(i - 1) + ";%l" +
+                  std::to_string(i - 1) + ";%l" + std::to_string(i - 1) + ";'>\n";
+    r = parse(laughs);
+    EXPECT_EQ(r.code, kDtdLimitExceeded);
+    EXPECT_NE(r.message.find("Limit exceeded: entity text beyond"), std::string::npos) << r.message;
+
+    // So do references that are expanded over and over.
+    std::string many = "<!ENTITY % big '" + std::string(100000, ' ') + "'>\n";
+    for (int i = 0; i < 400; ++i)
+        many += "%big;";
+    r = parse(many);
+    EXPECT_EQ(r.code, kDtdLimitExceeded);
+
+    // Entities nested deeper than the bound.
+    std::string deep = "<!ENTITY % d0 ' '>\n";
+    for (int i = 1; i < 40; ++i)
+        deep += "<!ENTITY % d" + std::to_string(i) + " '&#37;d" + std::to_string(i - 1) + ";'>\n";
+    deep += "%d39;";
+    r = parse(deep);
+    EXPECT_EQ(r.code, kDtdLimitExceeded);
+    EXPECT_NE(r.message.find("deeper than 32"), std::string::npos) << r.message;
+
+    // Content models nested deeper than the bound end with an error, not a crash.
+    r = parse("<!ELEMENT a " + std::string(100000, '(') + "b" + std::string(100000, ')') + ">");
+    EXPECT_EQ(r.code, kDtdLimitExceeded);
+}
+
+TEST_F(DtdParserTest, RemoteDocumentsReachOnlyRemoteResources)
+{
+    testsupport::LocalHttpServer server({
+        {"/dtd/main.dtd", {"200 OK", "<!ELEMENT main (sub)><!ENTITY % sub SYSTEM 'sub.ent'>%sub;"}},
+        {"/dtd/sub.ent", {"200 OK", "<!ELEMENT sub EMPTY>"}},
+        {"/dtd/local.dtd", {"200 OK", "<!ENTITY % leak SYSTEM 'file:///etc/hostname'>%leak;"}},
+        {"/dtd/abs.dtd", {"200 OK", "<!ENTITY % leak SYSTEM '/etc/hostname'>%leak;"}},
+    });
+    model = std::make_unique<CDTD>();
+    CParser parser(model.get());
+    ASSERT_TRUE(parser.Parse(server.url("/dtd/main.dtd"))) << parser.GetErrorMessage();
+    EXPECT_TRUE(model->FindElement("sub"));
+
+    model = std::make_unique<CDTD>();
+    CParser leak(model.get());
+    EXPECT_FALSE(leak.Parse(server.url("/dtd/local.dtd")));
+    EXPECT_EQ(leak.GetErrorMessage(), "Cannot open external entity 'file:///etc/hostname'");
+
+    // A plain absolute path from a remote document stays on its server.
+    model = std::make_unique<CDTD>();
+    CParser absolute(model.get());
+    EXPECT_FALSE(absolute.Parse(server.url("/dtd/abs.dtd")));
+    EXPECT_EQ(absolute.GetErrorMessage(), "Cannot open external entity '/etc/hostname'");
+    const auto asked = server.requests();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/etc/hostname"), asked.end());
+
+    // No other scheme is read.
+    model = std::make_unique<CDTD>();
+    CParser ftp(model.get());
+    EXPECT_FALSE(ftp.Parse("ftp://127.0.0.1/x.dtd"));
+    EXPECT_EQ(ftp.GetErrorMessage(), "Cannot open file ftp://127.0.0.1/x.dtd.");
+}
+
+TEST_F(DtdParserTest, LogShowsTokensErrorAndModel)
+{
+    const auto path = dir.write("log.dtd", "<!ELEMENT a (b)>\n<!ELEMENT b\t(#PCDATA)> junk&");
+    model = std::make_unique<CDTD>();
+    std::ostringstream log;
+    CParser parser(model.get(), &log);
+    parser.SetTokenLog(true);
+    EXPECT_FALSE(parser.Parse(path.string()));
+    const std::string text = log.str();
+    EXPECT_NE(text.find("\nTOKENS:\nType              SubType"), std::string::npos);
+    EXPECT_NE(text.find("DECLARATION       DTD_ELEMENT"), std::string::npos);
+    EXPECT_NE(text.find("ERROR: Unrecognized token '&'; CONTEXT: &..."), std::string::npos) << text;
+    EXPECT_NE(text.find("ELEMENTS:"), std::string::npos);
+}
+
+TEST(CheckProcessingInstructions, Cases)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"<?a b?> <!-- c -->", true},
+        {"", true},
+        {"  \r\n<?mso-application progid=\"x\"?>", true},
+        {"<?xml version='1.0'?>", false},
+        {"<?XmL x?>", false},
+        {"<? x?>", false},
+        {"plain text", false},
+        {"<a/>", false},
+        {"<?open", false},
+        {"&amp;", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CParser::CheckProcessingInstructions(c.text), c.ok) << c.text;
+}
