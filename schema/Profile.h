@@ -20,7 +20,8 @@ namespace tarnwick {
 
 class CAddressBlockList;
 class CLevelArray;
-class COutputTree;
+class CElementTree;
+class CElementTreeItem;
 class CReportDB;
 class ITemplateTree;
 
@@ -50,7 +51,7 @@ struct ProfileTargets {
     CLevelArray* levels = nullptr;             // null: the process-wide template records
     CAddressBlockList* addressBlocks = nullptr; // null: the process-wide address block list
     ITemplateTree* templateTree = nullptr;     // writing order of the templates; null: number order
-    COutputTree* elementTree = nullptr;        // null: no element tree is read or written
+    CElementTree* elementTree = nullptr;       // null: no element tree is read or written
     ProfileOutputOptions* output = nullptr;    // null: the output options are not read or written
 };
 
@@ -96,7 +97,16 @@ public:
     // What was written to the in-memory text so far; empty otherwise.
     std::string GetStreamText() const;
 
-    // The message built after a failed Load ("<error>; CONTEXT: <text>...").
+    // Writes the "element_node" of the item and its subtree, starting at the
+    // depth (0 for the clipboard), to the in-memory text.
+    void WriteElementNode(int depth, const CElementTreeItem& item);
+    // After OpenText (text, "element_node"): reads the element and its
+    // subtree and inserts it as the last child of parent (top level when
+    // null). Nothing is inserted when the text is damaged.
+    bool ReadElementNode(CElementTree& tree, CElementTreeItem* parent);
+
+    // The message built after a failed Load or ReadElementNode
+    // ("<error>; CONTEXT: <text>...").
     const std::string& GetErrorMessage() const;
     // String id of the first reading error; 0 when none.
     int GetErrorId() const;

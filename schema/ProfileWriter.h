@@ -10,7 +10,8 @@
 
 namespace tarnwick {
 
-class CElementNode;
+class CElementTree;
+class CElementTreeItem;
 class CLevelArray;
 class CReportDB;
 class CTableField;
@@ -35,11 +36,12 @@ public:
     void WriteTemplates(int indent, const CLevelArray& levels, const ITemplateTree* tree);
     void WriteTemplate(int indent, const CLevelArray& levels, int level);
     void WriteAddressBlocks(int indent, const CAddressBlockList& blocks);
-    void WriteTableFields(int indent, const CReportDB& fields, const CAddressBlockList& blocks);
-    void WriteTableField(int indent, const CDisplayField& display, const CAddressBlockList& blocks);
-    void WriteElementTree(int indent, const COutputTree& tree);
-    // The "element_node" of a node and its subtree.
-    void WriteElementNode(int indent, const COutputTree& tree, const CElementNode& node);
+    void WriteTableFields(int indent, const CReportDB& fields);
+    void WriteTableField(int indent, const CDisplayField& display);
+    // The first top-level element and its subtree; nothing for an empty tree.
+    void WriteElementTree(int indent, const CElementTree& tree);
+    // The "element_node" of an item and its subtree.
+    void WriteElementNode(int indent, const CElementTreeItem& item);
 
 private:
     std::string& m_out;

@@ -1,0 +1,89 @@
+#include "schema/ProfileMapping.h"
+
+#include "core/ReportServices.h"
+#include "engine/FieldReferences.h"
+#include "engine/SpecialFields.h"
+#include "engine/TemplateFieldLists.h"
+
+namespace tarnwick {
+
+ProfileMapping::ProfileMapping(const ProfileTargets& targets)
+    : numbers(GetNumberDateSettings()),
+      input(GetInputSettings()),
+      suppressZeroes(GetInputDoc().suppressZeroes),
+      nullValueText(GetInputDoc().nullValueText),
+      readsElementTree(targets.elementTree != nullptr)
+{
+    if (targets.output) {
+        output = *targets.output;
+        hasOutput = true;
+    }
+    RecreateSpecialFields(fields);
+}
+
+void RunProfileFixUps(CLevelArray& levels, CReportDB& fields, CAddressBlockList& blocks)
+{
+    for (int i = 0; i < blocks.GetCount(); ++i)
+        blocks.GetAt(i)->Validate(&fields);
+    ReparseAllFormulas(fields);
+    RebuildTemplateFieldLists(levels, &fields);
+    levels.UpdateFloatingFields(&fields);
+}
+
+CElementTreeItem* CopySubtree(CElementTree& target, const CElementTreeItem& item, CElementTreeItem* parent)
+{
+    // Iterative, so that a deep subtree cannot exhaust the stack.
+    struct Pending {
+        const CElementTreeItem* source;
+        CElementTreeItem* parent;
+    };
+    CElementTreeItem* top = nullptr;
+    std::vector<Pending> pending{{&item, parent}};
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        CElementTreeItem* copy = target.InsertElement(next.source->GetNode(), next.parent);
+        if (!copy)
+            continue;
+        if (!top)
+            top = copy;
+        const auto& children = next.source->GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({child->get(), copy});
+    }
+    return top;
+}
+
+void ProfileMapping::Commit(const ProfileTargets& targets)
+{
+    // Settings first: the template masks are compiled again below under the
+    // profile's case rule.
+    SetNumberDateSettings(numbers);
+    GetInputSettings() = input;
+    GetInputDoc().suppressZeroes = suppressZeroes;
+    GetInputDoc().nullValueText = nullValueText;
+    if (targets.output && hasOutput)
+        *targets.output = output;
+
+    CLevelArray& liveLevels = targets.levels ? *targets.levels : GetLevelArray();
+    CAddressBlockList& liveBlocks = targets.addressBlocks ? *targets.addressBlocks : GetAddressBlockList();
+    CReportDB& liveFields = *targets.fields;
+
+    RecreateSpecialFields(liveFields);
+    liveLevels.ClearAll();
+    for (int level = 0; level < kLevelCount; ++level)
+        liveLevels[level] = levels[level];
+    liveLevels.ResetRelationCache();
+    liveFields = fields;
+    liveFields.SetTablesOutOfDate(true);
+    liveBlocks = blocks;
+
+    if (targets.elementTree && hasElementTree) {
+        targets.elementTree->Clear();
+        for (const auto& root : tree.GetRootItems())
+            CopySubtree(*targets.elementTree, *root, nullptr);
+    }
+    RunProfileFixUps(liveLevels, liveFields, liveBlocks);
+}
+
+} // namespace tarnwick
