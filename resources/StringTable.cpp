@@ -113,6 +113,7 @@ constexpr Row kStrings[] = {
     {1275, "A table cannot have more than 255 columns."},
     {1277, "Cannot open file %s. File is missing or version is incorrect."},
     {1281, "Maximum record length exceeded."},
+    {1284, "The template name is already in use by another template."},
     {1286, "The table \"%s\" already exists in the work database."},
     {1291, "Column \"%s\" was not found in the destination table."},
     {1292, "Illegal character in name. Period(.), exclamation point(!), accent grave(`), and brackets([]) "
