@@ -6,17 +6,27 @@ namespace tarnwick {
 
 namespace {
 
-void VisitDepthFirst(CElementTreeItem& item, const std::function<void(CElementTreeItem&)>& visit)
-{
-    visit(item);
-    for (const auto& child : item.GetChildren())
-        VisitDepthFirst(*child, visit);
-}
-
 } // namespace
 
-CElementTreeItem::CElementTreeItem(CElementNode node, CElementTreeItem* parent)
-    : m_node(std::move(node)), m_parent(parent)
+// Items are taken down without recursion, so a very deep tree (a damaged
+// profile) cannot exhaust the stack.
+void CElementTree::Release(CElementTreeItem::Children& items)
+{
+    std::vector<std::unique_ptr<CElementTreeItem>> pending;
+    for (auto& item : items)
+        pending.push_back(std::move(item));
+    items.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<CElementTreeItem> item = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : item->m_children)
+            pending.push_back(std::move(child));
+        item->m_children.clear();
+    }
+}
+
+CElementTreeItem::CElementTreeItem(CElementNode node, CElementTreeItem* parent, const CElementTree* tree)
+    : m_node(std::move(node)), m_parent(parent), m_tree(tree)
 {
     m_node.SetTreeItem(this);
 }
@@ -38,24 +48,19 @@ int CElementTreeItem::GetDepth() const
 
 void CElementTree::Clear()
 {
-    m_roots.clear();
+    Release(m_roots);
 }
 
 bool CElementTree::Contains(const CElementTreeItem* item) const
 {
-    if (!item)
-        return false;
-    while (item->GetParent())
-        item = item->GetParent();
-    return std::any_of(m_roots.begin(), m_roots.end(),
-                       [item](const std::unique_ptr<CElementTreeItem>& root) { return root.get() == item; });
+    return item && item->m_tree == this;
 }
 
 CElementTreeItem* CElementTree::Insert(CElementNode node, CElementTreeItem* parent)
 {
     if (parent && !Contains(parent))
         return nullptr;
-    std::unique_ptr<CElementTreeItem> item(new CElementTreeItem(std::move(node), parent));
+    std::unique_ptr<CElementTreeItem> item(new CElementTreeItem(std::move(node), parent, this));
     CElementTreeItem::Children& siblings = parent ? parent->m_children : m_roots;
     siblings.push_back(std::move(item));
     return siblings.back().get();
@@ -80,7 +85,10 @@ bool CElementTree::DeleteItem(CElementTreeItem* item)
                                  [item](const std::unique_ptr<CElementTreeItem>& held) { return held.get() == item; });
     if (it == siblings.end())
         return false;
+    CElementTreeItem::Children removed;
+    removed.push_back(std::move(*it));
     siblings.erase(it);
+    Release(removed);
     return true;
 }
 
@@ -131,8 +139,17 @@ CElementTreeItem* CElementTree::FindPath(std::string_view path) const
 
 void CElementTree::ForEachItem(const std::function<void(CElementTreeItem&)>& visit) const
 {
-    for (const auto& root : m_roots)
-        VisitDepthFirst(*root, visit);
+    std::vector<CElementTreeItem*> pending;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it)
+        pending.push_back(it->get());
+    while (!pending.empty()) {
+        CElementTreeItem* item = pending.back();
+        pending.pop_back();
+        visit(*item);
+        const auto& children = item->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(it->get());
+    }
 }
 
 void CElementTree::AddAuditItem(const CElementTreeItem* item, int category, std::string_view text)

@@ -37,10 +37,11 @@ public:
 
 private:
     friend class CElementTree;
-    CElementTreeItem(CElementNode node, CElementTreeItem* parent);
+    CElementTreeItem(CElementNode node, CElementTreeItem* parent, const CElementTree* tree);
 
     CElementNode m_node;
     CElementTreeItem* m_parent = nullptr;
+    const CElementTree* m_tree = nullptr;
     Children m_children;
 };
 
@@ -49,6 +50,7 @@ public:
     CElementTree() = default;
     CElementTree(const CElementTree&) = delete;
     CElementTree& operator=(const CElementTree&) = delete;
+    ~CElementTree() { Clear(); }
 
     // Top-level items in order; the profile stores the first only.
     const CElementTreeItem::Children& GetRootItems() const { return m_roots; }
@@ -64,6 +66,7 @@ public:
     // Deletes the item with its descendants and their nodes; false when the
     // item is not in this tree.
     bool DeleteItem(CElementTreeItem* item);
+    // True for a live item of this tree.
     bool Contains(const CElementTreeItem* item) const;
 
     // The element names from the root down to the item, joined by "/"; empty
@@ -76,6 +79,7 @@ public:
     CElementTreeItem* FindPath(std::string_view path) const;
 
     // Every item depth first, parents before their children, in display order.
+    // The visit must not insert or delete items.
     void ForEachItem(const std::function<void(CElementTreeItem&)>& visit) const;
 
     // Notes of a schema build: while a list is attached, AddAuditItem appends
@@ -86,6 +90,7 @@ public:
 
 private:
     CElementTreeItem* Insert(CElementNode node, CElementTreeItem* parent);
+    static void Release(CElementTreeItem::Children& items);
 
     CElementTreeItem::Children m_roots;
     CAuditList* m_auditList = nullptr;

@@ -147,3 +147,29 @@ TEST_F(OrdersTree, RenumberTemplateReachesEveryNode)
     EXPECT_EQ(note->GetNode().GetDatum(0)->GetLevel(), 4);
     EXPECT_EQ(order->GetNode().GetTriggerMode(), kTriggerOnce);
 }
+
+TEST(ElementTree, VeryDeepTreesAreWalkedAndFreedWithoutRecursion)
+{
+    constexpr int kDepth = 200000;
+    CElementTree tree;
+    CElementTreeItem* parent = nullptr;
+    CElementTreeItem* middle = nullptr;
+    for (int i = 0; i < kDepth; ++i) {
+        parent = tree.InsertElement(CElementNode("e"), parent);
+        ASSERT_NE(parent, nullptr);
+        if (i == kDepth / 2)
+            middle = parent;
+    }
+    int count = 0;
+    tree.ForEachItem([&](CElementTreeItem&) { ++count; });
+    EXPECT_EQ(count, kDepth);
+    EXPECT_EQ(parent->GetDepth(), kDepth - 1);
+    EXPECT_TRUE(CElementTree::HasAncestorNamed(parent, "e"));
+
+    EXPECT_TRUE(tree.DeleteItem(middle));
+    count = 0;
+    tree.ForEachItem([&](CElementTreeItem&) { ++count; });
+    EXPECT_EQ(count, kDepth / 2);
+    tree.Clear();
+    EXPECT_TRUE(tree.IsEmpty());
+}
