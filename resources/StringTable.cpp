@@ -12,9 +12,13 @@ using Row = std::pair<unsigned, std::string_view>;
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
 constexpr Row kStrings[] = {
+    {19, "Open Profile"},
+    {20, "Save Profile as"},
+    {21, "Tarnwick Profiles (*.pz)|*.pz"},
     {88, "M/D/Y"},
     {89, "D/M/Y"},
     {90, "Y/M/D"},
+    {129, "237"},
     {199, "The path already has %s."},
     {200, "All possible child elements have been added. For proper implementation, read the schema documentation."},
     {204, " Unmapped (minOccurs=%s, maxOccurs=%s)"},
@@ -23,6 +27,11 @@ constexpr Row kStrings[] = {
     {207, "Schema Log"},
     {208, "Element loaded: %s"},
     {210, " %d elements of %s choice group were added: %s."},
+    {214, "Report"},
+    {215, "Table"},
+    {216, "Properties"},
+    {217, "Browse"},
+    {225, "Cancel"},
     {227, "Extracting report data..."},
     {228, "Forming joins..."},
     {230, "Building XML"},
@@ -110,6 +119,7 @@ constexpr Row kStrings[] = {
     {1217, "Name required."},
     {1234, "Too many fields. You may define up to 255 fields."},
     {1258, "Finished searching."},
+    {1267, "Too many input files. You may add up to 1024 report files."},
     {1275, "A table cannot have more than 255 columns."},
     {1277, "Cannot open file %s. File is missing or version is incorrect."},
     {1281, "Maximum record length exceeded."},
@@ -273,6 +283,8 @@ constexpr Row kStrings[] = {
     {4435, "StylesheetPath"},
     {13506, "Loading Input File"},
     {17663, "English"},
+    {32854, "Switch to Input Mode"},
+    {32855, "Switch to Output Mode"},
 };
 
 } // namespace

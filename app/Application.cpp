@@ -1,0 +1,191 @@
+#include "app/Application.h"
+
+#include "app/CommandIds.h"
+#include "app/DesktopRegistration.h"
+#include "app/DialogPrompts.h"
+#include "app/EngineHost.h"
+#include "app/MainFrame.h"
+#include "app/ProfileDocument.h"
+#include "app/ProgramStore.h"
+#include "app/RecentFileList.h"
+#include "app/StartupServices.h"
+#include "core/ExtFileList.h"
+#include "core/Messages.h"
+#include "core/Win1252.h"
+#include "engine/LevelArray.h"
+#include "engine/PelicorDoc.h"
+#include "engine/ReportDB.h"
+#include "engine/TemplateFieldLists.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kRecentEntries = 8;
+constexpr int kRecentShown = 30;
+
+} // namespace
+
+CKestraApp::CKestraApp(std::unique_ptr<IProfileStore> store)
+    : m_reportDB(std::make_unique<CReportDB>()), m_store(std::move(store))
+{
+}
+
+CKestraApp::~CKestraApp()
+{
+    if (m_started)
+        ExitInstance();
+}
+
+void CKestraApp::clearMapping()
+{
+    GetLevelArray().ClearAll();
+    m_reportDB->RemoveAllFields();
+}
+
+CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine, IStartupServices& services,
+                                                 bool showWindow)
+{
+    // No object server on this system: such a start ends at once.
+    switch (commandLine.action) {
+    case CommandLine::Action::Embedded:
+        return StartResult::ExitOk;
+    case CommandLine::Action::Register:
+        return RegisterDesktopEntry(QCoreApplication::applicationFilePath().toStdString()) ? StartResult::ExitOk
+                                                                                           : StartResult::ExitFailed;
+    case CommandLine::Action::Unregister:
+        return UnregisterDesktopEntry() ? StartResult::ExitOk : StartResult::ExitFailed;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    m_services = &services;
+    m_started = true;
+
+    // The four recent-file lists, each read as it is made.
+    m_recentReports = std::make_unique<COvRecentFileList>(cmd::kRecentReportFirst, "Recent Report List", "File%d",
+                                                          kRecentEntries, kRecentShown);
+    m_recentProfiles = std::make_unique<COvRecentFileList>(cmd::kRecentProfileFirst, "Recent Profile List", "File%d",
+                                                           kRecentEntries, kRecentShown);
+    m_recentDtds = std::make_unique<COvRecentFileList>(0, "Recent DTD List", "File%d", kRecentEntries, kRecentShown);
+    m_recentStylesheets =
+        std::make_unique<COvRecentFileList>(0, "Recent Stylesheet List", "File%d", kRecentEntries, kRecentShown);
+    for (COvRecentFileList* list :
+         {m_recentReports.get(), m_recentProfiles.get(), m_recentDtds.get(), m_recentStylesheets.get()})
+        list->ReadList();
+
+    // Messages first, so that a failing step can say why.
+    services.InstallUiServices();
+    services.CreateInputFileList();
+    if (!services.LoadPageSource())
+        return StartResult::ExitFailed; // message 1277 has been shown
+    SetCurrentHelpContext(0);
+    services.LoadSettings();
+    services.CreateWorkFolder();
+    services.InstallFormatter();
+    services.InstallFormulaServices();
+    m_engine = services.CreateEngine();
+    SetFieldTableInUseProvider([this] { return m_reportDB.get(); });
+
+    // The document and its window.
+    if (!m_store)
+        m_store = MakeProgramProfileStore(*m_reportDB);
+    m_prompts = std::make_unique<CDialogPrompts>();
+    m_doc = std::make_unique<CKestraDoc>(*m_store, *m_prompts);
+    m_doc->SetRecentProfiles(m_recentProfiles.get());
+    SetActiveDocument(m_doc.get());
+
+    CMainFrame::Services frameServices;
+    frameServices.doc = m_doc.get();
+    frameServices.engine = m_engine.get();
+    frameServices.fields = m_reportDB.get();
+    frameServices.recentReports = m_recentReports.get();
+    frameServices.recentProfiles = m_recentProfiles.get();
+    frameServices.prompts = m_prompts.get();
+    m_frame = std::make_unique<CMainFrame>(frameServices);
+    m_prompts->SetParent(m_frame.get());
+
+    CMainFrame* frame = m_frame.get();
+    CKestraDoc::Hooks hooks;
+    hooks.clearMapping = [this] { clearMapping(); };
+    hooks.closeInputFiles = [] {
+        if (CPelicorDoc* report = GetReportDoc())
+            report->CloseInputFiles();
+    };
+    hooks.afterLoad = [frame] { frame->AfterProfileLoaded(); };
+    hooks.afterLoadReport = [] {
+        if (CExtFileList* files = GetExtFileList(); files && files->GetCurrentFile())
+            files->ApplyPageSettings();
+    };
+    hooks.loadReport = [this](const std::string& path) { return m_doc->LoadReport(path); };
+    hooks.updateAllViews = [frame] { frame->UpdateAllViews(); };
+    m_doc->SetHooks(std::move(hooks));
+    if (CExtFileList* files = GetExtFileList())
+        files->SetRepagedNotifier([frame] { frame->UpdateAllViews(); });
+
+    m_doc->OnNewDocument();
+    frame->ShowMainWindow(showWindow);
+
+    // A profile named on the command line opens once the window shows.
+    const std::string file = commandLine.file;
+    const bool quit = commandLine.quitAfterStart;
+    QTimer::singleShot(0, frame, [this, file, quit] {
+        if (!file.empty())
+            m_doc->OpenDocumentFile(file);
+        if (quit)
+            m_frame->close();
+    });
+    return StartResult::Run;
+}
+
+int CKestraApp::ExitInstance()
+{
+    if (!m_started)
+        return 0;
+    m_started = false;
+    // The window is gone by now; the document goes with it.
+    m_frame.reset();
+    SetActiveDocument(nullptr);
+    m_doc.reset();
+    SetFieldTableInUseProvider(nullptr);
+
+    IStartupServices& services = *m_services;
+    services.DeleteInputFileList();
+    services.EndExtraction();
+    services.UnloadPageSource();
+    services.DeleteEngine(std::move(m_engine));
+    for (COvRecentFileList* list :
+         {m_recentReports.get(), m_recentProfiles.get(), m_recentDtds.get(), m_recentStylesheets.get()})
+        if (list)
+            list->WriteList();
+    m_recentReports.reset();
+    m_recentProfiles.reset();
+    m_recentDtds.reset();
+    m_recentStylesheets.reset();
+    services.RemoveWorkFolder();
+    services.UninstallUiServices();
+    return 0;
+}
+
+int CKestraApp::Run(const QStringList& arguments)
+{
+    const CommandLine commandLine = CommandLine::Parse(arguments.mid(1));
+    CSystemStartup services;
+    CKestraApp app;
+    switch (app.InitInstance(commandLine, services)) {
+    case StartResult::ExitOk:
+        return 0;
+    case StartResult::ExitFailed:
+        app.ExitInstance();
+        return 1;
+    case StartResult::Run:
+        break;
+    }
+    QApplication::exec();
+    return app.ExitInstance();
+}
+
+} // namespace tarnwick

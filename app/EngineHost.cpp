@@ -1,0 +1,28 @@
+#include "app/EngineHost.h"
+
+namespace tarnwick {
+
+bool CEngineSlot::StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* notify, int message)
+{
+    if (!job || m_job || !IsIdle())
+        return false;
+    m_job = std::move(job);
+    m_state = state;
+    if (!m_job->Start(notify, message)) {
+        m_job.reset();
+        m_state = kJobIdle;
+        return false;
+    }
+    return true;
+}
+
+void CEngineSlot::EndJob()
+{
+    if (m_job) {
+        m_job->Wait(CThreadJob::kInfinite);
+        m_job.reset();
+    }
+    m_state = kJobIdle;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,61 @@
+#pragma once
+// What the frame needs of the build engine: whether it is idle, the current
+// job and its state, the flags the after-change hooks set, and the message of
+// a failed build. The engine object of the program stands behind it.
+
+#include "buildengine/ThreadJob.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+// Job states.
+inline constexpr int kJobIdle = 0;
+inline constexpr int kJobBuildingTables = 1;
+inline constexpr int kJobExport = 2;
+inline constexpr int kJobPreview = 3;
+
+class IXmlEngineHost {
+public:
+    virtual ~IXmlEngineHost() = default;
+    // Busy count and job state both 0.
+    virtual bool IsIdle() const = 0;
+    virtual int JobState() const = 0;
+    virtual CThreadJob* Job() const = 0;
+    // Waits for the job's thread without a time limit, deletes the job and sets the state to idle.
+    virtual void EndJob() = 0;
+    virtual void SetKnitNeeded(bool needed) = 0;
+    virtual bool IsKnitNeeded() const = 0;
+    virtual void SetPreviewOutOfDate(bool outOfDate) = 0;
+    virtual bool IsPreviewOutOfDate() const = 0;
+    // The message id a failed export or preview left; 0 when none.
+    virtual unsigned ErrorMessageId() const = 0;
+};
+
+// The engine state the shell keeps: one job at a time with its state.
+class CEngineSlot final : public IXmlEngineHost {
+public:
+    // False while a job exists or the slot is busy; else the job is kept and started.
+    bool StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* notify, int message);
+
+    bool IsIdle() const override { return m_busy == 0 && m_state == kJobIdle; }
+    int JobState() const override { return m_state; }
+    CThreadJob* Job() const override { return m_job.get(); }
+    void EndJob() override;
+    void SetKnitNeeded(bool needed) override { m_knitNeeded = needed; }
+    bool IsKnitNeeded() const override { return m_knitNeeded; }
+    void SetPreviewOutOfDate(bool outOfDate) override { m_previewOutOfDate = outOfDate; }
+    bool IsPreviewOutOfDate() const override { return m_previewOutOfDate; }
+    unsigned ErrorMessageId() const override { return m_errorId; }
+    void SetErrorMessageId(unsigned id) { m_errorId = id; }
+
+private:
+    std::unique_ptr<CThreadJob> m_job;
+    int m_state = kJobIdle;
+    int m_busy = 0;
+    bool m_knitNeeded = true;
+    bool m_previewOutOfDate = true;
+    unsigned m_errorId = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,33 @@
+#pragma once
+// The program's message boxes: a QMessageBox on the GUI thread. A worker's box
+// is asked on the GUI thread through a blocking queued call, so the worker
+// waits for the answer and no widget is touched off the GUI thread.
+
+#include "core/Messages.h"
+
+#include <QObject>
+
+namespace tarnwick {
+
+class CGuiMessageService final : public QObject, public IMessageService {
+public:
+    // The object lives on the GUI thread (the thread that makes it).
+    CGuiMessageService();
+
+    int showMessageBox(const MessageRequest& request) override;
+    void showHelpPage(std::string_view page) override;
+
+private:
+    int showOnGuiThread(const MessageRequest& request);
+};
+
+// The QMessageBox buttons and icon of a message style, and the id a pressed button returns.
+struct MessageBoxShape {
+    int buttons = 0; // QMessageBox::StandardButtons
+    int defaultButton = 0;
+    int icon = 0;    // QMessageBox::Icon
+};
+MessageBoxShape ShapeOfStyle(unsigned style);
+int ButtonId(int standardButton);
+
+} // namespace tarnwick

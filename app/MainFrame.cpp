@@ -1,0 +1,681 @@
+#include "app/MainFrame.h"
+
+#include "app/CommandIds.h"
+#include "app/Commands.h"
+#include "app/DialogPrompts.h"
+#include "app/EngineHost.h"
+#include "app/MainView.h"
+#include "app/ProfileDocument.h"
+#include "app/ProgramSettings.h"
+#include "app/RecentFileList.h"
+#include "app/StatusBarEx.h"
+#include "app/TreeBar.h"
+#include "app/TreeCtrlEx.h"
+#include "buildengine/BuildProgress.h"
+#include "core/Messages.h"
+#include "core/ShellServices.h"
+#include "core/Win1252.h"
+#include "engine/LevelArray.h"
+#include "engine/ReportDB.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kRecentCount = 8;
+constexpr unsigned kVersionString = 129;
+constexpr int kMaxStatusMessage = 127;
+
+} // namespace
+
+void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...)
+{
+    if (!frame)
+        return;
+    std::string text;
+    if (stringId != 0) {
+        std::va_list args;
+        va_start(args, stringId);
+        text = FormatResStringV(stringId, args);
+        va_end(args);
+        if (text.size() > static_cast<std::size_t>(kMaxStatusMessage))
+            text.resize(static_cast<std::size_t>(kMaxStatusMessage));
+    }
+    frame->OnSetStatusPane(2, cp1252::toQString(text));
+}
+
+CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+
+    m_view = new CKestraView(this);
+    m_view->SetEditingQuery([this] { return m_editingTemplate; });
+    setCentralWidget(m_view);
+
+    m_statusBar = new CStatusBarEx(this);
+    setStatusBar(m_statusBar);
+
+    createActions();
+    createMenus();
+    createToolBar();
+
+    m_treeBar = new CTreeBar(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_treeBar);
+    m_treeBar->SetMode(m_mode);
+
+    connectCommands();
+    connect(m_statusBar, &CStatusBarEx::cancelRequested, this, &CMainFrame::OnCancelJob);
+    connect(m_view, &CKestraView::tabChangedByUser, this, &CMainFrame::UpdateAllViews);
+    connect(m_treeBar, &CTreeBar::selectionChanged, this, &CMainFrame::UpdateAllViews);
+    connect(m_treeBar, &QDockWidget::visibilityChanged, this, [this] { UpdateCommands(); });
+    if (m_services.doc) {
+        connect(m_services.doc, &CKestraDoc::titleChanged, this, &CMainFrame::updateTitle);
+        connect(m_services.doc, &CKestraDoc::modifiedChanged, this, [this] {
+            updateTitle();
+            UpdateCommands();
+        });
+    }
+
+    // The first tabs: input mode with the Report tab.
+    m_view->BuildTabs(m_mode);
+    m_view->SelectTab(0);
+    updateTitle();
+    UpdateCommands();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+// ---------------------------------------------------------------- commands
+
+void CMainFrame::createActions()
+{
+    for (const CommandInfo& info : CommandTable()) {
+        auto* action = new QAction(QString::fromUtf8(info.text), this);
+        action->setObjectName(QString::number(info.id));
+        action->setData(info.id);
+        if (*info.shortcut)
+            action->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
+        action->setStatusTip(QString::fromUtf8(info.prompt));
+        action->setToolTip(QString::fromUtf8(info.prompt));
+        if (*info.icon)
+            action->setIcon(QIcon::fromTheme(QString::fromUtf8(info.icon)));
+        m_actions[info.id] = action;
+    }
+    for (int id : {cmd::kInputMode, cmd::kOutputMode, cmd::kTree, cmd::kValidate, cmd::kIncludeStylesheet,
+                   cmd::kToolbar, cmd::kStatusBar})
+        m_actions[id]->setCheckable(true);
+    // The recent-file entries: their texts come from the lists.
+    for (int first : {cmd::kRecentReportFirst, cmd::kRecentProfileFirst})
+        for (int i = 0; i < kRecentCount; ++i) {
+            auto* action = new QAction(this);
+            action->setObjectName(QString::number(first + i));
+            action->setData(first + i);
+            m_actions[first + i] = action;
+        }
+    // Ctrl+M works from the whole window, not from a menu.
+    addAction(m_actions[cmd::kToggleMode]);
+}
+
+QAction* CMainFrame::Action(int id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::createMenus()
+{
+    auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_actions.at(id));
+        }
+    };
+    using namespace cmd;
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    add(file, {kOpenProfile, kSaveProfile, kSaveProfileAs, kCloseAll, 0, kLoadReport});
+    QMenu* recentReports = file->addMenu(tr("Recent &Reports"));
+    recentReports->setObjectName(QStringLiteral("RecentReports"));
+    QMenu* recentProfiles = file->addMenu(tr("Recent &Profiles"));
+    recentProfiles->setObjectName(QStringLiteral("RecentProfiles"));
+    for (int i = 0; i < kRecentCount; ++i) {
+        recentReports->addAction(m_actions.at(kRecentReportFirst + i));
+        recentProfiles->addAction(m_actions.at(kRecentProfileFirst + i));
+    }
+    add(file, {0, kPrint, kPrintPreview, kPrintSetup, 0, kExit});
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    add(edit, {kCut, kCopy, kPaste, 0, kFind, kFindNext, 0, kSearchXmlNames});
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    add(view, {kToolbar, kStatusBar, kTree, 0, kInputMode, kOutputMode, 0, kSwitchToInput, kSwitchToOutput});
+
+    QMenu* input = menuBar()->addMenu(tr("&Input"));
+    add(input, {kLoadReport, kInputOptions, kInputFolders, 0, kNewTemplate, kEditTemplate, kDeleteTemplate,
+                kRenameTemplate, kPromoteTemplate, 0, kVerify});
+
+    QMenu* output = menuBar()->addMenu(tr("&Output"));
+    add(output, {kLoadSchema, 0, kNewElement, kEditElement, kDeleteElement, kRenameElement, kCloneElement,
+                 kPromoteElement, kDemoteElement, kInsertRoot, kRemoveRoot, kImportElements, 0, kExportXml,
+                 kRefreshXml, kValidate, kIncludeStylesheet, 0, kFirstXmlDocument, kPreviousXmlDocument,
+                 kNextXmlDocument, kLastXmlDocument, 0, kGenerateSchema, kAnalysis, kSchemaLog, 0, kOutputOptions,
+                 kOutputFolders});
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    add(help, {kHelpTopics, kHelp, 0, kAbout});
+
+    // Menus show the rules' current answers.
+    for (QMenu* menu : {file, recentReports, recentProfiles, edit, view, input, output, help})
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::createToolBar()
+{
+    m_toolBar = addToolBar(tr("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("Toolbar"));
+    using namespace cmd;
+    for (int id : {kOpenProfile, kSaveProfile, 0, kCut, kCopy, kPaste, 0, kFind, kFindNext, 0, kPrint, 0, kAbout, 0,
+                   kInputMode, kOutputMode, 0, kNewTemplate, kVerify, 0, kFirstXmlDocument, kPreviousXmlDocument,
+                   kNextXmlDocument, kLastXmlDocument, kRefreshXml}) {
+        if (id == 0)
+            m_toolBar->addSeparator();
+        else
+            m_toolBar->addAction(m_actions.at(id));
+    }
+}
+
+void CMainFrame::connectCommands()
+{
+    using namespace cmd;
+    auto on = [this](int id, void (CMainFrame::*handler)()) {
+        connect(m_actions.at(id), &QAction::triggered, this, handler);
+    };
+    on(kOpenProfile, &CMainFrame::OnFileOpenProfile);
+    connect(m_actions.at(kSaveProfile), &QAction::triggered, this, &CMainFrame::OnFileSave);
+    connect(m_actions.at(kSaveProfileAs), &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+    on(kCloseAll, &CMainFrame::OnFileCloseAll);
+    on(kPrintSetup, &CMainFrame::OnPrintSetup);
+    connect(m_actions.at(kExit), &QAction::triggered, this, &QWidget::close);
+    on(kToggleMode, &CMainFrame::OnToggleMode);
+    connect(m_actions.at(kInputMode), &QAction::triggered, this, [this] { SwitchMode(0, -1); });
+    connect(m_actions.at(kOutputMode), &QAction::triggered, this, [this] { SwitchMode(1, -1); });
+    connect(m_actions.at(kSwitchToInput), &QAction::triggered, this, [this] { SwitchMode(0, -1); });
+    connect(m_actions.at(kSwitchToOutput), &QAction::triggered, this, [this] { SwitchMode(1, -1); });
+    on(kTree, &CMainFrame::OnTreeBar);
+    connect(m_actions.at(kToolbar), &QAction::triggered, this, [this](bool on) {
+        m_toolBar->setVisible(on);
+        UpdateCommands();
+    });
+    connect(m_actions.at(kStatusBar), &QAction::triggered, this, [this](bool on) {
+        m_statusBar->setVisible(on);
+        UpdateCommands();
+    });
+    on(kValidate, &CMainFrame::OnValidate);
+    on(kIncludeStylesheet, &CMainFrame::OnIncludeStylesheet);
+    on(kAbout, &CMainFrame::OnAppAbout);
+    on(kHelp, &CMainFrame::OnHelp);
+    on(kHelpTopics, &CMainFrame::OnHelpTopics);
+    for (int i = 0; i < kRecentCount; ++i)
+        connect(m_actions.at(kRecentProfileFirst + i), &QAction::triggered, this, [this, i] { OnRecentProfile(i); });
+}
+
+CommandState CMainFrame::CurrentState() const
+{
+    CommandState s;
+    s.mode = m_mode;
+    s.editingTemplate = m_editingTemplate;
+    if (m_services.engine) {
+        s.engineIdle = m_services.engine->IsIdle();
+        s.jobExists = m_services.engine->Job() != nullptr;
+    }
+    s.currentChild = m_view->CurrentChildView();
+    s.treeBarVisible = m_treeBar && m_treeBar->isVisibleTo(this);
+    s.reportOpen = false;
+    if (CKestraDoc* doc = m_services.doc) {
+        s.hasSchemaPath = !doc->SchemaPath().empty();
+        s.hasStylesheetPath = !doc->Output().stylesheet.empty();
+        s.validate = doc->Output().validate;
+        s.includeStylesheet = doc->Output().includeStylesheet;
+    }
+    s.recentListExists = m_services.recentProfiles != nullptr;
+    s.recentListEmpty = !m_services.recentProfiles || m_services.recentProfiles->IsEmpty();
+    return s;
+}
+
+void CMainFrame::UpdateCommands()
+{
+    const CommandState state = CurrentState();
+    for (const CommandInfo& info : CommandTable()) {
+        QAction* action = m_actions.at(info.id);
+        const CommandUpdate update = UpdateCommand(info.id, state);
+        action->setEnabled(update.enabled);
+        if (update.checked)
+            action->setChecked(*update.checked);
+        if (update.text)
+            action->setText(cp1252::toQString(*update.text));
+    }
+    m_actions.at(cmd::kToolbar)->setChecked(m_toolBar->isVisibleTo(this));
+    m_actions.at(cmd::kStatusBar)->setChecked(m_statusBar->isVisibleTo(this));
+    // Reports cannot be loaded from here yet, so their list is shown but not offered.
+    updateRecentMenu(m_services.recentReports, cmd::kRecentReportFirst, tr("Recent Report"), false);
+    updateRecentMenu(m_services.recentProfiles, cmd::kRecentProfileFirst, tr("Recent Profile"), true);
+}
+
+void CMainFrame::updateRecentMenu(COvRecentFileList* list, int firstId, const QString& ownText, bool available)
+{
+    CommandState state = CurrentState();
+    state.recentListExists = list != nullptr;
+    state.recentListEmpty = !list || list->IsEmpty();
+    const bool enabled = available && rules::RecentMenu(state).enabled;
+    for (int i = 0; i < kRecentCount; ++i) {
+        QAction* action = m_actions.at(firstId + i);
+        const int count = list ? static_cast<int>(list->Entries().size()) : 0;
+        if (i == 0 && count == 0) {
+            action->setText(ownText);
+            action->setVisible(true);
+            action->setEnabled(false);
+            continue;
+        }
+        action->setVisible(i < count);
+        if (i < count)
+            action->setText(cp1252::toQString(list->MenuText(i)));
+        action->setEnabled(enabled);
+    }
+}
+
+// ---------------------------------------------------------------- showing
+
+void CMainFrame::ShowMainWindow(bool visible)
+{
+    const auto placement = programsettings::LoadWindowPlacement();
+    if (placement) {
+        setGeometry(placement->normal);
+        if (visible)
+            placement->maximized ? showMaximized() : showNormal();
+    } else if (visible) {
+        showMaximized();
+    }
+    UpdateAllViews();
+}
+
+WindowPlacement CMainFrame::CurrentPlacement() const
+{
+    WindowPlacement placement;
+    placement.maximized = isMaximized();
+    // A maximised window keeps its restored rectangle, so restoring comes back to it.
+    placement.normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    return placement;
+}
+
+void CMainFrame::updateTitle()
+{
+    const std::string title = m_services.doc ? m_services.doc->Title() : LoadResString(2019);
+    if (m_statusBar && m_statusBar->IsInProgress())
+        return; // the progress display owns the title meanwhile
+    setWindowTitle(cp1252::toQString(title) + QStringLiteral("[*] - ") + cp1252::toQString(LoadResString(254)));
+    setWindowModified(m_services.doc && m_services.doc->IsModified());
+}
+
+// ---------------------------------------------------------------- modes
+
+void CMainFrame::SwitchMode(int mode, int tab)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    if (m_editingTemplate)
+        return; // no mode change while a template is edited
+    m_view->SwitchMode(m_mode, mode, tab);
+    m_treeBar->SetMode(mode);
+    if (mode != m_mode) {
+        m_mode = mode;
+        UpdateAllViews();
+    } else {
+        UpdateCommands();
+    }
+}
+
+void CMainFrame::OnToggleMode()
+{
+    if (m_editingTemplate)
+        return;
+    SwitchMode(m_mode == 1 ? 0 : 1, -1);
+}
+
+void CMainFrame::OnTreeBar()
+{
+    if (m_editingTemplate)
+        return;
+    m_treeBar->setVisible(!m_treeBar->isVisible());
+    UpdateCommands();
+}
+
+// ---------------------------------------------------------------- template editing
+
+void CMainFrame::BeginTemplateEditing()
+{
+    m_editingTemplate = true;
+    m_treeBar->hide();
+    UpdateCommands();
+}
+
+void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateNumber)
+{
+    if (applied) {
+        CTreeCtrlEx* tree = m_treeBar->TemplateTree();
+        const std::string name =
+            templateNumber >= 0 && templateNumber < CLevelArray::GetSize()
+                ? GetLevelArray()[templateNumber].GetName()
+                : std::string();
+        if (QTreeWidgetItem* item = tree->FindItemByData(oldTemplate)) {
+            item->setText(0, cp1252::toQString(name));
+            CTreeCtrlEx::SetItemData(item, templateNumber);
+        } else {
+            // A new template: its item goes under the tree's root; where the
+            // report suggests it belongs is the template tree's to find.
+            auto* added = new QTreeWidgetItem({cp1252::toQString(name)});
+            CTreeCtrlEx::SetItemData(added, templateNumber);
+            if (QTreeWidgetItem* root = tree->topLevelItem(0))
+                root->addChild(added);
+            else
+                tree->addTopLevelItem(added);
+            tree->ExpandAll(-1);
+            tree->setCurrentItem(added);
+            tree->scrollToItem(added);
+            OnTemplatesChanged();
+        }
+    }
+    m_treeBar->show();
+    m_editingTemplate = false;
+    UpdateCommands();
+}
+
+int CMainFrame::GetSelectedTemplate() const
+{
+    const QTreeWidgetItem* item = m_treeBar->TemplateTree()->currentItem();
+    return item ? static_cast<int>(CTreeCtrlEx::ItemData(item)) : -1;
+}
+
+// ---------------------------------------------------------------- hooks
+
+void CMainFrame::OnTemplatesChanged()
+{
+    if (m_services.engine) {
+        m_services.engine->SetKnitNeeded(true);
+        m_services.engine->SetPreviewOutOfDate(true);
+    }
+    GetLevelArray().ResetRelationCache();
+    if (m_services.fields)
+        m_services.fields->SetTablesOutOfDate(true);
+    SetProfileModified(true);
+    UpdateAllViews();
+}
+
+void CMainFrame::OnElementsChanged()
+{
+    if (m_services.engine)
+        m_services.engine->SetPreviewOutOfDate(true);
+    SetProfileModified(true);
+    UpdateAllViews();
+}
+
+void CMainFrame::AfterProfileLoaded()
+{
+    if (m_services.engine) {
+        m_services.engine->SetKnitNeeded(true);
+        m_services.engine->SetPreviewOutOfDate(true);
+    }
+    if (m_mode == 1) {
+        m_view->SwitchMode(1, 1, 0);
+    } else {
+        m_view->ForgetLastOutputTab();
+    }
+}
+
+void CMainFrame::UpdateAllViews()
+{
+    emit viewsUpdated();
+    UpdateCommands();
+}
+
+bool CMainFrame::IsReportViewActive() const { return m_view->CurrentChild() == CKestraView::kReport; }
+bool CMainFrame::IsTableViewActive() const { return m_view->CurrentChild() == CKestraView::kTable; }
+bool CMainFrame::IsBrowseViewActive() const { return m_view->CurrentChild() == CKestraView::kBrowse; }
+
+// ---------------------------------------------------------------- status and jobs
+
+void CMainFrame::OnSetStatusPane(int which, const QString& text)
+{
+    if (which == 1 || which == 2)
+        m_statusBar->SetPaneText(which - 1, text);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == static_cast<QEvent::Type>(WM_BUILD_PROGRESS)) {
+        const auto* progress = static_cast<CBuildProgressEvent*>(event);
+        OnBuildProgress(progress->Code(), progress->Argument(), progress->Text());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnBuildProgress(int code, long long argument, const std::string& text)
+{
+    auto clampInt = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    };
+    switch (code) {
+    case BUILD_STATUS_TEXT:
+        if (!m_statusBar->IsInProgress())
+            m_statusBar->BeginProgress(0, cp1252::toQString(text), true, true);
+        break;
+    case BUILD_DONE:
+        m_statusBar->EndProgress();
+        updateTitle();
+        onBuildDone();
+        break;
+    case BUILD_FAILED:
+        m_statusBar->EndProgress();
+        updateTitle();
+        onBuildFailed();
+        break;
+    case BUILD_PROGRESS_RANGE:
+        m_statusBar->SetProgressRange(clampInt(argument));
+        break;
+    case BUILD_PROGRESS_POS:
+        m_statusBar->SetProgressPos(clampInt(argument));
+        break;
+    case BUILD_PROGRESS_TEXT:
+        m_statusBar->SetProgressText(cp1252::toQString(text));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::onBuildDone()
+{
+    if (m_closing || !m_services.engine)
+        return; // closing waits for the job itself
+    const int state = m_services.engine->JobState();
+    m_services.engine->EndJob();
+    if (state == kJobBuildingTables) {
+        if (m_services.fields)
+            m_services.fields->SetTablesOutOfDate(false);
+        m_services.engine->SetKnitNeeded(true);
+    } else if (state == kJobPreview) {
+        m_services.engine->SetPreviewOutOfDate(false);
+    }
+    UpdateAllViews();
+}
+
+void CMainFrame::onBuildFailed()
+{
+    if (m_closing || !m_services.engine)
+        return;
+    const int state = m_services.engine->JobState();
+    m_services.engine->EndJob();
+    if (state == kJobBuildingTables) {
+        m_services.engine->SetKnitNeeded(true);
+        CTreeCtrlEx* tree = m_treeBar->TemplateTree();
+        if (tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    } else if ((state == kJobExport || state == kJobPreview) && m_services.engine->ErrorMessageId() != 0) {
+        ShowMessage(0, m_services.engine->ErrorMessageId());
+    }
+    UpdateAllViews();
+}
+
+void CMainFrame::OnCancelJob()
+{
+    if (m_services.engine)
+        if (CThreadJob* job = m_services.engine->Job())
+            job->Cancel();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // The save prompt comes first: a close the user cancels leaves the job running.
+    if (!m_closing && m_services.doc && !m_services.doc->MaybeSave()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    if (IXmlEngineHost* engine = m_services.engine) {
+        if (CThreadJob* job = engine->Job()) {
+            job->Cancel();
+            engine->EndJob(); // waits, keeping the event loop running
+        }
+    }
+    if (auto ui = GetShellUi())
+        ui->Browser().Close();
+    programsettings::SaveWindowPlacement(CurrentPlacement());
+    event->accept();
+}
+
+// ---------------------------------------------------------------- file commands
+
+void CMainFrame::OnFileOpenProfile()
+{
+    if (m_editingTemplate || !m_services.prompts || !m_services.doc)
+        return;
+    const std::string path = m_services.prompts->AskOpenPath(GetFolderSetting(kFolderProfile));
+    if (path.empty())
+        return;
+    m_services.doc->OpenDocumentFile(path);
+    // The profile folder follows the chosen file, opened or not (in memory only).
+    std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
+    SetFolderSetting(kFolderProfile, folder);
+    UpdateAllViews();
+}
+
+bool CMainFrame::OnFileSave()
+{
+    const bool saved = m_services.doc && m_services.doc->Save();
+    UpdateCommands();
+    return saved;
+}
+
+bool CMainFrame::OnFileSaveAs()
+{
+    const bool saved = m_services.doc && m_services.doc->SaveAs();
+    UpdateCommands();
+    return saved;
+}
+
+void CMainFrame::OnFileCloseAll()
+{
+    if (m_editingTemplate || !m_services.doc)
+        return;
+    m_services.doc->NewDocument();
+    UpdateAllViews();
+}
+
+void CMainFrame::OnRecentProfile(int index)
+{
+    COvRecentFileList* list = m_services.recentProfiles;
+    if (m_editingTemplate || !list || !m_services.doc || index < 0 ||
+        index >= static_cast<int>(list->Entries().size()))
+        return;
+    const std::string path = list->Entries()[static_cast<std::size_t>(index)];
+    if (!m_services.doc->OpenDocumentFile(path) && !QFileInfo::exists(QString::fromStdString(path)))
+        list->Remove(index); // a file that is gone leaves the list
+    UpdateAllViews();
+}
+
+void CMainFrame::OnValidate()
+{
+    if (!m_services.doc || m_services.doc->SchemaPath().empty())
+        return;
+    m_services.doc->Output().validate = !m_services.doc->Output().validate;
+    SetProfileModified(true);
+    UpdateCommands();
+}
+
+void CMainFrame::OnIncludeStylesheet()
+{
+    if (!m_services.doc || m_services.doc->Output().stylesheet.empty())
+        return;
+    m_services.doc->Output().includeStylesheet = !m_services.doc->Output().includeStylesheet;
+    SetProfileModified(true);
+    UpdateCommands();
+}
+
+void CMainFrame::OnAppAbout()
+{
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("100"));
+    about.setWindowTitle(tr("About Tarnwick"));
+    auto* layout = new QVBoxLayout(&about);
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    auto* text = new QLabel(tr("Tarnwick Version <version>"), &about);
+    text->setObjectName(QStringLiteral("9632"));
+    text->setTextFormat(Qt::PlainText);
+    text->setText(text->text().replace(QStringLiteral("<version>"), cp1252::toQString(LoadResString(kVersionString))));
+    auto* notice = new QLabel(tr("Turns text reports into XML."), &about);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    layout->addWidget(icon);
+    layout->addWidget(text);
+    layout->addWidget(notice);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void CMainFrame::OnHelp() { ShowHelpTopic(GetCurrentHelpContext()); }
+
+void CMainFrame::OnHelpTopics() { ShowHelpTopic(0); }
+
+void CMainFrame::OnPrintSetup()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    QPageSetupDialog dialog(m_printer.get(), this);
+    dialog.exec();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,141 @@
+#pragma once
+// The program's one main window: menus and toolbar made from the command
+// table, the status bar with its progress display, the tree bar, and the
+// tabbed main view. It keeps the mode (input 0, output 1) and the flag that a
+// template is being edited, which every enabling rule reads, and it turns the
+// build jobs' progress events into the status bar's picture.
+
+#include "app/CommandRules.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QPrinter;
+
+namespace tarnwick {
+
+class CDialogPrompts;
+class CKestraDoc;
+class CKestraView;
+class COvRecentFileList;
+class CReportDB;
+class CStatusBarEx;
+class CTreeBar;
+class IXmlEngineHost;
+struct WindowPlacement;
+
+// Set status pane 0 or 1 (wParam 1 or 2; other values are ignored).
+inline constexpr int WM_SET_STATUS_PANE = 0x0400 + 5;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Services {
+        CKestraDoc* doc = nullptr;
+        IXmlEngineHost* engine = nullptr;
+        CReportDB* fields = nullptr;                 // the application's field table
+        COvRecentFileList* recentReports = nullptr;
+        COvRecentFileList* recentProfiles = nullptr;
+        CDialogPrompts* prompts = nullptr;           // null: Open Profile has no dialog
+    };
+
+    explicit CMainFrame(const Services& services, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // ---- Commands ----
+    QAction* Action(int id) const;
+    CommandState CurrentState() const;
+    // Runs every enabling rule (before menus show and after each change of state).
+    void UpdateCommands();
+
+    // ---- Showing ----
+    // The saved placement (maximised when there is none), then both trees.
+    void ShowMainWindow(bool visible = true);
+    WindowPlacement CurrentPlacement() const;
+
+    // ---- Modes ----
+    int Mode() const { return m_mode; }
+    void SwitchMode(int mode, int tab);
+    void OnToggleMode();
+
+    // ---- Template editing as the frame sees it ----
+    bool IsEditingTemplate() const { return m_editingTemplate; }
+    void BeginTemplateEditing();
+    void EndTemplateEditing(bool applied, int oldTemplate, int templateNumber);
+    // The template number of the template tree's selection; -1 when none.
+    int GetSelectedTemplate() const;
+
+    // ---- Hooks after changes ----
+    void OnTemplatesChanged();
+    void OnElementsChanged();
+    // The document's after-load step.
+    void AfterProfileLoaded();
+    void UpdateAllViews();
+
+    // ---- Status ----
+    void OnSetStatusPane(int which, const QString& text);
+    void OnBuildProgress(int code, long long argument, const std::string& text);
+    void OnCancelJob();
+    bool IsClosing() const { return m_closing; }
+
+    bool IsReportViewActive() const;
+    bool IsTableViewActive() const;
+    bool IsBrowseViewActive() const;
+
+    CStatusBarEx* StatusBarEx() const { return m_statusBar; }
+    CTreeBar* TreeBar() const { return m_treeBar; }
+    CKestraView* View() const { return m_view; }
+    CKestraDoc* Document() const { return m_services.doc; }
+
+    // ---- Command handlers ----
+    void OnFileOpenProfile();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnFileCloseAll();
+    void OnRecentProfile(int index);
+    void OnTreeBar();
+    void OnValidate();
+    void OnIncludeStylesheet();
+    void OnAppAbout();
+    void OnHelp();
+    void OnHelpTopics();
+    void OnPrintSetup();
+
+signals:
+    // Every view updates itself from the document and the frame's state.
+    void viewsUpdated();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void connectCommands();
+    void updateRecentMenu(COvRecentFileList* list, int firstId, const QString& ownText, bool available);
+    void updateTitle();
+    void onBuildDone();
+    void onBuildFailed();
+
+    Services m_services;
+    std::map<int, QAction*> m_actions;
+    CStatusBarEx* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    CTreeBar* m_treeBar = nullptr;
+    CKestraView* m_view = nullptr;
+    bool m_editingTemplate = false;
+    int m_mode = 0;
+    bool m_closing = false;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+// Formats a string-table message (at most 127 characters; longer texts are
+// cut) into status pane 1; id 0 clears it.
+void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...);
+
+} // namespace tarnwick

@@ -1,0 +1,310 @@
+#include "app/ProfileDocument.h"
+
+#include "app/RecentFileList.h"
+#include "core/ExtFileList.h"
+#include "core/Messages.h"
+#include "core/PathUtils.h"
+#include "core/ShellServices.h"
+#include "core/Win1252.h"
+#include "engine/LevelArray.h"
+#include "engine/PelicorDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kUntitled = 2019;
+constexpr unsigned kNotAProfile = 1408;
+constexpr unsigned kSchemaFailed = 1400;
+
+std::atomic<bool> g_profileChanged{false};
+std::atomic<CKestraDoc*> g_activeDocument{nullptr};
+
+std::string folderOf(const std::string& path)
+{
+    std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    AppendBackslash(folder);
+    return folder;
+}
+
+bool samePath(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    const QFileInfo fa(QString::fromStdString(a));
+    const QFileInfo fb(QString::fromStdString(b));
+    const QString ca = fa.canonicalFilePath();
+    const QString cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+std::string trimBlanks(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && text[begin] == ' ')
+        ++begin;
+    while (end > begin && text[end - 1] == ' ')
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+} // namespace
+
+void SetProfileModified(bool modified)
+{
+    g_profileChanged = modified;
+    if (CKestraDoc* doc = g_activeDocument.load())
+        doc->SetModifiedFlag(modified);
+}
+
+bool IsProfileChanged() { return g_profileChanged.load(); }
+
+void SetActiveDocument(CKestraDoc* doc) { g_activeDocument = doc; }
+
+CKestraDoc* GetActiveDocument() { return g_activeDocument.load(); }
+
+CKestraDoc::CKestraDoc(IProfileStore& store, IDocumentPrompts& prompts, QObject* parent)
+    : QObject(parent), m_store(store), m_prompts(prompts)
+{
+}
+
+CKestraDoc::~CKestraDoc()
+{
+    FreeSchema();
+    CKestraDoc* self = this;
+    g_activeDocument.compare_exchange_strong(self, nullptr);
+}
+
+std::string CKestraDoc::Title() const
+{
+    if (m_path.empty())
+        return LoadResString(kUntitled);
+    return QFileInfo(QString::fromStdString(m_path)).fileName().toStdString();
+}
+
+void CKestraDoc::SetModifiedFlag(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+void CKestraDoc::setPath(std::string path)
+{
+    m_path = std::move(path);
+    emit titleChanged();
+}
+
+bool CKestraDoc::MaybeSave()
+{
+    if (!m_modified)
+        return true;
+    switch (m_prompts.AskSaveChanges(Title())) {
+    case IDYES:
+        return Save();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKestraDoc::NewDocument()
+{
+    if (!MaybeSave())
+        return false;
+    return OnNewDocument();
+}
+
+bool CKestraDoc::OnNewDocument()
+{
+    DeleteContents();
+    setPath({});
+    SetModifiedFlag(false);
+    g_profileChanged = false;
+    if (m_hooks.closeInputFiles)
+        m_hooks.closeInputFiles();
+    if (m_hooks.updateAllViews)
+        m_hooks.updateAllViews();
+    return true;
+}
+
+bool CKestraDoc::OpenDocumentFile(const std::string& path)
+{
+    // The open profile, unchanged: nothing to do. Changed: read it again after the prompt.
+    if (samePath(path, m_path) && !m_modified)
+        return true;
+    if (!MaybeSave())
+        return false;
+    return OnOpenDocument(path);
+}
+
+bool CKestraDoc::OnOpenDocument(const std::string& path)
+{
+    const int opened = m_store.Open(path);
+    if (opened == kProfileNotAProfile || opened == kProfileWrongRoot) {
+        const int answer = ShowMessage(MB_YESNO | MB_ICONSTOP, kNotAProfile, path.c_str());
+        if (answer != IDNO && m_hooks.loadReport)
+            m_hooks.loadReport(path);
+        return false; // the profile stays as it was
+    }
+    if (opened != kProfileOpenOk)
+        return false; // the reader has said why
+
+    DeleteContents();
+    setPath({});
+    SetModifiedFlag(false);
+    if (!m_store.Load(m_output)) {
+        // Never keep the old name over a mapping that was not read in full:
+        // the document is an empty, untitled profile that Save cannot put over the file.
+        DeleteContents();
+        g_profileChanged = false;
+        if (m_hooks.updateAllViews)
+            m_hooks.updateAllViews();
+        return false;
+    }
+    setPath(path);
+    SetModifiedFlag(false);
+    g_profileChanged = false;
+    if (m_hooks.afterLoad)
+        m_hooks.afterLoad();
+    if (m_hooks.updateAllViews)
+        m_hooks.updateAllViews();
+    if (m_hooks.afterLoadReport)
+        m_hooks.afterLoadReport();
+    if (m_recentProfiles)
+        m_recentProfiles->Add(path);
+    return true;
+}
+
+bool CKestraDoc::OnSaveDocument(const std::string& path)
+{
+    if (!m_store.Save(path, m_output))
+        return false; // stays modified
+    if (m_recentProfiles)
+        m_recentProfiles->Add(path);
+    g_profileChanged = false;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CKestraDoc::Save() { return DoSave(m_path); }
+
+bool CKestraDoc::SaveAs() { return DoSave({}); }
+
+bool CKestraDoc::DoSave(const std::string& givenPath)
+{
+    std::string path = givenPath;
+    if (path.empty()) {
+        std::string proposed = Title();
+        bool hasExtension = false;
+        GetFileExtension(proposed, &hasExtension);
+        if (!hasExtension)
+            proposed += ".pz";
+        const std::string folder = m_path.empty() ? GetFolderSetting(kFolderProfile) : folderOf(m_path);
+        path = m_prompts.AskSavePath(folder + proposed);
+        if (path.empty())
+            return false;
+    }
+    if (!OnSaveDocument(path))
+        return false;
+    setPath(path);
+    // The profile folder follows the file just saved, never the process's current folder.
+    SetFolderSetting(kFolderProfile, folderOf(path));
+    return true;
+}
+
+void CKestraDoc::DeleteContents()
+{
+    if (m_hooks.clearMapping)
+        m_hooks.clearMapping();
+    FreeSchema();
+    if (m_hooks.rebuildFrame)
+        m_hooks.rebuildFrame();
+    LoadNumberDateSettings();
+    m_output.validationFile.clear();
+    m_output.stylesheet.clear();
+    m_output.validate = false;
+    m_output.includeStylesheet = false;
+    m_output.stylesheetIsCss = false;
+    // The processing-instruction text survives; only its switch goes off.
+    m_output.includeProcessingInstructions = false;
+}
+
+void CKestraDoc::FreeSchema()
+{
+    m_schema.reset();
+    if (!m_schemaLogPath.empty()) {
+        QFile::remove(QString::fromStdString(m_schemaLogPath));
+        m_schemaLogPath.clear();
+    }
+}
+
+bool CKestraDoc::LoadSchemaFile(const std::string& path)
+{
+    if (!m_readers)
+        return false;
+    const std::string ext = cp1252::toLower(GetFileExtension(path));
+    std::unique_ptr<CLoadedSchema> loaded;
+    if (ext == "xsd")
+        loaded = m_readers->LoadXsd(path, false);
+    else if (ext == "xdr")
+        loaded = m_readers->LoadXdr(path, false);
+    else if (ext == "dtd")
+        loaded = m_readers->LoadDtd(path, false);
+    else {
+        loaded = m_readers->LoadDtd(path, true);
+        if (!loaded)
+            loaded = m_readers->LoadXdr(path, true);
+        if (!loaded)
+            ShowMessage(MB_OK | MB_ICONSTOP, kSchemaFailed, path.c_str());
+    }
+    if (!loaded)
+        return false; // the schema loaded before stays
+    FreeSchema();
+    m_schema = std::move(loaded);
+    return true;
+}
+
+std::string CKestraDoc::GetValidationText() const
+{
+    return m_output.validate ? FormatResString(434, m_output.validationFile.c_str()) : LoadResString(433);
+}
+
+std::string CKestraDoc::GetStylesheetText() const
+{
+    return m_output.includeStylesheet ? FormatResString(436, m_output.stylesheet.c_str()) : LoadResString(435);
+}
+
+void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
+{
+    if (templateNumber < 0 || templateNumber >= CLevelArray::GetSize())
+        return;
+    GetLevelArray()[templateNumber].SetName(trimBlanks(text));
+    SetProfileModified(true);
+    if (m_hooks.updateAllViews)
+        m_hooks.updateAllViews();
+}
+
+bool CKestraDoc::LoadReport(const std::string& path)
+{
+    CExtFileList* files = GetExtFileList();
+    CPelicorDoc* report = GetReportDoc();
+    if (!files || !report)
+        return false;
+    if (!files->CanAddFile(path, false))
+        return false;
+    return report->OpenReport(path);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,67 @@
+#pragma once
+// The process-wide objects and services that start-up makes and shutdown
+// takes down, one operation each, so the application runs them in its order
+// and tests can record that order with services of their own.
+
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+class IXmlEngineHost;
+
+class IStartupServices {
+public:
+    virtual ~IStartupServices() = default;
+
+    // ---- Start-up ----
+    virtual void CreateInputFileList() = 0;
+    // Loads and binds the page-source library (message 1277 and false when it fails).
+    virtual bool LoadPageSource() = 0;
+    virtual void LoadSettings() = 0;
+    // The private work folder inside "WorkPath".
+    virtual void CreateWorkFolder() = 0;
+    // The formatter and the formula services, before any worker starts.
+    virtual void InstallFormatter() = 0;
+    virtual void InstallFormulaServices() = 0;
+    // The message service and the shell services (progress, overwrite question, browser).
+    virtual void InstallUiServices() = 0;
+    virtual std::unique_ptr<IXmlEngineHost> CreateEngine() = 0;
+
+    // ---- Shutdown ----
+    virtual void DeleteInputFileList() = 0;
+    virtual void EndExtraction() = 0;
+    virtual void UnloadPageSource() = 0;
+    virtual void DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) = 0;
+    virtual void RemoveWorkFolder() = 0;
+    virtual void UninstallUiServices() = 0;
+};
+
+// The program's own: the real objects and services.
+class CSystemStartup final : public IStartupServices {
+public:
+    CSystemStartup();
+    ~CSystemStartup() override;
+
+    void CreateInputFileList() override;
+    bool LoadPageSource() override;
+    void LoadSettings() override;
+    void CreateWorkFolder() override;
+    void InstallFormatter() override;
+    void InstallFormulaServices() override;
+    void InstallUiServices() override;
+    std::unique_ptr<IXmlEngineHost> CreateEngine() override;
+
+    void DeleteInputFileList() override;
+    void EndExtraction() override;
+    void UnloadPageSource() override;
+    void DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) override;
+    void RemoveWorkFolder() override;
+    void UninstallUiServices() override;
+
+private:
+    struct Objects;
+    std::unique_ptr<Objects> m_objects;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,86 @@
+#include "app/TreeBar.h"
+
+#include "app/ProgramSettings.h"
+#include "app/TreeCtrlEx.h"
+
+#include <QMainWindow>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tarnwick {
+
+namespace {
+
+void setBackground(CTreeCtrlEx* tree, const QColor& color)
+{
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Base, color);
+    tree->setPalette(palette);
+}
+
+} // namespace
+
+CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
+{
+    setObjectName(QString::number(kId));
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+
+    // A third of the frame's size, as the bar starts.
+    const QSize frame = parent ? parent->size() : QSize(600, 440);
+    m_docked = QSize(std::max(1, frame.width() / 3), std::max(1, frame.height() / 3));
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(6, 6, 6, 6);
+    m_elementTree = new CTreeCtrlEx(body);
+    m_elementTree->setObjectName(QString::number(kElementTreeId));
+    m_templateTree = new CTreeCtrlEx(body);
+    m_templateTree->setObjectName(QString::number(kTemplateTreeId));
+    setBackground(m_elementTree, programsettings::ElementTreeColor());
+    setBackground(m_templateTree, programsettings::TemplateTreeColor());
+    layout->addWidget(m_elementTree);
+    layout->addWidget(m_templateTree);
+    setWidget(body);
+
+    for (CTreeCtrlEx* tree : {m_elementTree, m_templateTree})
+        connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+            if (current)
+                emit selectionChanged();
+        });
+    SetMode(0);
+}
+
+void CTreeBar::SetMode(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    m_mode = mode;
+    m_elementTree->setVisible(mode == 1);
+    m_templateTree->setVisible(mode == 0);
+}
+
+CTreeCtrlEx* CTreeBar::VisibleTree() const { return m_mode == 1 ? m_elementTree : m_templateTree; }
+
+void CTreeBar::AdjustDockedSize(int dx, int dy)
+{
+    m_docked = QSize(std::max(1, m_docked.width() + dx), std::max(1, m_docked.height() + dy));
+    if (auto* frame = qobject_cast<QMainWindow*>(parentWidget())) {
+        const Qt::DockWidgetArea area = frame->dockWidgetArea(this);
+        const bool vertical = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+        frame->resizeDocks({this}, {vertical ? m_docked.width() : m_docked.height()},
+                           vertical ? Qt::Horizontal : Qt::Vertical);
+    }
+}
+
+void CTreeBar::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    // The user dragged the dock's splitter: that is the docked size now.
+    if (!isFloating() && event->size().isValid())
+        m_docked = event->size().expandedTo(QSize(1, 1));
+}
+
+} // namespace tarnwick
