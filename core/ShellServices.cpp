@@ -129,13 +129,13 @@ void LoadFolderSettings()
     for (unsigned id : {kFolderInput, kFolderProfile, kFolderDtd, kFolderXmlExport})
         SetFolderSetting(id, withSlash(settings::readPath(keys::kSettings, LoadResString(id))));
 
+    // A configured folder that is missing (an unplugged drive, say) stays
+    // configured: the temporary folder stands in for this run only.
     std::string work = settings::readPath(keys::kSettings, keys::kWorkPath);
     if (!isWritableFolder(work)) {
         const std::string temp = QDir::tempPath().toStdString();
-        if (!temp.empty()) {
+        if (!temp.empty())
             work = temp;
-            settings::writePath(keys::kSettings, keys::kWorkPath, work);
-        }
     }
     SetFolderSetting(kFolderWork, work);
 

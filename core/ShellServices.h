@@ -27,8 +27,8 @@ bool SetFolderSetting(unsigned id, std::string_view path);
 // "InputPath"/"Input", "WorkPath", "ProfilePath", "DtdPath" in any case; empty otherwise.
 std::string GetFolderSettingByName(std::string_view name);
 // Reads the six folders from section "Settings": "/" appended to the non-empty
-// ones except the work folder, which becomes the system's temporary folder
-// (and is written back) when it is empty or not writable.
+// ones except the work folder, which becomes the system's temporary folder for
+// this run when it is empty or not writable (the setting itself is kept).
 void LoadFolderSettings();
 
 // ---- Number and date settings of input text ----

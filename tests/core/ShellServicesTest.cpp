@@ -163,7 +163,7 @@ TEST_F(ShellSettingsTest, FolderSettings)
     EXPECT_FALSE(SetFolderSetting(4429, "/x/"));
 }
 
-TEST_F(ShellSettingsTest, UnusableWorkPathFallsBackToTempAndIsWrittenBack)
+TEST_F(ShellSettingsTest, UnusableWorkPathFallsBackToTempForThisRunOnly)
 {
     testsupport::TempDir dir;
     for (std::string bad : {std::string(), dir.file("missing").string()}) {
@@ -172,7 +172,8 @@ TEST_F(ShellSettingsTest, UnusableWorkPathFallsBackToTempAndIsWrittenBack)
         const std::string work = GetFolderSetting(kFolderWork);
         EXPECT_FALSE(work.empty());
         EXPECT_NE(work, bad);
-        EXPECT_EQ(settings::readPath(keys::kSettings, keys::kWorkPath), work);
+        // The user's setting survives: the folder may be back next time.
+        EXPECT_EQ(settings::readPath(keys::kSettings, keys::kWorkPath), bad);
     }
     if (::geteuid() != 0) {
         const auto readOnly = dir.file("ro");
