@@ -75,6 +75,17 @@ bool CParser::Parse(std::string_view pathOrUrl)
         return false;
     }
     m_base = resolved;
+    return Run(std::move(m_input), state);
+}
+
+bool CParser::ParseText(std::string_view text, bool asDocument)
+{
+    return Run(OpenStringStream(text), asDocument ? 0 : 4);
+}
+
+bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
+{
+    m_input = std::move(input);
     if (m_log && m_tokenLog) {
         *m_log << "\nTOKENS:\n";
         WriteTokenLogHeader(m_log);
@@ -250,8 +261,9 @@ bool CParser::OpenEntity(const CEntity& entity)
     if (entity.external) {
         const std::string savedBase = m_base;
         m_base = entity.base;
-        std::string reason;
-        stream = OpenInput(entity.system, resolved, reason);
+        std::string reason = "External entities are not read.";
+        if (m_limits.allowExternal)
+            stream = OpenInput(entity.system, resolved, reason);
         m_base = savedBase;
         if (!stream) {
             RecordError(kDtdCannotOpenEntity, entity.system);

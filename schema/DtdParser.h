@@ -53,6 +53,8 @@ struct DtdLimits {
     // Bytes of entity text formed and read during one parse, external entities included.
     std::size_t maxExpandedBytes = 16u * 1024 * 1024;
     FetchLimits fetch;
+    // Off: external subsets and entities are not read (error 4321).
+    bool allowExternal = true;
 };
 
 class CParser {
@@ -64,6 +66,10 @@ public:
 
     // Reads the whole input; true when no error was recorded. One call per parser.
     bool Parse(std::string_view pathOrUrl);
+    // Reads text held in memory: an external subset, or with asDocument an
+    // XML document of which the document type declaration is taken. Relative
+    // names resolve against the source path.
+    bool ParseText(std::string_view text, bool asDocument);
     // The message of the first error; empty when none.
     std::string GetErrorMessage() const;
     // Up to 40 characters of input from the start of the token at the error.
@@ -103,6 +109,7 @@ private:
     void EndSection();
     bool OpenEntity(const CEntity& entity);
     std::unique_ptr<CMarkupStream> OpenInput(std::string_view name, std::string& resolved, std::string& reason);
+    bool Run(std::unique_ptr<CMarkupStream> input, int state);
     bool CountBytes(std::size_t bytes, std::string_view what);
     bool IsSyntax(TokenSubtype subtype) const { return m_token.type == tt_SYNTAX_CHAR && m_token.subtype == subtype; }
     // The byte right after the last token in the current input.
