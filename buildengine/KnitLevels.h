@@ -22,6 +22,7 @@ struct CKnitProgress {
     long long total = 0;        // the range posted to the host
     long long processed = 0;    // rows linked so far
     long long lastPosition = -1; // last (processed / step) posted
+    long long posted = -1;       // last position value posted
 };
 
 class CKnitLevels {
@@ -42,7 +43,8 @@ public:
     // rows. False on a failed statement, or when the host asks to stop
     // (cancelled is then set).
     bool KnitRows(IBuildStepHost& host, CKnitProgress& progress, bool& cancelled);
-    void CommitAndDisconnect();
+    // False when the final commit fails: the links are then not all written.
+    bool CommitAndDisconnect();
     void AbortAndDisconnect();
     void Disconnect();
 
