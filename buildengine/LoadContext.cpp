@@ -65,8 +65,9 @@ CPumpContext::CPumpContext(CReportDB* fields, int argument, int level, IBuildSte
     : CLoadContext(fields, argument), m_level(level), m_host(host)
 {
     if (level == -1) {
-        const int last = GetLevelArray().GetLastUsedLevel();
-        for (int i = 0; i <= last && i < kLevelCount; ++i)
+        // Every template, not only those up to the last in use: a template
+        // freed since the last build must lose its table too.
+        for (int i = 0; i < kLevelCount; ++i)
             m_tables.push_back(std::make_unique<CLevelTable>(i, fields));
     } else {
         m_tables.push_back(std::make_unique<CLevelTable>(level, fields));

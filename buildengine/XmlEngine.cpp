@@ -1,6 +1,7 @@
 #include "buildengine/XmlEngine.h"
 
 #include "buildengine/ElementTemplateSource.h"
+#include "buildengine/Knitting.h"
 #include "buildengine/LevelTable.h"
 #include "buildengine/LoadContext.h"
 #include "buildengine/WorkDbContext.h"
@@ -8,7 +9,9 @@
 #include "core/ExtFileList.h"
 #include "core/ShellServices.h"
 #include "core/WorkFiles.h"
+#include "engine/FormulaField.h"
 #include "engine/LevelArray.h"
+#include "engine/ParseNode.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 
@@ -36,6 +39,23 @@ bool FilterValueIsTrue(const Variant& value)
     return std::fabs(number) >= kFilterEpsilon;
 }
 
+// The filter's value for the current row. A formula filter gives its own
+// number, before the logical field turns it into true or false, so that a
+// value too small to count (below 1e-11) filters the row out.
+Variant FilterValue(CTableField& filter, CWorkDbContext& context)
+{
+    if (auto* formula = dynamic_cast<CFormulaField*>(&filter); formula && formula->GetTree()) {
+        // The tree is the field's own working tree; evaluating writes its node values.
+        auto* root = const_cast<parsenode*>(formula->GetTree());
+        if (context.Evaluate(root) != 0 || root->resultType != 1)
+            return {};
+        return Variant::number(root->number);
+    }
+    Variant value;
+    filter.Evaluate(value, &context);
+    return value;
+}
+
 } // namespace
 
 // ---- CEngineIsBusy ---------------------------------------------------------------
@@ -58,6 +78,10 @@ CEngineIsBusy::~CEngineIsBusy()
 CXmlEngine::CXmlEngine(CReportDB* fields) : m_workDbPath(MakeWorkFileName("db")), m_fields(fields)
 {
     SetWorkDbConnectionString("Provider=SQLite;Data Source=" + m_workDbPath);
+    m_knitter = [](IBuildStepHost& host) {
+        CKnitContext knit(GetLevelArray(), host);
+        return knit.Knit();
+    };
 }
 
 CXmlEngine::~CXmlEngine()
@@ -297,9 +321,7 @@ bool CXmlEngine::EvaluateTemplateFilter(int level)
                 db->AbortTransaction();
                 return false;
             }
-            Variant value;
-            filter->Evaluate(value, &context);
-            context.SetLongValue(column, FilterValueIsTrue(value) ? 1 : 0);
+            context.SetLongValue(column, FilterValueIsTrue(FilterValue(*filter, context)) ? 1 : 0);
             if (!context.UpdateCurrentRow()) {
                 db->AbortTransaction();
                 return false;
