@@ -119,7 +119,7 @@ constexpr Row kStrings[] = {
     {1217, "Name required."},
     {1234, "Too many fields. You may define up to 255 fields."},
     {1258, "Finished searching."},
-    {1267, "Too many input files. You may add up to 1024 report files."},
+    {1267, "Cannot add \"%s\": no more than 1024 report files can be input."},
     {1275, "A table cannot have more than 255 columns."},
     {1277, "Cannot open file %s. File is missing or version is incorrect."},
     {1281, "Maximum record length exceeded."},
