@@ -49,6 +49,21 @@ TEST_F(InputSettingsTest, LookAheadOutOfRangeCountsAsZero)
     }
 }
 
+// The line key of the work database holds 256 lines per page.
+TEST_F(InputSettingsTest, PageBreakLineIsAtMost256)
+{
+    for (const auto& [set, want] : {std::pair{256, 256}, std::pair{257, 256}, std::pair{100000, 256}, std::pair{12, 12}}) {
+        settings::writeInt(keys::kSettings, keys::kForcePageBreakAtLine, set);
+        settings::writeInt(keys::kSettings, keys::kForcePageBreakLookAhead, 10);
+        CInputSettings s;
+        ReadInputSettings(s);
+        EXPECT_EQ(s.pageBreakLine, want) << set;
+        EXPECT_LE(s.holePageLines, s.pageBreakLine) << set;
+    }
+    EXPECT_EQ(ClampPageBreakLine(0), 1);
+    EXPECT_EQ(ClampPageBreakLine(1 << 30), kMaxPageBreakLine);
+}
+
 TEST_F(InputSettingsTest, CharacterSetAndSwitches)
 {
     settings::writeText(keys::kSettings, keys::kInputCharacterSet, "ansi");
