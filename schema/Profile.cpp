@@ -10,6 +10,7 @@
 #include "schema/ProfileWriter.h"
 
 #include <QSaveFile>
+#include <cerrno>
 #include <QString>
 
 namespace tarnwick {
@@ -114,14 +115,18 @@ bool CProfile::Save(std::string_view path)
 
     // A temporary file in the same folder takes the place of the old profile
     // only when every byte was written and the file closed without error.
+    // Unbuffered, so that a short write (a full disk) shows in the count
+    // written: a buffered device may take a short flush for success.
     QSaveFile file(QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size())));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ShowMessage(MB_OK | MB_ICONSTOP, kCannotOpenFile, target.c_str());
         return false;
     }
+    errno = 0;
     const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (written != static_cast<qint64>(bytes.size()) || !file.commit()) {
-        const bool full = file.error() == QFileDevice::ResourceError;
+        const bool full = errno == ENOSPC || errno == EFBIG || errno == EDQUOT ||
+                          file.error() == QFileDevice::ResourceError;
         file.cancelWriting();
         if (full)
             ShowMessage(MB_OK | MB_ICONSTOP, kInsufficientRoom);

@@ -90,6 +90,8 @@ protected:
         GetInputDoc() = CGInputDoc{};
         RecreateSpecialFields(fields);
         fields.SetMainTable(true);
+        elements.Clear();
+        output = ProfileOutputOptions{};
         SetFieldTableInUseProvider([this] { return &fields; });
     }
     void TearDown() override
