@@ -1,0 +1,173 @@
+// Every enabling rule of the frame's commands, on the states it reads.
+
+#include "app/CommandIds.h"
+#include "app/CommandRules.h"
+#include "app/Commands.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tarnwick;
+
+namespace {
+
+CommandState inputMode() { return {}; }
+
+CommandState outputMode()
+{
+    CommandState s;
+    s.mode = 1;
+    return s;
+}
+
+CommandState editing(CommandState s)
+{
+    s.editingTemplate = true;
+    return s;
+}
+
+} // namespace
+
+TEST(CommandRules, FileCommandsWaitForTemplateEditingToEnd)
+{
+    for (int id : {cmd::kOpenProfile, cmd::kCloseAll}) {
+        EXPECT_TRUE(UpdateCommand(id, inputMode()).enabled) << id;
+        EXPECT_TRUE(UpdateCommand(id, outputMode()).enabled) << id;
+        EXPECT_FALSE(UpdateCommand(id, editing(inputMode())).enabled) << id;
+    }
+}
+
+TEST(CommandRules, RecentProfileMenu)
+{
+    struct Case {
+        bool exists, empty, editing, enabled;
+    };
+    for (const Case& c : {Case{true, false, false, true}, Case{true, true, false, false},
+                          Case{true, false, true, false}, Case{false, false, false, false}}) {
+        CommandState s;
+        s.recentListExists = c.exists;
+        s.recentListEmpty = c.empty;
+        s.editingTemplate = c.editing;
+        EXPECT_EQ(rules::RecentMenu(s).enabled, c.enabled) << c.exists << c.empty << c.editing;
+        EXPECT_EQ(UpdateCommand(cmd::kRecentProfileFirst, s).enabled, c.enabled);
+    }
+}
+
+TEST(CommandRules, ModeCommandsCheckTheirModeAndStopWhileEditing)
+{
+    struct Case {
+        int id;
+        CommandState state;
+        bool enabled;
+        bool checked;
+    };
+    const Case cases[] = {
+        {cmd::kInputMode, inputMode(), true, true},
+        {cmd::kInputMode, outputMode(), true, false},
+        {cmd::kInputMode, editing(inputMode()), false, true},
+        {cmd::kOutputMode, inputMode(), true, false},
+        {cmd::kOutputMode, outputMode(), true, true},
+        {cmd::kOutputMode, editing(inputMode()), false, false},
+    };
+    for (const Case& c : cases) {
+        const CommandUpdate u = UpdateCommand(c.id, c.state);
+        EXPECT_EQ(u.enabled, c.enabled) << c.id;
+        ASSERT_TRUE(u.checked.has_value());
+        EXPECT_EQ(*u.checked, c.checked) << c.id;
+    }
+}
+
+TEST(CommandRules, SwitchCommandsCarryCtrlMOnlyWhileEnabled)
+{
+    CommandUpdate u = UpdateCommand(cmd::kSwitchToInput, outputMode());
+    EXPECT_TRUE(u.enabled);
+    EXPECT_EQ(u.text, "Switch to Input Mode\tCtrl+M");
+    u = UpdateCommand(cmd::kSwitchToInput, inputMode());
+    EXPECT_FALSE(u.enabled);
+    EXPECT_EQ(u.text, "Switch to Input Mode");
+
+    u = UpdateCommand(cmd::kSwitchToOutput, inputMode());
+    EXPECT_TRUE(u.enabled);
+    EXPECT_EQ(u.text, "Switch to Output Mode\tCtrl+M");
+    u = UpdateCommand(cmd::kSwitchToOutput, editing(inputMode()));
+    EXPECT_FALSE(u.enabled);
+    EXPECT_EQ(u.text, "Switch to Output Mode");
+    EXPECT_FALSE(UpdateCommand(cmd::kSwitchToOutput, outputMode()).enabled);
+}
+
+TEST(CommandRules, TreeBarFollowsVisibilityAndEditing)
+{
+    CommandState s;
+    s.treeBarVisible = false;
+    CommandUpdate u = UpdateCommand(cmd::kTree, s);
+    EXPECT_TRUE(u.enabled);
+    EXPECT_EQ(u.checked, false);
+    s.treeBarVisible = true;
+    EXPECT_EQ(UpdateCommand(cmd::kTree, s).checked, true);
+    EXPECT_FALSE(UpdateCommand(cmd::kTree, editing(s)).enabled);
+}
+
+TEST(CommandRules, ValidateAndStylesheetNeedTheirPathAndShowNoCheckWhileDisabled)
+{
+    CommandState s;
+    s.validate = true;
+    s.includeStylesheet = true;
+    EXPECT_FALSE(UpdateCommand(cmd::kValidate, s).enabled);
+    EXPECT_EQ(UpdateCommand(cmd::kValidate, s).checked, false);
+    EXPECT_FALSE(UpdateCommand(cmd::kIncludeStylesheet, s).enabled);
+    EXPECT_EQ(UpdateCommand(cmd::kIncludeStylesheet, s).checked, false);
+    s.hasSchemaPath = true;
+    s.hasStylesheetPath = true;
+    EXPECT_EQ(UpdateCommand(cmd::kValidate, s).checked, true);
+    EXPECT_EQ(UpdateCommand(cmd::kIncludeStylesheet, s).checked, true);
+    s.validate = false;
+    EXPECT_TRUE(UpdateCommand(cmd::kValidate, s).enabled);
+    EXPECT_EQ(UpdateCommand(cmd::kValidate, s).checked, false);
+}
+
+TEST(CommandRules, AlwaysAvailableCommandsIgnoreEveryState)
+{
+    CommandState busy = editing(outputMode());
+    busy.engineIdle = false;
+    busy.jobExists = true;
+    for (int id : {cmd::kAbout, cmd::kHelp, cmd::kHelpTopics, cmd::kPrintSetup, cmd::kSaveProfile,
+                   cmd::kSaveProfileAs, cmd::kExit, cmd::kToggleMode})
+        EXPECT_TRUE(UpdateCommand(id, busy).enabled) << id;
+}
+
+TEST(CommandRules, CommandsOfLaterPartsStayDisabledInAnyState)
+{
+    CommandState best;
+    best.reportOpen = true;
+    best.hasSchemaPath = true;
+    best.currentChild = ChildView::Report;
+    const std::set<int> served = {cmd::kOpenProfile, cmd::kCloseAll, cmd::kInputMode, cmd::kOutputMode,
+                                  cmd::kSwitchToInput, cmd::kSwitchToOutput, cmd::kTree, cmd::kValidate,
+                                  cmd::kIncludeStylesheet, cmd::kAbout, cmd::kHelp, cmd::kHelpTopics,
+                                  cmd::kPrintSetup, cmd::kSaveProfile, cmd::kSaveProfileAs, cmd::kExit,
+                                  cmd::kToolbar, cmd::kStatusBar, cmd::kToggleMode};
+    int waiting = 0;
+    for (const CommandInfo& c : CommandTable()) {
+        if (served.count(c.id))
+            continue;
+        ++waiting;
+        EXPECT_FALSE(UpdateCommand(c.id, best).enabled) << c.id;
+        EXPECT_FALSE(UpdateCommand(c.id, outputMode()).enabled) << c.id;
+    }
+    EXPECT_GT(waiting, 30);
+    EXPECT_FALSE(UpdateCommand(cmd::kRecentReportFirst, best).enabled);
+}
+
+TEST(CommandTable, IdsAreUniqueAndCarryTextAndPrompt)
+{
+    std::set<int> ids;
+    for (const CommandInfo& c : CommandTable()) {
+        EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+        EXPECT_STRNE(c.text, "") << c.id;
+        EXPECT_STRNE(c.prompt, "") << c.id;
+        EXPECT_EQ(FindCommand(c.id), &c);
+    }
+    EXPECT_EQ(FindCommand(12345), nullptr);
+    EXPECT_STREQ(FindCommand(cmd::kToggleMode)->shortcut, "Ctrl+M");
+}
