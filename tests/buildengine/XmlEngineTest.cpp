@@ -237,8 +237,11 @@ TEST_F(XmlEngineTest, ReportThatCannotBeReopenedFailsTheStep)
 {
     InvoiceReport();
     ASSERT_TRUE(Build());
+    // The report stays in the input list but can no longer be opened.
     const std::string path = *files.GetFirstFileName();
     files.CloseAll();
+    std::uint16_t id = 0;
+    ASSERT_TRUE(files.AddFile(path, id));
     ASSERT_TRUE(std::filesystem::remove(path));
     table.SetTablesOutOfDate(false);
     EXPECT_FALSE(engine->PopulateLevelTables(-1));
