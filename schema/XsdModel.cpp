@@ -1,0 +1,539 @@
+#include "schema/XsdModel.h"
+
+#include "core/ResourceLoader.h"
+#include "core/Win1252.h"
+#include "schema/XsdTypes.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+// Included and imported schemas read for one load, and how deep groups and
+// attribute groups may refer to further ones.
+constexpr std::size_t kMaxDocuments = 256;
+constexpr int kMaxDepth = 64;
+
+bool isXs(const xmlNode* node, const char* local)
+{
+    return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kXsdNamespace) == 0 &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), local) == 0;
+}
+
+bool hasAttr(const xmlNode* node, const char* name)
+{
+    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+// The attribute's value in UTF-8 (empty when absent).
+std::string attrUtf8(const xmlNode* node, const char* name)
+{
+    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
+std::string attrText(const xmlNode* node, const char* name)
+{
+    return cp1252::fromUtf8(attrUtf8(node, name));
+}
+
+std::string collapse(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+int readOccurs(const xmlNode* node, const char* name)
+{
+    if (!hasAttr(node, name))
+        return 1;
+    const std::string text = collapse(attrUtf8(node, name));
+    if (text == "unbounded")
+        return kUnbounded;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range)
+        return INT_MAX;
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return 1;
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+xmlNode* findXsChild(xmlNode* node, const char* local)
+{
+    for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+        if (isXs(c, local))
+            return c;
+    return nullptr;
+}
+
+bool isModelGroup(const xmlNode* node)
+{
+    return isXs(node, "sequence") || isXs(node, "choice") || isXs(node, "all") || isXs(node, "group");
+}
+
+} // namespace
+
+bool XsdSchemaSet::Load(std::string_view pathOrUrl, std::string& error, const FetchLimits& limits)
+{
+    ResolvedResource resource;
+    std::string bytes;
+    if (!ResolveResource("", pathOrUrl, resource, error) || !ReadResource(resource, bytes, error, limits))
+        return false;
+    return LoadText(bytes, resource.location, error, limits);
+}
+
+bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location, std::string& error,
+                            const FetchLimits& limits)
+{
+    m_mainLocation = location;
+    if (!AddDocument(bytes, location, "", error))
+        return false;
+    m_resources[location] = std::string(bytes);
+    m_seenLocations.insert(NormalizeXmlLocation(location));
+    for (std::size_t i = 0; i < m_docs.size(); ++i)
+        ReadReferences(i, limits);
+
+    for (const Document& d : m_docs) {
+        xmlNode* root = xmlDocGetRootElement(d.doc.get());
+        for (xmlNode* c = root->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE || !hasAttr(c, "name"))
+                continue;
+            const Key key{d.targetNamespace, attrText(c, "name")};
+            std::map<Key, xmlNode*>* table = nullptr;
+            if (isXs(c, "element"))
+                table = &m_globals.elements;
+            else if (isXs(c, "complexType") || isXs(c, "simpleType"))
+                table = &m_globals.types;
+            else if (isXs(c, "group"))
+                table = &m_globals.groups;
+            else if (isXs(c, "attributeGroup"))
+                table = &m_globals.attributeGroups;
+            else if (isXs(c, "attribute"))
+                table = &m_globals.attributes;
+            if (table)
+                table->emplace(key, c); // the first declaration of a name is kept
+        }
+    }
+    return true;
+}
+
+bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& location,
+                               const std::string& inheritedNamespace, std::string& error)
+{
+    XmlDocOwner doc = ReadXmlBytes(bytes, location, &error);
+    if (!doc)
+        return false;
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!isXs(root, "schema")) {
+        error = "The document is not an XML Schema.";
+        return false;
+    }
+    Document d;
+    d.location = location;
+    d.targetNamespace = hasAttr(root, "targetNamespace") ? attrText(root, "targetNamespace") : inheritedNamespace;
+    d.elementsQualified = collapse(attrUtf8(root, "elementFormDefault")) == "qualified";
+    d.attributesQualified = collapse(attrUtf8(root, "attributeFormDefault")) == "qualified";
+    d.doc = std::move(doc);
+    m_docs.push_back(std::move(d));
+    return true;
+}
+
+void XsdSchemaSet::ReadReferences(std::size_t docIndex, const FetchLimits& limits)
+{
+    if (!m_readExternal)
+        return;
+    xmlNode* root = xmlDocGetRootElement(m_docs[docIndex].doc.get());
+    for (xmlNode* c = root->children; c; c = c->next) {
+        const bool include = isXs(c, "include") || isXs(c, "redefine");
+        if ((!include && !isXs(c, "import")) || !hasAttr(c, "schemaLocation"))
+            continue;
+        if (m_docs.size() >= kMaxDocuments)
+            return;
+        // The location is taken as written; the loader decides what it may reach.
+        const std::string location = attrUtf8(c, "schemaLocation");
+        ResolvedResource resource;
+        std::string error, bytes;
+        if (!ResolveResource(m_docs[docIndex].location, location, resource, error))
+            continue;
+        if (!m_seenLocations.insert(NormalizeXmlLocation(resource.location)).second)
+            continue;
+        if (!ReadResource(resource, bytes, error, limits))
+            continue;
+        const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();
+        if (AddDocument(bytes, resource.location, inherited, error))
+            m_resources[resource.location] = std::move(bytes);
+    }
+}
+
+const XsdSchemaSet::Document* XsdSchemaSet::DocumentOf(const xmlNode* node) const
+{
+    for (const Document& d : m_docs)
+        if (d.doc.get() == node->doc)
+            return &d;
+    return nullptr;
+}
+
+XsdSchemaSet::Key XsdSchemaSet::ResolveQName(xmlNode* node, const char* attribute) const
+{
+    const std::string value = collapse(attrUtf8(node, attribute));
+    const auto colon = value.find(':');
+    std::string prefix, local = value;
+    if (colon != std::string::npos) {
+        prefix = value.substr(0, colon);
+        local = value.substr(colon + 1);
+    }
+    xmlNs* ns = xmlSearchNs(node->doc, node,
+                            prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
+    std::string uri = ns && ns->href ? cp1252::fromUtf8(reinterpret_cast<const char*>(ns->href)) : "";
+    // An included schema without a target namespace takes its includer's.
+    if (uri.empty()) {
+        const Document* d = DocumentOf(node);
+        xmlNode* root = d ? xmlDocGetRootElement(d->doc.get()) : nullptr;
+        if (d && root && !hasAttr(root, "targetNamespace"))
+            uri = d->targetNamespace;
+    }
+    return Key{uri, cp1252::fromUtf8(local)};
+}
+
+std::string XsdSchemaSet::NamespaceOfLocal(xmlNode* decl, bool isAttribute) const
+{
+    const Document* d = DocumentOf(decl);
+    if (d == nullptr)
+        return {};
+    bool qualified = isAttribute ? d->attributesQualified : d->elementsQualified;
+    if (hasAttr(decl, "form"))
+        qualified = collapse(attrUtf8(decl, "form")) == "qualified";
+    return qualified ? d->targetNamespace : std::string();
+}
+
+const std::vector<const XsdElement*>& XsdSchemaSet::GetGlobalElements()
+{
+    if (m_globalsListed)
+        return m_globalElements;
+    m_globalsListed = true;
+    for (const Document& d : m_docs) {
+        xmlNode* root = xmlDocGetRootElement(d.doc.get());
+        for (xmlNode* c = root->children; c; c = c->next) {
+            if (!isXs(c, "element") || !hasAttr(c, "name"))
+                continue;
+            // A name declared twice lists its first declaration only.
+            const auto it = m_globals.elements.find(Key{d.targetNamespace, attrText(c, "name")});
+            if (it != m_globals.elements.end() && it->second == c)
+                m_globalElements.push_back(MakeElement(c, true));
+        }
+    }
+    return m_globalElements;
+}
+
+const XsdElement* XsdSchemaSet::MakeElement(xmlNode* decl, bool global)
+{
+    if (auto it = m_elements.find(decl); it != m_elements.end())
+        return it->second.get();
+    auto owned = std::make_unique<XsdElement>();
+    XsdElement* element = owned.get();
+    m_elements.emplace(decl, std::move(owned));
+
+    element->name = attrText(decl, "name");
+    const Document* d = DocumentOf(decl);
+    element->ns = global ? (d ? d->targetNamespace : std::string()) : NamespaceOfLocal(decl, false);
+    element->hasFixed = hasAttr(decl, "fixed");
+    element->fixedValue = attrText(decl, "fixed");
+    element->hasDefault = hasAttr(decl, "default");
+    element->defaultValue = attrText(decl, "default");
+    if (hasAttr(decl, "type")) {
+        element->type = TypeByName(ResolveQName(decl, "type"));
+    } else if (xmlNode* inline_ = findXsChild(decl, "complexType")) {
+        element->type = MakeType(inline_);
+    } else if (xmlNode* simple = findXsChild(decl, "simpleType")) {
+        element->type = MakeType(simple);
+    } else {
+        element->type = Builtin("anyType");
+    }
+    return element;
+}
+
+const XsdType* XsdSchemaSet::Builtin(const std::string& local)
+{
+    auto& slot = m_builtins[local];
+    if (!slot) {
+        slot = std::make_unique<XsdType>();
+        slot->name = local;
+        slot->ns = kXsdNamespace;
+        slot->builtin = true;
+    }
+    return slot.get();
+}
+
+const XsdType* XsdSchemaSet::TypeByName(const Key& key)
+{
+    if (key.ns == kXsdNamespace)
+        return Builtin(key.local);
+    const auto it = m_globals.types.find(key);
+    return it == m_globals.types.end() ? nullptr : MakeType(it->second);
+}
+
+const XsdType* XsdSchemaSet::MakeType(xmlNode* decl)
+{
+    if (auto it = m_types.find(decl); it != m_types.end())
+        return it->second.get();
+    auto owned = std::make_unique<XsdType>();
+    XsdType* type = owned.get();
+    m_types.emplace(decl, std::move(owned));
+    if (m_typesInProgress.size() >= static_cast<std::size_t>(kMaxDepth))
+        return type;
+    type->name = attrText(decl, "name");
+    const Document* d = DocumentOf(decl);
+    type->ns = type->name.empty() || !d ? std::string() : d->targetNamespace;
+    m_typesInProgress.insert(decl);
+    if (isXs(decl, "complexType"))
+        FillComplex(*type, decl);
+    else
+        FillSimple(*type, decl);
+    m_typesInProgress.erase(decl);
+    return type;
+}
+
+void XsdSchemaSet::FillSimple(XsdType& type, xmlNode* decl)
+{
+    type.complex = false;
+    if (xmlNode* restriction = findXsChild(decl, "restriction")) {
+        if (hasAttr(restriction, "base"))
+            type.base = TypeByName(ResolveQName(restriction, "base"));
+        else if (xmlNode* inline_ = findXsChild(restriction, "simpleType"))
+            type.base = MakeType(inline_);
+    } else {
+        // Lists and unions have no single built-in base.
+        type.base = Builtin("anySimpleType");
+    }
+}
+
+void XsdSchemaSet::FillComplex(XsdType& type, xmlNode* decl)
+{
+    type.complex = true;
+    const auto isTrue = [](const std::string& v) {
+        const std::string t = collapse(v);
+        return t == "true" || t == "1";
+    };
+    bool mixed = isTrue(attrUtf8(decl, "mixed"));
+
+    auto readOwnModel = [&](xmlNode* parent, XsdParticle& out) {
+        for (xmlNode* c = parent->children; c; c = c->next)
+            if (isModelGroup(c))
+                return ReadParticle(c, out, 0);
+        return false;
+    };
+    // The base type when it is complete; a base still being built (a cycle) counts as none.
+    auto completeBase = [&](xmlNode* derivation) -> const XsdType* {
+        const Key key = ResolveQName(derivation, "base");
+        if (key.ns != kXsdNamespace) {
+            const auto it = m_globals.types.find(key);
+            if (it != m_globals.types.end() && m_typesInProgress.count(it->second))
+                return nullptr;
+        }
+        return TypeByName(key);
+    };
+
+    if (xmlNode* simple = findXsChild(decl, "simpleContent")) {
+        type.content = XsdContent::TextOnly;
+        xmlNode* derivation = findXsChild(simple, "extension");
+        if (!derivation)
+            derivation = findXsChild(simple, "restriction");
+        if (derivation) {
+            type.base = completeBase(derivation);
+            if (type.base && type.base->complex)
+                type.attributes = type.base->attributes;
+            ReadAttributes(derivation, type.attributes, 0);
+        }
+        return;
+    }
+
+    bool hasModel = false;
+    XsdParticle model;
+    if (xmlNode* complex = findXsChild(decl, "complexContent")) {
+        if (hasAttr(complex, "mixed"))
+            mixed = isTrue(attrUtf8(complex, "mixed"));
+        xmlNode* extension = findXsChild(complex, "extension");
+        xmlNode* restriction = findXsChild(complex, "restriction");
+        xmlNode* derivation = extension ? extension : restriction;
+        if (derivation) {
+            type.base = completeBase(derivation);
+            const XsdType* base = type.base && type.base->complex ? type.base : nullptr;
+            if (base)
+                type.attributes = base->attributes;
+            XsdParticle own;
+            const bool hasOwn = readOwnModel(derivation, own);
+            if (extension && base && base->hasModel) {
+                // An extension's content is the base's followed by its own.
+                if (base->content == XsdContent::Mixed)
+                    mixed = true;
+                if (hasOwn) {
+                    model.kind = XsdParticle::Kind::Sequence;
+                    model.particles.push_back(base->model);
+                    model.particles.push_back(std::move(own));
+                } else {
+                    model = base->model;
+                }
+                hasModel = true;
+            } else if (hasOwn) {
+                model = std::move(own);
+                hasModel = true;
+            }
+            ReadAttributes(derivation, type.attributes, 0);
+        }
+    } else {
+        hasModel = readOwnModel(decl, model);
+        ReadAttributes(decl, type.attributes, 0);
+    }
+
+    type.hasModel = hasModel;
+    type.model = std::move(model);
+    const bool hasElements = hasModel && (!type.model.IsGroup() || !type.model.particles.empty());
+    type.content = mixed ? XsdContent::Mixed : hasElements ? XsdContent::ElementOnly : XsdContent::Empty;
+}
+
+bool XsdSchemaSet::ReadParticle(xmlNode* node, XsdParticle& out, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    out = XsdParticle{};
+    out.minOccurs = readOccurs(node, "minOccurs");
+    out.maxOccurs = readOccurs(node, "maxOccurs");
+    if (isXs(node, "element")) {
+        out.kind = XsdParticle::Kind::Element;
+        if (hasAttr(node, "ref")) {
+            const auto it = m_globals.elements.find(ResolveQName(node, "ref"));
+            if (it == m_globals.elements.end())
+                return false;
+            out.element = MakeElement(it->second, true);
+        } else {
+            out.element = MakeElement(node, false);
+        }
+        return true;
+    }
+    if (isXs(node, "any")) {
+        out.kind = XsdParticle::Kind::Any;
+        return true;
+    }
+    if (isXs(node, "group")) {
+        const auto it = m_globals.groups.find(ResolveQName(node, "ref"));
+        if (!hasAttr(node, "ref") || it == m_globals.groups.end())
+            return false;
+        for (xmlNode* c = it->second->children; c; c = c->next) {
+            if (isXs(c, "sequence") || isXs(c, "choice") || isXs(c, "all")) {
+                const int minOccurs = out.minOccurs, maxOccurs = out.maxOccurs;
+                if (!ReadParticle(c, out, depth + 1))
+                    return false;
+                // The reference carries the occurrence of the group.
+                out.minOccurs = minOccurs;
+                out.maxOccurs = maxOccurs;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (isXs(node, "sequence"))
+        out.kind = XsdParticle::Kind::Sequence;
+    else if (isXs(node, "choice"))
+        out.kind = XsdParticle::Kind::Choice;
+    else if (isXs(node, "all"))
+        out.kind = XsdParticle::Kind::All;
+    else
+        return false;
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (!isModelGroup(c) && !isXs(c, "element") && !isXs(c, "any"))
+            continue;
+        XsdParticle child;
+        if (ReadParticle(c, child, depth + 1))
+            out.particles.push_back(std::move(child));
+    }
+    return true;
+}
+
+void XsdSchemaSet::MergeAttribute(std::vector<XsdAttribute>& list, XsdAttribute attribute)
+{
+    for (XsdAttribute& existing : list) {
+        if (existing.name == attribute.name && existing.ns == attribute.ns) {
+            existing = std::move(attribute);
+            return;
+        }
+    }
+    list.push_back(std::move(attribute));
+}
+
+void XsdSchemaSet::ReadAttributes(xmlNode* parent, std::vector<XsdAttribute>& out, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (xmlNode* c = parent->children; c; c = c->next) {
+        if (isXs(c, "attributeGroup")) {
+            const auto it = m_globals.attributeGroups.find(ResolveQName(c, "ref"));
+            if (hasAttr(c, "ref") && it != m_globals.attributeGroups.end())
+                ReadAttributes(it->second, out, depth + 1);
+            continue;
+        }
+        if (!isXs(c, "attribute"))
+            continue;
+        XsdAttribute attribute;
+        xmlNode* decl = c;
+        if (hasAttr(c, "ref")) {
+            const Key key = ResolveQName(c, "ref");
+            const auto it = m_globals.attributes.find(key);
+            attribute.name = key.local;
+            attribute.ns = key.ns;
+            decl = it == m_globals.attributes.end() ? nullptr : it->second;
+        } else {
+            attribute.name = attrText(c, "name");
+            attribute.ns = NamespaceOfLocal(c, true);
+        }
+        const std::string use = collapse(attrUtf8(c, "use"));
+        if (use == "prohibited") {
+            std::erase_if(out, [&](const XsdAttribute& a) { return a.name == attribute.name && a.ns == attribute.ns; });
+            continue;
+        }
+        attribute.required = use == "required";
+        if (decl && hasAttr(decl, "type"))
+            attribute.type = TypeByName(ResolveQName(decl, "type"));
+        else if (xmlNode* simple = decl ? findXsChild(decl, "simpleType") : nullptr)
+            attribute.type = MakeType(simple);
+        else
+            attribute.type = Builtin("anySimpleType");
+        // Values given at the use win over those of the declaration.
+        for (xmlNode* source : {decl, c}) {
+            if (source == nullptr)
+                continue;
+            if (hasAttr(source, "fixed")) {
+                attribute.hasFixed = true;
+                attribute.fixedValue = attrText(source, "fixed");
+            }
+            if (hasAttr(source, "default")) {
+                attribute.hasDefault = true;
+                attribute.defaultValue = attrText(source, "default");
+            }
+        }
+        MergeAttribute(out, std::move(attribute));
+    }
+}
+
+std::string XsdSchemaSet::BuiltinTypeName(const XsdType* type)
+{
+    for (int guard = 0; type && guard < kMaxDepth; ++guard, type = type->base) {
+        if (!type->builtin)
+            continue;
+        if (type->name == "anySimpleType" || IsXsdTypeName(type->name))
+            return type->name;
+        return {};
+    }
+    return {};
+}
+
+} // namespace tarnwick

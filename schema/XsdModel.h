@@ -1,0 +1,153 @@
+#pragma once
+// A small schema object model over the libxml2 DOM of an XML Schema and the
+// schemas it includes or imports: global elements and types, sequence,
+// choice and all groups with their occurrence bounds, element wildcards,
+// attributes (attribute groups expanded), derivation by extension and
+// restriction, named groups. Content models and attributes are presented as
+// the derivations make them, which is what the element tree is built from.
+// Objects are made on first use and belong to the schema set; pointers stay
+// valid while it lives.
+
+#include "core/Url.h"
+#include "core/XmlParse.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+inline constexpr int kUnbounded = -1;
+
+struct XsdType;
+struct XsdElement;
+
+// Content types of a complex type.
+enum class XsdContent { Empty, TextOnly, ElementOnly, Mixed };
+
+struct XsdParticle {
+    enum class Kind { Element, Sequence, Choice, All, Any };
+    Kind kind = Kind::Sequence;
+    int minOccurs = 1;
+    int maxOccurs = 1; // kUnbounded for "unbounded"
+    const XsdElement* element = nullptr;  // Kind::Element
+    std::vector<XsdParticle> particles;   // groups
+    bool IsGroup() const { return kind == Kind::Sequence || kind == Kind::Choice || kind == Kind::All; }
+};
+
+struct XsdAttribute {
+    std::string name;
+    std::string ns;
+    const XsdType* type = nullptr;
+    std::string fixedValue;
+    std::string defaultValue;
+    bool hasFixed = false;
+    bool hasDefault = false;
+    bool required = false;
+};
+
+struct XsdType {
+    std::string name; // empty for an anonymous type
+    std::string ns;
+    bool complex = false;
+    bool builtin = false;     // a datatype of the XML Schema namespace
+    const XsdType* base = nullptr;
+    // Complex types only.
+    XsdContent content = XsdContent::Empty;
+    bool hasModel = false;
+    XsdParticle model; // the content model (a group), when hasModel
+    std::vector<XsdAttribute> attributes;
+};
+
+struct XsdElement {
+    std::string name;
+    std::string ns;
+    const XsdType* type = nullptr; // null: no type could be found
+    std::string fixedValue;
+    std::string defaultValue;
+    bool hasFixed = false;
+    bool hasDefault = false;
+};
+
+class XsdSchemaSet {
+public:
+    XsdSchemaSet() = default;
+    XsdSchemaSet(const XsdSchemaSet&) = delete;
+    XsdSchemaSet& operator=(const XsdSchemaSet&) = delete;
+
+    // Loads the schema and, through the resource loader, every schema it
+    // includes or imports by location (local files relative to the schema;
+    // http and https within limits; nothing local from a remote schema).
+    // False with a reason when the main schema cannot be read or parsed.
+    bool Load(std::string_view pathOrUrl, std::string& error, const FetchLimits& limits = {});
+    // The same for a schema held in memory; location is its base.
+    bool LoadText(std::string_view bytes, const std::string& location, std::string& error,
+                  const FetchLimits& limits = {});
+    // Forbids reading included and imported schemas (used by the fuzz target).
+    void SetReadExternal(bool on) { m_readExternal = on; }
+
+    // Every document read, location -> bytes, for libxml2's own schema parse.
+    const std::map<std::string, std::string>& GetResources() const { return m_resources; }
+    const std::string& GetMainLocation() const { return m_mainLocation; }
+    xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }
+
+    // Global elements in document order (included schemas at their place).
+    const std::vector<const XsdElement*>& GetGlobalElements();
+    // The datatype name for output: "anySimpleType", a built-in name, or that
+    // of the first built-in base; empty for anyType or an unknown type.
+    static std::string BuiltinTypeName(const XsdType* type);
+
+private:
+    struct Document {
+        XmlDocOwner doc;
+        std::string location;
+        std::string targetNamespace; // chameleon includes take the includer's
+        bool elementsQualified = false;
+        bool attributesQualified = false;
+    };
+    struct Key {
+        std::string ns;
+        std::string local;
+        bool operator<(const Key& o) const { return ns != o.ns ? ns < o.ns : local < o.local; }
+    };
+    struct Globals {
+        std::map<Key, xmlNode*> elements, types, groups, attributeGroups, attributes;
+    };
+
+    bool AddDocument(std::string_view bytes, const std::string& location, const std::string& inheritedNamespace,
+                     std::string& error);
+    void ReadReferences(std::size_t docIndex, const FetchLimits& limits);
+    const Document* DocumentOf(const xmlNode* node) const;
+    Key ResolveQName(xmlNode* node, const char* attribute) const;
+    std::string NamespaceOfLocal(xmlNode* decl, bool isAttribute) const;
+
+    const XsdElement* MakeElement(xmlNode* decl, bool global);
+    const XsdType* TypeByName(const Key& key);
+    const XsdType* MakeType(xmlNode* decl);
+    const XsdType* Builtin(const std::string& local);
+    void FillComplex(XsdType& type, xmlNode* decl);
+    void FillSimple(XsdType& type, xmlNode* decl);
+    bool ReadParticle(xmlNode* node, XsdParticle& out, int depth);
+    void ReadAttributes(xmlNode* parent, std::vector<XsdAttribute>& out, int depth);
+    void MergeAttribute(std::vector<XsdAttribute>& list, XsdAttribute attribute);
+
+    std::vector<Document> m_docs;
+    std::map<std::string, std::string> m_resources;
+    std::set<std::string> m_seenLocations;
+    std::string m_mainLocation;
+    Globals m_globals;
+    bool m_readExternal = true;
+    bool m_globalsListed = false;
+    std::vector<const XsdElement*> m_globalElements;
+    std::map<const xmlNode*, std::unique_ptr<XsdElement>> m_elements;
+    std::map<const xmlNode*, std::unique_ptr<XsdType>> m_types;
+    std::map<std::string, std::unique_ptr<XsdType>> m_builtins;
+    std::set<const xmlNode*> m_typesInProgress;
+};
+
+} // namespace tarnwick

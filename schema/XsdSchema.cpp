@@ -1,0 +1,399 @@
+#include "schema/XsdSchema.h"
+
+#include "core/DebugLog.h"
+#include "core/Messages.h"
+#include "core/ResourceLoader.h"
+#include "core/Win1252.h"
+#include "core/XmlDocument.h"
+#include "schema/ElementTree.h"
+
+#include <libxml/xmlschemas.h>
+
+#include <functional>
+#include <set>
+
+namespace tarnwick {
+
+namespace {
+
+// Levels below the start that are listed or built.
+constexpr int kMaxLevel = 16;
+// A schema whose types fan out at every level could ask for more paths and
+// nodes than any tree can show; the walks stop there.
+constexpr std::size_t kMaxCandidates = 20000;
+constexpr std::size_t kMaxTreeItems = 50000;
+
+std::string occursText(int value)
+{
+    return value == kUnbounded ? std::string("unbounded") : std::to_string(value);
+}
+
+unsigned readNamespaces(xmlDoc* doc, std::string& targetNamespace, std::vector<std::string>& prefixes,
+                        std::vector<std::string>& namespaces)
+{
+    prefixes.clear();
+    namespaces.clear();
+    xmlNode* schema = nullptr;
+    for (xmlNode* node = doc->children; node; node = node->next) {
+        if (XmlNodeName(node).find("schema") != std::string::npos) {
+            schema = node;
+            break;
+        }
+    }
+    if (schema == nullptr)
+        return kXsdNoSchema;
+    if (schema->type == XML_ELEMENT_NODE) {
+        for (xmlAttr* attr = schema->properties; attr; attr = attr->next)
+            if (XmlAttrName(attr) == "targetNamespace")
+                targetNamespace = XmlAttrValue(attr);
+        for (xmlNs* ns = schema->nsDef; ns; ns = ns->next) {
+            if (ns->prefix == nullptr)
+                continue;
+            const std::string prefix = cp1252::fromUtf8(reinterpret_cast<const char*>(ns->prefix));
+            if (prefix.compare(0, 2, "xs") == 0)
+                continue;
+            prefixes.push_back(prefix);
+            namespaces.push_back(ns->href ? cp1252::fromUtf8(reinterpret_cast<const char*>(ns->href)) : "");
+        }
+    }
+    return 0;
+}
+
+void keepFirstError(void* user, xmlErrorPtr error)
+{
+    auto* text = static_cast<std::string*>(user);
+    if (text->empty() && error && error->message) {
+        *text = error->message;
+        while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+            text->pop_back();
+    }
+}
+
+} // namespace
+
+unsigned ReadXsdSchemaNamespaces(std::string_view pathOrUrl, std::string& targetNamespace,
+                                 std::vector<std::string>& prefixes, std::vector<std::string>& namespaces)
+{
+    prefixes.clear();
+    namespaces.clear();
+    XmlDocOwner doc = LoadXmlDocument("", pathOrUrl);
+    if (!doc)
+        return kXsdCannotParse;
+    return readNamespaces(doc.get(), targetNamespace, prefixes, namespaces);
+}
+
+CXsdSchema::CXsdSchema() = default;
+CXsdSchema::~CXsdSchema() = default;
+
+unsigned CXsdSchema::Load(std::string_view pathOrUrl)
+{
+    ResolvedResource resource;
+    std::string bytes;
+    if (!ResolveResource("", pathOrUrl, resource, m_parseError) || !ReadResource(resource, bytes, m_parseError))
+        return kXsdCannotParse;
+    return LoadText(bytes, resource.location);
+}
+
+unsigned CXsdSchema::LoadText(std::string_view bytes, const std::string& location, bool readExternal)
+{
+    m_set.reset();
+    m_globalParticles.clear();
+    m_parseError.clear();
+    std::string targetNamespace;
+    {
+        XmlDocOwner doc = ReadXmlBytes(bytes, location, &m_parseError);
+        if (!doc)
+            return kXsdCannotParse;
+        if (const unsigned id = readNamespaces(doc.get(), targetNamespace, m_prefixes, m_namespaces))
+            return id;
+    }
+    auto set = std::make_unique<XsdSchemaSet>();
+    set->SetReadExternal(readExternal);
+    if (!set->LoadText(bytes, location, m_parseError))
+        return kXsdCannotParse;
+    m_set = std::move(set);
+    if (const unsigned id = Check(targetNamespace)) {
+        m_set.reset();
+        return id;
+    }
+    for (const XsdElement* element : m_set->GetGlobalElements()) {
+        XsdParticle particle;
+        particle.kind = XsdParticle::Kind::Element;
+        particle.element = element;
+        m_globalParticles.push_back(particle);
+    }
+    if (m_globalParticles.empty()) {
+        m_set.reset();
+        return kXsdNoElements;
+    }
+    return 0;
+}
+
+unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
+{
+    // libxml2 decides whether the schema is usable, from the documents the
+    // loader read and nothing else.
+    const auto& resources = m_set->GetResources();
+    const auto main = resources.find(m_set->GetMainLocation());
+    if (main == resources.end())
+        return kXsdCannotParse;
+    XmlDocOwner copy = ReadXmlBytes(main->second, main->first, &m_parseError);
+    if (!copy)
+        return kXsdCannotParse;
+    XmlResourceGate gate(resources);
+    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> ctxt(
+        xmlSchemaNewDocParserCtxt(copy.get()), &xmlSchemaFreeParserCtxt);
+    if (!ctxt)
+        return kXsdCannotParse;
+    xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepFirstError, &m_parseError);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
+    if (!schema) {
+        WriteDebugLog("Schema " + cp1252::fromUtf8(main->first) + " refused: " + cp1252::fromUtf8(m_parseError));
+        return kXsdCannotParse;
+    }
+    return 0;
+}
+
+std::string CXsdSchema::QualifiedName(const std::string& name, const std::string& ns) const
+{
+    if (!ns.empty()) {
+        for (std::size_t i = 0; i < m_namespaces.size(); ++i)
+            if (m_namespaces[i] == ns)
+                return m_prefixes[i] + ":" + name;
+    }
+    return name;
+}
+
+bool CXsdSchema::GetRootElementCandidates(std::vector<std::string>& list, bool topmostOnly)
+{
+    list.clear();
+    if (!m_set)
+        return false;
+    std::vector<const XsdParticle*> items;
+    for (const XsdParticle& p : m_globalParticles)
+        items.push_back(&p);
+    m_seenPaths.clear();
+    CollectPaths(items, "", !topmostOnly, 0, nullptr, list);
+    m_seenPaths.clear();
+    return !list.empty();
+}
+
+void CXsdSchema::CollectPaths(const std::vector<const XsdParticle*>& items, const std::string& path, bool descend,
+                              int depth, const XsdType* typeToSkip, std::vector<std::string>& list)
+{
+    if (depth > kMaxLevel)
+        return;
+    for (const XsdParticle* item : items) {
+        if (list.size() >= kMaxCandidates)
+            return;
+        if (item->IsGroup()) {
+            if (descend) {
+                std::vector<const XsdParticle*> inner;
+                for (const XsdParticle& p : item->particles)
+                    inner.push_back(&p);
+                CollectPaths(inner, path, true, depth + 1, nullptr, list);
+            }
+            continue;
+        }
+        if (item->kind != XsdParticle::Kind::Element || item->element == nullptr)
+            continue;
+        const XsdType* type = item->element->type;
+        if (type == nullptr || !type->complex)
+            continue;
+        // An element of its parent's type is not followed again (named types
+        // by name, anonymous ones by identity).
+        if (typeToSkip && (type == typeToSkip || (!typeToSkip->name.empty() && type->name == typeToSkip->name)))
+            continue;
+        if (type->content != XsdContent::ElementOnly && type->content != XsdContent::Mixed)
+            continue;
+        const std::string name = QualifiedName(item->element->name, item->element->ns);
+        const std::string elementPath = path.empty() ? name : path + "/" + name;
+        if (m_seenPaths.insert(elementPath).second)
+            list.push_back(elementPath);
+        if (descend && type->hasModel) {
+            std::vector<const XsdParticle*> inner;
+            if (type->model.IsGroup()) {
+                for (const XsdParticle& p : type->model.particles)
+                    inner.push_back(&p);
+            } else {
+                inner.push_back(&type->model);
+            }
+            CollectPaths(inner, elementPath, true, depth + 1, type, list);
+        }
+    }
+}
+
+void CXsdSchema::BuildElementTree(CElementTree& tree)
+{
+    if (!m_set || m_rootElementPath.empty())
+        return;
+    std::vector<const XsdParticle*> items;
+    for (const XsdParticle& p : m_globalParticles)
+        items.push_back(&p);
+    m_treeItems = 0;
+    m_truncationLogged = false;
+    BuildLevel(items, nullptr, m_rootElementPath, 0, tree);
+}
+
+void CXsdSchema::ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree)
+{
+    if (group.kind != XsdParticle::Kind::Choice)
+        return;
+    const int n = static_cast<int>(group.particles.size());
+    const int maxOccurs = group.maxOccurs;
+    if (!(maxOccurs == kUnbounded || (maxOccurs >= 0 && maxOccurs <= n - 1)))
+        return;
+    std::string names;
+    bool onlyElementsAndWildcards = true;
+    for (const XsdParticle& p : group.particles) {
+        if (!names.empty())
+            names += ", ";
+        if (p.kind == XsdParticle::Kind::Element && p.element)
+            names += QualifiedName(p.element->name, p.element->ns);
+        else if (p.kind == XsdParticle::Kind::Any)
+            names += "'ANY'";
+        else
+            onlyElementsAndWildcards = false;
+    }
+    std::string text;
+    if (!onlyElementsAndWildcards) {
+        text = LoadResString(200);
+    } else {
+        const std::string bound = maxOccurs == kUnbounded ? std::string("an unbounded")
+                                                          : "a " + std::to_string(maxOccurs);
+        text = FormatResString(210, n, bound.c_str(), names.c_str());
+    }
+    tree.AddAuditItem(item, kAuditChoice, text);
+}
+
+namespace {
+
+void addAttributeDatums(CElementNode& node, const XsdType* type,
+                        const std::function<std::string(const XsdAttribute&)>& nameOf)
+{
+    if (type == nullptr)
+        return;
+    for (const XsdAttribute& attribute : type->attributes) {
+        CDatum datum(nameOf(attribute), kDatumAttribute);
+        datum.SetStaticValue(attribute.hasFixed ? attribute.fixedValue : attribute.defaultValue);
+        datum.SetSuppressIfEmpty(!attribute.required);
+        datum.SetDatatype(XsdSchemaSet::BuiltinTypeName(attribute.type));
+        node.AddDatum(datum);
+    }
+}
+
+void addTextDatum(CElementNode& node, const XsdElement& element, int minOccurs)
+{
+    CDatum datum(node.GetName(), kDatumText);
+    if (!node.HasUnsuppressedDatum() && minOccurs == 0)
+        datum.SetSuppressIfEmpty(true);
+    datum.SetStaticValue(element.hasFixed ? element.fixedValue : element.defaultValue);
+    datum.SetDatatype(XsdSchemaSet::BuiltinTypeName(element.type));
+    node.AddDatum(datum);
+}
+
+std::vector<const XsdParticle*> modelParticles(const XsdType& type)
+{
+    std::vector<const XsdParticle*> inner;
+    if (!type.hasModel)
+        return inner;
+    if (type.model.IsGroup()) {
+        for (const XsdParticle& p : type.model.particles)
+            inner.push_back(&p);
+    } else {
+        inner.push_back(&type.model);
+    }
+    return inner;
+}
+
+} // namespace
+
+void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CElementTreeItem* parent,
+                            std::string_view path, int depth, CElementTree& tree)
+{
+    if (depth > kMaxLevel)
+        return;
+    const bool insertMode = path.empty();
+    const auto slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    const bool more = slash != std::string_view::npos;
+    const std::string_view rest = more ? path.substr(slash + 1) : std::string_view();
+    auto attributeName = [this](const XsdAttribute& a) { return QualifiedName(a.name, a.ns); };
+
+    for (const XsdParticle* particle : particles) {
+        if (particle->IsGroup()) {
+            ChoiceAudit(*particle, parent, tree);
+            std::vector<const XsdParticle*> inner;
+            for (const XsdParticle& p : particle->particles)
+                inner.push_back(&p);
+            BuildLevel(inner, parent, path, depth + 1, tree);
+            continue;
+        }
+        if (particle->kind == XsdParticle::Kind::Any) {
+            tree.AddAuditItem(parent, particle->minOccurs == 0 ? kAuditOptionalAny : kAuditRequiredAny,
+                              FormatResString(206, occursText(particle->minOccurs).c_str(),
+                                              occursText(particle->maxOccurs).c_str()));
+            continue;
+        }
+        if (particle->element == nullptr || particle->element->type == nullptr)
+            continue;
+        const XsdElement& element = *particle->element;
+        const XsdType& type = *element.type;
+        const std::string name = QualifiedName(element.name, element.ns);
+
+        if (CElementTree::HasAncestorNamed(parent, name)) {
+            tree.AddAuditItem(parent, kAuditTruncated, FormatResString(199, name.c_str()));
+            continue;
+        }
+        if (m_treeItems >= kMaxTreeItems) {
+            if (!m_truncationLogged)
+                WriteDebugLog("The element tree of the schema was cut at " + std::to_string(kMaxTreeItems) +
+                              " elements.");
+            m_truncationLogged = true;
+            return;
+        }
+        const bool once = particle->minOccurs == 1 && particle->maxOccurs == 1;
+
+        if (type.complex && type.content != XsdContent::TextOnly) {
+            CElementTreeItem* item = nullptr;
+            std::string_view childPath;
+            if (insertMode) {
+                CElementNode node(name);
+                if (!once)
+                    node.SetTrigger(kTriggerUnmapped, -1);
+                addAttributeDatums(node, &type, attributeName);
+                item = tree.InsertElement(std::move(node), parent);
+                ++m_treeItems;
+                if (!once)
+                    tree.AddAuditItem(item, particle->minOccurs == 0 ? kAuditOptional : kAuditRequired,
+                                      FormatResString(204, occursText(particle->minOccurs).c_str(),
+                                                      occursText(particle->maxOccurs).c_str()));
+            } else {
+                if (name != first)
+                    continue;
+                if (more) {
+                    childPath = rest;
+                } else {
+                    CElementNode node(name);
+                    addAttributeDatums(node, &type, attributeName);
+                    item = tree.InsertElement(std::move(node), parent);
+                    ++m_treeItems;
+                }
+            }
+            if (type.hasModel)
+                ChoiceAudit(type.model, item, tree);
+            BuildLevel(modelParticles(type), item, childPath, depth + 1, tree);
+            continue;
+        }
+        if (!insertMode)
+            continue;
+        CElementNode node(name);
+        if (type.complex)
+            addAttributeDatums(node, &type, attributeName);
+        addTextDatum(node, element, particle->minOccurs);
+        tree.InsertElement(std::move(node), parent);
+        ++m_treeItems;
+    }
+}
+
+} // namespace tarnwick

@@ -1,0 +1,82 @@
+#pragma once
+// A loaded XML Schema: lists the elements that can be the root of the output
+// and builds the output element tree from the chosen root down, one element
+// node per element declaration with attribute and text datums typed by the
+// built-in type names, noting optional and repeated elements, choice groups,
+// wildcards and recursion for the schema log. Whether a schema can be used at
+// all is decided by libxml2's own schema parser; the tree is built from the
+// program's small schema object model.
+
+#include "core/Url.h"
+#include "schema/XsdModel.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CElementTree;
+class CElementTreeItem;
+
+// Message ids of a load.
+inline constexpr unsigned kXsdCannotParse = 1451;
+inline constexpr unsigned kXsdNoElements = 1452;
+inline constexpr unsigned kXsdNoSchema = 1453;
+
+// Reads the schema file's root element (the first top-level element whose
+// name contains "schema"): its target namespace and the namespace prefixes it
+// declares, except those beginning with "xs". 0, 1451 or 1453.
+unsigned ReadXsdSchemaNamespaces(std::string_view pathOrUrl, std::string& targetNamespace,
+                                 std::vector<std::string>& prefixes, std::vector<std::string>& namespaces);
+
+class CXsdSchema {
+public:
+    CXsdSchema();
+    ~CXsdSchema();
+    CXsdSchema(const CXsdSchema&) = delete;
+    CXsdSchema& operator=(const CXsdSchema&) = delete;
+
+    // 0 on success, else the message id (1451, 1452, 1453) to show with the path.
+    unsigned Load(std::string_view pathOrUrl);
+    // The same for a schema held in memory (its location is the base of its
+    // includes); with readExternal off nothing else is read.
+    unsigned LoadText(std::string_view bytes, const std::string& location, bool readExternal = true);
+
+    // Global elements with element or mixed content (topmostOnly), or paths to
+    // every such element up to 17 levels down. True when the list is not empty.
+    bool GetRootElementCandidates(std::vector<std::string>& list, bool topmostOnly);
+    // Inserts the tree from the root element path down at the top level of the tree.
+    void BuildElementTree(CElementTree& tree);
+
+    // The chosen root: a global element's name or a path of names joined by "/".
+    std::string m_rootElementPath;
+
+    const std::vector<std::string>& GetPrefixes() const { return m_prefixes; }
+    const std::vector<std::string>& GetNamespaces() const { return m_namespaces; }
+    // The libxml2 parser's reason for a 1451, for the debug log.
+    const std::string& GetParseError() const { return m_parseError; }
+
+private:
+    std::string QualifiedName(const std::string& name, const std::string& ns) const;
+    void CollectPaths(const std::vector<const XsdParticle*>& items, const std::string& path, bool descend,
+                      int depth, const XsdType* typeToSkip, std::vector<std::string>& list);
+    void BuildLevel(const std::vector<const XsdParticle*>& particles, CElementTreeItem* parent,
+                    std::string_view path, int depth, CElementTree& tree);
+    void ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree);
+    unsigned Check(const std::string& targetNamespace);
+
+    std::unique_ptr<XsdSchemaSet> m_set;
+    std::vector<std::string> m_prefixes;
+    std::vector<std::string> m_namespaces;
+    std::string m_parseError;
+    // Global elements as particles that occur once, for the walks.
+    std::vector<XsdParticle> m_globalParticles;
+    std::set<std::string> m_seenPaths;
+    std::size_t m_treeItems = 0;
+    bool m_truncationLogged = false;
+};
+
+} // namespace tarnwick
