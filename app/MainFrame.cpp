@@ -103,7 +103,17 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
     UpdateCommands();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The bars outlive this part of the window while it is taken down: their
+    // last signals (a dock hiding) must not reach the commands, which are gone.
+    for (QObject* child : {static_cast<QObject*>(m_treeBar), static_cast<QObject*>(m_view),
+                           static_cast<QObject*>(m_statusBar)})
+        if (child)
+            child->disconnect(this);
+    if (m_services.doc)
+        m_services.doc->disconnect(this);
+}
 
 // ---------------------------------------------------------------- commands
 
