@@ -147,10 +147,8 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
         return kXsdCannotParse;
     xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepFirstError, &m_parseError);
     std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
-    if (!schema) {
-        WriteDebugLog("Schema " + cp1252::fromUtf8(main->first) + " refused: " + cp1252::fromUtf8(m_parseError));
+    if (!schema)
         return kXsdCannotParse;
-    }
     return 0;
 }
 
