@@ -12,10 +12,12 @@
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "engine/AddressBlockList.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
 #include "engine/TemplateFieldLists.h"
+#include "schema/ElementTree.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -30,7 +32,8 @@ constexpr int kRecentShown = 30;
 } // namespace
 
 CKestraApp::CKestraApp(std::unique_ptr<IProfileStore> store)
-    : m_reportDB(std::make_unique<CReportDB>()), m_store(std::move(store))
+    : m_reportDB(std::make_unique<CReportDB>()), m_elementTree(std::make_unique<CElementTree>()),
+      m_store(std::move(store))
 {
 }
 
@@ -44,6 +47,8 @@ void CKestraApp::clearMapping()
 {
     GetLevelArray().ClearAll();
     m_reportDB->RemoveAllFields();
+    GetAddressBlockList().DeleteAll();
+    m_elementTree->Clear();
 }
 
 CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine, IStartupServices& services,
@@ -92,7 +97,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
 
     // The document and its window.
     if (!m_store)
-        m_store = MakeProgramProfileStore(*m_reportDB);
+        m_store = MakeProgramProfileStore(*m_reportDB, *m_elementTree);
     m_prompts = std::make_unique<CDialogPrompts>();
     m_doc = std::make_unique<CKestraDoc>(*m_store, *m_prompts);
     m_doc->SetRecentProfiles(m_recentProfiles.get());

@@ -11,6 +11,7 @@
 namespace tarnwick {
 
 class CDialogPrompts;
+class CElementTree;
 class CKestraDoc;
 class CMainFrame;
 class COvRecentFileList;
@@ -39,6 +40,7 @@ public:
     static int Run(const QStringList& arguments);
 
     CReportDB& ReportDB() { return *m_reportDB; }
+    CElementTree& ElementTree() { return *m_elementTree; }
     CMainFrame* Frame() const { return m_frame.get(); }
     CKestraDoc* Document() const { return m_doc.get(); }
     IXmlEngineHost* Engine() const { return m_engine.get(); }
@@ -51,6 +53,7 @@ private:
     void clearMapping();
 
     std::unique_ptr<CReportDB> m_reportDB;
+    std::unique_ptr<CElementTree> m_elementTree;
     std::unique_ptr<IProfileStore> m_store;
     std::unique_ptr<CDialogPrompts> m_prompts;
     std::unique_ptr<COvRecentFileList> m_recentReports;

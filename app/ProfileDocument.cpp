@@ -22,6 +22,7 @@ namespace {
 constexpr unsigned kUntitled = 2019;
 constexpr unsigned kNotAProfile = 1408;
 constexpr unsigned kSchemaFailed = 1400;
+constexpr unsigned kPlainText = 1418; // "%s"
 
 std::atomic<bool> g_profileChanged{false};
 std::atomic<CKestraDoc*> g_activeDocument{nullptr};
@@ -167,7 +168,10 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
     if (!m_store.Load(m_output)) {
         // Never keep the old name over a mapping that was not read in full:
         // the document is an empty, untitled profile that Save cannot put over the file.
+        const std::string error = m_store.LoadError();
         DeleteContents();
+        if (!error.empty())
+            ShowMessage(MB_OK | MB_ICONSTOP, kPlainText, error.c_str());
         g_profileChanged = false;
         if (m_hooks.updateAllViews)
             m_hooks.updateAllViews();

@@ -1,31 +1,69 @@
 #include "app/ProgramStore.h"
 
-#include "core/Messages.h"
+#include "schema/ElementTree.h"
+#include "schema/Profile.h"
 
 namespace tarnwick {
 
 namespace {
 
-// Until the profile reader is part of the program, no profile can be opened
-// or saved: both say so rather than pretend.
-class CUnavailableStore final : public IProfileStore {
+class CProfileFileStore final : public IProfileStore {
 public:
+    CProfileFileStore(CReportDB& fields, CElementTree& elements) : m_fields(fields), m_elements(elements) {}
+
     int Open(const std::string& path) override
     {
-        ShowMessage(MB_OK | MB_ICONSTOP, 1407, path.c_str());
-        return kProfileCannotOpen;
+        m_staging = ProfileOutputOptions();
+        m_profile = std::make_unique<CProfile>(targets(&m_staging));
+        return m_profile->Open(path);
     }
-    bool Load(ProfileOutputOptions&) override { return false; }
-    bool Save(const std::string& path, const ProfileOutputOptions&) override
+
+    bool Load(ProfileOutputOptions& output) override
     {
-        ShowMessage(MB_OK | MB_ICONSTOP, 1202, path.c_str());
-        return false;
+        m_error.clear();
+        if (!m_profile)
+            return false;
+        m_staging = output; // what the profile does not name keeps its value
+        const bool ok = m_profile->Load();
+        if (ok)
+            output = m_staging;
+        else
+            m_error = m_profile->GetErrorMessage();
+        m_profile.reset();
+        return ok;
     }
-    std::string LoadError() const override { return {}; }
+
+    bool Save(const std::string& path, const ProfileOutputOptions& output) override
+    {
+        ProfileOutputOptions copy = output;
+        CProfile writer(targets(&copy));
+        return writer.Save(path);
+    }
+
+    std::string LoadError() const override { return m_error; }
+
+private:
+    ProfileTargets targets(ProfileOutputOptions* output) const
+    {
+        ProfileTargets t;
+        t.fields = &m_fields;
+        t.elementTree = &m_elements;
+        t.output = output;
+        return t;
+    }
+
+    CReportDB& m_fields;
+    CElementTree& m_elements;
+    std::unique_ptr<CProfile> m_profile;
+    ProfileOutputOptions m_staging; // the reader's target until the load succeeded
+    std::string m_error;
 };
 
 } // namespace
 
-std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB&) { return std::make_unique<CUnavailableStore>(); }
+std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB& fields, CElementTree& elements)
+{
+    return std::make_unique<CProfileFileStore>(fields, elements);
+}
 
 } // namespace tarnwick

@@ -8,8 +8,11 @@
 
 namespace tarnwick {
 
+class CElementTree;
 class CReportDB;
 
-std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB& fields);
+// The templates and address blocks are the process-wide ones; the field table
+// and the element tree are the application's.
+std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB& fields, CElementTree& elements);
 
 } // namespace tarnwick

@@ -1,0 +1,25 @@
+#pragma once
+// Control ids the dialog bases know, as the objectName of their widgets, and
+// the message a property sheet takes to change its page.
+
+#include <QEvent>
+#include <QString>
+
+namespace tarnwick {
+
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdHelpButton = 9;
+inline constexpr int kIdApply = 12321;
+inline constexpr int kIdTabControl = 12320;
+inline constexpr int kIdHelpCommand = 57670; // ID_HELP
+
+// WM_USER + 30: wParam is the index of the page to activate.
+inline constexpr int kWmSetActivePage = 0x0400 + 30;
+
+inline QString ControlName(int id)
+{
+    return QString::number(id);
+}
+
+} // namespace tarnwick
