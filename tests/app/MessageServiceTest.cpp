@@ -1,0 +1,145 @@
+// The program's message boxes: a box asked from a worker thread is shown on
+// the GUI thread and the worker gets the user's answer; styles map to buttons.
+
+#include "app/GuiMessageService.h"
+#include "app/ShellUi.h"
+#include "app/ProgressDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace tarnwick;
+
+namespace {
+
+// Answers the next message box that shows, from the GUI thread.
+void answerNextBox(QMessageBox::StandardButton button, QThread** shownOn = nullptr)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, button, shownOn] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            if (shownOn)
+                *shownOn = QThread::currentThread();
+            timer->stop();
+            timer->deleteLater();
+            box->button(button)->click();
+            return;
+        }
+    });
+    timer->start(10);
+}
+
+template <typename Done>
+void spinUntil(Done done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+TEST(GuiMessageService, AWorkersBoxIsAskedOnTheGuiThread)
+{
+    auto service = std::make_shared<CGuiMessageService>();
+    auto previous = SetMessageService(service);
+    QThread* shownOn = nullptr;
+    answerNextBox(QMessageBox::No, &shownOn);
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = ShowMessage(MB_YESNO | MB_ICONSTOP, 1408, "/r/report.txt");
+        done = true;
+    });
+    spinUntil([&] { return done.load(); });
+    worker.join();
+    SetMessageService(previous);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(shownOn, QApplication::instance()->thread());
+}
+
+TEST(GuiMessageService, OnTheGuiThreadTheBoxIsShownDirectly)
+{
+    CGuiMessageService service;
+    answerNextBox(QMessageBox::Cancel);
+    MessageRequest request;
+    request.text = "Question?";
+    request.style = MB_YESNOCANCEL | MB_ICONQUESTION;
+    EXPECT_EQ(service.showMessageBox(request), IDCANCEL);
+}
+
+TEST(GuiMessageService, StylesGiveTheirButtonsIconAndDefault)
+{
+    struct Case {
+        unsigned style;
+        int buttons;
+        int defaultButton;
+        int icon;
+    };
+    const Case cases[] = {
+        {MB_OK, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon},
+        {MB_OK | MB_ICONSTOP, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Critical},
+        {MB_YESNO | MB_ICONSTOP, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Critical},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Cancel, QMessageBox::Question},
+        {MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Cancel, QMessageBox::Warning},
+        {MB_OK | MB_DEFBUTTON2, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        const MessageBoxShape shape = ShapeOfStyle(c.style);
+        EXPECT_EQ(shape.buttons, c.buttons) << c.style;
+        EXPECT_EQ(shape.defaultButton, c.defaultButton) << c.style;
+        EXPECT_EQ(shape.icon, c.icon) << c.style;
+    }
+    EXPECT_EQ(ButtonId(QMessageBox::Yes), IDYES);
+    EXPECT_EQ(ButtonId(QMessageBox::No), IDNO);
+    EXPECT_EQ(ButtonId(QMessageBox::Retry), IDRETRY);
+}
+
+TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
+{
+    auto ui = std::make_shared<CShellUi>();
+    auto previous = InstallShellUi(ui);
+    {
+        auto dialog = GetShellUi()->CreateProgressDialog("CDCalcProgress");
+        EXPECT_NE(dynamic_cast<CProgressDlg*>(dialog.get()), nullptr);
+    }
+    std::unique_ptr<IProgressDialog> fromWorker;
+    std::thread([&] { fromWorker = GetShellUi()->CreateProgressDialog("CDCalcProgress"); }).join();
+    EXPECT_EQ(dynamic_cast<CProgressDlg*>(fromWorker.get()), nullptr);
+    EXPECT_FALSE(fromWorker->IsCancelled());
+
+    answerNextBox(QMessageBox::YesToAll);
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = GetShellUi()->ConfirmOverwrite("out.xml");
+        done = true;
+    });
+    spinUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(answer, kOverwriteYesToAll);
+    EXPECT_FALSE(GetShellUi()->Browser().Show("x", "/tmp/x.html", false));
+    InstallShellUi(previous);
+}
+
+TEST(Strings, TheRefusalOfOneInputFileTooManyHasItsText)
+{
+    const std::string text = FormatResString(1267, "/r/one-too-many.txt");
+    EXPECT_NE(text.find("/r/one-too-many.txt"), std::string::npos);
+    EXPECT_NE(text.find("1024"), std::string::npos);
+}
