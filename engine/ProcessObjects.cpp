@@ -1,0 +1,79 @@
+#include "engine/ProcessObjects.h"
+
+#include "core/ExternalFile.h"
+#include "core/Formatter.h"
+#include "core/ReportServices.h"
+#include "core/ShellServices.h"
+#include "engine/AddressBlockList.h"
+#include "engine/EvaluationContext.h"
+#include "engine/LevelArray.h"
+
+#include <mutex>
+
+namespace tarnwick {
+
+CStringHistory& GetFindHistory()
+{
+    static CStringHistory history;
+    return history;
+}
+
+COV_FIND_STATE& GetFindState()
+{
+    static COV_FIND_STATE state;
+    return state;
+}
+
+CStringHistory& GetOutputSearchHistory()
+{
+    static CStringHistory history;
+    return history;
+}
+
+PBox& GetViewSelectionBox()
+{
+    static PBox box;
+    return box;
+}
+
+const std::string& GetRuleDashes()
+{
+    static const std::string text(kRuleTextLength, '-');
+    return text;
+}
+
+const std::string& GetRuleBlanks()
+{
+    static const std::string text(kRuleTextLength, ' ');
+    return text;
+}
+
+const std::string& GetEmptyText()
+{
+    static const std::string text;
+    return text;
+}
+
+void CreateProcessObjects()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GetFindHistory();
+        GetFindState();
+        GetLevelArray();
+        GetInputDoc();
+        GetFolderSetting(kFolderInput);
+        GetWorkDbConnectionString();
+        GetOutputSearchHistory();
+        GetViewSelectionBox();
+        GetRuleDashes();
+        GetRuleBlanks();
+        GetEmptyText();
+        PageCacheLock();
+        GetFormatter();
+        StampCurrentTime();
+        GetAddressBlockList();
+    });
+}
+
+} // namespace tarnwick
