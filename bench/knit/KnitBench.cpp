@@ -7,11 +7,12 @@
 // cursors, one UPDATE by row id per row, committed every RowsPerTransaction
 // rows. Prints rows per second and checks that both give the same links.
 //
-// Usage: bench_knit [child rows] [children per parent] [folder]
+// Usage: bench_knit [child rows] [children per parent] [folder] [rows per transaction]
 
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/Knitting.h"
 #include "buildengine/OleDbWrapper.h"
+#include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 #include "engine/LevelArray.h"
 
@@ -232,6 +233,8 @@ int main(int argc, char** argv)
         return 1;
     }
     SetWorkDbConnectionString("Provider=SQLite;Data Source=" + knitPath);
+    if (argc > 4)
+        settings::writeInt("Export/OLEDB/SQLite", keys::kRowsPerTransaction, std::atoi(argv[4]));
     int rowsPerTransaction = 500;
     {
         COleDbWrapper probe;

@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{0, -1, false, 0, 0, "Invalid relationship value  for level 7"},
                       JoinCase{1, 5, false, 0, 0, "Invalid relationship value  for level 7"},
                       JoinCase{-1, 0, false, 0, 0, "Invalid direction value  for level 7"},
-                      JoinCase{3, 2, false, 0, 0, "Invalid direction value  for level 7"}));
+                      JoinCase{3, 2, false, 0, 0, "Invalid direction value  for level 7"}),
+    [](const ::testing::TestParamInfo<JoinCase>& info) {
+        auto number = [](int value) { return value < 0 ? "minus" + std::to_string(-value) : std::to_string(value); };
+        return "direction" + number(info.param.direction) + "_relationship" + number(info.param.relationship);
+    });
 
 TEST(KnitJoinNames, NamesOfTheCodesAndTheLinkColumn)
 {
