@@ -12,6 +12,8 @@
 // Saving writes a temporary file in the same folder and renames it over the
 // old one only when every write and the close succeeded.
 
+#include "core/XmlDocument.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,10 +66,13 @@ inline constexpr int kProfileUnexpectedRoot = 4; // OpenText: another first elem
 
 class CProfileReader;
 
-class CProfile {
+// A profile document. Its XML document base is not used for reading or
+// writing a profile, which goes through the markup tokenizer and a plain
+// text writer.
+class CProfile : public CXMLDocumentBase {
 public:
     explicit CProfile(const ProfileTargets& targets);
-    ~CProfile();
+    ~CProfile() override;
     CProfile(const CProfile&) = delete;
     CProfile& operator=(const CProfile&) = delete;
 
