@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace tarnwick;
 
 namespace {
@@ -20,6 +22,11 @@ struct JoinCase {
     int manyToOne;
     const char* logged; // expected log text for an invalid setting
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os)
+{
+    *os << "direction " << c.direction << ", relationship " << c.relationship;
+}
 
 class KnitJoinTest : public ::testing::TestWithParam<JoinCase> {
 protected:

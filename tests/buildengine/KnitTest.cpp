@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -153,6 +154,11 @@ struct CodeCase {
     bool parentWritten; // many to one: the link goes into the parent table
     std::vector<std::string> expected;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class KnitCodeTest : public KnitTest, public ::testing::WithParamInterface<CodeCase> {};
 
