@@ -353,7 +353,7 @@ bool CProfileReader::ReadTemplate(ProfileMapping& mapping)
     record.SetParent(static_cast<int>(parentLevel));
     record.SetDirectionName(direction.text);
     record.SetRelationshipName(relationship.text);
-    if (isFloat.text == "Y" || IsFlagSet(isFloat))
+    if (IsFlagSet(isFloat))
         record.SetFloating(true);
     record.SetFilterOn(IsFlagSet(filterOn));
     if (!filter.text.empty()) {
@@ -543,8 +543,10 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
     if (fieldType == 0)
         return Fail(kInvalidFieldType, type);
     if (!CheckNumber(size, 0, kMaxFieldLength, length) || !CheckNumber(decimal, 0, kMaxDecimals, decimals) ||
-        !CheckNumber(displayLength, 0, kMaxDisplayWidth, width) || !ReadInteger(fieldClass.text, classCode))
+        !CheckNumber(displayLength, 0, kMaxDisplayWidth, width))
         return false;
+    if (!ReadInteger(fieldClass.text, classCode))
+        return Fail(kInvalidValue, fieldClass);
     if (memo.text == "M") {
         fieldType = kFieldMemo;
         length = 10;
