@@ -1,0 +1,93 @@
+// The document over the program's own profile store: a real profile opened,
+// changed, saved, read back and saved again gives the same bytes; a damaged
+// one leaves an empty untitled document and says what was wrong.
+
+#include "AppTestSupport.h"
+
+#include "app/ProgramStore.h"
+#include "schema/ElementTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+
+namespace {
+
+struct StoreFixture : ::testing::Test {
+    StoreFixture()
+    {
+        CKestraDoc::Hooks hooks;
+        hooks.clearMapping = [this] {
+            GetLevelArray().ClearAll();
+            fields.RemoveAllFields();
+            elements.Clear();
+        };
+        doc.SetHooks(std::move(hooks));
+        SetActiveDocument(&doc);
+    }
+    apptest::MappingReset reset;
+    testsupport::TempDir dir;
+    CReportDB fields;
+    CElementTree elements;
+    std::unique_ptr<IProfileStore> store = MakeProgramProfileStore(fields, elements);
+    apptest::ScriptedPrompts prompts;
+    CKestraDoc doc{*store, prompts};
+};
+
+} // namespace
+
+TEST_F(StoreFixture, SaveReadBackAndSaveAgainGiveTheSameBytes)
+{
+    ASSERT_TRUE(GetLevelArray()[1].SetDefinition(1, "Order", "ORDER", 1, {"ORDER 17"}, 0, false, 0, 0));
+    ASSERT_TRUE(GetLevelArray()[2].SetDefinition(2, "Line", "  LINE", 1, {"  LINE 3"}, 0, false, 0, 0));
+    elements.InsertElement(CElementNode("orders", nullptr), nullptr);
+    doc.Output().validationFile = "/s/orders.dtd";
+    doc.Output().validate = true;
+    doc.SetProcessingInstructions("<?app mode=\"x\"?>");
+    prompts.savePath = dir.file("first.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    const std::string first = testsupport::readFile(prompts.savePath);
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(elements.IsEmpty());
+    ASSERT_TRUE(doc.OpenDocumentFile(dir.file("first.pz").string()));
+    EXPECT_EQ(GetLevelArray()[2].GetName(), "Line");
+    ASSERT_NE(elements.GetRootItem(), nullptr);
+    EXPECT_EQ(elements.GetRootItem()->GetNode().GetName(), "orders");
+    EXPECT_TRUE(doc.Output().validate);
+    EXPECT_EQ(doc.SchemaPath(), "/s/orders.dtd");
+
+    // A change, saved, then read back and saved again unchanged.
+    doc.RenameTemplate(2, "Order Line");
+    ASSERT_TRUE(doc.Save());
+    const std::string changed = testsupport::readFile(dir.file("first.pz"));
+    EXPECT_NE(changed, first);
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.OpenDocumentFile(dir.file("first.pz").string()));
+    prompts.savePath = dir.file("second.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    EXPECT_EQ(testsupport::readFile(prompts.savePath), changed);
+}
+
+TEST_F(StoreFixture, ADamagedProfileLeavesAnEmptyUntitledDocumentWithAMessage)
+{
+    ASSERT_TRUE(GetLevelArray()[1].SetDefinition(1, "Kept", "K", 1, {"K"}, 0, false, 0, 0));
+    prompts.savePath = dir.file("good.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    std::string text = testsupport::readFile(prompts.savePath);
+    const auto cut = text.find("</profile>");
+    ASSERT_NE(cut, std::string::npos);
+    const auto damaged = dir.write("damaged.pz", text.substr(0, cut / 2) + "<<<");
+
+    ASSERT_TRUE(doc.OpenDocumentFile(prompts.savePath));
+    EXPECT_FALSE(doc.OpenDocumentFile(damaged.string()));
+    EXPECT_EQ(doc.Title(), "Untitled");
+    EXPECT_EQ(doc.PathName(), "");
+    EXPECT_EQ(GetLevelArray()[1].GetName(), "");
+    const auto boxes = reset.messages->boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().stringId, 1418u);
+    EXPECT_FALSE(boxes.back().text.empty());
+}
