@@ -267,10 +267,7 @@ bool WriteAnalysis(const CAnalysisInputs& inputs, std::string& outPath)
     // The output tree.
     CAnalysisLists lists;
     if (root) {
-        if (root->GetNode().GetTriggerMode() == kTriggerUnmapped)
-            lists.unmapped.push_back(root->GetNode().GetName());
-        else
-            CollectAnalysis(*root, root->GetNode().GetName(), inputs.fields, lists);
+        CollectAnalysis(*root, root->GetNode().GetName(), inputs.fields, lists);
     } else {
         WriteParagraph(page, kTextTreeEmpty);
     }
