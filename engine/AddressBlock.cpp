@@ -10,7 +10,6 @@
 #include "engine/TableField.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tarnwick {
 
@@ -35,34 +34,6 @@ bool IsParsingState(int state)
 {
     return state == kBlockUsable || state == kBlockNoFormat;
 }
-
-// Blocks being parsed on this thread: an input that is itself computed from
-// the block (a definition the checks would refuse, but a table changed since
-// the last validation may hold) ends the parse instead of recursing.
-class ParseGuard {
-public:
-    explicit ParseGuard(const CAddressBlock* block) : m_block(block)
-    {
-        m_entered = Active().insert(block).second;
-    }
-    ~ParseGuard()
-    {
-        if (m_entered)
-            Active().erase(m_block);
-    }
-    ParseGuard(const ParseGuard&) = delete;
-    ParseGuard& operator=(const ParseGuard&) = delete;
-    bool Entered() const { return m_entered; }
-
-private:
-    static std::unordered_set<const CAddressBlock*>& Active()
-    {
-        thread_local std::unordered_set<const CAddressBlock*> active;
-        return active;
-    }
-    const CAddressBlock* m_block;
-    bool m_entered = false;
-};
 
 } // namespace
 
@@ -325,9 +296,6 @@ bool CAddressBlock::CollectInputText(IFieldContext& context, std::string& out) c
 bool CAddressBlock::ParseAddress(IFieldContext& context)
 {
     if (!IsParsingState(m_state))
-        return false;
-    ParseGuard guard(this);
-    if (!guard.Entered())
         return false;
     std::string text;
     if (!CollectInputText(context, text))

@@ -4,6 +4,7 @@
 
 #include "FormulaTestSupport.h"
 
+#include "core/SettingsKeys.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
 #include "engine/AddressBlockServices.h"
@@ -12,6 +13,7 @@
 #include "engine/DisplayField.h"
 #include "engine/ElementTreeRenames.h"
 #include "engine/LevelArray.h"
+#include "engine/PostalToken.h"
 #include "engine/TemplateFieldLists.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,27 @@ TEST_F(AddressBlockTest, RowsComputeThroughTheParserOncePerRow)
     EXPECT_EQ(Value("ShipError"), Variant::number(kAddressNoPostalCode));
     EXPECT_EQ(Value("ShipCity"), Variant::text("Land"));
     EXPECT_EQ(GetAddressBlockList().FindByName("Ship")->GetResults().city, "Land");
+}
+
+TEST_F(AddressBlockTest, InputsAreReadFromTheTableBeingEvaluated)
+{
+    ApplyShip();
+    // addr2 is replaced by a new field of that name without relinking the
+    // blocks: the parse finds the new field by name.
+    const CDisplayField column(*t.table.FindDisplayField("addr2"), true);
+    ASSERT_TRUE(t.table.ApplyFieldChange(&column, nullptr, true));
+    t.AddReal("addr2", kFieldCharacter, 40);
+    t.SetRows({{Variant::text("1 Bay St"), Variant::text("Toronto, ON  M5J 2J2"), Variant::text("")}});
+    EXPECT_EQ(Value("ShipCity"), Variant::text("Toronto"));
+    EXPECT_EQ(Value("ShipZip"), Variant::text("M5J 2J2"));
+}
+
+TEST_F(AddressBlockTest, NewBlocksStartWithTheFormatsOfTheSettings)
+{
+    EXPECT_EQ(GetDefaultPostalFormatFlags(), 31);
+    settings::writeInt(keys::kSettings, keys::kPostalCodeFormatFlags, kPostalEurope | kPostalUk);
+    EXPECT_EQ(GetDefaultPostalFormatFlags(), kPostalEurope | kPostalUk);
+    settings::remove(keys::kSettings, keys::kPostalCodeFormatFlags);
 }
 
 TEST_F(AddressBlockTest, DefinitionChecks)
