@@ -185,7 +185,8 @@ void NormalizeXsdText(std::string& text, std::string_view type)
 bool IsXsdTextType(std::string_view type)
 {
     const int category = XsdTypeCategory(type);
-    return category == kXsdStrings || category == kXsdIdentifiers || (category == kXsdOthers && type != "boolean");
+    return category == kXsdStrings || category == kXsdIdentifiers || type == "QName" || type == "anyURI"
+        || type == "anySimpleType";
 }
 
 std::string FormatXsdValue(const Variant& value, int fieldType, int decimals, std::string_view type)

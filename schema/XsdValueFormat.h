@@ -30,8 +30,9 @@ void FormatXsdDate(DATE value, std::string& out, std::string_view type);
 // Name and NCName; other types leave it unchanged.
 void NormalizeXsdText(std::string& text, std::string_view type);
 
-// True for the types whose values are texts (strings, names, identifiers and
-// the other non-numeric, non-date types except boolean).
+// True for the types whose values are plain texts: strings, names, tokens,
+// identifiers, QName, anyURI and anySimpleType (not boolean, duration or the
+// binary types, which have forms of their own).
 bool IsXsdTextType(std::string_view type);
 
 // The text a datum writes for a field value of the field type (7 numeric,

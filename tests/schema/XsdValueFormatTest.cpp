@@ -230,6 +230,8 @@ TEST(FormatXsdValue, NumbersAndDatesUnderATextTypeAreWrittenAsText)
         {Variant::number(2.5), kFieldNumeric, 2, "", "2.50"},
         {Variant::date(day), kFieldDate, 0, "gYear", "2004"},
         {Variant::date(day), kFieldDate, 0, "boolean", ""},
+        {Variant::number(7), kFieldNumeric, 0, "duration", ""},
+        {Variant::number(7), kFieldNumeric, 0, "anySimpleType", "7"},
         // Texts are normalised; empty and null values give nothing.
         {Variant::text(" a  b "), kFieldCharacter, 0, "token", "a b"},
         {Variant::text(" a "), kFieldMemo, 0, "string", " a "},
