@@ -51,8 +51,8 @@ inline constexpr int kBlockCircular = 7;   // an input field depends on an outpu
 // 7 (numeric) for the error code, 10 (character) for every other output.
 int GetAddressOutputType(int index);
 
-// String ids of the words that name the outputs ("Line1" ... "ErrorCode"),
-// from which the dialogs make default field names.
+// String id of the word that names output 0 ("Line1"); output i has this id
+// plus i ("ErrorCode" for 10). The dialogs make default field names of them.
 inline constexpr unsigned kAddressOutputWordIds = 3104;
 inline constexpr unsigned kAddressInputFieldsText = 3093;    // "Input Fields:"
 inline constexpr unsigned kAddressOutputFieldsText = 3094;   // "Output Fields:"
@@ -95,7 +95,8 @@ public:
     void SetOutputFieldName(int index, std::string_view name);
     bool HasInputField(std::string_view name) const;
 
-    // Resolved by Validate (null: no such field, or not validated).
+    // Resolved by Validate (null: no such field, or not validated); valid
+    // until the table changes. Parsing looks the names up afresh.
     CTableField* GetInputField(int slot) const;
     CTableField* GetOutputField(int index) const;
 

@@ -38,8 +38,8 @@ struct CPostalResults {
 // empty lines dropped, at most kMaxAddressLines lines.
 std::vector<std::string> SplitAddressLines(std::string_view text);
 
-// Parses the lines (as SplitAddressLines gives them) looking for the postal
-// code formats of the flags.
+// Parses the lines (as SplitAddressLines gives them; lines after the 30th are
+// ignored) looking for the postal code formats of the flags.
 CPostalResults ParsePostalAddress(const std::vector<std::string>& lines, int formatFlags,
                                   const CUKCounties& counties);
 

@@ -4,6 +4,7 @@
 
 #include "FormulaTestSupport.h"
 
+#include "core/Messages.h"
 #include "core/SettingsKeys.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
@@ -314,6 +315,9 @@ TEST_F(AddressBlockTest, DescriptionListsInputsThenOutputs)
     const CAddressBlock block = MakeBlock("Ship", {"addr1", "addr2"}, {{6, "City"}, {10, "Err"}});
     EXPECT_EQ(block.GetDescription(),
               "Input Fields:\r\n\taddr1\r\n\taddr2\r\n\r\nOutput Fields:\r\n\tCity\r\n\tErr\r\n");
+    EXPECT_EQ(LoadResString(kAddressOutputWordIds + kAddressLine1), "Line1");
+    EXPECT_EQ(LoadResString(kAddressOutputWordIds + kAddressPostalCode), "PostalCode");
+    EXPECT_EQ(LoadResString(kAddressOutputWordIds + kAddressErrorCode), "ErrorCode");
 }
 
 TEST_F(AddressBlockTest, RenameFieldTakesAnInputBeforeAnOutput)
