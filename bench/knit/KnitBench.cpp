@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <ctime>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -33,6 +34,20 @@ double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// CPU time of the process, user and system: steadier than the wall clock on a
+// busy machine.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
 
 bool Exec(sqlite3* db, const char* sql)
 {
@@ -132,7 +147,7 @@ public:
 };
 
 // Knits L2 to L1 with the child's direction and relationship; seconds or -1.
-double RunKnitter(int direction, int relationship, CountingHost& host)
+Timing RunKnitter(int direction, int relationship, CountingHost& host)
 {
     CLevelArray levels;
     levels[1].SetNoOfLines(1);
@@ -141,24 +156,26 @@ double RunKnitter(int direction, int relationship, CountingHost& host)
     levels[2].SetDirection(direction);
     levels[2].SetRelationship(relationship);
     CKnitContext knit(levels, host);
+    const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = knit.Knit();
-    const double seconds = Seconds(start);
-    return ok ? seconds : -1;
+    if (!knit.Knit())
+        return {};
+    return {Seconds(start), CpuSeconds() - cpu};
 }
 
 // The merge walk: each child row gets the last parent line at or before its own.
-double RunMergeWalk(const std::string& path, int rowsPerTransaction)
+Timing RunMergeWalk(const std::string& path, int rowsPerTransaction)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return -1;
+        return {};
     bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=NORMAL")
            && Exec(db, "ALTER TABLE \"L2\" ADD \"_L1line\" integer");
     sqlite3_stmt* parents = Prepare(db, "SELECT \"_line\" FROM \"L1\" ORDER BY \"_line\"");
     sqlite3_stmt* children = Prepare(db, "SELECT rowid, \"_line\" FROM \"L2\" ORDER BY \"_line\"");
     sqlite3_stmt* update = Prepare(db, "UPDATE \"L2\" SET \"_L1line\" = ? WHERE rowid = ?");
     ok = ok && parents && children && update;
+    const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     ok = ok && Exec(db, "BEGIN");
     int parentStep = ok ? sqlite3_step(parents) : SQLITE_DONE;
@@ -185,12 +202,12 @@ double RunMergeWalk(const std::string& path, int rowsPerTransaction)
         }
     }
     ok = ok && Exec(db, "COMMIT");
-    const double seconds = Seconds(start);
+    const Timing timing{Seconds(start), CpuSeconds() - cpu};
     sqlite3_finalize(parents);
     sqlite3_finalize(children);
     sqlite3_finalize(update);
     sqlite3_close(db);
-    return ok ? seconds : -1;
+    return ok ? timing : Timing{};
 }
 
 std::string Checksum(const std::string& path, const char* table, const char* column)
@@ -243,30 +260,32 @@ int main(int argc, char** argv)
     }
 
     CountingHost items;
-    const double itemSeconds = RunKnitter(1, 1, items);
+    const Timing item = RunKnitter(1, 1, items);
     CountingHost headers;
-    const double headerSeconds = RunKnitter(1, 2, headers);
-    const double walkSeconds = RunMergeWalk(walkPath, rowsPerTransaction);
+    const Timing header = RunKnitter(1, 2, headers);
+    const Timing walk = RunMergeWalk(walkPath, rowsPerTransaction);
     const std::string knitted = Checksum(knitPath, "L2", "_L1line");
     const std::string walked = Checksum(walkPath, "L2", "_L1line");
     const std::string headerLinks = Checksum(knitPath, "L1", "_L2line");
     std::filesystem::remove_all(work);
-    if (itemSeconds < 0 || headerSeconds < 0 || walkSeconds < 0) {
+    if (item.wall < 0 || header.wall < 0 || walk.wall < 0) {
         std::fprintf(stderr, "benchmark failed\n");
         return 1;
     }
     const int parentRows = (childRows + perParent - 1) / perParent;
     std::printf("child rows: %d, parent rows: %d, RowsPerTransaction %d\n", childRows, parentRows,
                 rowsPerTransaction);
-    std::printf("knitting items to headers (CURR_NEXT): %.2f s, %.0f rows/s; %lld cancel checks, %d progress posts\n",
-                itemSeconds, childRows / itemSeconds, items.checks, items.posts);
+    std::printf("knitting items to headers (CURR_NEXT): %.2f s (cpu %.2f s), %.0f rows/s; %lld cancel checks, "
+                "%d progress posts\n",
+                item.wall, item.cpu, childRows / item.wall, items.checks, items.posts);
     std::printf("  links: %s\n", knitted.c_str());
-    std::printf("knitting headers to items (MIN, many to one): %.2f s, %.0f rows/s\n", headerSeconds,
-                parentRows / headerSeconds);
+    std::printf("knitting headers to items (MIN, many to one): %.2f s (cpu %.2f s), %.0f rows/s\n", header.wall,
+                header.cpu, parentRows / header.wall);
     std::printf("  links: %s\n", headerLinks.c_str());
-    std::printf("merge walk in C++ (CURR_NEXT): %.2f s, %.0f rows/s\n", walkSeconds, childRows / walkSeconds);
+    std::printf("merge walk in C++ (CURR_NEXT): %.2f s (cpu %.2f s), %.0f rows/s\n", walk.wall, walk.cpu,
+                childRows / walk.wall);
     std::printf("  links: %s\n", walked.c_str());
-    std::printf("merge walk / knitting time: %.2f\n", walkSeconds / itemSeconds);
+    std::printf("merge walk / knitting time: %.2f (cpu %.2f)\n", walk.wall / item.wall, walk.cpu / item.cpu);
     if (knitted != walked) {
         std::fprintf(stderr, "the two ways gave different links\n");
         return 1;
