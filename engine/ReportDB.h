@@ -129,6 +129,7 @@ public:
     int GetInternalRecordSize() const { return m_internalRecordSize; }
     // Marks the application's table for the debug log of ComputeLimits.
     void SetMainTable(bool main) { m_mainTable = main; }
+    bool IsMainTable() const { return m_mainTable; }
 
     // ---- Processing (one extraction run) ----
     bool BeginProcessing(std::string_view workFileName, bool create);

@@ -74,7 +74,9 @@ void ProfileMapping::Commit(const ProfileTargets& targets)
     for (int level = 0; level < kLevelCount; ++level)
         liveLevels[level] = levels[level];
     liveLevels.ResetRelationCache();
+    const bool mainTable = liveFields.IsMainTable();
     liveFields = fields;
+    liveFields.SetMainTable(mainTable);
     liveFields.SetTablesOutOfDate(true);
     liveBlocks = blocks;
 

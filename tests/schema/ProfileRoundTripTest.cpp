@@ -153,6 +153,7 @@ TEST_F(ProfileRoundTrip, FieldsFiltersBlocksAndSettingsAreLiveAfterTheLoad)
     EXPECT_TRUE(fields.FindDisplayField("Price")->IsHidden());
     EXPECT_TRUE(static_cast<const CRealField*>(fields.FindField("Customer"))->GetDitto());
 
+    EXPECT_TRUE(fields.IsMainTable());
     // The internal fields come first, without display columns.
     EXPECT_EQ(fields.GetField(0)->GetName(), "S_YNC");
     EXPECT_EQ(fields.GetField(1)->GetName(), "count");
