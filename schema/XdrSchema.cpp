@@ -1,0 +1,196 @@
+#include "schema/XdrSchema.h"
+
+#include "core/XmlDocument.h"
+#include "schema/Dtd.h"
+
+namespace tarnwick {
+
+bool CBaseSchema::Read(std::string_view pathOrUrl)
+{
+    m_insideSchema = false;
+    m_schemaFound = false;
+    if (!Load(pathOrUrl))
+        return false;
+    return ReadLoaded();
+}
+
+bool CBaseSchema::ReadText(std::string_view bytes, const std::string& location)
+{
+    m_insideSchema = false;
+    m_schemaFound = false;
+    m_doc = ReadXmlBytes(bytes, location);
+    if (!m_doc)
+        return false;
+    return ReadLoaded();
+}
+
+bool CBaseSchema::ReadLoaded()
+{
+    if (Walk(reinterpret_cast<xmlNode*>(m_doc.get()), nullptr) != kSchemaOk)
+        return false;
+    return Finish() == kSchemaOk;
+}
+
+bool CBaseSchema::Load(std::string_view pathOrUrl)
+{
+    m_doc = LoadXmlDocument("", pathOrUrl);
+    return m_doc != nullptr;
+}
+
+bool CBaseSchema::SetAttribute(const std::string& name, const std::string& value, AttributeTable& table)
+{
+    for (AttributeSlot& slot : table) {
+        if (name == slot.name) {
+            slot.value = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CBaseSchema::SetDocumentElement(const std::string& name)
+{
+    if (m_model && !name.empty())
+        m_model->SetRootElementName(name);
+}
+
+int CBaseSchema::GetNodeName(xmlNode* node, std::string& out)
+{
+    if (node == nullptr)
+        return kSchemaFail;
+    out = ConvertName(XmlNodeName(node));
+    return kSchemaOk;
+}
+
+int CBaseSchema::Walk(xmlNode* node, CElement* current)
+{
+    std::string name;
+    if (const int result = GetNodeName(node, name); result != kSchemaOk)
+        return result;
+    const bool isRoot = IsSchemaRoot(name);
+    if (isRoot) {
+        m_insideSchema = true;
+        m_schemaFound = true;
+    }
+    if (AttributeTable* table = GetAttributeTable(name); table && m_insideSchema) {
+        Reset();
+        for (xmlAttr* attr = node->type == XML_ELEMENT_NODE ? node->properties : nullptr; attr; attr = attr->next)
+            SetAttribute(XmlAttrName(attr), XmlAttrValue(attr), *table);
+        if (const int result = ProcessElement(node, current); result != kSchemaOk)
+            return result;
+    }
+    // Entity references are not walked: their children belong to the declaration.
+    if (node->type != XML_ENTITY_REF_NODE) {
+        for (xmlNode* child = node->children; child; child = child->next)
+            if (const int result = Walk(child, current); result != kSchemaOk)
+                return result;
+    }
+    if (isRoot)
+        m_insideSchema = false;
+    return kSchemaOk;
+}
+
+CXdrSchema::CXdrSchema(CDTD* model)
+    : CBaseSchema(model),
+      m_elementType{{"name", {}}, {"model", {}}, {"content", {}}, {"order", {}}, {"dt:type", {}}},
+      m_attributeType{{"name", {}}, {"dt:type", {}}, {"required", {}}},
+      m_element{{"type", {}}, {"minOccurs", {}}, {"maxOccurs", {}}},
+      m_attribute{{"type", {}}}
+{
+}
+
+CBaseSchema::AttributeTable* CXdrSchema::GetAttributeTable(const std::string& nodeName)
+{
+    if (nodeName == "ElementType")
+        return &m_elementType;
+    if (nodeName == "AttributeType")
+        return &m_attributeType;
+    if (nodeName == "element")
+        return &m_element;
+    if (nodeName == "attribute")
+        return &m_attribute;
+    return nullptr;
+}
+
+void CXdrSchema::Reset()
+{
+    for (AttributeTable* table : {&m_elementType, &m_attributeType, &m_element, &m_attribute})
+        for (AttributeSlot& slot : *table)
+            slot.value.clear();
+}
+
+int CXdrSchema::GetContentKind(const std::string& contentValue) const
+{
+    if (contentValue == "empty")
+        return kContentEmpty;
+    if (contentValue == "textOnly")
+        return kContentText;
+    if (contentValue == "eltOnly")
+        return kContentElements;
+    return kContentMixed;
+}
+
+const std::string& CXdrSchema::Value(const AttributeTable& table, std::string_view name) const
+{
+    for (const AttributeSlot& slot : table)
+        if (name == slot.name)
+            return slot.value;
+    static const std::string kEmpty;
+    return kEmpty;
+}
+
+int CXdrSchema::ProcessElement(xmlNode* node, CElement*& current)
+{
+    if (m_model == nullptr)
+        return kSchemaFail;
+    const std::string name = XmlNodeName(node);
+    if (name == "ElementType") {
+        auto element = std::make_unique<CElement>(Value(m_elementType, "name"),
+                                                  GetContentKind(Value(m_elementType, "content")));
+        if (Value(m_elementType, "order") == "one")
+            element->SetContentModel(CContentNode::MakeGroup(kGroupChoice));
+        CElement* added = element.get();
+        if (!m_model->AddElement(element))
+            return kSchemaFail;
+        current = added;
+        return kSchemaOk;
+    }
+    // "element" and "attribute" outside an ElementType have no element to go to.
+    if (current == nullptr)
+        return kSchemaOk;
+    if (name == "element") {
+        const std::string& type = Value(m_element, "type");
+        if (current->GetKind() == kContentElements) {
+            const std::string& minOccurs = Value(m_element, "minOccurs");
+            const std::string& maxOccurs = Value(m_element, "maxOccurs");
+            int occurrence = kOccursOnce;
+            if (minOccurs == "0")
+                occurrence = maxOccurs == "1" ? kOccursOptional : kOccursAny;
+            else if (maxOccurs == "*")
+                occurrence = kOccursOneOrMore;
+            if (current->GetContentModel() == nullptr)
+                current->SetContentModel(CContentNode::MakeGroup(kGroupSequence));
+            current->GetContentModel()->AddChild(CContentNode(type, occurrence));
+        } else if (current->GetKind() == kContentMixed) {
+            current->AddChildName(type);
+        }
+        return kSchemaOk;
+    }
+    if (name == "attribute") {
+        CAttList* list = m_model->FindAttList(current->GetName());
+        if (list == nullptr) {
+            auto made = std::make_unique<CAttList>(current->GetName());
+            list = made.get();
+            if (!m_model->AddAttList(made))
+                return kSchemaFail;
+        }
+        CAttribute attribute;
+        attribute.name = Value(m_attribute, "type");
+        attribute.element = current->GetName();
+        if (!list->AddAttribute(std::move(attribute)))
+            return kSchemaFail;
+    }
+    return kSchemaOk;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,92 @@
+#pragma once
+// Reading an XDR schema (a "Schema" element holding "ElementType",
+// "AttributeType", "element" and "attribute" elements) into the same schema
+// model as a DTD. CBaseSchema walks the libxml2 DOM depth first, collects the
+// attributes of the node kinds a reader knows into named slots and hands each
+// such node to the reader; CXdrSchema supplies the XDR vocabulary.
+
+#include "core/XmlParse.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CDTD;
+class CElement;
+
+// Result codes of the walk.
+inline constexpr int kSchemaOk = 0;
+inline constexpr int kSchemaFail = -1;
+
+class CBaseSchema {
+public:
+    explicit CBaseSchema(CDTD* model) : m_model(model) {}
+    virtual ~CBaseSchema() = default;
+    CBaseSchema(const CBaseSchema&) = delete;
+    CBaseSchema& operator=(const CBaseSchema&) = delete;
+
+    // Loads, walks the whole document and finishes; true when all three succeeded.
+    bool Read(std::string_view pathOrUrl);
+    // The same for a document held in memory.
+    bool ReadText(std::string_view bytes, const std::string& location);
+    // Whether a schema root was met by the last read.
+    bool SchemaFound() const { return m_schemaFound; }
+    xmlDoc* GetDocument() const { return m_doc.get(); }
+
+protected:
+    struct AttributeSlot {
+        const char* name;
+        std::string value;
+    };
+    using AttributeTable = std::vector<AttributeSlot>;
+
+    virtual bool Load(std::string_view pathOrUrl);
+    virtual bool IsSchemaRoot(const std::string& /*nodeName*/) const { return false; }
+    virtual AttributeTable* GetAttributeTable(const std::string& /*nodeName*/) { return nullptr; }
+    // The first slot of the table with that name gets the value; false when none.
+    virtual bool SetAttribute(const std::string& name, const std::string& value, AttributeTable& table);
+    // Empties every slot of every table.
+    virtual void Reset() {}
+    virtual int GetContentKind(const std::string& contentValue) const = 0;
+    virtual int ProcessElement(xmlNode* /*node*/, CElement*& /*current*/) { return kSchemaFail; }
+    virtual int Finish() { return kSchemaOk; }
+    // Stores a non-empty name as the model's document element.
+    virtual void SetDocumentElement(const std::string& name);
+    virtual std::string ConvertName(const std::string& name) const { return name; }
+    // The node's name with its prefix, in Windows-1252, through ConvertName.
+    virtual int GetNodeName(xmlNode* node, std::string& out);
+
+    CDTD* m_model = nullptr;
+    XmlDocOwner m_doc;
+
+private:
+    int Walk(xmlNode* node, CElement* current);
+    bool ReadLoaded();
+
+    bool m_insideSchema = false;
+    bool m_schemaFound = false;
+};
+
+class CXdrSchema : public CBaseSchema {
+public:
+    explicit CXdrSchema(CDTD* model);
+
+protected:
+    bool IsSchemaRoot(const std::string& nodeName) const override { return nodeName == "Schema"; }
+    AttributeTable* GetAttributeTable(const std::string& nodeName) override;
+    void Reset() override;
+    int GetContentKind(const std::string& contentValue) const override;
+    int ProcessElement(xmlNode* node, CElement*& current) override;
+
+private:
+    const std::string& Value(const AttributeTable& table, std::string_view name) const;
+
+    AttributeTable m_elementType;
+    AttributeTable m_attributeType;
+    AttributeTable m_element;
+    AttributeTable m_attribute;
+};
+
+} // namespace tarnwick
