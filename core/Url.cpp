@@ -99,8 +99,10 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-bool transfer(const std::string& url, Transfer& t, std::string& error, const FetchLimits& limits)
+bool transfer(const std::string& url, Transfer& t, std::string& error, const FetchLimits& limits,
+              FetchFailure& failure)
 {
+    failure = FetchFailure::NotOpened;
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
@@ -132,6 +134,10 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const bool stoppedByProbe = t.probe && rc == CURLE_WRITE_ERROR;
+    // After a successful answer a failure is one of the transfer; without one
+    // the resource could not be opened.
+    if (status >= 200 && status < 300)
+        failure = FetchFailure::Transfer;
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         error = "The resource is larger than the limit of " + std::to_string(limits.maxBytes) + " bytes.";
         return false;
@@ -146,6 +152,7 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
         error = "The server answered with status " + std::to_string(status) + ".";
         return false;
     }
+    failure = FetchFailure::None;
     return true;
 }
 
@@ -251,34 +258,47 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
         return fail(ids::kCannotParseUrl, shownName);
 
     std::string error;
-    if (!ProbeUrl(combined, error))
-        return fail(ids::kPlainText, cp1252::fromUtf8(error));
+    FetchFailure failure = FetchFailure::None;
+    if (!ProbeUrl(combined, error, {}, &failure)) {
+        if (failure == FetchFailure::Transfer)
+            return fail(ids::kPlainText, cp1252::fromUtf8(error));
+        return fail(ids::kCannotParseUrl, shownName);
+    }
     result = combined;
     if (isLocal)
         *isLocal = false;
     return true;
 }
 
-bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits)
+bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits,
+              FetchFailure* failure)
 {
+    FetchFailure kind = FetchFailure::None;
     std::string data;
     Transfer t;
     t.body = &data;
     t.maxBytes = limits.maxBytes;
-    if (!transfer(url, t, error, limits))
+    const bool ok = transfer(url, t, error, limits, kind);
+    if (failure)
+        *failure = kind;
+    if (!ok)
         return false;
     body.swap(data);
     return true;
 }
 
-bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits)
+bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits, FetchFailure* failure)
 {
+    FetchFailure kind = FetchFailure::None;
     std::string none;
     Transfer t;
     t.body = &none;
     t.maxBytes = limits.maxBytes;
     t.probe = true;
-    return transfer(url, t, error, limits);
+    const bool ok = transfer(url, t, error, limits, kind);
+    if (failure)
+        *failure = kind;
+    return ok;
 }
 
 } // namespace tarnwick

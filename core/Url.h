@@ -20,7 +20,8 @@ bool CombineUrl(std::string_view base, std::string_view relative, std::string& o
 
 // True when base and name lead to an existing local file (result = its path,
 // isLocal true) or an http(s) URL that answers (result = the URL, isLocal
-// false). With showErrors a failure shows 1417, 1202 or 1418. result is not
+// false). With showErrors a failure shows 1417 (cannot be parsed or opened),
+// 1202 (no such local file) or 1418 (the transfer failed). result is not
 // changed on failure.
 bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& result, bool* isLocal,
                      bool showErrors);
@@ -32,10 +33,17 @@ struct FetchLimits {
     int maxRedirects = 5;
 };
 
+// How a fetch failed: the resource could not be opened at all (no answer,
+// or an answer that is not success), or the transfer broke off after a
+// successful answer (time or size limit, lost connection).
+enum class FetchFailure { None, NotOpened, Transfer };
+
 // Fetches an http or https URL into body (at most limits.maxBytes). On
 // failure error holds a short reason (at most 256 characters).
-bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {});
+bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {},
+              FetchFailure* failure = nullptr);
 // Asks an http or https URL for its content without keeping it: true when it answers with success.
-bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {});
+bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {},
+              FetchFailure* failure = nullptr);
 
 } // namespace tarnwick

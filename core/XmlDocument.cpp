@@ -94,16 +94,18 @@ xmlDocPtr safeXsltLoader(const xmlChar* uri, xmlDictPtr dict, int options, void*
     return g_defaultXsltLoader(uri, dict, options, ctxt, type);
 }
 
+void ignoreXsltMessage(void*, const char*, ...) {}
+
 void installSafeXsltLoader()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         g_defaultXsltLoader = xsltDocDefaultLoader;
         xsltSetLoaderFunc(&safeXsltLoader);
+        // A stylesheet that fails makes the transform fail; its text is not printed.
+        xsltSetGenericErrorFunc(nullptr, &ignoreXsltMessage);
     });
 }
-
-void ignoreXsltMessage(void*, const char*, ...) {}
 
 } // namespace
 

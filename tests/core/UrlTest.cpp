@@ -94,6 +94,9 @@ private:
         };
         if (path == "/ok.dtd" || path == "/dir/ok.dtd") {
             reply("200 OK", "", "<!ELEMENT a (#PCDATA)>");
+        } else if (path == "/huge") {
+            // Announces more than any limit allows, so the transfer breaks off after the answer.
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\nabc");
         } else if (path == "/big") {
             reply("200 OK", "", std::string(200000, 'x'));
         } else if (path == "/redirect") {
@@ -209,10 +212,37 @@ TEST_F(UrlTest, LocatesHttpResources)
     EXPECT_FALSE(local);
     ASSERT_TRUE(LocateFileOrUrl("", server.url("/redirect"), result, &local, true));
     EXPECT_TRUE(service->boxes().empty());
-    EXPECT_FALSE(LocateFileOrUrl("", server.url("/missing"), result, &local, true));
-    ASSERT_EQ(service->boxes().size(), 1u);
-    EXPECT_EQ(service->boxes()[0].helpContext, 1418u);
-    EXPECT_NE(service->boxes()[0].text.find("404"), std::string::npos);
+}
+
+TEST_F(UrlTest, UnopenedUrlsShow1417AndBrokenTransfers1418)
+{
+    LocalHttpServer server;
+    std::string result = "unchanged";
+    // Not found: the URL cannot be opened at all.
+    EXPECT_FALSE(LocateFileOrUrl("", server.url("/missing"), result, nullptr, true));
+    // Nothing listens on the port.
+    std::string refused = server.url("/x.dtd");
+    refused.replace(refused.rfind(':') + 1, refused.find('/', 7) - refused.rfind(':') - 1, "1");
+    EXPECT_FALSE(LocateFileOrUrl("", refused, result, nullptr, true));
+    // The answer came, the transfer broke off.
+    EXPECT_FALSE(LocateFileOrUrl("", server.url("/huge"), result, nullptr, true));
+    EXPECT_EQ(result, "unchanged");
+    const auto boxes = service->boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].helpContext, 1417u);
+    EXPECT_EQ(boxes[0].text, "Cannot parse URL \"" + server.url("/missing") + "\"");
+    EXPECT_EQ(boxes[1].helpContext, 1417u);
+    EXPECT_EQ(boxes[2].helpContext, 1418u);
+    EXPECT_NE(boxes[2].text.find("limit"), std::string::npos) << boxes[2].text;
+
+    std::string body, error;
+    FetchFailure failure = FetchFailure::None;
+    EXPECT_FALSE(FetchUrl(server.url("/missing"), body, error, {}, &failure));
+    EXPECT_EQ(failure, FetchFailure::NotOpened);
+    EXPECT_FALSE(FetchUrl(server.url("/huge"), body, error, {}, &failure));
+    EXPECT_EQ(failure, FetchFailure::Transfer);
+    EXPECT_TRUE(FetchUrl(server.url("/ok.dtd"), body, error, {}, &failure));
+    EXPECT_EQ(failure, FetchFailure::None);
 }
 
 TEST(FetchUrl, LimitsAndRedirects)
