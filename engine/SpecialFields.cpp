@@ -29,6 +29,12 @@ void RecreateSpecialFields(CReportDB& fields)
             static_cast<CRealField*>(field)->SetVariableInfo(nullptr);
     }
     fields.RemoveAllFields();
+    AddSpecialFields(fields);
+    fields.SetTablesOutOfDate(true);
+}
+
+void AddSpecialFields(CReportDB& fields)
+{
     std::unique_ptr<CTableField> sync = std::make_unique<CRealField>(
         kSyncFieldName, kFieldCharacter, kSyncFieldLength, 0, false, kSyncFieldLevel, 0, 0, kSyncFieldLength,
         &SyncFieldText(), false, nullptr, false);
@@ -36,7 +42,6 @@ void RecreateSpecialFields(CReportDB& fields)
     std::unique_ptr<CTableField> count = std::make_unique<CRealField>(
         kCountFieldName, kFieldNumeric, 1, 0, false, kNoLevel, 0, 0, 1, &CountFieldText(), false, nullptr, false);
     fields.AddField(count);
-    fields.SetTablesOutOfDate(true);
 }
 
 } // namespace tarnwick

@@ -19,6 +19,9 @@ inline constexpr char kCountFieldName[] = "count";
 std::string& SyncFieldText();
 const std::string& CountFieldText();
 
+// Adds the two internal fields to a table that has neither.
+void AddSpecialFields(CReportDB& fields);
+
 // Empties the table (stopping any processing first, and taking the
 // variable-length rules off every report field so no template list keeps
 // them) and adds the two internal fields; the tables are then out of date.

@@ -18,7 +18,8 @@ ProfileMapping::ProfileMapping(const ProfileTargets& targets)
         output = *targets.output;
         hasOutput = true;
     }
-    RecreateSpecialFields(fields);
+    // A new table: nothing runs on it that would need stopping.
+    AddSpecialFields(fields);
 }
 
 void RunProfileFixUps(CLevelArray& levels, CReportDB& fields, CAddressBlockList& blocks)
