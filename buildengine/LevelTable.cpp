@@ -10,6 +10,7 @@
 #include "engine/TableField.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tarnwick {
 
@@ -18,28 +19,6 @@ namespace {
 constexpr char kLineColumn[] = "_line";
 constexpr char kFilterColumn[] = "_filter";
 constexpr char kLineIndex[] = "_line_ind";
-
-// The value as the row will hold it: numbers and dates that cannot be stored
-// become NULL, so that repeat suppression compares what the rows would show.
-Variant StoredForm(const Variant& value, int type)
-{
-    switch (type) {
-    case kFieldNumeric: {
-        if (value.isEmpty() || value.isNull())
-            return Variant::null();
-        const auto number = value.toDouble();
-        if (!number || !std::isfinite(*number))
-            return Variant::null();
-        return Variant::number(*number);
-    }
-    case kFieldDate:
-        if (!value.isDate())
-            return Variant::null();
-        return value;
-    default:
-        return Variant::text(value.isText() ? value.asText() : std::string());
-    }
-}
 
 } // namespace
 
@@ -115,33 +94,42 @@ bool CLevelTable::LoadRecord(CEvaluationContext& context, int lineKey)
     CRowBuffer& row = RowBuffer();
     row.SetAllStatus(DbStatus::IsNull);
     bool allEqual = m_suppress;
-    Variant value;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         CRealField* field = m_fields[i];
-        value.clear();
-        if (!field->Evaluate(value, &context))
+        m_value.clear();
+        if (!field->Evaluate(m_value, &context))
             continue;
         const int column = static_cast<int>(i);
         const int type = field->GetType();
-        Variant stored = StoredForm(value, type);
-        switch (type) {
-        case kFieldNumeric:
-            if (!stored.isNull())
-                SetDoubleValue(column, stored.asNumber());
-            break;
-        case kFieldDate:
-            if (!stored.isNull())
-                SetDateValue(column, stored.asDate());
-            break;
-        default:
-            // Texts longer than the bound size (memo: 8191 bytes) are cut by the setter.
-            SetStringValue(column, stored.asText());
-            break;
+        if (type == kFieldNumeric || type == kFieldDate) {
+            // Numbers and dates that cannot be stored stay NULL.
+            const auto number = type == kFieldDate ? (m_value.isDate() ? std::optional<double>(m_value.asDate())
+                                                                         : std::nullopt)
+                                                   : m_value.toDouble();
+            const bool stored = number && std::isfinite(*number);
+            if (stored) {
+                if (type == kFieldDate)
+                    SetDateValue(column, *number);
+                else
+                    SetDoubleValue(column, *number);
+            }
+            if (m_suppress) {
+                Variant value = !stored ? Variant::null()
+                                        : (type == kFieldDate ? Variant::date(*number) : Variant::number(*number));
+                if (allEqual)
+                    allEqual = VariantsEqual(value, m_previous[i]);
+                m_previous[i] = std::move(value);
+            }
+            continue;
         }
+        // Texts longer than the bound size (memo: 8191 bytes) are cut by the setter.
+        if (!m_value.isText())
+            m_value = Variant::text({});
+        SetStringValue(column, m_value.asText());
         if (m_suppress) {
             if (allEqual)
-                allEqual = VariantsEqual(stored, m_previous[i]);
-            m_previous[i] = std::move(stored);
+                allEqual = VariantsEqual(m_value, m_previous[i]);
+            m_previous[i] = std::move(m_value);
         }
     }
     if (m_suppress && allEqual)

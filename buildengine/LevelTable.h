@@ -49,6 +49,7 @@ private:
     const CReportDB* m_fieldTable;
     bool m_useSqlCreateIndex = false;
     std::vector<Variant> m_previous;    // values of the previous evaluated record
+    Variant m_value;                    // the field value being loaded, reused
     bool m_suppress = false;
     std::vector<CRealField*> m_fields;
     int m_lineColumn = -1;
