@@ -43,7 +43,7 @@ bool CWorkDbContext::OpenQuery(std::string_view tableOrSql, int mode, const std:
     return InitializeBuffers();
 }
 
-bool CWorkDbContext::GetColumnValue(int column, Variant& out) const
+bool CWorkDbContext::GetColumnValueAt(int column, Variant& out) const
 {
     out = Variant::null();
     return m_source && GetCurrentRow() >= 0 && m_source->Database().GetColumnValue(column, out);

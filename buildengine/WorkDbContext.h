@@ -35,9 +35,8 @@ public:
     // The context's client: null until Connect or OpenQuery made one, and
     // again after Disconnect.
     COleDbWrapper* Database() const { return m_source ? &m_source->Database() : nullptr; }
-    // The current row's value of a bound column.
-    bool GetColumnValue(int column, Variant& out) const;
-    using CEvaluationContext::GetColumnValue;
+    // The current row's value of a bound column, by its index.
+    bool GetColumnValueAt(int column, Variant& out) const;
 
     // Writing back to the current row of an updatable query.
     bool BeginRowUpdates();

@@ -248,6 +248,26 @@ TEST_F(ExtractionTest, VariableLengthFieldCapturesUntilABlankField)
               (std::vector<std::string>{"first/second", "only"}));
 }
 
+// The report view analyses pages with the fields' own rules on the user-interface
+// thread; extraction captures with copies and leaves the view's state alone.
+TEST_F(ExtractionTest, ExtractionLeavesTheFieldsOwnCaptureStateAlone)
+{
+    UseReport({{"NOTE", "    first", "", "tail"}});
+    Define(1, "NOTE", 2);
+    auto note = fieldtest::MakeReal("Text", kFieldCharacter, 1, 1, 4, 30, 254);
+    auto rules = std::make_unique<CVariableInfo>();
+    rules->SetStopType(kStopBlankFields);
+    note->SetVariableInfo(std::move(rules));
+    CRealField* field = AddField(std::move(note));
+    CVariableInfo& own = *field->GetVariableInfo();
+    own.ResetCapture();
+    own.AppendLine("    shown in the view");
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Sql("SELECT Text FROM L1"), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(own.GetText(), "shown in the view");
+    EXPECT_EQ(own.GetLinesCollected(), 1);
+}
+
 // A memo whose record never ends is cut at the longest text the work database holds.
 TEST_F(ExtractionTest, EndlessMemoIsCutAt8191Bytes)
 {
