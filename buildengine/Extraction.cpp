@@ -381,6 +381,9 @@ bool CExtractionSession::ExtractRecords(CPumpContext& context, IBuildStepHost& h
     const int k = std::min(levels.GetLastUsedLevel() + 1, kLevelCount);
     const int totalPages = m_files ? m_files->GetTotalPages() : 0;
     m_width = context.GetLineWidth();
+    m_hasPostal = false;
+    for (int i = 0; i < kLevelCount; ++i)
+        m_hasPostal = m_hasPostal || (levels[i].IsPostal() && levels[i].IsUsed());
     m_lastMatched = -1;
     m_lookLevel = -1;
     m_extraLines.fill(0);
