@@ -284,3 +284,27 @@ TEST_F(XsdSchemaTest, RemoteSchemasReachOnlyRemoteResources)
 
     EXPECT_EQ(xsd.Load(server.url("/s/leak.xsd")), kXsdCannotParse);
 }
+
+TEST_F(XsdSchemaTest, FanningOutSchemasStopAtTheirBounds)
+{
+    // Six children at each of seventeen levels would be more paths and nodes than
+    // any tree can show: both walks stop at their bounds.
+    std::string body = "<xs:element name='root' type='T0'/>";
+    for (int level = 0; level < 17; ++level) {
+        body += "<xs:complexType name='T" + std::to_string(level) + "'><xs:sequence>";
+        for (int k = 0; k < 6; ++k)
+            body += "<xs:element name='e" + std::to_string(level) + "_" + std::to_string(k) + "' type='T" +
+                    std::to_string(level + 1) + "'/>";
+        body += "</xs:sequence></xs:complexType>";
+    }
+    body += "<xs:complexType name='T17'><xs:sequence><xs:element name='leaf' type='xs:string'/></xs:sequence>"
+            "</xs:complexType>";
+    ASSERT_EQ(load(schema(body)), 0u) << xsd.GetParseError();
+    const auto all = candidates(false);
+    EXPECT_EQ(all.size(), 20000u);
+    EXPECT_EQ(all.front(), "root");
+    build("root");
+    std::size_t items = 0;
+    tree.ForEachItem([&](CElementTreeItem&) { ++items; });
+    EXPECT_EQ(items, 50000u);
+}
