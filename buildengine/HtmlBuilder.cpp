@@ -311,6 +311,12 @@ std::string CHtmlBuilder::EscapeHtml(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
+        case '\t':
+        case '\n':
+        case '\r':
+            // A name is one line of the page.
+            out.push_back(' ');
+            break;
         case '<':
             out.append("&lt;");
             break;

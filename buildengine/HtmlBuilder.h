@@ -78,6 +78,7 @@ public:
     void WriteNotifyHostScript();
 
     // ---- Texts ---------------------------------------------------------------
+    // The characters of markup as references; tab, LF and CR as blanks.
     static std::string EscapeHtml(std::string_view text);
     // The contents of a double-quoted JavaScript string (also valid JSON):
     // backslash and double quote escaped, controls and the characters of
