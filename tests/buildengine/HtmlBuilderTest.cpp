@@ -151,6 +151,9 @@ TEST_F(HtmlBuilderTest, NotifyHostLinksEscapeForTheStringAndTheAttribute)
               "<a href=\"javascript:NotifyHost(176,&quot;A\\&quot;B\\u003C/script\\u003E\\\\\\u0027\\u0026&quot;)\">"
               "A&quot;B&lt;/script&gt;\\&#39;&amp;</a>");
     EXPECT_EQ(CHtmlBuilder::EscapeJsString("a\nb\x01"), "a\\u000Ab\\u0001");
+    // A line break in a name neither breaks the string nor the page's line.
+    EXPECT_EQ(CHtmlBuilder::FormatNotifyHostLink(175, "a\r\nb"),
+              "<a href=\"javascript:NotifyHost(175,&quot;a\\u000D\\u000Ab&quot;)\">a  b</a>");
 }
 
 // The policy names the page's scripts by the hashes of their text as a
