@@ -37,6 +37,7 @@ public:
     // bookmarks beyond the report's end are dropped.
     void Recompute(ExternalFile& file);
     const std::vector<CReportBookmark>& GetAll() const { return m_marks; }
+    void Clear() { m_marks.clear(); }
 
 private:
     std::vector<CReportBookmark> m_marks;

@@ -219,6 +219,17 @@ void CGPageCache::LoadPagesForBox(int a, int e, int startLine, int endLine)
     }
 }
 
+void CGPageCache::Clear()
+{
+    for (auto& page : m_pages)
+        page.reset();
+    m_count = 0;
+    m_first = m_last = 1;
+    m_boxStartLine = m_boxEndLine = 0;
+    m_read = m_savedRead = TablePosition{};
+    m_page1HasHeader = true;
+}
+
 bool CGPageCache::EnsurePageIndexed(int p)
 {
     std::lock_guard guard(PageCacheLock());

@@ -65,6 +65,9 @@ public:
     // Moves the window over pages first..last (at most GetMaxPages() of them).
     void LoadPagesForBox(int firstPage, int lastPage, int startLine = 0, int endLine = 0);
     bool EnsurePageIndexed(int page);
+    // Forgets every page held and the read position: the report they came from
+    // was closed or replaced.
+    void Clear();
     // Takes the current report of the file list and loads page 1, and page 2 as
     // well when page 1 has fewer than minLines lines.
     bool LoadFirstPages(int minLines);

@@ -117,6 +117,7 @@ bool CPelicorDoc::OpenReport(const std::string& path)
         ShowMessage(MB_OK | MB_ICONSTOP, ids::kCannotOpenFile, path.c_str());
         return false;
     }
+    m_pages.GetCache().Clear();
     m_pages.GetCache().SetFileId(list->GetCurrentFileId());
     if (IReportView* view = GetReportView()) {
         view->ReloadReport(!wasOpen);
@@ -131,6 +132,8 @@ void CPelicorDoc::CloseInputFiles()
         view->DestroyFindReplaceDialog();
     if (CExtFileList* list = Files())
         list->CloseAll();
+    // The pages held belong to the report just closed; a later read must not see them.
+    m_pages.GetCache().Clear();
     m_selection.Reset();
     m_pagesCounted = 0;
     m_countingFinished = false;

@@ -1,0 +1,215 @@
+// The report view's commands: their actions, enabling, fonts, green bars and
+// the selection's status text.
+
+#include "inputui/GViewWnd.h"
+
+#include "core/ExtFileList.h"
+#include "core/Messages.h"
+#include "core/Win1252.h"
+#include "engine/LevelArray.h"
+#include "engine/PlLine.h"
+#include "engine/PlPage.h"
+#include "engine/TableField.h"
+#include "inputui/ReportCommandIds.h"
+
+#include <QAction>
+#include <QFontDialog>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kFields = 3200, kField = 3201, kTemplates = 3202, kTemplate = 3203;
+
+struct CommandDef {
+    int id;
+    const char* text;
+    QKeySequence key;
+};
+
+} // namespace
+
+void CGViewWnd::MakeActions()
+{
+    using namespace reportcmd;
+    const CommandDef defs[] = {
+        {kFont, "&Font...", {}},
+        {kResizeFont, "&Resize Font to Display Width", {}},
+        {kGreenbar, "&Greenbar", {}},
+        {kGreenbarHidden, "", {}},
+        {kCopy, "&Copy\tCtrl+C", {}},
+        {kEditCopy, "&Copy\tCtrl+C", {}},
+        {kGoToPage, "Goto &Page...\tF5", QKeySequence(Qt::Key_F5)},
+        {kNextBookmark, "Goto Next &Bookmark\tF2", QKeySequence(Qt::Key_F2)},
+        {kToggleBookmark, "&Toggle Bookmark\tCtrl+F2", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {kPreviousBookmark, "", QKeySequence(Qt::SHIFT | Qt::Key_F2)},
+        {kRemoveBookmarks, "", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2)},
+        {kNewTemplate, "&New template...", {}},
+        {kEditSelectedTemplate, "", {}},
+        {kEditTemplate, "&Edit template...", {}},
+        {kEditField, "&Edit field...", {}},
+        {kVerify, "&Verify\tCtrl+F8", {}},
+        {kPreviousPage, "", {}},
+        {kNextPage, "", {}},
+        {kPrint, "&Print...\tCtrl+P", {}},
+        {kPrintDirect, "", {}},
+        {kPrintPreview, "Print Pre&view", {}},
+        {kPageSetup, "Page Setup", {}},
+        {kPrintSetup, "", {}},
+    };
+    for (const CommandDef& def : defs) {
+        QString text = QString::fromLatin1(def.text);
+        text = text.left(text.indexOf(QLatin1Char('\t')) < 0 ? text.size() : text.indexOf(QLatin1Char('\t')));
+        auto* action = new QAction(text, this);
+        action->setData(def.id);
+        action->setObjectName(QString::number(def.id));
+        if (!def.key.isEmpty()) {
+            action->setShortcut(def.key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        m_actions[def.id] = action;
+    }
+    auto on = [this](int id, auto&& slot) {
+        connect(m_actions[id], &QAction::triggered, this, std::forward<decltype(slot)>(slot));
+    };
+    on(kFont, [this] { OnFont(); });
+    on(kResizeFont, [this] { OnResizeFontToWidth(); });
+    on(kGreenbar, [this] { OnGreenbar(); });
+    on(kGreenbarHidden, [this] { OnGreenbar(); });
+    on(kGoToPage, [this] { OnGoToPage(); });
+    on(kNextBookmark, [this] { OnNextBookmark(true); });
+    on(kPreviousBookmark, [this] { OnNextBookmark(false); });
+    on(kToggleBookmark, [this] { OnToggleBookmark(); });
+    on(kRemoveBookmarks, [this] { OnRemoveBookmarks(); });
+    on(kPreviousPage, [this] { OnPreviousPage(); });
+    on(kNextPage, [this] { OnNextPage(); });
+    on(kPrint, [this] { OnPrint(); });
+    on(kPrintDirect, [this] { OnPrint(); });
+    on(kPrintPreview, [this] { OnPrintPreview(); });
+    on(kPageSetup, [this] { OnPageSetup(); });
+    m_actions[kGreenbar]->setCheckable(true);
+    UpdateCommands();
+}
+
+QAction* CGViewWnd::Action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CGViewWnd::UpdateCommands()
+{
+    using namespace reportcmd;
+    const bool report = HasReport();
+    auto enable = [this](int id, bool on) {
+        if (QAction* a = Action(id))
+            a->setEnabled(on);
+    };
+    enable(kFont, true);
+    for (int id : {kResizeFont, kGoToPage, kNextBookmark, kToggleBookmark, kPreviousBookmark, kRemoveBookmarks})
+        enable(id, report);
+    enable(kGreenbar, report);
+    enable(kGreenbarHidden, report);
+    m_actions[kGreenbar]->setChecked(m_doc->GetUseGreenBar());
+    for (int id : {kPrint, kPrintDirect, kPrintPreview})
+        enable(id, report && !m_previewActive);
+    enable(kPageSetup, true);
+    enable(kPrintSetup, true);
+    enable(kPreviousPage, report && m_topPage > 1);
+    enable(kNextPage, report && (!m_doc->IsCountingFinished() || m_topPage < m_doc->GetPageCount()));
+    // Template and field editing, verification and copying open the trap bar,
+    // the field sheet, the verification dialog and the clipboard copy, which
+    // come later: present, and disabled until then.
+    for (int id : {kNewTemplate, kEditSelectedTemplate, kEditTemplate, kEditField, kVerify, kCopy, kEditCopy})
+        enable(id, false);
+}
+
+void CGViewWnd::ShowSelectionStatus()
+{
+    PBox box = m_doc->GetSelection();
+    QString text;
+    if (!box.IsEmpty() || box.anchorPage > 0) {
+        box.Normalize();
+        // Hits count only within one page: the templates and fields on every line.
+        std::vector<int> templates;
+        std::vector<const CTableField*> fields;
+        const PlPage* page = box.startPage == box.endPage ? Cache().GetPage(box.startPage) : nullptr;
+        const CLevelArray& levels = GetLevelArray();
+        for (int l = box.startLine; page && l <= box.endLine; ++l) {
+            const PlLine* line = l <= page->GetLineCount() ? page->GetLine(l) : nullptr;
+            std::vector<int> lineTemplates;
+            std::vector<const CTableField*> lineFields;
+            if (line) {
+                for (int i = 0; i < kLevelCount; ++i)
+                    if (levels[i].IsVisible() && levels[i].IsUsed()
+                        && line->GetLevelLine(i, 0) < levels[i].GetNoOfLines())
+                        lineTemplates.push_back(i);
+                for (int s = 0; s < line->GetSegmentCount(); ++s) {
+                    int start = 0, length = 0;
+                    if (line->GetSegment(s, start, length) && start <= box.leftColumn
+                        && start + length > box.rightColumn)
+                        if (const CTableField* f = line->GetSegmentField(s);
+                            f && std::find(lineFields.begin(), lineFields.end(), f) == lineFields.end())
+                            lineFields.push_back(f);
+                }
+            }
+            if (l == box.startLine) {
+                templates = lineTemplates;
+                fields = lineFields;
+            } else {
+                std::erase_if(templates, [&](int t) {
+                    return std::find(lineTemplates.begin(), lineTemplates.end(), t) == lineTemplates.end();
+                });
+                std::erase_if(fields, [&](const CTableField* f) {
+                    return std::find(lineFields.begin(), lineFields.end(), f) == lineFields.end();
+                });
+            }
+        }
+        QStringList names;
+        if (!fields.empty()) {
+            for (const CTableField* f : fields)
+                names << cp1252::toQString(f->GetName());
+            text = cp1252::toQString(LoadResString(fields.size() == 1 ? kField : kFields)) + names.join(", ");
+        } else if (!templates.empty()) {
+            for (int t : templates)
+                names << cp1252::toQString(levels[t].GetName());
+            text = cp1252::toQString(LoadResString(templates.size() == 1 ? kTemplate : kTemplates))
+                + names.join(", ");
+        }
+    }
+    SetStatus(1, text);
+}
+
+void CGViewWnd::OnFont()
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, m_font, this, tr("Font"), QFontDialog::MonospacedFonts);
+    if (!ok)
+        return;
+    ApplyFont(chosen.family(), chosen.pointSize());
+    setFocus();
+}
+
+void CGViewWnd::OnResizeFontToWidth()
+{
+    const QString face = QString::fromStdString(m_doc->GetFontFace());
+    const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20};
+    int previous = 0;
+    for (int size : sizes) {
+        ApplyFont(face, size);
+        if (horizontalScrollBar()->maximum() > 1) {
+            // The widest line no longer fits: back to the size before.
+            if (previous)
+                ApplyFont(face, previous);
+            return;
+        }
+        previous = size;
+    }
+}
+
+} // namespace tarnwick

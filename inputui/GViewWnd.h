@@ -1,0 +1,249 @@
+#pragma once
+// CGViewWnd: the report view. It shows the pages of the current report one
+// below the other in a fixed-pitch font, reading pages only through the report
+// document's page cache (and the page source for line counts of pages outside
+// it). Positions are (page, line) from 1, where line counts a page's display
+// rows: its report lines, then its gap rows. The vertical scroll bar maps them
+// onto at most 30000 units.
+
+#include "core/ReportServices.h"
+#include "engine/PelicorDoc.h"
+#include "engine/SelectionBox.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QPainter;
+class QPrinter;
+
+namespace tarnwick {
+
+class CExtFileList;
+class ExternalFile;
+class PlLine;
+class PlPage;
+class CPageWnd;
+
+// Scroll codes of the scroll handlers.
+enum ScrollCode {
+    SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6,
+    SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8
+};
+
+class CGViewWnd : public QAbstractScrollArea, public IReportView {
+    Q_OBJECT
+public:
+    // The report document is made when none exists (and then owned by the view).
+    explicit CGViewWnd(CExtFileList* files = nullptr, QWidget* parent = nullptr);
+    ~CGViewWnd() override;
+
+    // ---- IReportView ----
+    void ReloadReport(bool reset) override;
+    void ScrollFullyLeft() override { OnHScroll(SB_LEFT, 0); }
+    void ShowPosition(int page, int line, int column, int length, bool keepLine, int offset) override;
+    void SetScrollBarPosition(int position) override;
+    CReportDB* GetReportDB() override;
+    void DestroyFindReplaceDialog() override {}
+    void SetWaitCursor(bool on) override;
+
+    void OnInitialUpdate();
+    // Renews the page set after the report closed (the document does the closing).
+    void OnReportClosed();
+    CPelicorDoc& Doc() { return *m_doc; }
+
+    // ---- Mapping of positions (Part of the scroll arithmetic) ----
+    // Display rows of a page; 0 when the page cannot be found.
+    int DisplayLines(int page);
+    void CorrectPageLineData(int& page, int& line);
+    int FindLineGivenPercentage(double ratio, int page);
+    int CalcNewScrollPos(int position, int page, int line);
+    int CalcNewYPosition(int page, int line);
+    void RowToPosition(int row, int& page, int& line);
+    bool IsBoxEndBelowTop(const PBox& box) const;
+    bool IsBoxStartAboveBottom(const PBox& box);
+    bool IsBoxOnScreen(const PBox& box) { return IsBoxEndBelowTop(box) && IsBoxStartAboveBottom(box); }
+    int ScrollPositionOfTop();
+    // The page the thumb at this position lands on; the page label shows the same.
+    int PageAtThumb(int position) const;
+
+    // ---- Scrolling ----
+    void UpdateScrollBars();
+    void ComputeMetrics();
+    void SyncWidestLine();
+    void ShowTopPage();
+    void OnVScroll(int code, int position);
+    void OnHScroll(int code, int position);
+    void GoToEnd(bool ctrlEnd = false);
+
+    // ---- Positioning and commands ----
+    void SetSelection(int page1, int page2, int line1, int line2, int column1, int column2);
+    void GetSelection(int& startPage, int& endPage, int& startLine, int& endLine, int& leftColumn,
+                      int& rightColumn) const;
+    void ClearSelection();
+    void RefreshTemplates();
+    bool OnGoToPage();        // 9337 / F5
+    void GoToPage(int page);  // what OK of Go to Page does
+    void OnPreviousPage();    // 9342
+    void OnNextPage();        // 9343
+    void OnToggleBookmark();  // 166
+    void OnNextBookmark(bool forward); // 165 / 32883
+    void OnRemoveBookmarks(); // 32884
+    void OnGreenbar();        // 9360 / 9347
+    void OnFont();            // 32772
+    void OnResizeFontToWidth(); // 9368
+    void ShowSelectionStatus();
+    bool FindText(const std::string& text, bool down, bool matchCase, bool enabled = true);
+    // Applies a view font of the face and size, as the font commands do.
+    void ApplyFont(const QString& face, int points);
+
+    // ---- Selection with mouse and keyboard ----
+    void SetCaret(int column, int row, int page, int line);
+    void ExtendTo(int column, int row, int page, int line);
+    int CountLinesBetween(int page1, int line1, int page2, int line2);
+    bool IsInSelection(int page, int line) const;
+
+    // ---- Printing ----
+    // Prints pages from..to of the report, or the selection, to the printer.
+    bool PrintReport(QPrinter& printer, int from, int to, bool selection);
+    void OnPrint();          // 57607
+    void OnPrintPreview();   // 57609
+    void OnPageSetup();      // 57605
+    bool IsPreviewActive() const { return m_previewActive; }
+    // Pages a preview shows at once, starting at the top page.
+    static constexpr int kPreviewWindowPages = 50;
+
+    // The actions of the view's commands, by id (their data()), for the frame's menus.
+    QAction* Action(int id) const;
+    // Enables and checks the view's commands from the current state.
+    void UpdateCommands();
+    // Template-editing entry points: wait for the trap bar; always disabled here.
+    bool IsTemplateEditing() const { return false; }
+
+    // Status pane text (pane 1 or 2); the frame installs the sink.
+    void SetStatusSink(std::function<void(int pane, const QString&)> sink) { m_status = std::move(sink); }
+
+    // ---- State, for tests and the frame ----
+    int TopPage() const { return m_topPage; }
+    int TopLine() const { return m_topLine; }
+    int LinesPerScreen() const { return m_linesPerScreen; }
+    int CharWidth() const { return m_charWidth; }
+    int LineHeight() const { return m_lineHeight; }
+    int LeftMargin() const { return m_leftMargin; }
+    int HorizontalPosition() const;
+    bool IsEndOfReportDrawn() const { return m_endOfReport; }
+    const PBox& Selection() const { return m_doc->GetSelection(); }
+    QLabel* PageLabel() const;
+    int CaretPage() const { return m_caretPage; }
+    int CaretLine() const { return m_caretLine; }
+    // The view's own painting into an image (what the window shows now).
+    QImage RenderImage();
+    // Milliseconds the last paint of the whole window took.
+    double LastPaintMs() const { return m_lastPaintMs; }
+
+signals:
+    void statusText(int pane, const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int, int) override {}
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class ReportPainter;
+    friend class ReportPrinter;
+
+    static QColor ToColor(std::uint32_t colorRef);
+    ExternalFile* CurrentFile() const;
+    bool HasReport() const;
+    CGPageCache& Cache() { return m_doc->GetPages().GetCache(); }
+    void SetStatus(int pane, const QString& text);
+    void Draw(bool incremental);
+    void PreparePages();
+    void PaintRows(QPainter& painter, int width, int height);
+    void TakeSystemColors();
+    void MakeActions();
+    void OnVScrollAction(int action);
+    void OnHScrollAction(int action);
+    void SetVerticalPosition(int position);
+    void SetVerticalRange(int minimum, int maximum);
+    void CellAt(const QPoint& point, int& column, int& row, int& page, int& line, bool& inMargin);
+    int LastVisibleColumn() const;
+    void StartAutoScroll(bool vertical, int direction, int interval);
+    void AutoScrollStep();
+    void StopAutoScroll();
+    void KeyMoveCaret(int key, bool shift, bool ctrl);
+    void ClampToLastLine(int& row, int page, int line);
+    void EnsureCursorVisible();
+    void SwapEndsAtCaret();
+    bool IsLastLine(int page, int line);
+    int PrintReportPage(QPainter& painter, QPrinter& printer, int page, bool selection, int& y, bool& first);
+
+    CExtFileList* m_files;
+    std::unique_ptr<CPelicorDoc> m_ownedDoc;
+    CPelicorDoc* m_doc;
+
+    int m_topPage = 1, m_topLine = 1;
+    int m_prevTopPage = 1, m_prevTopLine = 1;
+    int m_scrollDelta = 0;
+    int m_pendingPage = 0, m_pendingLine = 0;
+    int m_charWidth = 13, m_lineHeight = 16;
+    int m_linesPerScreen = 0;
+    int m_clientWidth = 0, m_clientHeight = 0;
+    int m_leftMargin = 16;
+    int m_marginWhole = 13;
+    bool m_marginShown = true;
+    int m_textWidth = 640;
+    int m_widestLine = 40;
+    int m_hPageStep = 1;
+    bool m_noHScroll = false;
+    bool m_endOfReport = false;
+    int m_endOfReportY = 0;
+    bool m_pagesPrepared = false;
+    bool m_initialized = false;
+    QString m_labelFormat;
+    CPageWnd* m_pageWnd = nullptr;
+    bool m_settingScroll = false;
+    int m_vMax = 1;
+
+    QFont m_font;
+    QColor m_windowText, m_window, m_bookmarkColor, m_markupColor;
+
+    // Selection state.
+    int m_caretPage = 1, m_caretLine = 1;
+    bool m_capturing = false;
+    bool m_firstClick = false;
+    bool m_marginClick = false;
+    int m_hposAtStart = 0;
+    QPoint m_lastPoint;
+    QTimer m_autoScroll;
+    bool m_autoVertical = false, m_autoHorizontal = false;
+    int m_autoDirection = 0;
+    bool m_inAutoStep = false, m_inMouseMove = false;
+
+    bool m_previewActive = false;
+    int m_printStartPage = 1;
+    double m_lastPaintMs = 0;
+    std::function<void(int, const QString&)> m_status;
+    std::map<int, QAction*> m_actions;
+};
+
+} // namespace tarnwick
