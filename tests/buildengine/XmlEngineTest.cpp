@@ -78,6 +78,13 @@ TEST_F(XmlEngineTest, TablesJobRunsOnTheWorkerAndReportsProgress)
     EXPECT_EQ(frame.records[1], (ProgressRecord{BUILD_PROGRESS_TEXT, 0, "Extracting report data..."}));
     EXPECT_EQ(frame.records[2].code, BUILD_PROGRESS_RANGE);
     EXPECT_EQ(codes.back(), BUILD_DONE);
+    // Range: the report's pages; the position ends there.
+    EXPECT_EQ(frame.records[2].argument, 1);
+    long long lastPosition = -1;
+    for (const auto& record : frame.records)
+        if (record.code == BUILD_PROGRESS_POS && record.text.empty())
+            lastPosition = record.argument;
+    EXPECT_EQ(lastPosition, 1);
     EXPECT_EQ(Sql("SELECT count(*) FROM L1"), (std::vector<std::string>{"6"}));
     EXPECT_EQ(Sql("SELECT count(*) FROM L2"), (std::vector<std::string>{"12"}));
 }
