@@ -92,7 +92,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     services.CreateWorkFolder();
     services.InstallFormatter();
     services.InstallFormulaServices();
-    m_engine = services.CreateEngine();
+    m_engine = services.CreateEngine(*m_reportDB);
     SetFieldTableInUseProvider([this] { return m_reportDB.get(); });
 
     // The document and its window.
@@ -112,6 +112,8 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     frameServices.prompts = m_prompts.get();
     m_frame = std::make_unique<CMainFrame>(frameServices);
     m_prompts->SetParent(m_frame.get());
+    if (m_engine)
+        m_engine->SetMainFrame(m_frame.get());
 
     CMainFrame* frame = m_frame.get();
     CKestraDoc::Hooks hooks;
@@ -152,6 +154,8 @@ int CKestraApp::ExitInstance()
         return 0;
     m_started = false;
     // The window is gone by now; the document goes with it.
+    if (m_engine)
+        m_engine->SetMainFrame(nullptr);
     m_frame.reset();
     SetActiveDocument(nullptr);
     m_doc.reset();
@@ -159,7 +163,7 @@ int CKestraApp::ExitInstance()
 
     IStartupServices& services = *m_services;
     services.DeleteInputFileList();
-    services.EndExtraction();
+    services.EndExtraction(m_engine.get());
     services.UnloadPageSource();
     services.DeleteEngine(std::move(m_engine));
     for (COvRecentFileList* list :

@@ -16,13 +16,21 @@ bool CEngineSlot::StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* 
     return true;
 }
 
-void CEngineSlot::EndJob()
+int CEngineSlot::CompleteJob(bool succeeded)
 {
+    const int oldState = m_state;
     if (m_job) {
         m_job->Wait(CThreadJob::kInfinite);
         m_job.reset();
     }
     m_state = kJobIdle;
+    if (oldState == kJobBuildingTables) {
+        m_tablesUpToDate = succeeded;
+        m_knitNeeded = true;
+    } else if (oldState == kJobPreview && succeeded) {
+        m_previewOutOfDate = false;
+    }
+    return oldState;
 }
 
 } // namespace tarnwick

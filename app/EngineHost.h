@@ -22,17 +22,23 @@ public:
     virtual bool IsIdle() const = 0;
     virtual int JobState() const = 0;
     virtual CThreadJob* Job() const = 0;
-    // Waits for the job's thread without a time limit, deletes the job and sets the state to idle.
-    virtual void EndJob() = 0;
+    // A job's end (or a close): waits for its thread without a time limit,
+    // deletes it, returns to idle, sets the marks by the old state and returns it.
+    virtual int CompleteJob(bool succeeded) = 0;
     virtual void SetKnitNeeded(bool needed) = 0;
     virtual bool IsKnitNeeded() const = 0;
     virtual void SetPreviewOutOfDate(bool outOfDate) = 0;
     virtual bool IsPreviewOutOfDate() const = 0;
     // The message id a failed export or preview left; 0 when none.
     virtual unsigned ErrorMessageId() const = 0;
+    // Where the jobs post their progress.
+    virtual void SetMainFrame(QObject* frame) = 0;
+    // Ends the extraction session (at exit).
+    virtual void EndExtraction() = 0;
 };
 
-// The engine state the shell keeps: one job at a time with its state.
+// One job at a time with its state and marks: the engine's shape without its
+// steps, for frames that run jobs of their own (tests).
 class CEngineSlot final : public IXmlEngineHost {
 public:
     // False while a job exists or the slot is busy; else the job is kept and started.
@@ -41,13 +47,16 @@ public:
     bool IsIdle() const override { return m_busy == 0 && m_state == kJobIdle; }
     int JobState() const override { return m_state; }
     CThreadJob* Job() const override { return m_job.get(); }
-    void EndJob() override;
+    int CompleteJob(bool succeeded) override;
     void SetKnitNeeded(bool needed) override { m_knitNeeded = needed; }
     bool IsKnitNeeded() const override { return m_knitNeeded; }
     void SetPreviewOutOfDate(bool outOfDate) override { m_previewOutOfDate = outOfDate; }
     bool IsPreviewOutOfDate() const override { return m_previewOutOfDate; }
     unsigned ErrorMessageId() const override { return m_errorId; }
     void SetErrorMessageId(unsigned id) { m_errorId = id; }
+    void SetMainFrame(QObject*) override {}
+    void EndExtraction() override {}
+    bool AreTablesUpToDate() const { return m_tablesUpToDate; }
 
 private:
     std::unique_ptr<CThreadJob> m_job;
@@ -55,6 +64,7 @@ private:
     int m_busy = 0;
     bool m_knitNeeded = true;
     bool m_previewOutOfDate = true;
+    bool m_tablesUpToDate = false;
     unsigned m_errorId = 0;
 };
 

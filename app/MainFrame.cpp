@@ -528,15 +528,8 @@ void CMainFrame::onBuildDone()
 {
     if (m_closing || !m_services.engine)
         return; // closing waits for the job itself
-    const int state = m_services.engine->JobState();
-    m_services.engine->EndJob();
-    if (state == kJobBuildingTables) {
-        if (m_services.fields)
-            m_services.fields->SetTablesOutOfDate(false);
-        m_services.engine->SetKnitNeeded(true);
-    } else if (state == kJobPreview) {
-        m_services.engine->SetPreviewOutOfDate(false);
-    }
+    // The engine sets its marks by the job that ended (tables built, preview fresh).
+    m_services.engine->CompleteJob(true);
     UpdateAllViews();
 }
 
@@ -544,10 +537,8 @@ void CMainFrame::onBuildFailed()
 {
     if (m_closing || !m_services.engine)
         return;
-    const int state = m_services.engine->JobState();
-    m_services.engine->EndJob();
+    const int state = m_services.engine->CompleteJob(false);
     if (state == kJobBuildingTables) {
-        m_services.engine->SetKnitNeeded(true);
         CTreeCtrlEx* tree = m_treeBar->TemplateTree();
         if (tree->topLevelItemCount() > 0)
             tree->setCurrentItem(tree->topLevelItem(0));
@@ -575,7 +566,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (IXmlEngineHost* engine = m_services.engine) {
         if (CThreadJob* job = engine->Job()) {
             job->Cancel();
-            engine->EndJob(); // waits, keeping the event loop running
+            engine->CompleteJob(false); // waits, keeping the event loop running
         }
     }
     if (auto ui = GetShellUi())

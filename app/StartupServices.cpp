@@ -3,6 +3,7 @@
 #include "app/EngineHost.h"
 #include "app/GuiMessageService.h"
 #include "app/ShellUi.h"
+#include "app/XmlEngineHost.h"
 #include "core/ExtFileList.h"
 #include "core/Formatter.h"
 #include "core/Messages.h"
@@ -11,16 +12,13 @@
 #include "core/WorkFiles.h"
 #include "engine/FormulaServices.h"
 #include "engine/PageHeaderTemplate.h"
-#include "engine/ReportDB.h"
 
-#include <QFile>
 
 namespace tarnwick {
 
 struct CSystemStartup::Objects {
     std::unique_ptr<CExtFileList> files;
     std::unique_ptr<PrivateWorkFolder> workFolder;
-    std::string workDbPath;
 };
 
 CSystemStartup::CSystemStartup() : m_objects(std::make_unique<Objects>()) {}
@@ -59,12 +57,9 @@ void CSystemStartup::InstallUiServices()
     InstallShellUi(std::make_shared<CShellUi>());
 }
 
-std::unique_ptr<IXmlEngineHost> CSystemStartup::CreateEngine()
+std::unique_ptr<IXmlEngineHost> CSystemStartup::CreateEngine(CReportDB& fields)
 {
-    // The work database is a file of its own in the work folder.
-    m_objects->workDbPath = MakeWorkFileName("db");
-    SetWorkDbConnectionString("Provider=SQLite;Data Source=" + m_objects->workDbPath);
-    return std::make_unique<CEngineSlot>();
+    return std::make_unique<CXmlEngineHost>(fields);
 }
 
 void CSystemStartup::DeleteInputFileList()
@@ -73,23 +68,16 @@ void CSystemStartup::DeleteInputFileList()
     m_objects->files.reset();
 }
 
-void CSystemStartup::EndExtraction()
+void CSystemStartup::EndExtraction(IXmlEngineHost* engine)
 {
-    // A running extraction sees the abort flag; there is none once the frame closed.
-    AbortProcessingFlag() = true;
+    if (engine)
+        engine->EndExtraction();
 }
 
 void CSystemStartup::UnloadPageSource() { UnloadPageSourceLibrary(); }
 
-void CSystemStartup::DeleteEngine(std::unique_ptr<IXmlEngineHost> engine)
-{
-    engine.reset();
-    if (!m_objects->workDbPath.empty()) {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(QString::fromStdString(m_objects->workDbPath + suffix));
-        m_objects->workDbPath.clear();
-    }
-}
+// The engine deletes its work database file as it goes.
+void CSystemStartup::DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) { engine.reset(); }
 
 void CSystemStartup::RemoveWorkFolder() { m_objects->workFolder.reset(); }
 

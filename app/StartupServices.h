@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+class CReportDB;
 class IXmlEngineHost;
 
 class IStartupServices {
@@ -26,11 +27,12 @@ public:
     virtual void InstallFormulaServices() = 0;
     // The message service and the shell services (progress, overwrite question, browser).
     virtual void InstallUiServices() = 0;
-    virtual std::unique_ptr<IXmlEngineHost> CreateEngine() = 0;
+    // The build engine over the application's field table (it names the work database).
+    virtual std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields) = 0;
 
     // ---- Shutdown ----
     virtual void DeleteInputFileList() = 0;
-    virtual void EndExtraction() = 0;
+    virtual void EndExtraction(IXmlEngineHost* engine) = 0;
     virtual void UnloadPageSource() = 0;
     virtual void DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) = 0;
     virtual void RemoveWorkFolder() = 0;
@@ -50,10 +52,10 @@ public:
     void InstallFormatter() override;
     void InstallFormulaServices() override;
     void InstallUiServices() override;
-    std::unique_ptr<IXmlEngineHost> CreateEngine() override;
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields) override;
 
     void DeleteInputFileList() override;
-    void EndExtraction() override;
+    void EndExtraction(IXmlEngineHost* engine) override;
     void UnloadPageSource() override;
     void DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) override;
     void RemoveWorkFolder() override;

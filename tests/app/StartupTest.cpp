@@ -34,13 +34,13 @@ public:
         steps.push_back("ui services");
         SetMessageService(messages);
     }
-    std::unique_ptr<IXmlEngineHost> CreateEngine() override
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&) override
     {
         steps.push_back("engine");
         return std::make_unique<CEngineSlot>();
     }
     void DeleteInputFileList() override { steps.push_back("~input file list"); }
-    void EndExtraction() override { steps.push_back("~extraction"); }
+    void EndExtraction(IXmlEngineHost* engine) override { steps.push_back(engine ? "~extraction" : "~no extraction"); }
     void UnloadPageSource() override { steps.push_back("~page source"); }
     void DeleteEngine(std::unique_ptr<IXmlEngineHost> engine) override
     {

@@ -1,0 +1,36 @@
+#pragma once
+// The program's build engine as the frame sees it.
+
+#include "app/EngineHost.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+class CReportDB;
+class CXmlEngine;
+
+class CXmlEngineHost final : public IXmlEngineHost {
+public:
+    explicit CXmlEngineHost(CReportDB& fields);
+    ~CXmlEngineHost() override;
+
+    CXmlEngine& Engine() { return *m_engine; }
+
+    bool IsIdle() const override;
+    int JobState() const override;
+    CThreadJob* Job() const override;
+    int CompleteJob(bool succeeded) override;
+    void SetKnitNeeded(bool needed) override;
+    bool IsKnitNeeded() const override;
+    void SetPreviewOutOfDate(bool outOfDate) override;
+    bool IsPreviewOutOfDate() const override;
+    unsigned ErrorMessageId() const override;
+    void SetMainFrame(QObject* frame) override;
+    void EndExtraction() override;
+
+private:
+    std::unique_ptr<CXmlEngine> m_engine;
+};
+
+} // namespace tarnwick
