@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -121,6 +122,8 @@ public:
     void OnPrintPreview();   // 57609
     void OnPageSetup();      // 57605
     bool IsPreviewActive() const { return m_previewActive; }
+    // The report pages the last print job printed, in order.
+    const std::vector<int>& LastPrintedPages() const { return m_printedPages; }
     // Pages a preview shows at once, starting at the top page.
     static constexpr int kPreviewWindowPages = 50;
 
@@ -241,6 +244,7 @@ private:
 
     bool m_previewActive = false;
     int m_printStartPage = 1;
+    std::vector<int> m_printedPages;
     double m_lastPaintMs = 0;
     std::function<void(int, const QString&)> m_status;
     std::map<int, QAction*> m_actions;

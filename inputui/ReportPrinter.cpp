@@ -57,6 +57,7 @@ bool CGViewWnd::PrintReport(QPrinter& printer, int from, int to, bool selection)
     if (!HasReport())
         return false;
     std::lock_guard guard(PageCacheLock());
+    m_printedPages.clear();
     printer.setPageOrientation(GetPageSetups().GetOrientation(kPageSetupReport) == 2 ? QPageLayout::Landscape
                                                                                       : QPageLayout::Portrait);
     QPainter painter;
@@ -82,8 +83,10 @@ bool CGViewWnd::PrintReport(QPrinter& printer, int from, int to, bool selection)
     for (int page = from; page != to + step; page += step) {
         if (!selection && printed > 0)
             printer.newPage();
-        if (PrintReportPage(painter, printer, page, selection, y, first) > 0)
+        if (const int done = PrintReportPage(painter, printer, page, selection, y, first); done > 0) {
+            m_printedPages.push_back(done);
             ++printed;
+        }
     }
     painter.end();
     return printed > 0;
