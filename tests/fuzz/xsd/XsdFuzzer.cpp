@@ -1,5 +1,6 @@
 // Arbitrary schema text through the XSD reader: a load ends with 0 or one of
-// its three messages, and every candidate builds a bounded tree.
+// its three messages, and every candidate builds a bounded tree. An odd first
+// byte sends the text through the schema object model alone.
 
 #include "schema/ElementTree.h"
 #include "schema/XsdSchema.h"
@@ -19,11 +20,45 @@ void check(bool ok)
         std::abort();
 }
 
+// Walks a content model as the readers do, within the same bounds.
+void walk(const XsdParticle& particle, int depth)
+{
+    if (depth > 16)
+        return;
+    for (const XsdParticle& p : particle.particles)
+        walk(p, depth + 1);
+    if (particle.element && particle.element->type) {
+        XsdSchemaSet::BuiltinTypeName(particle.element->type);
+        if (particle.element->type->hasModel)
+            walk(particle.element->type->model, depth + 1);
+        for (const XsdAttribute& a : particle.element->type->attributes)
+            XsdSchemaSet::BuiltinTypeName(a.type);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (size < 1)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] & 1) {
+        // The schema object model on its own, also for schemas libxml2 would
+        // refuse (cycles of derivations, groups and references).
+        XsdSchemaSet set;
+        set.SetReadExternal(false);
+        std::string error;
+        if (!set.LoadText(text, "/nonexistent/fuzz.xsd", error))
+            return 0;
+        for (const XsdElement* element : set.GetGlobalElements()) {
+            XsdParticle particle;
+            particle.kind = XsdParticle::Kind::Element;
+            particle.element = element;
+            walk(particle, 0);
+        }
+        return 0;
+    }
     CXsdSchema schema;
     const unsigned id = schema.LoadText(text, "/nonexistent/fuzz.xsd", false);
     check(id == 0 || id == kXsdCannotParse || id == kXsdNoElements || id == kXsdNoSchema);
