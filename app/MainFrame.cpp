@@ -468,6 +468,13 @@ void CMainFrame::UpdateAllViews()
     UpdateCommands();
 }
 
+void CMainFrame::GoToReportLine(int page, int line)
+{
+    SwitchMode(0, 0);
+    if (IsReportViewActive())
+        emit reportLineRequested(page, line);
+}
+
 bool CMainFrame::IsReportViewActive() const { return m_view->CurrentChild() == CKestraView::kReport; }
 bool CMainFrame::IsTableViewActive() const { return m_view->CurrentChild() == CKestraView::kTable; }
 bool CMainFrame::IsBrowseViewActive() const { return m_view->CurrentChild() == CKestraView::kBrowse; }

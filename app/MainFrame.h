@@ -81,6 +81,9 @@ public:
     void OnCancelJob();
     bool IsClosing() const { return m_closing; }
 
+    // Input mode with the Report tab; the report view scrolls to the line and selects it.
+    void GoToReportLine(int page, int line);
+
     bool IsReportViewActive() const;
     bool IsTableViewActive() const;
     bool IsBrowseViewActive() const;
@@ -107,6 +110,8 @@ public:
 signals:
     // Every view updates itself from the document and the frame's state.
     void viewsUpdated();
+    // The report view shows and selects this line (page and line from 1).
+    void reportLineRequested(int page, int line);
 
 protected:
     bool event(QEvent* event) override;

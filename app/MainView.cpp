@@ -1,5 +1,6 @@
 #include "app/MainView.h"
 
+#include "app/ViewHost.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 
@@ -38,6 +39,8 @@ CKestraView::CKestraView(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_tabs);
     layout->addWidget(m_stack, 1);
 
+    // The page area hosts the child views (and the trap bar, which lays itself out in it).
+    SetViewHostWnd(m_stack);
     auto* empty = new QWidget(m_stack);
     m_stack->addWidget(empty); // shown while no tab is selected
     for (int i = 0; i < kChildCount; ++i) {

@@ -7,6 +7,7 @@
 #include "app/StatusBarEx.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
+#include "app/ViewHost.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +209,33 @@ TEST(FrameModes, StatusPanesAndStatusMessages)
     EXPECT_TRUE(bar.PaneText(1).startsWith("Cannot open file xxx"));
     SetStatusMessage(f.frame.get(), 0);
     EXPECT_EQ(bar.PaneText(1), "");
+}
+
+TEST(FrameModes, GoingToAReportLineShowsTheReportTabFirst)
+{
+    apptest::FrameFixture f;
+    f.frame->SwitchMode(1, 1);
+    std::vector<std::pair<int, int>> requests;
+    QObject::connect(f.frame.get(), &CMainFrame::reportLineRequested,
+                     [&](int page, int line) { requests.emplace_back(page, line); });
+    f.frame->GoToReportLine(3, 14);
+    EXPECT_EQ(f.frame->Mode(), 0);
+    EXPECT_TRUE(f.frame->IsReportViewActive());
+    EXPECT_EQ(requests, (std::vector<std::pair<int, int>>{{3, 14}}));
+
+    // While a template is edited the mode stays, and so does the view.
+    f.frame->SwitchMode(1, 0);
+    f.frame->BeginTemplateEditing();
+    f.frame->GoToReportLine(1, 1);
+    EXPECT_EQ(requests.size(), 1u);
+    f.frame->EndTemplateEditing(false, 0, 0);
+}
+
+TEST(FrameModes, TheViewsPageAreaHostsTheChildViews)
+{
+    apptest::FrameFixture f;
+    QWidget* host = GetViewHostWnd();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(f.frame->View()->isAncestorOf(host));
+    EXPECT_TRUE(host->isAncestorOf(f.frame->View()->ChildAt(CKestraView::kReport)));
 }
