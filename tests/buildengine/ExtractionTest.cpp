@@ -200,6 +200,22 @@ TEST_F(ExtractionTest, OpenRecordAtTheEndIsCompletedWithBlankLines)
               (std::vector<std::string>{"Smith|Leeds|1", "Jones||2"}));
 }
 
+// The blank lines that complete open records at the end start none of their
+// own, even for a trap that matches blank lines (which would never end).
+TEST_F(ExtractionTest, BlankLinesAtTheEndStartNoRecords)
+{
+    // Two templates whose trap is a blank first column, of different lengths:
+    // restarting on the filler lines, each would keep the other open for ever.
+    UseReport({{"ROW 1", "", "x"}});
+    Define(1, "\xDF", 2);
+    Define(2, "\xDF", 3);
+    AddField("Short", kFieldCharacter, 1, 1, 0, 1);
+    AddField("Long", kFieldCharacter, 2, 2, 0, 1);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Sql("SELECT Short, _line FROM L1"), (std::vector<std::string>{"x|2"}));
+    EXPECT_EQ(Sql("SELECT Long, _line FROM L2"), (std::vector<std::string>{"|2"}));
+}
+
 TEST_F(ExtractionTest, BlankDittoFieldKeepsThePreviousValue)
 {
     UseReport({{"ROW North  5", "ROW        6", "ROW South  7"}});
