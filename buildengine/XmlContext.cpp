@@ -1,0 +1,311 @@
+#include "buildengine/XmlContext.h"
+
+#include "buildengine/BuildStepHost.h"
+#include "buildengine/XmlFileSeries.h"
+#include "buildengine/XmlOutput.h"
+#include "buildengine/XmlValidation.h"
+#include "core/DebugLog.h"
+#include "core/Messages.h"
+#include "core/PathUtils.h"
+#include "core/ShellServices.h"
+#include "core/Url.h"
+#include "core/Win1252.h"
+#include "core/WorkFiles.h"
+#include "core/XmlText.h"
+#include "schema/DtdParser.h"
+#include "schema/ElementNode.h"
+#include "schema/VirtualTree.h"
+#include "schema/XsdSchema.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kStrWritingXml = 229;
+constexpr unsigned kMsgInvalidElementName = 1410;
+constexpr unsigned kMsgInvalidAttributeName = 1411;
+constexpr unsigned kMsgCannotParseUrl = 1417;
+constexpr unsigned kMsgCannotCreateFolder = 1427;
+constexpr unsigned kMsgValidationFailed = 1440;
+constexpr unsigned kMsgInvalidInstructions = 1454;
+constexpr unsigned kMsgNoSchemaAccess = 1467;
+
+constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
+
+std::string ExtensionOf(std::string_view location)
+{
+    const size_t dot = location.find_last_of('.');
+    const size_t slash = location.find_last_of("/\\");
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot))
+        return {};
+    return cp1252::toLower(location.substr(dot));
+}
+
+std::string Attribute(std::string_view name, std::string_view value)
+{
+    std::string text = " ";
+    text += name;
+    text += "=\"";
+    AppendEscapedXmlText(text, value);
+    text += "\"";
+    return text;
+}
+
+// A literal in the quotes that the text does not hold (never both).
+std::string QuotedLiteral(std::string_view text)
+{
+    const char quote = text.find('"') == std::string_view::npos ? '"' : '\'';
+    return quote + std::string(text) + quote;
+}
+
+bool HoldsBothQuotes(std::string_view text)
+{
+    return text.find('"') != std::string_view::npos && text.find('\'') != std::string_view::npos;
+}
+
+bool CheckNodeNames(CVirtualTreeNode* node)
+{
+    if (!node || !node->GetElement())
+        return true;
+    const CElementNode* element = node->GetElement();
+    const bool leaf = !node->GetChildren() || node->GetChildren()->GetCount() == 0;
+    if (!leaf && element->GetTriggerMode() == kTriggerUnmapped)
+        return true; // never written
+    if (!IsValidQName(element->GetName())) {
+        ShowMessage(MB_ICONSTOP, kMsgInvalidElementName, element->GetName().c_str());
+        return false;
+    }
+    for (const auto& datum : element->GetDatums()) {
+        if (datum->IsAttribute() && !IsValidQName(datum->GetName())) {
+            ShowMessage(MB_ICONSTOP, kMsgInvalidAttributeName, datum->GetName().c_str());
+            return false;
+        }
+    }
+    if (node->GetChildren())
+        for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
+            if (!CheckNodeNames(child))
+                return false;
+    return true;
+}
+
+std::string JoinLines(const std::vector<std::string>& list)
+{
+    std::string text;
+    for (const std::string& entry : list) {
+        if (!text.empty())
+            text += "\n";
+        text += entry;
+    }
+    return text;
+}
+
+} // namespace
+
+void CXMLContext::SetSchema(std::string_view location, bool add)
+{
+    m_rootAttributes.clear();
+    m_schemaLocation = std::string(location);
+    m_validate = false;
+    if (location.empty()) {
+        m_schemaKind = kSchemaNone;
+        return;
+    }
+    const std::string extension = ExtensionOf(location);
+    if (extension == ".xdr") {
+        m_schemaKind = kSchemaXdr;
+        if (add)
+            m_rootAttributes = Attribute("xmlns", "x-schema:" + m_schemaLocation);
+        m_validate = add;
+        return;
+    }
+    if (extension != ".xsd") {
+        m_schemaKind = kSchemaDtd;
+        m_validate = add;
+        return;
+    }
+    m_schemaKind = kSchemaXsd;
+    if (add)
+        m_rootAttributes = Attribute("xmlns:xsi", kXsiNamespace);
+    std::string resolved;
+    std::string targetNamespace;
+    std::vector<std::string> prefixes;
+    std::vector<std::string> namespaces;
+    std::string base = GetFolderSetting(kFolderXmlExport);
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    if (LocateFileOrUrl(base, location, resolved, nullptr, false)) {
+        ReadXsdSchemaNamespaces(resolved, targetNamespace, prefixes, namespaces);
+    } else if (add && m_preview) {
+        ShowMessage(MB_ICONSTOP, kMsgNoSchemaAccess);
+        add = false;
+    }
+    for (size_t i = 0; i < prefixes.size() && i < namespaces.size(); ++i) {
+        // A prefix that is no XML name would make the root tag unreadable.
+        if (IsXmlName(prefixes[i]) && prefixes[i].find(':') == std::string::npos)
+            m_rootAttributes += Attribute("xmlns:" + prefixes[i], namespaces[i]);
+        else
+            WriteDebugLog("Namespace prefix left out of the root element: " + prefixes[i]);
+    }
+    if (add) {
+        if (!targetNamespace.empty()) {
+            m_rootAttributes += Attribute("xmlns", targetNamespace);
+            m_rootAttributes += Attribute("xsi:schemaLocation", targetNamespace + " " + m_schemaLocation);
+        } else {
+            m_rootAttributes += Attribute("xsi:noNamespaceSchemaLocation", m_schemaLocation);
+        }
+    }
+    m_validate = add;
+}
+
+void CXMLContext::SetStylesheet(std::string_view location, std::string_view typeText)
+{
+    m_stylesheetLocation = std::string(location);
+    if (location.empty())
+        m_stylesheetType = kStylesheetNone;
+    else
+        m_stylesheetType = cp1252::equalsNoCase(typeText, "css") ? kStylesheetCss : kStylesheetXsl;
+}
+
+std::string CXMLContext::MakeFileName() const
+{
+    if (m_preview) {
+        std::string path;
+        return MakeUniqueFileName(path, "XML", m_folder, true) ? path : std::string();
+    }
+    std::string path = m_folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + m_baseName + FormatZeroPadded(m_fileCount + 1, m_counterWidth) + ".XML";
+}
+
+bool CXMLContext::ConfirmOverwrite(const std::string& path)
+{
+    std::error_code error;
+    if (m_preview || m_overwriteAll || !std::filesystem::exists(path, error))
+        return true;
+    std::shared_ptr<IShellUi> ui = GetShellUi();
+    const int answer = ui ? ui->ConfirmOverwrite(path) : kOverwriteNo;
+    if (answer == kOverwriteYesToAll)
+        m_overwriteAll = true;
+    return answer == kOverwriteYes || answer == kOverwriteYesToAll;
+}
+
+bool CXMLContext::FileDone(const std::string& path)
+{
+    if (m_preview) {
+        if (m_series)
+            m_series->AddFile(path);
+    } else if (m_validate) {
+        CXmlValidator validator;
+        if (!validator.ValidateFile(path) && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
+            WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
+            ShowMessage(MB_ICONSTOP, kMsgValidationFailed, path.c_str());
+            std::error_code error;
+            std::filesystem::remove(path, error);
+            return false;
+        }
+    }
+    ++m_fileCount;
+    return true;
+}
+
+std::string CXMLContext::GetDoctype() const
+{
+    return "<!DOCTYPE " + m_doctypeRoot + " SYSTEM " + QuotedLiteral(m_schemaLocation) + ">";
+}
+
+std::string CXMLContext::GetStylesheetInstruction() const
+{
+    const char* type = m_stylesheetType == kStylesheetXsl ? "text/xsl"
+                       : m_stylesheetType == kStylesheetCss ? "text/css"
+                                                             : "";
+    return std::string("<?xml-stylesheet type=\"") + type + "\" href=" + QuotedLiteral(m_stylesheetLocation) + "?>";
+}
+
+bool CXMLContext::CheckOutputNames() const
+{
+    if (m_tree && !CheckNodeNames(m_tree->GetRoot()))
+        return false;
+    if (m_schemaKind == kSchemaDtd) {
+        if (!IsValidQName(m_doctypeRoot)) {
+            ShowMessage(MB_ICONSTOP, kMsgInvalidElementName, m_doctypeRoot.c_str());
+            return false;
+        }
+        if (HoldsBothQuotes(m_schemaLocation)) {
+            ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_schemaLocation.c_str());
+            return false;
+        }
+    }
+    if (m_stylesheetType != kStylesheetNone && HoldsBothQuotes(m_stylesheetLocation)) {
+        ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation.c_str());
+        return false;
+    }
+    if (!m_processingInstructions.empty() && !CParser::CheckProcessingInstructions(m_processingInstructions)) {
+        ShowMessage(MB_ICONSTOP, kMsgInvalidInstructions);
+        return false;
+    }
+    return true;
+}
+
+void CXMLContext::ShowProblems(const CXmlProblemLists& problems)
+{
+    auto show = [](unsigned id, const std::vector<std::string>& list) {
+        if (!list.empty())
+            ShowMessage(0, id, JoinLines(list).c_str());
+    };
+    show(1432, problems.moreRepetitions);
+    show(1436, problems.zeroRecordTemplates);
+    show(1441, problems.sharedOccurrences);
+    show(1450, problems.sharedKeyFields);
+    show(1443, problems.templatesNotMapped);
+    show(1442, problems.fieldsNotMapped);
+    if (problems.noRepetition)
+        ShowMessage(0, 1444);
+    show(1446, problems.manyToOne);
+}
+
+bool CXMLContext::WriteXml(IBuildStepHost& host, CReportDB* fields)
+{
+    m_errorId = 0;
+    if (!m_tree || !m_tree->GetRoot() || m_folder.empty())
+        return false;
+    host.PostProgressText(LoadResString(kStrWritingXml));
+    host.PostProgressRange(1);
+    host.PostProgressPos(0);
+
+    if (m_schemaKind == kSchemaDtd && m_doctypeRoot.empty() && m_tree->GetRoot()->GetElement())
+        m_doctypeRoot = m_tree->GetRoot()->GetElement()->GetName();
+    if (!CheckOutputNames())
+        return false;
+    if (!CreateFolderPath(m_folder)) {
+        m_errorId = kMsgCannotCreateFolder;
+        return false;
+    }
+    if (m_preview && m_series)
+        m_series->Clear(true);
+
+    CXMLOutput output(*this, *m_tree, fields, &host, true);
+    CXmlProblemLists problems;
+    bool ok = output.Prepare(problems);
+    if (ok) {
+        ok = output.CreateRowsets() && output.OpenRowsetsAndMerge();
+        if (ok) {
+            m_counterWidth = CountDigits(output.CountRootRecords());
+            ok = output.WriteFiles();
+        }
+    }
+    if (!ok) {
+        if (output.GetErrorId() != 0)
+            m_errorId = output.GetErrorId();
+        ShowProblems(problems);
+        return false;
+    }
+    ShowProblems(problems);
+    WriteDebugLog("Phase 3 - " + std::to_string(m_fileCount) + " records processed.");
+    return true;
+}
+
+} // namespace tarnwick

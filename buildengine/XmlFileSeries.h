@@ -1,0 +1,44 @@
+#pragma once
+// The files of the last XML preview build, in the order written, with a
+// cursor. The series owns what it lists: clearing or destroying it deletes
+// the files (an export's files are never listed here).
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+class CXmlFileSeries {
+public:
+    CXmlFileSeries() = default;
+    ~CXmlFileSeries();
+    CXmlFileSeries(const CXmlFileSeries&) = delete;
+    CXmlFileSeries& operator=(const CXmlFileSeries&) = delete;
+
+    // Appends at the end; the cursor stays where it is.
+    void AddFile(const std::string& path);
+    // The path at the cursor; null without a cursor.
+    const char* GetCurrent() const;
+    const char* MoveFirst();
+    const char* MoveLast();
+    // Without a cursor null; else one step, null past either end.
+    const char* MoveNext();
+    const char* MovePrev();
+    // A negative index gives null and leaves the cursor; the index member is
+    // not changed.
+    const char* MoveTo(int index);
+    bool IsAtFirst() const;
+    bool IsAtLast() const;
+    // With deleteFiles every listed file still on disk is deleted first.
+    void Clear(bool deleteFiles);
+    int GetCount() const { return static_cast<int>(m_paths.size()); }
+    int GetIndex() const { return m_nIndex; }
+
+private:
+    std::vector<std::string> m_paths;
+    int m_pos = -1;    // the entry at the cursor, -1 none
+    int m_nIndex = -1; // the cursor's index as the moves count it
+    bool m_bDeleteFiles = true;
+};
+
+} // namespace tarnwick

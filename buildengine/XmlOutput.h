@@ -1,0 +1,134 @@
+#pragma once
+// CXMLOutput: the knitted level tables and a copy of the output element tree
+// become XML files. The mapping is checked and the templates grouped into
+// template sets (TemplateSets.cpp); one joined row set per set is opened,
+// their rows merged into one ordered item list, and the tree walked once per
+// repetition of the root, writing one file or a numbered series.
+
+#include "buildengine/XmlRowset.h"
+#include "core/Variant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSaveFile;
+
+namespace tarnwick {
+
+class CDatum;
+class CElementNode;
+class CReportDB;
+class CTableField;
+class CVirtualTree;
+class CVirtualTreeNode;
+class CXMLContext;
+class IBuildStepHost;
+struct CXmlProblemLists;
+
+class CXMLOutput {
+public:
+    // build: an XML build (problems collected, unusable datums emptied);
+    // clear for the mapping analysis.
+    CXMLOutput(CXMLContext& context, CVirtualTree& tree, CReportDB* fields, IBuildStepHost* host, bool build);
+    ~CXMLOutput();
+    CXMLOutput(const CXMLOutput&) = delete;
+    CXMLOutput& operator=(const CXMLOutput&) = delete;
+
+    // ---- Build order ----
+    bool Prepare(CXmlProblemLists& problems);
+    bool CreateRowsets();
+    bool OpenRowsetsAndMerge();
+    int CountRootRecords();
+    bool WriteFiles();
+    int GetErrorId() const { return m_errorId; }
+
+    // ---- What the preparation found ----
+    const std::vector<std::vector<int>>& GetTemplateSets() const { return m_sets; }
+    const std::vector<int>& GetUsedSets() const { return m_usedSets; }
+    const std::vector<int>& GetUsedLevels() const { return m_usedLevels; }
+    int GetRowCount(int level) const;
+    int GetItemCount() const { return m_itemCount; }
+    int GetRowsetCount() const { return static_cast<int>(m_rowsets.size()); }
+    CXMLRowset* GetRowset(int index) const { return m_rowsets[static_cast<size_t>(index)].get(); }
+    // The item list as (rowset, row) pairs (tests and the analysis).
+    std::vector<std::pair<int, int>> GetItems() const;
+
+    // Template sets of the used levels; countRows leaves out levels without rows.
+    bool BuildTemplateSets(bool countRows);
+    void CollectUsedLevels();
+
+private:
+    struct RowItem {
+        std::uint8_t set = 0; // rowset index
+        int row = 0;
+    };
+    using Key = std::vector<Variant>;
+
+    // Preparation and checks.
+    void CollectNeededLevels(CVirtualTreeNode* node, std::vector<int>& needed) const;
+    void CollectRepeatingNodes(CVirtualTreeNode* node);
+    void CollectRepetitionKeys(CVirtualTreeNode* node, std::map<std::string, std::vector<std::string>>& keys,
+                               std::vector<std::string>& order) const;
+    void ClearUnfilledMappings(CVirtualTreeNode* node);
+    bool TreeCheck(CVirtualTreeNode* node, std::vector<int> path, bool strict, CXmlProblemLists* lists);
+    std::vector<int> SetsContaining(const std::vector<int>& path) const;
+    bool IsBottomTriggerNode(CVirtualTreeNode* node) const;
+    bool HasRows(int level) const;
+    std::string FormatLevels(const std::vector<int>& levels) const;
+
+    // Merging and walking.
+    Key ReadKey(CXMLRowset& rowset, int position) const;
+    static int CompareKeys(const Key& a, const Key& b);
+    bool SelectItem(int index);
+    bool MoveToNextItem();
+    bool WriteElement(CVirtualTreeNode* node, int depth, int itemIndex);
+    bool WriteLeafElement(CVirtualTreeNode* node, int depth, int itemIndex);
+    bool WriteNode(CVirtualTreeNode* node, int depth, int itemIndex, bool& skipped);
+    bool WriteStartTag(CVirtualTreeNode* node, int depth, bool lineEnd, bool& suppressed);
+    bool Advance(CVirtualTreeNode* node);
+    std::string GetDatumValue(const CDatum& datum);
+    bool WriteProlog();
+    bool WriteLine(std::string_view text, int depth, bool lineEnd);
+    bool FlushOutput();
+    bool OpenFile(const std::string& path);
+    bool CloseFile();
+    void DiscardFile();
+    bool IsRepeatingNode(const CVirtualTreeNode* node) const;
+
+    CXMLContext& m_context;
+    CVirtualTree& m_tree;
+    CReportDB* m_fields;
+    IBuildStepHost* m_host;
+    bool m_build;
+
+    std::unique_ptr<QSaveFile> m_file;
+    std::string m_filePath;
+    std::string m_buffer;
+
+    std::vector<CVirtualTreeNode*> m_repeatingNodes;
+    std::vector<int> m_usedLevels;
+    std::vector<int> m_neededLevels;
+    std::vector<std::vector<int>> m_sets;
+    std::map<int, CVirtualTreeNode*> m_setNodes;
+    std::vector<int> m_usedSets;
+    std::vector<std::unique_ptr<CXMLRowset>> m_rowsets;
+    std::vector<RowItem> m_items; // empty when one rowset gives every item in order
+    bool m_implicitItems = false;
+    int m_itemCount = 0;
+    int m_currentItem = -1;
+    int m_currentRowset = -1;
+    std::vector<Key> m_savedKeys; // per trigger node of the current rowset
+    std::map<int, int> m_rowCounts;
+    int m_errorId = 0;
+    bool m_singleSet = false;
+    COleDbWrapper m_db;
+    CVirtualTreeNode* m_changed = nullptr;
+    long long m_progressStep = 1;
+    long long m_lastProgress = -1;
+    std::map<const CDatum*, CTableField*> m_fieldCache;
+};
+
+} // namespace tarnwick

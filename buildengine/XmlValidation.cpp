@@ -1,0 +1,364 @@
+#include "buildengine/XmlValidation.h"
+
+#include "core/DebugLog.h"
+#include "core/Messages.h"
+#include "core/ResourceLoader.h"
+#include "core/Url.h"
+#include "core/XmlParse.h"
+
+#include <libxml/globals.h>
+#include <libxml/parser.h>
+#include <libxml/valid.h>
+#include <libxml/xmlschemas.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kStrValidationTitle = 231;
+constexpr unsigned kStrValidationHeading = 232;
+constexpr unsigned kStrValidationPlace = 233;
+constexpr unsigned kMsgCannotParseUrl = 1417;
+constexpr unsigned kMsgTransferFailed = 1418;
+
+constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
+
+// Keeps the first error libxml2 reports on this thread while it lives.
+class FirstErrorCatcher {
+public:
+    FirstErrorCatcher()
+        : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, &FirstErrorCatcher::Catch);
+    }
+    ~FirstErrorCatcher() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    FirstErrorCatcher(const FirstErrorCatcher&) = delete;
+    FirstErrorCatcher& operator=(const FirstErrorCatcher&) = delete;
+
+    bool Caught() const { return m_caught; }
+    const XmlParseError& Error() const { return m_error; }
+
+private:
+    static void Catch(void* self, xmlErrorPtr error)
+    {
+        auto* catcher = static_cast<FirstErrorCatcher*>(self);
+        if (!error || catcher->m_caught || error->level < XML_ERR_ERROR)
+            return;
+        catcher->m_caught = true;
+        catcher->m_error.line = error->line;
+        catcher->m_error.linePos = error->int2;
+        catcher->m_error.errorCode = error->code != 0 ? error->code : 1;
+        std::string message = error->message ? error->message : "";
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.pop_back();
+        catcher->m_error.reason = message;
+    }
+
+    xmlStructuredErrorFunc m_previous;
+    void* m_previousContext;
+    bool m_caught = false;
+    XmlParseError m_error;
+};
+
+struct SchemaParserFree {
+    void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
+};
+struct SchemaFree {
+    void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
+};
+struct SchemaValidFree {
+    void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
+};
+struct DtdFree {
+    void operator()(xmlDtd* p) const { xmlFreeDtd(p); }
+};
+struct ValidCtxtFree {
+    void operator()(xmlValidCtxt* p) const { xmlFreeValidCtxt(p); }
+};
+
+std::string ReadLineOf(const std::string& path, long wanted)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        if (number == wanted) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+    }
+    return {};
+}
+
+std::string AttributeValue(xmlNode* node, const char* name, const char* ns)
+{
+    xmlChar* value = xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(ns));
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+// The schema a file names on its root element: noNamespaceSchemaLocation, or
+// the location that follows the first namespace in schemaLocation.
+std::string SchemaLocationOf(xmlNode* root)
+{
+    std::string location = AttributeValue(root, "noNamespaceSchemaLocation", kXsiNamespace);
+    if (!location.empty())
+        return location;
+    std::istringstream pairs(AttributeValue(root, "schemaLocation", kXsiNamespace));
+    std::string ns;
+    pairs >> ns >> location;
+    return location;
+}
+
+bool NamesXdrSchema(xmlNode* root)
+{
+    for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
+        const std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+        if (href.rfind("x-schema:", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The bytes of a DTD or schema named by the file, resolved against the file.
+bool ReadNamedResource(const std::string& filePath, const std::string& name, ResolvedResource& where,
+                       std::string& bytes, std::string& error)
+{
+    return ResolveResource(filePath, name, where, error) && ReadResource(where, bytes, error);
+}
+
+} // namespace
+
+bool CXmlValidator::Fail(const XmlParseError& error)
+{
+    m_outcome = Outcome::Invalid;
+    m_error = error;
+    if (m_error.errorCode == 0)
+        m_error.errorCode = 1;
+    return false;
+}
+
+bool CXmlValidator::ValidateFile(const std::string& path)
+{
+    m_outcome = Outcome::Invalid;
+    m_error = {};
+    m_error.url = path;
+
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            XmlParseError error;
+            error.url = path;
+            error.reason = "The file cannot be opened.";
+            return Fail(error);
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    FirstErrorCatcher catcher;
+    auto failWith = [&](std::string reason) {
+        XmlParseError error = catcher.Caught() ? catcher.Error() : XmlParseError{};
+        error.url = path;
+        if (!catcher.Caught())
+            error.reason = std::move(reason);
+        if (error.line > 0)
+            error.srcText = ReadLineOf(path, error.line);
+        return Fail(error);
+    };
+
+    XmlDocOwner doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                                  XmlParseOptions()));
+    if (!doc || catcher.Caught())
+        return failWith("The file is not well-formed XML.");
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root)
+        return failWith("The file holds no root element.");
+
+    if (doc->intSubset) {
+        const std::string systemId = doc->intSubset->SystemID
+                                         ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
+                                         : "";
+        std::unique_ptr<xmlDtd, DtdFree> dtd;
+        if (!systemId.empty()) {
+            ResolvedResource where;
+            std::string dtdBytes, error;
+            if (!ReadNamedResource(path, systemId, where, dtdBytes, error))
+                return failWith("Cannot read the DTD \"" + systemId + "\": " + error);
+            xmlParserInputBuffer* input = xmlParserInputBufferCreateMem(dtdBytes.data(),
+                                                                        static_cast<int>(dtdBytes.size()),
+                                                                        XML_CHAR_ENCODING_NONE);
+            dtd.reset(input ? xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE) : nullptr);
+            if (!dtd)
+                return failWith("Cannot parse the DTD \"" + systemId + "\".");
+        }
+        std::unique_ptr<xmlValidCtxt, ValidCtxtFree> valid(xmlNewValidCtxt());
+        if (!valid)
+            return failWith("Out of memory.");
+        valid->error = nullptr;
+        valid->warning = nullptr;
+        const int ok = dtd ? xmlValidateDtd(valid.get(), doc.get(), dtd.get())
+                           : xmlValidateDocument(valid.get(), doc.get());
+        if (!ok || catcher.Caught())
+            return failWith("The file does not match its DTD.");
+        m_outcome = Outcome::Valid;
+        return true;
+    }
+
+    const std::string location = SchemaLocationOf(root);
+    if (location.empty()) {
+        if (NamesXdrSchema(root)) {
+            m_outcome = Outcome::Unavailable;
+            WriteDebugLog("XDR validation is not available: " + path + " counts as valid");
+            return false;
+        }
+        m_outcome = Outcome::Valid;
+        return true;
+    }
+
+    ResolvedResource where;
+    std::string schemaBytes, error;
+    if (!ReadNamedResource(path, location, where, schemaBytes, error))
+        return failWith("Cannot read the schema \"" + location + "\": " + error);
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
+    // A local schema is read from its file, so that its includes and imports
+    // resolve beside it; a remote one from the bytes fetched within limits.
+    if (where.local)
+        parser.reset(xmlSchemaNewParserCtxt(where.location.c_str()));
+    else
+        parser.reset(xmlSchemaNewMemParserCtxt(schemaBytes.data(), static_cast<int>(schemaBytes.size())));
+    std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
+    if (!schema)
+        return failWith("Cannot parse the schema \"" + location + "\".");
+    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));
+    if (!check)
+        return failWith("Out of memory.");
+    if (xmlSchemaValidateDoc(check.get(), doc.get()) != 0 || catcher.Caught())
+        return failWith("The file does not match its schema.");
+    m_outcome = Outcome::Valid;
+    return true;
+}
+
+// ---- The error page --------------------------------------------------------------
+
+namespace {
+
+void AppendMarkupSafe(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\t': out += ' '; break;
+        case '\r': break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// The listing of the source with the error line highlighted; false (with the
+// message shown) when the source cannot be read.
+bool AppendListing(std::string& page, const std::string& url, long errorLine)
+{
+    std::string bytes;
+    std::string error;
+    ResolvedResource where;
+    std::string target = url;
+    if (url.rfind("file:", 0) == 0)
+        target = UrlUnescape(url.substr(url.rfind("file://", 0) == 0 ? 7 : 5));
+    if (!ResolveResource({}, target, where, error)) {
+        ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, url.c_str());
+        return false;
+    }
+    if (!ReadResource(where, bytes, error)) {
+        ShowMessage(MB_ICONSTOP, kMsgTransferFailed, error.c_str());
+        return false;
+    }
+    long line = 0;
+    bool atStart = true;
+    auto endLine = [&] {
+        if (line == errorLine)
+            page += "</span>";
+        page += "\r\n";
+        atStart = true;
+    };
+    for (char c : bytes) {
+        if (atStart) {
+            ++line;
+            if (line == errorLine)
+                page += "<span class=\"highlight\">";
+            char number[32];
+            std::snprintf(number, sizeof number, "%06ld: ", line);
+            page += number;
+            atStart = false;
+        }
+        if (c == '\n')
+            endLine();
+        else
+            AppendMarkupSafe(page, std::string_view(&c, 1));
+    }
+    if (!atStart)
+        endLine();
+    return true;
+}
+
+} // namespace
+
+bool WriteValidationErrorPage(const CXmlValidator& validator, const std::string& outputPath)
+{
+    std::string page;
+    auto line = [&page](std::string_view text) {
+        page += text;
+        page += "\r\n";
+    };
+    line("<html>");
+    line("<head>");
+    if (const std::string title = LoadResString(kStrValidationTitle); !title.empty())
+        line("<title>" + title + "</title>");
+    line("<style>");
+    line(".errline {color:red}");
+    line(".highlight {background-color:yellow}");
+    line("</style>");
+    line("</head>");
+    line("<body>");
+
+    const XmlParseError& error = validator.GetParseError();
+    if (error.errorCode != 0) {
+        if (const std::string heading = LoadResString(kStrValidationHeading); !heading.empty())
+            line("<h1>" + heading + "</h1>");
+        AppendMarkupSafe(page, error.reason);
+        if (error.line > 0) {
+            page += "<br>" +
+                    FormatResString(kStrValidationPlace, static_cast<int>(error.line),
+                                      static_cast<int>(error.linePos), error.url.c_str()) +
+                    "</br>\r\n";
+            page += "<pre>";
+            if (error.linePos > 0 && !error.srcText.empty()) {
+                page += "<span class=\"errline\">";
+                AppendMarkupSafe(page, error.srcText);
+                page += "\r\n";
+                page += std::string(static_cast<size_t>(error.linePos - 1), '-') + "^</span>\r\n";
+            }
+            page += "\r\n";
+            AppendListing(page, error.url, error.line);
+            page += "</pre>";
+        }
+    }
+    line("</body>");
+    line("</html>");
+
+    std::FILE* file = std::fopen(outputPath.c_str(), "wbe");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,46 @@
+#pragma once
+// Checks an exported XML file against what the file itself names: its
+// DOCTYPE's DTD, or the XML schema of its schema-location attributes
+// (libxml2 for both). An XDR schema cannot be checked here: such a file is
+// "validator unavailable". Also the HTML page that shows a failed check.
+
+#include <string>
+
+namespace tarnwick {
+
+// The first error of a failed check, as the error page shows it.
+struct XmlParseError {
+    long line = 0;     // 1-based; 0 when the error belongs to no line
+    long linePos = 0;  // 1-based column
+    int errorCode = 0; // libxml2's code; 0 when the check passed
+    std::string url;   // the checked file
+    std::string reason;
+    std::string srcText; // the line of the error, when there is one
+};
+
+class CXmlValidator {
+public:
+    // What the last ValidateFile found.
+    enum class Outcome { Valid, Invalid, Unavailable };
+
+    // True when the file is well-formed and valid against the DTD or schema
+    // it names (a file naming none only has to be well-formed). False when it
+    // is not, and false when no validator serves its schema kind (XDR).
+    bool ValidateFile(const std::string& path);
+    Outcome LastOutcome() const { return m_outcome; }
+    const XmlParseError& GetParseError() const { return m_error; }
+
+private:
+    bool Fail(const XmlParseError& error);
+
+    Outcome m_outcome = Outcome::Invalid;
+    XmlParseError m_error;
+};
+
+// Writes the error page of the validator's last failed check into outputPath
+// (CR LF lines): heading, reason, the error's place and the listing of the
+// file with the failing line highlighted. False only when the page cannot be
+// written.
+bool WriteValidationErrorPage(const CXmlValidator& validator, const std::string& outputPath);
+
+} // namespace tarnwick
