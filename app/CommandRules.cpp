@@ -7,14 +7,16 @@ namespace tarnwick {
 
 namespace rules {
 
-CommandUpdate FileCommand(const CommandState& s) { return {!s.editingTemplate, {}, {}}; }
+// A build's worker reads the templates and fields that opening or closing a
+// profile would replace, so these wait for the engine as well.
+CommandUpdate FileCommand(const CommandState& s) { return {!s.editingTemplate && s.engineIdle, {}, {}}; }
 
 CommandUpdate RecentMenu(const CommandState& s)
 {
     if (!s.recentListExists)
         return {false, {}, {}};
     // An empty list shows the item's own text, disabled.
-    return {!s.recentListEmpty && !s.editingTemplate, {}, {}};
+    return {!s.recentListEmpty && !s.editingTemplate && s.engineIdle, {}, {}};
 }
 
 CommandUpdate InputMode(const CommandState& s) { return {!s.editingTemplate, s.mode == 0, {}}; }

@@ -35,7 +35,7 @@ struct CommandUpdate {
 
 namespace rules {
 
-// Open Profile (57601) and Close All (57600).
+// Open Profile (57601) and Close All (57600): not while a template is edited or a build runs.
 CommandUpdate FileCommand(const CommandState& s);
 // The first item of a recent report or profile list (32801, 32821).
 CommandUpdate RecentMenu(const CommandState& s);

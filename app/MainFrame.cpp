@@ -586,7 +586,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OnFileOpenProfile()
 {
-    if (m_editingTemplate || !m_services.prompts || !m_services.doc)
+    if (!rules::FileCommand(CurrentState()).enabled || !m_services.prompts || !m_services.doc)
         return;
     const std::string path = m_services.prompts->AskOpenPath(GetFolderSetting(kFolderProfile));
     if (path.empty())
@@ -616,7 +616,7 @@ bool CMainFrame::OnFileSaveAs()
 
 void CMainFrame::OnFileCloseAll()
 {
-    if (m_editingTemplate || !m_services.doc)
+    if (!rules::FileCommand(CurrentState()).enabled || !m_services.doc)
         return;
     m_services.doc->NewDocument();
     UpdateAllViews();
@@ -625,7 +625,7 @@ void CMainFrame::OnFileCloseAll()
 void CMainFrame::OnRecentProfile(int index)
 {
     COvRecentFileList* list = m_services.recentProfiles;
-    if (m_editingTemplate || !list || !m_services.doc || index < 0 ||
+    if (!rules::FileCommand(CurrentState()).enabled || !list || !m_services.doc || index < 0 ||
         index >= static_cast<int>(list->Entries().size()))
         return;
     const std::string path = list->Entries()[static_cast<std::size_t>(index)];

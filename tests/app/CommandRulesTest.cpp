@@ -29,26 +29,32 @@ CommandState editing(CommandState s)
 
 } // namespace
 
-TEST(CommandRules, FileCommandsWaitForTemplateEditingToEnd)
+TEST(CommandRules, FileCommandsWaitForTemplateEditingAndBuildsToEnd)
 {
+    CommandState building;
+    building.engineIdle = false;
+    building.jobExists = true;
     for (int id : {cmd::kOpenProfile, cmd::kCloseAll}) {
         EXPECT_TRUE(UpdateCommand(id, inputMode()).enabled) << id;
         EXPECT_TRUE(UpdateCommand(id, outputMode()).enabled) << id;
         EXPECT_FALSE(UpdateCommand(id, editing(inputMode())).enabled) << id;
+        EXPECT_FALSE(UpdateCommand(id, building).enabled) << id;
     }
 }
 
 TEST(CommandRules, RecentProfileMenu)
 {
     struct Case {
-        bool exists, empty, editing, enabled;
+        bool exists, empty, editing, idle, enabled;
     };
-    for (const Case& c : {Case{true, false, false, true}, Case{true, true, false, false},
-                          Case{true, false, true, false}, Case{false, false, false, false}}) {
+    for (const Case& c : {Case{true, false, false, true, true}, Case{true, true, false, true, false},
+                          Case{true, false, true, true, false}, Case{false, false, false, true, false},
+                          Case{true, false, false, false, false}}) {
         CommandState s;
         s.recentListExists = c.exists;
         s.recentListEmpty = c.empty;
         s.editingTemplate = c.editing;
+        s.engineIdle = c.idle;
         EXPECT_EQ(rules::RecentMenu(s).enabled, c.enabled) << c.exists << c.empty << c.editing;
         EXPECT_EQ(UpdateCommand(cmd::kRecentProfileFirst, s).enabled, c.enabled);
     }

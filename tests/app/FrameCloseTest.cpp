@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 
+#include "app/CommandIds.h"
 #include "app/ProgramSettings.h"
 #include "app/StatusBarEx.h"
 #include "buildengine/BuildProgress.h"
@@ -64,6 +65,12 @@ TEST(FrameClose, ACancelledSavePromptLeavesTheJobRunning)
     EXPECT_FALSE(cancelled);
     ASSERT_NE(f.engine.Job(), nullptr);
     EXPECT_FALSE(f.engine.Job()->IsCancelled());
+    // Nothing replaces the mapping the worker reads while it runs.
+    f.frame->UpdateCommands();
+    EXPECT_FALSE(f.frame->Action(cmd::kOpenProfile)->isEnabled());
+    GetLevelArray()[1].SetName("Kept");
+    f.frame->OnFileCloseAll();
+    EXPECT_EQ(GetLevelArray()[1].GetName(), "Kept");
 
     // The job can still end the normal way, and the engine is free again.
     f.frame->OnCancelJob();
