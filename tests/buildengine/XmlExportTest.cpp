@@ -199,12 +199,14 @@ protected:
     std::vector<unsigned> MessageIds() const
     {
         std::vector<unsigned> ids;
-        for (const auto& box : messages->boxes())
-            ids.push_back(box.stringId);
+        const auto boxes = messages->boxes();
+        for (size_t i = mark; i < boxes.size(); ++i)
+            ids.push_back(boxes[i].stringId);
         return ids;
     }
 
     std::string out;
+    size_t mark = 0; // boxes before it are not counted
     std::shared_ptr<RecordingMessageService> messages;
     std::shared_ptr<IMessageService> previousMessages;
     std::shared_ptr<AnsweringShell> shell;
@@ -240,4 +242,204 @@ TEST_F(XmlExportTest, SingleFileWithPrologBannerAndNestedRepetitions)
                   kInvoiceBody);
     EXPECT_EQ(context.GetFileCount(), 1);
     EXPECT_TRUE(messages->boxes().empty());
+}
+
+TEST_F(XmlExportTest, RepeatingRootWritesANumberedSeries)
+{
+    InvoiceReport();
+    CXMLContext context = Context(InvoiceTree(true));
+    ASSERT_TRUE(Export(context)) << Log();
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"orders1.XML", "orders2.XML", "orders3.XML"}));
+    EXPECT_EQ(context.GetCounterWidth(), 1);
+    EXPECT_EQ(ReadBytes(out + "/orders2.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->",
+                    "<Invoice number=\"1002\">", "  <Customer>Beta &#233;t&#233;</Customer>",
+                    "  <Item qty=\"2\" price=\"3.00\">Sprocket</Item>", "</Invoice>"}));
+    EXPECT_EQ(ReadBytes(out + "/orders3.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->",
+                    "<Invoice number=\"1003\">", "  <Customer>Gamma</Customer>",
+                    "  <Item qty=\"10\" price=\"1.10\">Flange</Item>", "</Invoice>"}));
+}
+
+TEST_F(XmlExportTest, DoctypeStylesheetAndProcessingInstructionsFollowTheBanner)
+{
+    InvoiceReport();
+    CXMLContext context = Context(InvoiceTree());
+    context.SetSchema("orders.dtd", false);
+    context.SetStylesheet("show \"it\".xsl", "xsl");
+    context.SetProcessingInstructions("<?app one?>\r\n\r\n<?app two?>");
+    ASSERT_TRUE(Export(context)) << Log();
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", "<!-- Created by Tarnwick -->",
+                    "<!DOCTYPE Invoices SYSTEM \"orders.dtd\">",
+                    "<?xml-stylesheet type=\"text/xsl\" href='show \"it\".xsl'?>", "<?app one?>", "<?app two?>"}) +
+                  kInvoiceBody);
+}
+
+TEST_F(XmlExportTest, SchemaLocationAndNamespacesOnTheRootElement)
+{
+    InvoiceReport();
+    dir.write("orders.XSD", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:p=\"urn:p\">"
+                            "<xs:element name=\"Invoices\"/></xs:schema>");
+    SetFolderSetting(kFolderXmlExport, dir.path().string() + "/");
+    CXMLContext context = Context(InvoiceTree());
+    context.SetSchema("orders.XSD", false);
+    EXPECT_EQ(context.GetSchemaKind(), kSchemaXsd);
+    EXPECT_EQ(context.GetRootAttributes(), " xmlns:p=\"urn:p\"");
+    context.SetSchema(dir.file("orders.XSD").string(), true);
+    ASSERT_TRUE(Export(context)) << Log();
+    const std::string text = ReadBytes(out + "/orders.XML");
+    EXPECT_NE(text.find("<Invoices xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"urn:p\" "
+                        "xsi:noNamespaceSchemaLocation=\"" +
+                        dir.file("orders.XSD").string() + "\" source=\"report\">\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(messages->boxes().empty());
+}
+
+TEST_F(XmlExportTest, FileFailingItsSchemaIsDeletedAndTheExportStops)
+{
+    InvoiceReport();
+    // Each root element may hold one invoice only.
+    dir.write("strict.xsd",
+              "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Invoices\">"
+              "<xs:complexType><xs:sequence><xs:element name=\"Invoice\" type=\"xs:anyType\"/></xs:sequence>"
+              "<xs:attribute name=\"source\"/></xs:complexType></xs:element></xs:schema>");
+    CXMLContext context = Context(InvoiceTree());
+    context.SetSchema(dir.file("strict.xsd").string(), true);
+    EXPECT_FALSE(Export(context));
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+
+    // Without the Validate switch the same file is kept.
+    mark = messages->boxes().size();
+    CXMLContext unchecked = Context(InvoiceTree());
+    unchecked.SetSchema(dir.file("strict.xsd").string(), false);
+    ASSERT_TRUE(Export(unchecked));
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+    EXPECT_TRUE(MessageIds().empty());
+}
+
+TEST_F(XmlExportTest, DtdValidationPassesAndFails)
+{
+    InvoiceReport();
+    const std::string good = "<!ELEMENT Invoices (Invoice*)><!ATTLIST Invoices source CDATA #IMPLIED>"
+                             "<!ELEMENT Invoice (Customer, Item*)><!ATTLIST Invoice number CDATA #REQUIRED>"
+                             "<!ELEMENT Customer (#PCDATA)><!ELEMENT Item (#PCDATA)>"
+                             "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>";
+    dir.write("good.dtd", good);
+    dir.write("bad.dtd", "<!ELEMENT Invoices EMPTY>");
+    CXMLContext context = Context(InvoiceTree());
+    context.SetSchema(dir.file("good.dtd").string(), true);
+    ASSERT_TRUE(Export(context)) << Log();
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+
+    CXMLContext failing = Context(InvoiceTree(true), "inv");
+    failing.SetSchema(dir.file("bad.dtd").string(), true);
+    EXPECT_FALSE(Export(failing));
+    // The first file failed: it is gone and no later file was written.
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+}
+
+TEST_F(XmlExportTest, UnsafeNamesAndInstructionsAreRefusedBeforeAnyFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CXMLContext&, CVirtualTree&)> spoil;
+        unsigned message;
+    };
+    const std::vector<Case> cases = {
+        {"element name", [](CXMLContext&, CVirtualTree& tree) { tree.GetRoot()->GetElement()->SetName("1<x"); }, 1410},
+        {"attribute name",
+         [](CXMLContext&, CVirtualTree& tree) { tree.GetRoot()->GetElement()->GetDatum(0)->SetName("a b"); }, 1411},
+        {"processing instruction",
+         [](CXMLContext& context, CVirtualTree&) { context.SetProcessingInstructions("<?app x?><evil/>"); }, 1454},
+        {"DTD location with both quotes",
+         [](CXMLContext& context, CVirtualTree&) { context.SetSchema("a\"b'c.dtd", false); }, 1417},
+        {"stylesheet location with both quotes",
+         [](CXMLContext& context, CVirtualTree&) { context.SetStylesheet("a\"b'c.xsl", "xsl"); }, 1417},
+    };
+    InvoiceReport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mark = messages->boxes().size();
+        auto tree = InvoiceTree();
+        CXMLContext context = Context(tree);
+        c.spoil(context, *tree);
+        EXPECT_FALSE(Export(context));
+        EXPECT_TRUE(OutputFiles().empty());
+        EXPECT_EQ(MessageIds(), std::vector<unsigned>{c.message});
+    }
+}
+
+TEST_F(XmlExportTest, ControlCharactersNeverReachTheFile)
+{
+    InvoiceReport(true);
+    auto tree = InvoiceTree();
+    tree->GetRoot()->GetElement()->GetDatum(0)->SetStaticValue(std::string("re\x02port"));
+    CXMLContext context = Context(tree);
+    context.SetProcessingInstructions(std::string("<?app \x07one?>"));
+    ASSERT_TRUE(Export(context)) << Log();
+    const std::string text = ReadBytes(out + "/orders.XML");
+    EXPECT_EQ(text.find_first_of(std::string("\x01\x02\x07", 3)), std::string::npos);
+    EXPECT_NE(text.find("<Invoices source=\"report\">"), std::string::npos);
+    EXPECT_NE(text.find("<?app one?>"), std::string::npos);
+    CXmlValidator validator;
+    EXPECT_TRUE(validator.ValidateFile(out + "/orders.XML"));
+}
+
+TEST_F(XmlExportTest, ExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    InvoiceReport();
+    std::filesystem::create_directories(out);
+    const std::string path = out + "/orders.XML";
+    std::ofstream(path) << "old";
+
+    CXMLContext refused = Context(InvoiceTree());
+    EXPECT_FALSE(Export(refused));
+    EXPECT_EQ(refused.GetErrorId(), 0);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(shell->asked, std::vector<std::string>{path});
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+
+    shell->answer = kOverwriteYes;
+    CXMLContext agreed = Context(InvoiceTree());
+    ASSERT_TRUE(Export(agreed));
+    EXPECT_NE(ReadBytes(path).find("<Invoices"), std::string::npos);
+}
+
+TEST_F(XmlExportTest, CancelLeavesNoPartialFileAndKeepsTheOldOne)
+{
+    InvoiceReport();
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "/inv2.XML") << "old";
+    shell->answer = kOverwriteYesToAll;
+    // The cancel comes while the second file is being written.
+    CancelAfter host(2);
+    CXMLContext context = Context(InvoiceTree(true), "inv");
+    EXPECT_FALSE(Export(context, &host));
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"inv1.XML", "inv2.XML"}));
+    EXPECT_EQ(ReadBytes(out + "/inv2.XML"), "old");
+}
+
+TEST_F(XmlExportTest, PreviewFilesGoToTheSeriesWithoutBannerOrQuestion)
+{
+    InvoiceReport();
+    CXmlFileSeries series;
+    CXMLContext context = Context(InvoiceTree(true));
+    context.SetPreview(true);
+    context.SetFileSeries(&series);
+    ASSERT_TRUE(Export(context)) << Log();
+    ASSERT_EQ(series.GetCount(), 3);
+    EXPECT_EQ(ReadBytes(series.MoveFirst()).find("Created by"), std::string::npos);
+    const std::string first = series.GetCurrent();
+    // The next preview build deletes the files of the last one.
+    CXMLContext again = Context(InvoiceTree());
+    again.SetPreview(true);
+    again.SetFileSeries(&series);
+    ASSERT_TRUE(Export(again));
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_EQ(series.GetCount(), 1);
+    EXPECT_TRUE(shell->asked.empty());
 }
