@@ -5,6 +5,7 @@
 #include "buildengine/LevelTable.h"
 #include "buildengine/LoadContext.h"
 #include "buildengine/WorkDbContext.h"
+#include "buildengine/XmlExport.h"
 #include "core/DebugLog.h"
 #include "core/ExtFileList.h"
 #include "core/ShellServices.h"
@@ -82,6 +83,7 @@ CXmlEngine::CXmlEngine(CReportDB* fields) : m_workDbPath(MakeWorkFileName("db"))
         CKnitContext knit(GetLevelArray(), host);
         return knit.Knit();
     };
+    InstallXmlOutput(*this);
 }
 
 CXmlEngine::~CXmlEngine()
