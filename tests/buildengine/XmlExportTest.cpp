@@ -2,6 +2,7 @@
 // written through the XML build context, compared byte for byte.
 
 #include "ExtractionFixture.h"
+#include "ProgressRecorder.h"
 
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/XmlContext.h"
@@ -15,6 +16,8 @@
 #include "schema/VirtualTree.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -442,4 +445,27 @@ TEST_F(XmlExportTest, PreviewFilesGoToTheSeriesWithoutBannerOrQuestion)
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_EQ(series.GetCount(), 1);
     EXPECT_TRUE(shell->asked.empty());
+}
+
+// The Export XML road through the engine: the job copies the settings and the
+// tree, extracts, knits and writes on its worker, then reports finished.
+TEST_F(XmlExportTest, ExportJobOnTheWorkerWritesTheFileAndFinishes)
+{
+    InvoiceReport();
+    ProgressRecorder frame;
+    engine->SetMainFrame(&frame);
+    table.SetTablesOutOfDate(true);
+    auto tree = InvoiceTree();
+    CXMLContext context = Context(tree);
+    ASSERT_TRUE(engine->StartBuildXML(&context, false));
+    // The job works on its own tree: changing the shell's now changes nothing.
+    tree->GetRoot()->GetElement()->SetName("Changed");
+    ASSERT_TRUE(engine->GetCurrentJob()->Wait());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frame.records.empty());
+    EXPECT_EQ(frame.records.back().code, BUILD_DONE) << Log();
+    engine->CompleteJob(true);
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->"}) +
+                  kInvoiceBody);
 }
