@@ -523,11 +523,14 @@ bool CXMLOutput::WriteElement(CVirtualTreeNode* node, int depth, int itemIndex)
         return false;
     for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling()) {
         const CElementNode* childElement = child->GetElement();
-        auto childItem = [&] {
-            return childElement && childElement->GetTriggerMode() != kTriggerOnce ? m_currentItem : itemIndex;
-        };
-        if (m_currentItem >= m_itemCount && childElement && childElement->GetTriggerMode() != kTriggerOnce)
+        const bool atEnd = m_currentItem >= m_itemCount;
+        if (atEnd && IsRepeatingNode(child))
             continue; // every row has been written
+        // A once-per-parent child reads the row its parent was started at.
+        auto childItem = [&] {
+            const bool once = !childElement || childElement->GetTriggerMode() == kTriggerOnce;
+            return once || atEnd ? itemIndex : m_currentItem;
+        };
         bool skipped = false;
         if (!WriteNode(child, depth + 1, childItem(), skipped))
             return false;

@@ -469,3 +469,141 @@ TEST_F(XmlExportTest, ExportJobOnTheWorkerWritesTheFileAndFinishes)
               Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->"}) +
                   kInvoiceBody);
 }
+
+// Items and payments of an invoice come from two template sets whose rows are
+// merged by invoice; an invoice without items has no row in the items' set.
+TEST_F(XmlExportTest, SiblingRepetitionsFromTwoSetsAreMergedInTreeOrder)
+{
+    UseReport({{
+        "INVOICE 1001 ACME",
+        "  ITEM Widget",
+        "  PAY 100",
+        "  ITEM Gadget",
+        "INVOICE 1002 Beta",
+        "  PAY 50",
+        "INVOICE 1003",
+        "  ITEM Flange",
+    }});
+    Define(1, "INVOICE", 1);
+    for (int level : {2, 3}) {
+        PlLevel& child = Define(level, level == 2 ? "  ITEM" : "  PAY", 1);
+        child.SetParent(1);
+        child.SetDirection(1);
+        child.SetRelationship(1);
+    }
+    AddField("InvNo", kFieldNumeric, 1, 0, 8, 4);
+    AddField("Customer", kFieldCharacter, 1, 0, 13, 10);
+    AddField("Item", kFieldCharacter, 2, 0, 7, 10);
+    AddField("Paid", kFieldNumeric, 3, 0, 6, 4);
+
+    auto tree = std::make_shared<CVirtualTree>(true);
+    CVirtualTreeNode* root = nullptr;
+    CVirtualTreeNode* invoice = nullptr;
+    CVirtualTreeNode* leaf = nullptr;
+    CElementNode top("Invoices");
+    ASSERT_TRUE(tree->AddNode(&top, nullptr, root));
+    CElementNode invoiceNode("Invoice");
+    invoiceNode.SetTrigger(kTriggerPerTemplate, 1);
+    invoiceNode.AddDatum(Attr("number", 1, "InvNo"));
+    invoiceNode.AddDatum(Attr("customer", 1, "Customer", true));
+    ASSERT_TRUE(tree->AddNode(&invoiceNode, root, invoice));
+    CElementNode customer("Customer");
+    customer.AddDatum(Text("Customer", 1, "Customer", true));
+    ASSERT_TRUE(tree->AddNode(&customer, invoice, leaf));
+    CElementNode item("Item");
+    item.SetTrigger(kTriggerPerTemplate, 2);
+    item.AddDatum(Text("Item", 2, "Item"));
+    ASSERT_TRUE(tree->AddNode(&item, invoice, leaf));
+    CElementNode payment("Payment");
+    payment.SetTrigger(kTriggerPerTemplate, 3);
+    payment.AddDatum(Text("Paid", 3, "Paid"));
+    ASSERT_TRUE(tree->AddNode(&payment, invoice, leaf));
+    CElementNode unmapped("Unmapped");
+    unmapped.SetTrigger(kTriggerUnmapped, -1);
+    ASSERT_TRUE(tree->AddNode(&unmapped, invoice, leaf));
+    CVirtualTreeNode* hidden = nullptr;
+    CElementNode hiddenGroup("Hidden");
+    hiddenGroup.SetTrigger(kTriggerUnmapped, -1);
+    ASSERT_TRUE(tree->AddNode(&hiddenGroup, root, hidden));
+    ASSERT_TRUE(tree->AddNode(&customer, hidden, leaf));
+
+    CXMLContext context = Context(tree);
+    ASSERT_TRUE(Export(context)) << Log();
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>",
+                    "<!-- Created by Tarnwick -->",
+                    "<Invoices>",
+                    "  <Invoice number=\"1001\" customer=\"ACME\">",
+                    "    <Customer>ACME</Customer>",
+                    "    <Item>Widget</Item>",
+                    "    <Item>Gadget</Item>",
+                    "    <Payment>100</Payment>",
+                    "    <Unmapped></Unmapped>",
+                    "  </Invoice>",
+                    "  <Invoice number=\"1002\" customer=\"Beta\">",
+                    "    <Customer>Beta</Customer>",
+                    "    <Payment>50</Payment>",
+                    "    <Unmapped></Unmapped>",
+                    "  </Invoice>",
+                    "  <Invoice number=\"1003\">",
+                    "    <Item>Flange</Item>",
+                    "    <Unmapped></Unmapped>",
+                    "  </Invoice>",
+                    "</Invoices>"}));
+}
+
+// Distinct values group the rows case-insensitively, in that order; each
+// occurrence below repeats within its group.
+TEST_F(XmlExportTest, DistinctValuesGroupRowsWithoutRegardToCase)
+{
+    UseReport({{
+        "INVOICE 1001",
+        "  ITEM Widget       3",
+        "  ITEM gadget       1",
+        "INVOICE 1002",
+        "  ITEM WIDGET       2",
+        "  ITEM Flange      10",
+    }});
+    Define(1, "INVOICE", 1);
+    PlLevel& child = Define(2, "  ITEM", 1);
+    child.SetParent(1);
+    child.SetDirection(1);
+    child.SetRelationship(1);
+    AddField("InvNo", kFieldNumeric, 1, 0, 8, 4);
+    AddField("Item", kFieldCharacter, 2, 0, 7, 10);
+    AddField("Qty", kFieldNumeric, 2, 0, 18, 3);
+
+    auto tree = std::make_shared<CVirtualTree>(true);
+    CVirtualTreeNode* root = nullptr;
+    CVirtualTreeNode* product = nullptr;
+    CVirtualTreeNode* leaf = nullptr;
+    CElementNode top("Products");
+    ASSERT_TRUE(tree->AddNode(&top, nullptr, root));
+    CElementNode productNode("Product");
+    productNode.SetTrigger(kTriggerPerKeyValue, 2, {"Item"});
+    productNode.AddDatum(Attr("name", 2, "Item"));
+    ASSERT_TRUE(tree->AddNode(&productNode, root, product));
+    CElementNode sale("Sale");
+    sale.SetTrigger(kTriggerPerTemplate, 2);
+    sale.AddDatum(Attr("qty", 2, "Qty"));
+    sale.AddDatum(Attr("invoice", 1, "InvNo"));
+    ASSERT_TRUE(tree->AddNode(&sale, product, leaf));
+
+    CXMLContext context = Context(tree);
+    ASSERT_TRUE(Export(context)) << Log();
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"),
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>",
+                    "<!-- Created by Tarnwick -->",
+                    "<Products>",
+                    "  <Product name=\"Flange\">",
+                    "    <Sale qty=\"10\" invoice=\"1002\"></Sale>",
+                    "  </Product>",
+                    "  <Product name=\"gadget\">",
+                    "    <Sale qty=\"1\" invoice=\"1001\"></Sale>",
+                    "  </Product>",
+                    "  <Product name=\"Widget\">",
+                    "    <Sale qty=\"3\" invoice=\"1001\"></Sale>",
+                    "    <Sale qty=\"2\" invoice=\"1002\"></Sale>",
+                    "  </Product>",
+                    "</Products>"}));
+}
