@@ -1,0 +1,162 @@
+// Checking written XML against the DTD or schema it names, the error page of
+// a failed check, and the series of preview files.
+
+#include "buildengine/XmlFileSeries.h"
+#include "buildengine/XmlValidation.h"
+#include "core/Messages.h"
+#include "core/RecordingMessageService.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class XmlValidationTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& text) { return dir.write(name, text).string(); }
+    testsupport::TempDir dir;
+};
+
+TEST_F(XmlValidationTest, OutcomeFollowsWhatTheFileNames)
+{
+    Write("order.dtd", "<!ELEMENT order (item*)><!ELEMENT item (#PCDATA)>");
+    Write("order.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"order\">"
+                       "<xs:complexType><xs:sequence><xs:element name=\"item\" type=\"xs:int\" maxOccurs=\"2\"/>"
+                       "</xs:sequence></xs:complexType></xs:element></xs:schema>");
+    const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                            "xsi:noNamespaceSchemaLocation=\"order.xsd\"";
+    struct Case {
+        const char* what;
+        std::string text;
+        CXmlValidator::Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"no DTD or schema", "<order><x/></order>", CXmlValidator::Outcome::Valid},
+        {"not well-formed", "<order><item></order>", CXmlValidator::Outcome::Invalid},
+        {"valid by DTD", "<!DOCTYPE order SYSTEM \"order.dtd\"><order><item>a</item></order>",
+         CXmlValidator::Outcome::Valid},
+        {"invalid by DTD", "<!DOCTYPE order SYSTEM \"order.dtd\"><order><other/></order>",
+         CXmlValidator::Outcome::Invalid},
+        {"DTD missing", "<!DOCTYPE order SYSTEM \"none.dtd\"><order/>", CXmlValidator::Outcome::Invalid},
+        {"valid by schema", "<order" + xsi + "><item>1</item></order>", CXmlValidator::Outcome::Valid},
+        {"invalid by schema", "<order" + xsi + "><item>x</item></order>", CXmlValidator::Outcome::Invalid},
+        {"schema missing",
+         "<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"no.xsd\"/>",
+         CXmlValidator::Outcome::Invalid},
+        {"XDR schema", "<order xmlns=\"x-schema:order.xdr\"/>", CXmlValidator::Outcome::Unavailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXmlValidator validator;
+        const bool valid = validator.ValidateFile(Write("out.xml", c.text));
+        EXPECT_EQ(valid, c.outcome == CXmlValidator::Outcome::Valid);
+        EXPECT_EQ(validator.LastOutcome(), c.outcome);
+        if (c.outcome == CXmlValidator::Outcome::Invalid) {
+            EXPECT_NE(validator.GetParseError().errorCode, 0);
+            EXPECT_FALSE(validator.GetParseError().reason.empty());
+        }
+    }
+}
+
+TEST_F(XmlValidationTest, ErrorPageShowsTheReasonThePlaceAndTheHighlightedListing)
+{
+    std::string text = "<order>\r\n";
+    for (int line = 2; line < 12; ++line)
+        text += "  <ok a=\"1 &amp; 2\"/>\r\n";
+    text += "\t<b></c>\r\n</order>\r\n";
+    const std::string path = Write("broken.xml", text);
+    CXmlValidator validator;
+    ASSERT_FALSE(validator.ValidateFile(path));
+    const XmlParseError& error = validator.GetParseError();
+    EXPECT_EQ(error.line, 12);
+    ASSERT_GT(error.linePos, 0);
+    EXPECT_EQ(error.srcText, "\t<b></c>");
+
+    const std::string page = dir.file("page.htm").string();
+    ASSERT_TRUE(WriteValidationErrorPage(validator, page));
+    const std::string html = ReadBytes(page);
+    EXPECT_EQ(html.rfind("<html>\r\n<head>\r\n<title>Validation Error</title>\r\n<style>\r\n", 0), 0u) << html;
+    EXPECT_NE(html.find("<h1>Validation Error:</h1>\r\n"), std::string::npos);
+    EXPECT_NE(html.find("<br>Error on line 12, position " + std::to_string(error.linePos) + " in \"" + path +
+                        "\".</br>\r\n<pre><span class=\"errline\"> &lt;b&gt;&lt;/c&gt;\r\n" +
+                        std::string(static_cast<size_t>(error.linePos - 1), '-') + "^</span>\r\n"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("000002:   &lt;ok a=\"1 &amp; 2\"/&gt;\r\n"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"highlight\">000012:  &lt;b&gt;&lt;/c&gt;</span>\r\n"), std::string::npos);
+    EXPECT_NE(html.find("000013: &lt;/order&gt;\r\n</pre></body>\r\n</html>\r\n"), std::string::npos) << html;
+}
+
+TEST_F(XmlValidationTest, ErrorWithoutALineGivesHeadingAndReasonOnly)
+{
+    CXmlValidator validator;
+    ASSERT_FALSE(validator.ValidateFile(
+        Write("out.xml", "<o xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"none.xsd\"/>")));
+    EXPECT_EQ(validator.GetParseError().line, 0);
+    const std::string page = dir.file("page.htm").string();
+    ASSERT_TRUE(WriteValidationErrorPage(validator, page));
+    const std::string html = ReadBytes(page);
+    EXPECT_NE(html.find("<h1>Validation Error:</h1>"), std::string::npos);
+    EXPECT_NE(html.find("none.xsd"), std::string::npos);
+    EXPECT_EQ(html.find("<pre>"), std::string::npos);
+    EXPECT_FALSE(WriteValidationErrorPage(validator, dir.file("no/such/folder/page.htm").string()));
+}
+
+TEST(XmlFileSeriesTest, CursorMovesAndDeletion)
+{
+    testsupport::TempDir dir;
+    std::vector<std::string> paths;
+    {
+        CXmlFileSeries series;
+        EXPECT_EQ(series.MoveFirst(), nullptr);
+        EXPECT_EQ(series.MoveNext(), nullptr);
+        for (const char* name : {"a.xml", "b.xml", "c.xml"}) {
+            paths.push_back(dir.write(name, "<x/>").string());
+            series.AddFile(paths.back());
+        }
+        EXPECT_EQ(series.GetCurrent(), nullptr); // adding does not move the cursor
+        EXPECT_EQ(std::string(series.MoveFirst()), paths[0]);
+        EXPECT_TRUE(series.IsAtFirst());
+        EXPECT_FALSE(series.IsAtLast());
+        EXPECT_EQ(std::string(series.MoveNext()), paths[1]);
+        EXPECT_EQ(series.GetIndex(), 1);
+        EXPECT_EQ(std::string(series.MoveLast()), paths[2]);
+        EXPECT_TRUE(series.IsAtLast());
+        EXPECT_EQ(series.MoveNext(), nullptr); // past the end
+        EXPECT_FALSE(series.IsAtLast());
+        EXPECT_EQ(series.MoveTo(-1), nullptr);
+        EXPECT_EQ(std::string(series.MoveTo(1)), paths[1]);
+        EXPECT_EQ(series.MoveTo(5), nullptr);
+        EXPECT_EQ(std::string(series.MoveFirst()), paths[0]);
+        EXPECT_EQ(series.MovePrev(), nullptr);
+
+        // A file already gone is skipped; the rest are deleted.
+        std::filesystem::remove(paths[1]);
+        series.Clear(false);
+        EXPECT_EQ(series.GetCount(), 0);
+        EXPECT_TRUE(std::filesystem::exists(paths[0]));
+        series.AddFile(paths[0]);
+        series.AddFile(paths[1]);
+        series.Clear(true);
+        EXPECT_FALSE(std::filesystem::exists(paths[0]));
+        series.AddFile(paths[2]);
+    }
+    // Destroying the series deletes what it still lists.
+    EXPECT_FALSE(std::filesystem::exists(paths[2]));
+}
+
+} // namespace
