@@ -1,0 +1,272 @@
+// Export XML of a generated invoice report, the whole road: extraction into
+// the work database, knitting, and the XML writer (one Invoice element per
+// header record with its Item elements). In the same run awk writes the same
+// XML text from the same report; the two files are compared byte for byte.
+// Prints both times and the peak memory of this process.
+//
+//   bench_xmlexport [lines] [folder]   (default 1000000, the temporary folder)
+//
+// Memory is flat when the peak stays the same for 1M and 4M lines.
+
+#include "buildengine/BuildStepHost.h"
+#include "buildengine/XmlContext.h"
+#include "buildengine/XmlEngine.h"
+#include "core/ExtFileList.h"
+#include "core/InputSettings.h"
+#include "core/PageSourceBinding.h"
+#include "core/WorkFiles.h"
+#include "engine/LevelArray.h"
+#include "engine/PageHeaderTemplate.h"
+#include "engine/ReportDB.h"
+#include "engine/TableField.h"
+#include "schema/ElementNode.h"
+#include "schema/VirtualTree.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tarnwick;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The extraction benchmark's report: an invoice line, three item lines and
+// six remark lines in every ten, pages of 60 lines.
+void Generate(const std::filesystem::path& path, long lines)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    out.rdbuf()->pubsetbuf(buffer.data(), std::streamsize(buffer.size()));
+    static const char* customers[] = {"ACME LIMITED", "NORTHERN SUPPLY", "BETA TRADING", "GAMMA & SONS"};
+    static const char* descriptions[] = {"WIDGET BLUE", "GADGET <LARGE>", "SPROCKET 12MM", "FLANGE STEEL"};
+    char line[200];
+    long invoice = 0;
+    for (long i = 0; i < lines; ++i) {
+        const char* feed = i % 60 == 0 && i > 0 ? "\f" : "";
+        const int month = int(i % 12) + 1, day = int(i % 28) + 1;
+        int n = 0;
+        switch (i % 10) {
+        case 0:
+            ++invoice;
+            n = std::snprintf(line, sizeof line, "%sINVOICE %06ld DATE %02d/%02d/2024 CUSTOMER %-20s\r\n", feed,
+                              invoice % 1000000, month, day, customers[invoice % 4]);
+            break;
+        case 1:
+        case 2:
+        case 3:
+            n = std::snprintf(line, sizeof line, "%s  ITEM W%05ld QTY %4ld PRICE %8.2f DESC %-20s\r\n", feed,
+                              i % 100000, i % 97 + 1, double(i % 10000) / 4.0, descriptions[i % 4]);
+            break;
+        default:
+            n = std::snprintf(line, sizeof line, "%s    remark %ld: delivered by van, signed at the gate\r\n", feed, i);
+            break;
+        }
+        out.write(line, n);
+    }
+}
+
+void Add(CReportDB& table, const char* name, int type, int level, int offset, int width, int decimals = 0)
+{
+    std::unique_ptr<CTableField> field = std::make_unique<CRealField>(
+        name, type, width, decimals, true, level, 0, offset, width, nullptr, false, nullptr, false);
+    table.AddField(field, -1, 0, false);
+}
+
+CDatum Attribute(const char* name, int level, const char* field)
+{
+    CDatum datum(name, kDatumAttribute);
+    datum.SetLevel(level);
+    datum.SetFieldName(field);
+    return datum;
+}
+
+std::shared_ptr<CVirtualTree> InvoiceTree()
+{
+    auto tree = std::make_shared<CVirtualTree>(true);
+    CVirtualTreeNode* root = nullptr;
+    CVirtualTreeNode* invoice = nullptr;
+    CVirtualTreeNode* item = nullptr;
+    CElementNode top("Invoices");
+    tree->AddNode(&top, nullptr, root);
+    CElementNode invoiceNode("Invoice");
+    invoiceNode.SetTrigger(kTriggerPerTemplate, 1);
+    invoiceNode.AddDatum(Attribute("number", 1, "InvNo"));
+    invoiceNode.AddDatum(Attribute("date", 1, "InvDate"));
+    invoiceNode.AddDatum(Attribute("customer", 1, "Customer"));
+    tree->AddNode(&invoiceNode, root, invoice);
+    CElementNode itemNode("Item");
+    itemNode.SetTrigger(kTriggerPerTemplate, 2);
+    itemNode.AddDatum(Attribute("code", 2, "Code"));
+    itemNode.AddDatum(Attribute("qty", 2, "Qty"));
+    itemNode.AddDatum(Attribute("price", 2, "Price"));
+    CDatum text("Descr", kDatumText);
+    text.SetLevel(2);
+    text.SetFieldName("Descr");
+    itemNode.AddDatum(text);
+    tree->AddNode(&itemNode, invoice, item);
+    return tree;
+}
+
+// The same XML text from awk.
+const char* kAwkProgram = R"AWK(
+function trim(s) { sub(/ +$/, "", s); sub(/^ +/, "", s); return s }
+function esc(s) { gsub(/&/, "\\&amp;", s); gsub(/</, "\\&lt;", s); gsub(/>/, "\\&gt;", s); gsub(/"/, "\\&quot;", s); return s }
+BEGIN { ORS = "\r\n"; print "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"; print "<!-- Created by Tarnwick -->"; print "<Invoices>"; open = 0 }
+{ sub(/^\f/, "") }
+substr($0, 1, 7) == "INVOICE" {
+  if (open) print "  </Invoice>"
+  d = substr($0, 21, 10)
+  print "  <Invoice number=\"" (substr($0, 9, 6) + 0) "\" date=\"" substr(d, 7, 4) "-" substr(d, 1, 2) "-" substr(d, 4, 2) "\" customer=\"" esc(trim(substr($0, 41, 20))) "\">"
+  open = 1
+}
+substr($0, 1, 6) == "  ITEM" {
+  print "    <Item code=\"" trim(substr($0, 8, 6)) "\" qty=\"" (substr($0, 19, 4) + 0) "\" price=\"" sprintf("%.2f", substr($0, 30, 8) + 0) "\">" esc(trim(substr($0, 44, 20))) "</Item>"
+}
+END { if (open) print "  </Invoice>"; print "</Invoices>" }
+)AWK";
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 16), q(1 << 16);
+    while (x && y) {
+        x.read(p.data(), std::streamsize(p.size()));
+        y.read(q.data(), std::streamsize(q.size()));
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+            return false;
+    }
+    return !x && !y;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const std::filesystem::path work = folder / ("xmlexport-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    setenv("XDG_CONFIG_HOME", work.c_str(), 1); // default settings only
+
+    const auto report = work / "invoices.txt";
+    Generate(report, lines);
+
+    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
+                     kPageSourceLibraryName;
+    if (!LoadPageSourceLibrary(lib.string())) {
+        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+        std::filesystem::remove_all(work);
+        return 1;
+    }
+    InstallPageHeaderTemplate();
+    GetInputSettings().oemInput = false;
+
+    double roadSeconds = -1, roadCpu = -1, writeSeconds = -1;
+    {
+        PrivateWorkFolder workFolder(work.string());
+        CExtFileList files;
+        SetExtFileList(&files);
+        std::uint16_t id = 0;
+        files.AddFile(report.string(), id);
+
+        CLevelArray& levels = GetLevelArray();
+        levels[1].SetMask("INVOICE");
+        levels[1].SetNoOfLines(1);
+        levels[2].SetMask("  ITEM");
+        levels[2].SetNoOfLines(1);
+        levels[2].SetParent(1);
+        levels[2].SetDirection(1);
+        levels[2].SetRelationship(1);
+        levels.ResetRelationCache();
+
+        CReportDB table;
+        Add(table, "InvNo", kFieldNumeric, 1, 8, 6);
+        Add(table, "InvDate", kFieldDate, 1, 20, 10);
+        Add(table, "Customer", kFieldCharacter, 1, 40, 20);
+        Add(table, "Code", kFieldCharacter, 2, 7, 6);
+        Add(table, "Qty", kFieldNumeric, 2, 18, 4);
+        Add(table, "Price", kFieldNumeric, 2, 29, 8, 2);
+        Add(table, "Descr", kFieldCharacter, 2, 43, 20);
+        table.UpdateRecordLayout();
+
+        CXMLContext context;
+        context.SetFolder(work.string());
+        context.SetBaseName("tarnwick");
+        context.SetTree(InvoiceTree());
+
+        CXmlEngine engine(&table);
+        const auto start = Clock::now();
+        const double cpu = CpuSeconds(RUSAGE_SELF);
+        bool ok = engine.PopulateLevelTables(-1) && engine.KnitLevelTablesTogether();
+        const auto writeStart = Clock::now();
+        CQuietStepHost host;
+        ok = ok && context.WriteXml(host, &table);
+        if (ok) {
+            roadSeconds = Seconds(start);
+            writeSeconds = Seconds(writeStart);
+            roadCpu = CpuSeconds(RUSAGE_SELF) - cpu;
+        }
+        engine.EndExtraction();
+        SetExtFileList(nullptr);
+    }
+    const long peakKb = PeakRssKb();
+
+    const auto script = work / "export.awk";
+    std::ofstream(script) << kAwkProgram;
+    const std::string awk = "LC_ALL=C awk -f '" + script.string() + "' '" + report.string() + "' > '" +
+                            (work / "awk.XML").string() + "'";
+    double awkSeconds = 1e9, awkCpu = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(awk.c_str()) != 0) {
+            awkSeconds = -1;
+            break;
+        }
+        awkSeconds = std::min(awkSeconds, Seconds(start));
+        awkCpu = std::min(awkCpu, CpuSeconds(RUSAGE_CHILDREN) - cpu);
+    }
+    const bool same = roadSeconds >= 0 && SameBytes(work / "tarnwick.XML", work / "awk.XML");
+    if (!same && std::getenv("KEEP_BENCH_FILES"))
+        std::fprintf(stderr, "files kept in %s\n", work.c_str());
+    else
+        std::filesystem::remove_all(work);
+
+    if (roadSeconds < 0 || awkSeconds < 0) {
+        std::fprintf(stderr, "benchmark failed\n");
+        return 1;
+    }
+    std::printf("lines %ld, XML files identical: %s\n", lines, same ? "yes" : "NO");
+    std::printf("whole road   %8.3f s wall (writing XML %.3f s)   %8.3f s cpu\n", roadSeconds, writeSeconds, roadCpu);
+    std::printf("awk          %8.3f s wall                          %8.3f s cpu\n", awkSeconds, awkCpu);
+    std::printf("road / awk   %.2f (cpu %.2f)\n", roadSeconds / awkSeconds, roadCpu / awkCpu);
+    std::printf("peak memory %ld KB\n", peakKb);
+    return same ? 0 : 2;
+}
