@@ -7,13 +7,41 @@
 namespace resources {
 
 namespace {
-// Sorted by context id. Pages come with the help content of the shell; the
-// ids listed here are the dialogs and messages that have a page of their own.
-constexpr std::array<std::pair<unsigned, std::string_view>, 5> kPages{{
+// Sorted by context id: the dialogs, bars and panes, and the messages that have
+// a page of their own. The pages are among the program's resources.
+constexpr std::array<std::pair<unsigned, std::string_view>, 33> kPages{{
+    {210, "calculated_fields.htm"},
+    {240, "input_translation.htm"},
+    {290, "field_properties.htm"},
+    {300, "filter_formula.htm"},
     {340, "goto_page.htm"},
+    {350, "hide_columns.htm"},
+    {470, "verify_fields.htm"},
+    {700, "data_item.htm"},
+    {710, "element_properties.htm"},
+    {720, "template_properties.htm"},
+    {730, "output_folders.htm"},
+    {740, "input_folders.htm"},
+    {750, "export_xml.htm"},
+    {760, "page_setup.htm"},
+    {770, "element_pane.htm"},
+    {810, "select_template.htm"},
+    {820, "trap_bar.htm"},
+    {830, "open_schema.htm"},
+    {870, "root_element.htm"},
+    {880, "template_pane.htm"},
     {890, "confirm_overwrite.htm"},
+    {900, "output_options.htm"},
+    {910, "input_mapping.htm"},
+    {1000, "address_blocks.htm"},
+    {1010, "address_block_properties.htm"},
+    {1020, "calculated_field_style.htm"},
+    {1080, "resolve_ambiguity.htm"},
     {1202, "cannot_open_file.htm"},
     {1212, "disk_full.htm"},
+    {1310, "datatype.htm"},
+    {1320, "search_xml_names.htm"},
+    {1330, "new_field_style.htm"},
     {1417, "url_problems.htm"},
 }};
 } // namespace
