@@ -239,7 +239,9 @@ bool CXMLContext::CheckOutputNames() const
             return false;
         }
     }
-    if (m_stylesheetType != kStylesheetNone && HoldsBothQuotes(m_stylesheetLocation)) {
+    // "?>" would end the stylesheet instruction inside its own location.
+    if (m_stylesheetType != kStylesheetNone &&
+        (HoldsBothQuotes(m_stylesheetLocation) || m_stylesheetLocation.find("?>") != std::string::npos)) {
         ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation.c_str());
         return false;
     }

@@ -362,6 +362,8 @@ TEST_F(XmlExportTest, UnsafeNamesAndInstructionsAreRefusedBeforeAnyFile)
          [](CXMLContext& context, CVirtualTree&) { context.SetSchema("a\"b'c.dtd", false); }, 1417},
         {"stylesheet location with both quotes",
          [](CXMLContext& context, CVirtualTree&) { context.SetStylesheet("a\"b'c.xsl", "xsl"); }, 1417},
+        {"stylesheet location ending the instruction",
+         [](CXMLContext& context, CVirtualTree&) { context.SetStylesheet("a.xsl?><evil/>", "xsl"); }, 1417},
     };
     InvoiceReport();
     for (const Case& c : cases) {
