@@ -123,6 +123,12 @@ CBrowserWindow::CBrowserWindow(CBtBrowserWnd& control, QWidget* owner)
     setWindowIcon(QIcon::fromTheme(QStringLiteral("internet-web-browser")));
 }
 
+CBrowserWindow::~CBrowserWindow()
+{
+    // Pages go before the profile they browse with.
+    qDeleteAll(findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly));
+}
+
 void CBrowserWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();

@@ -21,6 +21,7 @@ class CBtBrowserWnd;
 class CBrowserWindow final : public QWidget {
 public:
     CBrowserWindow(CBtBrowserWnd& control, QWidget* owner);
+    ~CBrowserWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
