@@ -70,6 +70,11 @@ inline constexpr char kFontSize[] = "FontSize";
 inline constexpr char kHighlightedTextColor[] = "HighlightedTextColor";
 inline constexpr char kHighlightedBkColor[] = "HighlightedBkColor";
 inline constexpr char kGreenbarColor[] = "GreenbarColor";
+// The trap editor's display characters (signed character codes).
+inline constexpr char kMapAlphaTrapTo[] = "MapAlphaTrapTo";
+inline constexpr char kMapBlankTrapTo[] = "MapBlankTrapTo";
+inline constexpr char kMapNonblankTrapTo[] = "MapNonblankTrapTo";
+inline constexpr char kMapNumericTrapTo[] = "MapNumericTrapTo";
 
 inline constexpr char kOrganization[] = "Quelltane";
 inline constexpr char kApplication[] = "Tarnwick";
