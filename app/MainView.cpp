@@ -3,6 +3,7 @@
 #include "app/ViewHost.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "inputui/GViewWnd.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -24,6 +25,14 @@ constexpr TabDef kOutputTabs[] = {{216, CKestraView::kElementProperties}, {217, 
 
 constexpr int kChildIds[CKestraView::kChildCount] = {59649, 59650, 59651, 59652, 59653};
 
+// The report view; it makes the report document and becomes the program's report view.
+QWidget* NewReportView(QWidget* parent)
+{
+    auto* view = new CGViewWnd(nullptr, parent);
+    view->OnInitialUpdate();
+    return view;
+}
+
 } // namespace
 
 CKestraView::CKestraView(QWidget* parent) : QWidget(parent)
@@ -44,7 +53,7 @@ CKestraView::CKestraView(QWidget* parent) : QWidget(parent)
     auto* empty = new QWidget(m_stack);
     m_stack->addWidget(empty); // shown while no tab is selected
     for (int i = 0; i < kChildCount; ++i) {
-        auto* child = new QWidget(m_stack);
+        QWidget* child = i == kReport ? NewReportView(m_stack) : new QWidget(m_stack);
         child->setObjectName(QString::number(kChildIds[i]));
         m_children[static_cast<std::size_t>(i)] = child;
         m_stack->addWidget(child);

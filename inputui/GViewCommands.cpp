@@ -102,6 +102,28 @@ QAction* CGViewWnd::Action(int id) const
     return it == m_actions.end() ? nullptr : it->second;
 }
 
+bool CGViewWnd::HandleCommand(int id)
+{
+    QAction* action = Action(id);
+    if (!action)
+        return false;
+    UpdateCommands();
+    if (action->isEnabled())
+        action->trigger();
+    return true;
+}
+
+bool CGViewWnd::CommandState(int id, bool& enabled, bool& checked)
+{
+    QAction* action = Action(id);
+    if (!action)
+        return false;
+    UpdateCommands();
+    enabled = action->isEnabled();
+    checked = action->isChecked();
+    return true;
+}
+
 void CGViewWnd::UpdateCommands()
 {
     using namespace reportcmd;

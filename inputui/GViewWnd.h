@@ -131,6 +131,11 @@ public:
     QAction* Action(int id) const;
     // Enables and checks the view's commands from the current state.
     void UpdateCommands();
+    // For the frame's routing: runs command id when the view has it and it is
+    // enabled (true: handled); CommandState says whether the view has it and
+    // gives its enabling and check mark.
+    bool HandleCommand(int id);
+    bool CommandState(int id, bool& enabled, bool& checked);
     // Template-editing entry points: wait for the trap bar; always disabled here.
     bool IsTemplateEditing() const { return false; }
 
