@@ -167,8 +167,9 @@ TEST_F(BrowserWindowTest, WindowSizeIsAPercentOfTheDesktopCentred)
                              desktop.width() * used / 100, desktop.height() * used / 100);
         // A window as large as the desktop may be nudged to keep its frame on it.
         EXPECT_EQ(window->geometry().size(), expected.size());
-        if (used < 100)
+        if (used < 100) {
             EXPECT_EQ(window->geometry(), expected);
+        }
         owner.closeMessages.clear();
         control->Destroy(); // the window held the only reference
         ASSERT_TRUE(QTest::qWaitFor([] { return BrowserWindow() == nullptr; }, kWaitMs));
