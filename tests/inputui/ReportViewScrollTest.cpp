@@ -104,6 +104,23 @@ TEST_F(ReportViewScrollTest, NoPageLabelBeforeTheIndexIsComplete)
     view->OnVScroll(SB_ENDSCROLL, 0);
 }
 
+TEST_F(ReportViewScrollTest, ThumbBeyondTheCountedPagesCountsThenJumps)
+{
+    Open(MakeReport(400, 5));
+    ASSERT_FALSE(view->Doc().IsCountingFinished());
+    ASSERT_LT(view->Doc().GetPagesCounted(), 300);
+    const int L = view->Doc().GetLinesPerPage();
+    const int position = view->Doc().IsScrollByPage() ? 300 : 299 * L + 1;
+    const int page = view->PageAtThumb(position);
+    ASSERT_GT(page, view->Doc().GetPagesCounted());
+    view->OnVScroll(SB_THUMBPOSITION, position);
+    EXPECT_GE(view->Doc().GetPagesCounted(), page);
+    // The page asked for is on screen, its first line four rows above the bottom at most.
+    const int row = view->CalcNewYPosition(page, 1);
+    EXPECT_GE(row, 0);
+    EXPECT_LE(row, view->LinesPerScreen());
+}
+
 TEST_F(ReportViewScrollTest, LineAndPageScrollingMoveTheTop)
 {
     Open(MakeReport(5, 60));
