@@ -186,6 +186,15 @@ TEST_F(BrowserWindowTest, ClosingTheWindowByItsCloseBoxTellsTheOwner)
     EXPECT_FALSE(wrapper.HasControl());
 }
 
+TEST_F(BrowserWindowTest, TheSplashPageGoesAtAClickOutsideItsLink)
+{
+    ASSERT_TRUE(wrapper.Show("Tarnwick", tarnwick::BuildResourceUrl("Splash.htm"), true));
+    ASSERT_TRUE(WaitForTitle("Tarnwick"));
+    BrowserPage()->runJavaScript(QStringLiteral("document.querySelector('.title').click();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.closeMessages.empty(); }, kWaitMs));
+    EXPECT_FALSE(wrapper.HasControl());
+}
+
 TEST_F(BrowserWindowTest, ShowingAnotherPageDeletesTheTemporaryFileItReplaces)
 {
     const std::string first = workPage("first.htm", ScriptPage("", "first"));
