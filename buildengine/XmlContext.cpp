@@ -1,6 +1,7 @@
 #include "buildengine/XmlContext.h"
 
 #include "buildengine/BuildStepHost.h"
+#include "buildengine/XmlEngine.h"
 #include "buildengine/XmlFileSeries.h"
 #include "buildengine/XmlOutput.h"
 #include "buildengine/XmlValidation.h"
@@ -274,7 +275,11 @@ bool CXMLContext::WriteXml(IBuildStepHost& host, CReportDB* fields)
     m_errorId = 0;
     if (!m_tree || !m_tree->GetRoot() || m_folder.empty())
         return false;
-    host.PostProgressText(LoadResString(kStrWritingXml));
+    // The engine shows it as the job's status; another host as progress text.
+    if (auto* engine = dynamic_cast<CXmlEngine*>(&host))
+        engine->PostStatusText(LoadResString(kStrWritingXml), 0);
+    else
+        host.PostProgressText(LoadResString(kStrWritingXml));
     host.PostProgressRange(1);
     host.PostProgressPos(0);
 

@@ -366,11 +366,17 @@ bool CXMLOutput::WriteLine(std::string_view text, int depth, bool lineEnd)
     }
     // Values are escaped to 7-bit text; what comes as it stands (names,
     // locations, processing instructions) is cleaned and encoded here.
-    std::string tail = m_buffer.substr(start);
-    DropXmlInvalidBytes(tail);
-    EncodeUtf8(tail);
-    m_buffer.resize(start);
-    m_buffer += tail;
+    const bool plain = std::all_of(m_buffer.begin() + static_cast<std::ptrdiff_t>(start), m_buffer.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80;
+    });
+    if (!plain) {
+        std::string tail = m_buffer.substr(start);
+        DropXmlInvalidBytes(tail);
+        EncodeUtf8(tail);
+        m_buffer.resize(start);
+        m_buffer += tail;
+    }
     if (lineEnd)
         m_buffer += "\r\n";
     if (m_buffer.size() >= kFlushSize)

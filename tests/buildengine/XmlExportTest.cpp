@@ -467,6 +467,10 @@ TEST_F(XmlExportTest, ExportJobOnTheWorkerWritesTheFileAndFinishes)
     ASSERT_FALSE(frame.records.empty());
     EXPECT_EQ(frame.records.back().code, BUILD_DONE) << Log();
     engine->CompleteJob(true);
+    bool statusShown = false;
+    for (const auto& record : frame.records)
+        statusShown = statusShown || (record.code == BUILD_STATUS_TEXT && record.text == "Writing XML...");
+    EXPECT_TRUE(statusShown);
     EXPECT_EQ(ReadBytes(out + "/orders.XML"),
               Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->"}) +
                   kInvoiceBody);
