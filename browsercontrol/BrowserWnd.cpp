@@ -312,11 +312,11 @@ HRESULT CBtBrowserWnd::Destroy()
 {
     if (m_owner)
         QCoreApplication::postEvent(m_owner, new CBrowserWndMessageEvent(m_closeMessage, 1, 0));
-    DestroyWindowNow(true);
+    DestroyWindowNow();
     return S_OK;
 }
 
-void CBtBrowserWnd::DestroyWindowNow(bool)
+void CBtBrowserWnd::DestroyWindowNow()
 {
     if (!m_window || m_window->property("dying").toBool())
         return;
@@ -389,7 +389,7 @@ void CBtBrowserWnd::OnClose()
     if (DestroysOnClose())
         Destroy();
     else
-        DestroyWindowNow(false);
+        DestroyWindowNow();
 }
 
 HRESULT CBtBrowserWnd::Navigate(const char* lpszUrl)

@@ -59,14 +59,14 @@ public:
     HRESULT Invoke(int dispId, const QVariantList& args);
 
     // From the window.
-    void OnClose();   // the close box; true when the window is to be destroyed now
+    void OnClose(); // the close box
     bool DestroysOnClose() const { return m_destroyOnDismiss && !m_modal; }
 
 private:
     void MakeWindow(QWidget* owner, const QString& caption, const QRect& rect);
     void MakeBrowser();
     void ClosingSteps();
-    void DestroyWindowNow(bool releaseAfter);
+    void DestroyWindowNow();
     void OnWindowGone();
     QRect DesktopRect(QWidget* owner, int pct) const;
 

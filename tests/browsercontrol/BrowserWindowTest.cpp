@@ -143,6 +143,8 @@ TEST_F(BrowserWindowTest, ModalWindowClosesOnDismissWithoutTheClosingMessage)
     EXPECT_TRUE(owner.closeMessages.empty());
     EXPECT_EQ(BrowserWindow(), nullptr); // hidden, kept until the object goes
     EXPECT_EQ(control->Navigate("res://tarnwick/index.htm"), brightel::E_FAIL); // no browser any more
+    EXPECT_EQ(control->Append(QString()), brightel::S_OK);
+    EXPECT_EQ(control->Append(QStringLiteral("<p>more</p>")), brightel::E_FAIL);
 
     control->Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.closeMessages.empty(); }, kWaitMs));
