@@ -13,7 +13,9 @@
 #include "inputui/ReportCommandIds.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -100,6 +102,35 @@ QAction* CGViewWnd::Action(int id) const
 {
     const auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CGViewWnd::OnUpdate()
+{
+    if (HasReport())
+        RefreshTemplates();
+    else
+        m_pagesPrepared = false;
+    UpdateCommands();
+    SetStatus(1, QString());
+}
+
+void CGViewWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    using namespace reportcmd;
+    UpdateCommands();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("54"));
+    const int entries[] = {kFont, kResizeFont, kGreenbar, 0, kCopy, 0, kGoToPage, kNextBookmark, kToggleBookmark, 0,
+                           kNewTemplate, kEditTemplate, kEditField, kVerify};
+    for (int id : entries) {
+        if (id == 0)
+            menu.addSeparator();
+        else
+            menu.addAction(Action(id));
+    }
+    // From the keyboard the menu opens at the centre of the window.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? rect().center() : event->pos();
+    menu.exec(mapToGlobal(at));
 }
 
 bool CGViewWnd::HandleCommand(int id)

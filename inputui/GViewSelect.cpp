@@ -8,6 +8,7 @@
 #include "engine/PlPage.h"
 #include "inputui/ReportDialogs.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -320,7 +321,11 @@ void CGViewWnd::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    const int n = 3;
+    const int n = QApplication::wheelScrollLines();
+    if (n == 0) {
+        event->ignore();
+        return;
+    }
     const bool horizontal = event->modifiers() & Qt::ShiftModifier;
     const int delta = horizontal && event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
     const int steps = std::abs(delta * n / 120);

@@ -60,6 +60,9 @@ public:
     void SetWaitCursor(bool on) override;
 
     void OnInitialUpdate();
+    // After the document or the templates changed: the cached pages are
+    // classified again, the window repainted and status pane 1 cleared.
+    void OnUpdate();
     // Renews the page set after the report closed (the document does the closing).
     void OnReportClosed();
     CPelicorDoc& Doc() { return *m_doc; }
@@ -172,6 +175,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int, int) override {}
     void changeEvent(QEvent* event) override;
 

@@ -143,6 +143,32 @@ TEST_F(ReportViewScrollTest, LineAndPageScrollingMoveTheTop)
     EXPECT_EQ(view->TopPage(), 2);
 }
 
+TEST_F(ReportViewScrollTest, HorizontalScrollingStopsAtTheWidestLine)
+{
+    Open(MakeReport(2, 5)); // lines narrower than the window
+    view->OnHScroll(SB_LINERIGHT, 0);
+    view->OnHScroll(SB_RIGHT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 0);
+
+    std::string wide;
+    for (int l = 1; l <= 5; ++l)
+        wide += std::string(300, static_cast<char>('a' + l)) + "\r\n";
+    Open(dir.write("wide.txt", wide).string());
+    const int visible = (view->viewport()->width() - view->LeftMargin()) / view->CharWidth();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 300 - visible);
+    view->OnHScroll(SB_LINERIGHT, 0);
+    view->OnHScroll(SB_LINERIGHT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 2);
+    view->OnHScroll(SB_RIGHT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 300 - visible);
+    view->OnHScroll(SB_LINERIGHT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 300 - visible);
+    view->OnHScroll(SB_PAGELEFT, 0);
+    EXPECT_LT(view->HorizontalPosition(), 300 - visible);
+    view->OnHScroll(SB_LEFT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 0);
+}
+
 TEST_F(ReportViewScrollTest, EndOfReportStopsScrollingDown)
 {
     Open(MakeReport(2, 60));
