@@ -541,8 +541,11 @@ bool CXMLOutput::WriteElement(CVirtualTreeNode* node, int depth, int itemIndex)
         if (!WriteNode(child, depth + 1, childItem(), skipped))
             return false;
         while (!skipped && m_changed == child && m_currentItem < m_itemCount) {
+            const int before = m_currentItem;
             if (!WriteNode(child, depth + 1, m_currentItem, skipped))
                 return false;
+            if (m_currentItem == before)
+                break; // nothing below it moves the rows on: never loop
         }
     }
     // A suppressed start tag leaves out the end tag too; the children were
@@ -604,6 +607,7 @@ bool CXMLOutput::WriteFiles()
         if (!OpenFile(path))
             return false;
         m_changed = nullptr;
+        const int firstItem = m_currentItem;
         bool ok = WriteProlog();
         bool skipped = false;
         ok = ok && WriteNode(root, 0, m_currentItem, skipped);
@@ -615,7 +619,7 @@ bool CXMLOutput::WriteFiles()
             return false;
         if (!m_context.FileDone(path))
             return false;
-        if (skipped || m_changed != root || m_currentItem >= m_itemCount)
+        if (skipped || m_changed != root || m_currentItem >= m_itemCount || m_currentItem == firstItem)
             return true;
     }
 }
