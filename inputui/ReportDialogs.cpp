@@ -162,7 +162,7 @@ CGoDialog::CGoDialog(int page, QWidget* parent) : CHelpDialog(QStringLiteral("Go
 
 bool CGoDialog::OnInitDialog()
 {
-    // The base's initialisation is not wanted here, only the page number shown.
+    CHelpDialog::OnInitDialog(); // the Help button and the anchored buttons
     m_changing = true;
     m_edit->setText(QString::number(m_page));
     m_changing = false;

@@ -3,7 +3,9 @@
 
 #include "ViewFixture.h"
 
+#include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -53,6 +55,32 @@ TEST_F(ReportPrintTest, LongPageRunsOntoAFurtherSheet)
     const std::string pdf = dir.file("long.pdf").string();
     ASSERT_TRUE(PrintTo(pdf, 1, 1, false));
     EXPECT_GE(PdfPages(pdf), 2);
+}
+
+TEST_F(ReportPrintTest, PreviewShowsAWindowOfPagesFromTheTop)
+{
+    Open(MakeReport(120, 5));
+    view->GoToPage(10);
+    ASSERT_EQ(view->TopPage(), 10);
+    bool sawPreview = false;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            sawPreview = modal->objectName() == QStringLiteral("COvPreviewView");
+            EXPECT_TRUE(view->IsPreviewActive());
+            modal->close();
+        }
+    });
+    closer.start();
+    view->OnPrintPreview();
+    closer.stop();
+    EXPECT_TRUE(sawPreview);
+    EXPECT_FALSE(view->IsPreviewActive());
+    std::vector<int> expected;
+    for (int p = 10; p < 10 + CGViewWnd::kPreviewWindowPages; ++p)
+        expected.push_back(p);
+    EXPECT_EQ(view->LastPrintedPages(), expected);
 }
 
 TEST_F(ReportPrintTest, EmptySelectionPrintsNothing)
