@@ -613,3 +613,33 @@ TEST_F(XmlExportTest, DistinctValuesGroupRowsWithoutRegardToCase)
                     "  </Product>",
                     "</Products>"}));
 }
+
+TEST_F(XmlExportTest, FailuresReportTheirErrorAndWriteNothing)
+{
+    InvoiceReport();
+    dir.write("plainfile", "x");
+    struct Case {
+        const char* what;
+        std::function<void(CXMLContext&)> setUp;
+        int errorId;
+    };
+    const std::vector<Case> cases = {
+        {"no folder", [](CXMLContext& context) { context.SetFolder(""); }, 0},
+        {"no tree", [](CXMLContext& context) { context.SetTree(nullptr); }, 0},
+        {"folder cannot be made",
+         [this](CXMLContext& context) { context.SetFolder(dir.file("plainfile").string() + "/out"); }, 1427},
+        {"top template without records",
+         [](CXMLContext&) { GetLevelArray()[1].SetMask("NO SUCH LINE"); }, 1437},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXMLContext context = Context(InvoiceTree());
+        c.setUp(context);
+        EXPECT_FALSE(Export(context));
+        EXPECT_EQ(context.GetErrorId(), c.errorId);
+        EXPECT_TRUE(OutputFiles().empty());
+    }
+    // The empty template was named for the user.
+    ASSERT_FALSE(messages->boxes().empty());
+    EXPECT_EQ(messages->boxes().back().stringId, 1436u);
+}
