@@ -27,7 +27,7 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 }
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libQt6WebEngineCore\nleak:libQt6Quick\nleak:libQt6Qml\nleak:QtWebEngineProcess\n";
+    return "leak:libQt6WebEngineCore\nleak:libQt6Quick\nleak:libQt6Qml\nleak:QtWebEngineProcess\nleak:libfontconfig\n";
 }
 
 namespace webtest {
