@@ -1,0 +1,33 @@
+#pragma once
+// The parts of the Auto-Define Fields run that need no window: which report
+// pages are sampled, and where the fields of a floating trap start. The
+// statistics over positions and values (the field wizard) come with the
+// automatic field definition; until then the bar's Auto-Define Fields
+// command stays disabled.
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnwick {
+
+inline constexpr int kAutoDefinePages = 200;
+
+// The pages (1-based, ascending) to sample of a report of n pages: all of
+// them when wanted >= n, else five runs of wanted / 5 consecutive pages, the
+// first at page 1, the pages left out split into four gaps (the first
+// (n - wanted) mod 4 gaps one page longer).
+std::vector<int> SpreadPages(int n, int wanted = kAutoDefinePages);
+
+// The pages the run samples: the pages indexed so far, or when fewer than
+// 200 are, the report's total pages, at most 200.
+int PagesToSample(int pagesIndexed, int totalPages);
+
+// On a floating trap: the fields (start, width) on the trap-line sample
+// `line` (trailing blanks already trimmed) after the words of `mask`: a word
+// holding a letter or digit class starts a field at its own first column,
+// any other word after its end; blanks and punctuation of the line are
+// skipped; each field reaches to the end of the line.
+std::vector<std::pair<int, int>> FloatingFieldStarts(std::string_view line, std::string_view mask);
+
+} // namespace tarnwick
