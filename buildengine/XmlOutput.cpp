@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick {
 
@@ -78,19 +79,6 @@ CXMLOutput::~CXMLOutput()
     m_db.Disconnect();
 }
 
-std::vector<std::pair<int, int>> CXMLOutput::GetItems() const
-{
-    std::vector<std::pair<int, int>> items;
-    if (m_implicitItems) {
-        for (int row = 0; row < m_itemCount; ++row)
-            items.emplace_back(0, row);
-    } else {
-        for (const RowItem& item : m_items)
-            items.emplace_back(item.set, item.row);
-    }
-    return items;
-}
-
 CXMLOutput::Key CXMLOutput::ReadKey(CXMLRowset& rowset, int position) const
 {
     Key key;
@@ -118,6 +106,25 @@ bool CXMLOutput::OpenRowsetsAndMerge()
     const int count = static_cast<int>(m_rowsets.size());
     std::vector<bool> finished(static_cast<size_t>(count), false);
     long long capacity = 0;
+    if (count == 1) {
+        CXMLRowset& rowset = *m_rowsets.front();
+        if (!rowset.Open()) {
+            m_errorId = rowset.GetErrorId();
+            return false;
+        }
+        if (!rowset.MoveToRow(0)) {
+            WriteDebugLog("No records in rowset 0");
+            m_errorId = kMsgZeroRecords;
+            return false;
+        }
+        m_implicitItems = true;
+        m_itemCount = std::numeric_limits<int>::max();
+        // For progress only: the rows of the bottom template.
+        const CVirtualTreeNode* bottom = rowset.GetBottomNode();
+        const int level = IsRepeatingNode(bottom) ? bottom->GetElement()->GetTriggerLevel() : -1;
+        m_progressRange = level >= 0 ? GetRowCount(level) : 1;
+        return true;
+    }
     for (int i = 0; i < count; ++i) {
         CXMLRowset& rowset = *m_rowsets[static_cast<size_t>(i)];
         if (!rowset.Open()) {
@@ -141,13 +148,6 @@ bool CXMLOutput::OpenRowsetsAndMerge()
     bool anyTrigger = false;
     for (const auto& rowset : m_rowsets)
         anyTrigger = anyTrigger || !rowset->GetTriggerNodes().empty();
-    if (count == 1) {
-        // The rows in their own order: no list needed, and the rowset is
-        // read forward only while writing.
-        m_implicitItems = true;
-        m_itemCount = static_cast<int>(capacity);
-        return true;
-    }
     try {
         m_items.reserve(static_cast<size_t>(capacity));
         if (!anyTrigger) {
@@ -155,6 +155,7 @@ bool CXMLOutput::OpenRowsetsAndMerge()
                 for (int row = 0; row < m_rowsets[static_cast<size_t>(i)]->GetRowCount(); ++row)
                     m_items.push_back({static_cast<std::uint8_t>(i), row});
             m_itemCount = static_cast<int>(m_items.size());
+            m_progressRange = m_itemCount;
             return true;
         }
 
@@ -238,6 +239,7 @@ bool CXMLOutput::OpenRowsetsAndMerge()
         return false;
     }
     m_itemCount = static_cast<int>(m_items.size());
+    m_progressRange = m_itemCount;
     return true;
 }
 
@@ -284,16 +286,25 @@ bool CXMLOutput::SelectItem(int index)
     return rowset.MoveToRow(row);
 }
 
-bool CXMLOutput::MoveToNextItem()
+bool CXMLOutput::MoveToNextItem(bool& pastEnd)
 {
+    pastEnd = false;
     if (m_host && m_host->IsCancelRequested())
         return false;
     ++m_currentItem;
     if (m_host && (m_currentItem + 1) / m_progressStep != m_lastProgress) {
         m_lastProgress = (m_currentItem + 1) / m_progressStep;
-        m_host->PostProgressPos(m_currentItem);
+        m_host->PostProgressPos(std::min<long long>(m_currentItem, m_progressRange));
     }
-    return SelectItem(m_currentItem);
+    if (SelectItem(m_currentItem))
+        return true;
+    if (m_implicitItems && m_itemCount == std::numeric_limits<int>::max()) {
+        // The one rowset ran out: that was the last row.
+        m_itemCount = m_currentItem;
+        pastEnd = true;
+        return true;
+    }
+    return false;
 }
 
 // ---- Writing ----------------------------------------------------------------------
@@ -478,16 +489,21 @@ bool CXMLOutput::Advance(CVirtualTreeNode* node)
         ++m_currentItem;
         return true;
     }
+    bool pastEnd = false;
     if (!IsRepeatingNode(node)) {
-        if (!MoveToNextItem())
+        if (!MoveToNextItem(pastEnd))
             return false;
-        m_changed = node;
+        m_changed = pastEnd ? nullptr : node;
         return true;
     }
     const int oldRowset = m_currentRowset;
     const std::vector<Key> saved = m_savedKeys;
-    if (!MoveToNextItem())
+    if (!MoveToNextItem(pastEnd))
         return false;
+    if (pastEnd) {
+        m_changed = nullptr;
+        return true;
+    }
     CXMLRowset& next = *m_rowsets[static_cast<size_t>(m_currentRowset)];
     const auto& newNodes = next.GetTriggerNodes();
     const size_t shorter = std::min(nodes.size(), newNodes.size());
@@ -585,10 +601,10 @@ bool CXMLOutput::WriteFiles()
         m_errorId = kMsgTopTemplateNoRecords;
         return false;
     }
-    m_progressStep = std::max<long long>(1, (m_itemCount + 10) / 20);
+    m_progressStep = std::max<long long>(1, (m_progressRange + 10) / 20);
     m_lastProgress = -1;
     if (m_host) {
-        m_host->PostProgressRange(m_itemCount);
+        m_host->PostProgressRange(m_progressRange);
         m_host->PostProgressPos(0);
     }
     CVirtualTreeNode* root = m_tree.GetRoot();

@@ -50,11 +50,8 @@ public:
     const std::vector<int>& GetUsedSets() const { return m_usedSets; }
     const std::vector<int>& GetUsedLevels() const { return m_usedLevels; }
     int GetRowCount(int level) const;
-    int GetItemCount() const { return m_itemCount; }
     int GetRowsetCount() const { return static_cast<int>(m_rowsets.size()); }
     CXMLRowset* GetRowset(int index) const { return m_rowsets[static_cast<size_t>(index)].get(); }
-    // The item list as (rowset, row) pairs (tests and the analysis).
-    std::vector<std::pair<int, int>> GetItems() const;
 
     // Template sets of the used levels; countRows leaves out levels without rows.
     bool BuildTemplateSets(bool countRows);
@@ -83,7 +80,8 @@ private:
     Key ReadKey(CXMLRowset& rowset, int position) const;
     static int CompareKeys(const Key& a, const Key& b);
     bool SelectItem(int index);
-    bool MoveToNextItem();
+    // False on cancel or a failed move; pastEnd when the one rowset ran out.
+    bool MoveToNextItem(bool& pastEnd);
     bool WriteElement(CVirtualTreeNode* node, int depth, int itemIndex);
     bool WriteLeafElement(CVirtualTreeNode* node, int depth, int itemIndex);
     bool WriteNode(CVirtualTreeNode* node, int depth, int itemIndex, bool& skipped);
@@ -116,8 +114,11 @@ private:
     std::vector<int> m_usedSets;
     std::vector<std::unique_ptr<CXMLRowset>> m_rowsets;
     std::vector<RowItem> m_items; // empty when one rowset gives every item in order
+    // One rowset: item i is its row i, and the count is known only when the
+    // walk runs past the last row (no counting pass over the query).
     bool m_implicitItems = false;
     int m_itemCount = 0;
+    long long m_progressRange = 0;
     int m_currentItem = -1;
     int m_currentRowset = -1;
     std::vector<Key> m_savedKeys; // per trigger node of the current rowset
