@@ -274,12 +274,16 @@ int COleDbWrapper::BindCell(sqlite3_stmt* stmt, int slot, const CBinding& cell)
     case DbType::Date:
         return sqlite3_bind_double(stmt, slot, cell.realValue);
     case DbType::Str: {
+        const std::string_view text(cell.text.data(), std::min<size_t>(cell.length, cell.text.size()));
+        // ASCII text is already UTF-8: bound in place. The cell keeps it until
+        // the slot is bound again, as SQLITE_STATIC requires.
+        if (cp1252::isAscii(text))
+            return sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         if (m_utf8Scratch.size() < static_cast<size_t>(slot))
             m_utf8Scratch.resize(static_cast<size_t>(slot));
-        // Kept until the slot is bound again, as SQLITE_STATIC requires.
         std::string& utf8 = m_utf8Scratch[static_cast<size_t>(slot - 1)];
         utf8.clear();
-        cp1252::appendUtf8(utf8, std::string_view(cell.text.data(), std::min<size_t>(cell.length, cell.text.size())));
+        cp1252::appendUtf8(utf8, text);
         return sqlite3_bind_text(stmt, slot, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
     }
     case DbType::Dynamic:

@@ -73,6 +73,8 @@ CWorkDbConnection::~CWorkDbConnection()
 {
     if (m_inTransaction)
         Exec("ROLLBACK");
+    sqlite3_finalize(m_begin);
+    sqlite3_finalize(m_commit);
     // close_v2 waits for statements a client may still hold instead of failing.
     sqlite3_close_v2(m_db);
 }
@@ -80,6 +82,18 @@ CWorkDbConnection::~CWorkDbConnection()
 int CWorkDbConnection::Exec(const char* sql)
 {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+int CWorkDbConnection::Run(sqlite3_stmt*& cached, const char* sql)
+{
+    if (!cached) {
+        const int rc = sqlite3_prepare_v2(m_db, sql, -1, &cached, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    const int rc = sqlite3_step(cached);
+    sqlite3_reset(cached);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requestedPath, bool create)
@@ -120,7 +134,10 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
     }
 
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // No connection mutex: a connection belongs to one thread (the pool's key),
+    // so SQLite need not lock it on every call.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     auto fail = [&](int code) {
         result.rc = code;
         result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -149,10 +166,12 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
     }
     if (rc != SQLITE_OK)
         return fail(rc);
-    // The work database is rebuilt from the report after a crash, so the
-    // commits need not wait for the disk. The build commits every few hundred
-    // rows; checkpointing the log less often saves a quarter of the insert time.
-    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=10000", nullptr, nullptr,
+    // The work file is temporary: deleted at exit and rebuilt from the report
+    // after a crash, so neither commits nor checkpoints wait for the disk
+    // (WAL stays, for readers on other threads). The build commits every few
+    // hundred rows; checkpointing the log less often saves a quarter of the
+    // insert time.
+    if ((rc = sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA wal_autocheckpoint=10000", nullptr, nullptr,
                            nullptr)) != SQLITE_OK)
         return fail(rc);
 
@@ -195,7 +214,7 @@ bool CWorkDbConnection::DeleteDatabaseFiles(const std::string& path)
 int CWorkDbConnection::JoinTransaction()
 {
     if (!m_inTransaction) {
-        const int rc = Exec("BEGIN");
+        const int rc = Run(m_begin, "BEGIN");
         if (rc != SQLITE_OK)
             return rc;
         m_inTransaction = true;
@@ -208,11 +227,11 @@ int CWorkDbConnection::CommitRetaining()
 {
     if (!m_inTransaction)
         return SQLITE_OK;
-    int rc = Exec("COMMIT");
+    int rc = Run(m_commit, "COMMIT");
     if (rc != SQLITE_OK)
         return rc; // the transaction stays open, as SQLite leaves it
     m_inTransaction = false;
-    rc = Exec("BEGIN");
+    rc = Run(m_begin, "BEGIN");
     if (rc == SQLITE_OK)
         m_inTransaction = true;
     return rc;
@@ -224,7 +243,7 @@ int CWorkDbConnection::LeaveTransaction(bool commit)
         return SQLITE_OK;
     int rc = SQLITE_OK;
     if (commit) {
-        rc = Exec("COMMIT");
+        rc = Run(m_commit, "COMMIT");
         if (rc != SQLITE_OK)
             return rc;
     } else {
@@ -236,7 +255,7 @@ int CWorkDbConnection::LeaveTransaction(bool commit)
     m_inTransaction = false;
     --m_participants;
     if (m_participants > 0) {
-        rc = Exec("BEGIN");
+        rc = Run(m_begin, "BEGIN");
         if (rc == SQLITE_OK)
             m_inTransaction = true;
         else

@@ -62,7 +62,12 @@ public:
 private:
     CWorkDbConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
 
+    // BEGIN and COMMIT run hundreds of times in a build: prepared once.
+    int Run(sqlite3_stmt*& cached, const char* sql);
+
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
     std::string m_path;
     bool m_inTransaction = false;
     int m_participants = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -124,10 +125,40 @@ std::optional<unsigned char> fromUnicode(char32_t cp)
     return std::nullopt;
 }
 
+std::size_t asciiPrefix(std::string_view text)
+{
+    // Eight bytes at a time: report text is mostly ASCII, which UTF-8 shares.
+    const char* const begin = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(begin[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+bool isAscii(std::string_view text)
+{
+    return asciiPrefix(text) == text.size();
+}
+
 void appendUtf8(std::string& out, std::string_view text)
 {
-    for (char ch : text)
-        appendCodePointUtf8(out, toUnicode(static_cast<unsigned char>(ch)));
+    while (!text.empty()) {
+        const std::size_t ascii = asciiPrefix(text);
+        out.append(text.data(), ascii);
+        text.remove_prefix(ascii);
+        // A run of other bytes, each two or three bytes in UTF-8.
+        while (!text.empty() && static_cast<unsigned char>(text.front()) >= 0x80) {
+            appendCodePointUtf8(out, toUnicode(static_cast<unsigned char>(text.front())));
+            text.remove_prefix(1);
+        }
+    }
 }
 
 std::string toUtf8(std::string_view text)

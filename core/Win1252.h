@@ -27,6 +27,9 @@ inline constexpr char kReplacement = '?';
 
 std::string toUtf8(std::string_view text);
 void appendUtf8(std::string& out, std::string_view text);
+// Bytes before the first one above 0x7F: text that reads the same in UTF-8.
+std::size_t asciiPrefix(std::string_view text);
+bool isAscii(std::string_view text);
 // Invalid UTF-8 sequences and unmappable characters become kReplacement.
 std::string fromUtf8(std::string_view utf8);
 
