@@ -632,8 +632,7 @@ void CGViewWnd::OnVScroll(int code, int position)
             if (m_doc->RequestScrollToPage(askPage, position, position))
                 return;
         }
-        if (position >= verticalScrollBar()->maximum() && m_doc->IsCountingFinished() && m_pendingPage == 0
-            && !m_doc->IsScrollByPage() && L >= 2) {
+        if (position >= verticalScrollBar()->maximum() && m_doc->IsCountingFinished() && m_pendingPage == 0) {
             GoToEnd();
             return;
         }
