@@ -1,10 +1,12 @@
 // Checking written XML against the DTD or schema it names, the error page of
 // a failed check, and the series of preview files.
 
+#include "buildengine/XmlContext.h"
 #include "buildengine/XmlFileSeries.h"
 #include "buildengine/XmlValidation.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
+#include "schema/VirtualTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,51 @@ TEST_F(XmlValidationTest, ErrorWithoutALineGivesHeadingAndReasonOnly)
     EXPECT_NE(html.find("none.xsd"), std::string::npos);
     EXPECT_EQ(html.find("<pre>"), std::string::npos);
     EXPECT_FALSE(WriteValidationErrorPage(validator, dir.file("no/such/folder/page.htm").string()));
+}
+
+TEST(XmlContextTest, SchemaKindStylesheetAndFileNames)
+{
+    struct Case {
+        const char* location;
+        bool validate;
+        int kind;
+        const char* rootAttributes;
+    };
+    const std::vector<Case> cases = {
+        {"", true, kSchemaNone, ""},
+        {"orders.dtd", true, kSchemaDtd, ""},
+        {"orders", false, kSchemaDtd, ""},
+        {"dir.xsd/orders", false, kSchemaDtd, ""},
+        {"orders.XDR", true, kSchemaXdr, " xmlns=\"x-schema:orders.XDR\""},
+        {"orders.xdr", false, kSchemaXdr, ""},
+        {"missing.XSD", false, kSchemaXsd, ""},
+        {"a&b.xsd", true, kSchemaXsd,
+         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"a&amp;b.xsd\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        CXMLContext context;
+        context.SetSchema(c.location, c.validate);
+        EXPECT_EQ(context.GetSchemaKind(), c.kind);
+        EXPECT_EQ(context.GetRootAttributes(), c.rootAttributes);
+        EXPECT_EQ(context.IsValidating(), c.validate && c.kind != kSchemaNone);
+    }
+
+    CXMLContext context;
+    context.SetStylesheet("look.CSS", "CSS");
+    EXPECT_EQ(context.GetStylesheetInstruction(), "<?xml-stylesheet type=\"text/css\" href=\"look.CSS\"?>");
+    context.SetStylesheet("", "css");
+    EXPECT_EQ(context.GetStylesheetType(), kStylesheetNone);
+    context.SetSchema("o.dtd", false);
+    context.SetDoctypeRoot("order");
+    EXPECT_EQ(context.GetDoctype(), "<!DOCTYPE order SYSTEM \"o.dtd\">");
+
+    context.SetFolder("/out");
+    context.SetBaseName("inv");
+    context.SetCounterWidth(CountDigits(250));
+    EXPECT_EQ(context.MakeFileName(), "/out/inv001.XML");
+    context.SetCounterWidth(CountDigits(1));
+    EXPECT_EQ(context.MakeFileName(), "/out/inv.XML");
 }
 
 TEST(XmlFileSeriesTest, CursorMovesAndDeletion)
