@@ -13,6 +13,7 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "engine/AddressBlockList.h"
+#include "engine/ElementTreeRenames.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
@@ -94,6 +95,10 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     services.InstallFormulaServices();
     m_engine = services.CreateEngine(*m_reportDB);
     SetFieldTableInUseProvider([this] { return m_reportDB.get(); });
+    // A field renamed anywhere (field dialogs, address blocks) follows into the output tree.
+    SetElementTreeRenamer([this](std::string_view oldName, std::string_view newName) {
+        RenameFieldInElementTree(*m_elementTree, oldName, newName);
+    });
 
     // The document and its window.
     if (!m_store)
@@ -160,6 +165,7 @@ int CKestraApp::ExitInstance()
     SetActiveDocument(nullptr);
     m_doc.reset();
     SetFieldTableInUseProvider(nullptr);
+    SetElementTreeRenamer(nullptr);
 
     IStartupServices& services = *m_services;
     services.DeleteInputFileList();

@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/StartupServices.h"
 #include "core/SettingsKeys.h"
+#include "engine/ElementTreeRenames.h"
+#include "schema/ElementTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,29 @@ TEST(Startup, ServicesComeUpAndGoDownInTheirOrder)
     }
     EXPECT_EQ(services.steps, (std::vector<std::string>{"~input file list", "~extraction", "~page source", "~engine",
                                                         "~work folder", "~ui services"}));
+}
+
+TEST(Startup, FieldRenamesReachTheOutputTreeWhileTheProgramRuns)
+{
+    RecordingStartup services;
+    CKestraApp app(std::make_unique<apptest::TextProfileStore>());
+    ASSERT_EQ(app.InitInstance({}, services, false), CKestraApp::StartResult::Run);
+    CElementNode node;
+    node.SetName("Item");
+    CDatum datum;
+    datum.SetLevel(1);
+    datum.SetFieldName("Qty");
+    node.AddDatum(datum);
+    CElementTreeItem* item = app.ElementTree().InsertElement(std::move(node), nullptr);
+    ASSERT_NE(item, nullptr);
+
+    ForwardFieldRenameToElementTree("Qty", "Quantity");
+    EXPECT_EQ(item->GetNode().GetDatum(0)->GetFieldName(), "Quantity");
+
+    EXPECT_EQ(app.ExitInstance(), 0);
+    // Once the program has gone, nothing reaches the tree it had.
+    ForwardFieldRenameToElementTree("Quantity", "Amount");
+    EXPECT_EQ(item->GetNode().GetDatum(0)->GetFieldName(), "Quantity");
 }
 
 TEST(Startup, APageSourceThatCannotBeBoundEndsTheStart)
