@@ -19,12 +19,17 @@ namespace {
 constexpr char kLineColumn[] = "_line";
 constexpr char kFilterColumn[] = "_filter";
 constexpr char kLineIndex[] = "_line_ind";
+// Rows written by one INSERT during extraction: each statement run costs about
+// as much as the rows it writes, and nobody reads a level table before the
+// commits, which write the rows held back first.
+constexpr int kInsertBatchRows = 16;
 
 } // namespace
 
 CLevelTable::CLevelTable(int level, const CReportDB* fields)
     : m_level(IsValidLevel(level) ? level : -1), m_fieldTable(fields)
 {
+    SetInsertBatchRows(kInsertBatchRows);
 }
 
 CLevelTable::~CLevelTable() = default;

@@ -186,6 +186,9 @@ bool COleDbWrapper::Connect(const std::string& connectionString)
 
 void COleDbWrapper::Disconnect()
 {
+    // Rows held back go with the transaction that is rolled back below.
+    if (m_inTransaction)
+        DropHeldInserts();
     CloseRowset();
     m_command.reset();
     m_update.reset();
@@ -322,6 +325,11 @@ bool COleDbWrapper::ExecuteSql(const std::string& text, long* rowsAffected)
 
 bool COleDbWrapper::PrepareCommand(const std::string& text)
 {
+    // Rows held back for the previous insert statement are written with it.
+    if (m_heldCount > 0 && !FlushInserts())
+        m_heldInsertFailed = true;
+    m_batchInsert.reset();
+    m_batchRows = 0;
     // A rowset running on the previous command goes with it.
     if (m_cursor && m_cursor == m_command.get())
         ReleaseRowset();
@@ -511,19 +519,33 @@ bool COleDbWrapper::CreateOrReplaceTable(const std::string& name, bool replace)
     return m_createdTable;
 }
 
-bool COleDbWrapper::PrepareInsert()
+namespace {
+
+// "INSERT INTO t (a,b) VALUES (?,?)", with one more "(?,?)" for every further row.
+std::string InsertSql(const std::string& quotedTable, const std::vector<CExportedColumn>& columns, int rows)
 {
-    std::string sql = "INSERT INTO " + QuoteName(m_tableName) + " (";
-    std::string values = " VALUES (";
-    for (size_t i = 0; i < m_columns.size(); ++i) {
+    std::string sql = "INSERT INTO " + quotedTable + " (";
+    std::string values = "(";
+    for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
             sql += ',';
             values += ',';
         }
-        sql += QuoteName(m_columns[i].name);
+        sql += COleDbWrapper::QuoteName(columns[i].name);
         values += '?';
     }
-    return PrepareCommand(sql + ")" + values + ")");
+    values += ')';
+    sql += ") VALUES " + values;
+    for (int row = 1; row < rows; ++row)
+        sql += "," + values;
+    return sql;
+}
+
+} // namespace
+
+bool COleDbWrapper::PrepareInsert()
+{
+    return PrepareCommand(InsertSql(QuoteName(m_tableName), m_columns, 1));
 }
 
 bool COleDbWrapper::OpenTableForInsert()
@@ -576,8 +598,43 @@ bool COleDbWrapper::InsertRow()
         LogOleDbError(SQLITE_MISUSE, "InsertRow", "the table is not open for inserting");
         return false;
     }
-    sqlite3_stmt* stmt = m_command.get();
-    int rc = BindValues(stmt, m_row);
+    const int columns = sqlite3_bind_parameter_count(m_command.get());
+    if (m_insertBatch > 1 && m_inTransaction) {
+        if (m_batchRows == 0) {
+            // As many rows as the batch asks and SQLite's parameter limit allows.
+            m_batchRows = 1;
+            const int limit = sqlite3_limit(Db(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+            const int rows = columns > 0 && m_row.Count() == columns ? std::min(m_insertBatch, limit / columns) : 1;
+            if (rows > 1 && PrepareUtf8(cp1252::toUtf8(InsertSql(QuoteName(m_tableName), m_columns, rows)),
+                                        m_batchInsert, "sqlite3_prepare_v2")) {
+                if (sqlite3_bind_parameter_count(m_batchInsert.get()) == rows * columns)
+                    m_batchRows = rows;
+                else
+                    m_batchInsert.reset();
+            }
+        }
+        if (m_batchRows > 1) {
+            // The cells are copied into storage kept from batch to batch.
+            if (m_heldRows.size() <= static_cast<size_t>(m_heldCount))
+                m_heldRows.resize(static_cast<size_t>(m_heldCount) + 1);
+            m_heldRows[static_cast<size_t>(m_heldCount++)].Bindings() = m_row.Bindings();
+            return m_heldCount < m_batchRows || FlushInserts();
+        }
+    }
+    if (m_heldCount > 0 && !FlushInserts())
+        return false;
+    return ExecuteInsert(m_command.get(), &m_row, 1, columns);
+}
+
+bool COleDbWrapper::ExecuteInsert(sqlite3_stmt* stmt, const CRowBuffer* rows, int count, int columns)
+{
+    int rc = SQLITE_OK;
+    for (int r = 0; r < count && rc == SQLITE_OK; ++r) {
+        const std::vector<CBinding>& cells = rows[r].Bindings();
+        const int n = std::min(static_cast<int>(cells.size()), columns);
+        for (int c = 0; c < n && rc == SQLITE_OK; ++c)
+            rc = BindCell(stmt, r * columns + c + 1, cells[static_cast<size_t>(c)]);
+    }
     if (rc == SQLITE_OK)
         rc = StepToEnd(stmt);
     sqlite3_reset(stmt);
@@ -588,6 +645,34 @@ bool COleDbWrapper::InsertRow()
         return false;
     }
     return true;
+}
+
+bool COleDbWrapper::FlushInserts()
+{
+    const int count = m_heldCount;
+    m_heldCount = 0;
+    if (count == 0)
+        return true;
+    if (count == m_batchRows && m_batchInsert)
+        return ExecuteInsert(m_batchInsert.get(), m_heldRows.data(), count,
+                             sqlite3_bind_parameter_count(m_batchInsert.get()) / count);
+    if (!m_command) {
+        LogOleDbError(SQLITE_MISUSE, "InsertRow", "the table is not open for inserting");
+        return false;
+    }
+    // Fewer rows than a batch: one statement each, in order.
+    const int columns = sqlite3_bind_parameter_count(m_command.get());
+    for (int r = 0; r < count; ++r) {
+        if (!ExecuteInsert(m_command.get(), &m_heldRows[static_cast<size_t>(r)], 1, columns))
+            return false;
+    }
+    return true;
+}
+
+void COleDbWrapper::DropHeldInserts()
+{
+    m_heldCount = 0;
+    m_heldInsertFailed = false;
 }
 
 bool COleDbWrapper::EndInsert()
@@ -633,6 +718,12 @@ bool COleDbWrapper::CommitTransaction(bool final)
         return true;
     if (!final && m_pendingRows < m_rowsPerTransaction)
         return true;
+    // Rows held back belong to this commit; rows that could not be written
+    // must not be committed as if the others were all there.
+    const bool written = FlushInserts() && !m_heldInsertFailed;
+    m_heldInsertFailed = false;
+    if (!written)
+        return false;
     const bool lost = CheckOwnRowsLost("COMMIT");
     const int rc = final ? m_connection->LeaveTransaction(true) : m_connection->CommitRetaining();
     if (rc != SQLITE_OK) {
@@ -647,6 +738,7 @@ bool COleDbWrapper::CommitTransaction(bool final)
 
 bool COleDbWrapper::AbortTransaction()
 {
+    DropHeldInserts();
     if (!m_inTransaction || !IsConnected()) {
         m_inTransaction = false;
         return true;

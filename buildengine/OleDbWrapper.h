@@ -126,6 +126,12 @@ public:
     // Final commit of the inserts, then CloseCommand. Always true: a failed
     // commit is logged.
     bool EndInsert();
+    // Rows InsertRow may hold back while a transaction is open and then write
+    // with one statement (1, the default: every row at once). Every commit,
+    // and anything that ends the insert statement, writes them first; an
+    // abort drops them with the transaction's other rows.
+    void SetInsertBatchRows(int rows) { m_insertBatch = rows < 1 ? 1 : rows; }
+    int InsertBatchRows() const { return m_insertBatch; }
 
     // ---- Transactions ---------------------------------------------------------
     bool BeginTransaction();
@@ -219,6 +225,10 @@ private:
     bool FetchForward(int row);
     void ReleaseRowset();
     bool CheckOwnRowsLost(const char* callName);
+    // Writes the rows held back by InsertRow; false (logged) when one fails.
+    bool FlushInserts();
+    bool ExecuteInsert(sqlite3_stmt* stmt, const CRowBuffer* rows, int count, int columns);
+    void DropHeldInserts();
 
     // Connection.
     std::shared_ptr<CWorkDbConnection> m_connection;
@@ -232,6 +242,14 @@ private:
     // Prepared command and its parameters.
     CStatement m_command;
     CRowBuffer m_parameters;
+
+    // Rows held back by InsertRow and the statement that inserts a full batch.
+    int m_insertBatch = 1;
+    CStatement m_batchInsert;
+    int m_batchRows = 0;                 // rows of m_batchInsert, 0: not prepared
+    std::vector<CRowBuffer> m_heldRows;  // storage reused from batch to batch
+    int m_heldCount = 0;
+    bool m_heldInsertFailed = false;     // a write of held rows failed outside InsertRow
 
     // Settings.
     bool m_useSqlInsert = false;
