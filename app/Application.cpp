@@ -6,6 +6,7 @@
 #include "app/EngineHost.h"
 #include "app/MainFrame.h"
 #include "app/ProfileDocument.h"
+#include "app/ProgramSettings.h"
 #include "app/ProgramStore.h"
 #include "app/RecentFileList.h"
 #include "app/StartupServices.h"
@@ -140,6 +141,8 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
 
     m_doc->OnNewDocument();
     frame->ShowMainWindow(showWindow);
+    if (showWindow && !commandLine.quitAfterStart && programsettings::ShowSplash())
+        frame->ShowSplashPage();
 
     // A profile named on the command line opens once the window shows.
     const std::string file = commandLine.file;

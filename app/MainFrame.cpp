@@ -8,15 +8,19 @@
 #include "app/ProfileDocument.h"
 #include "app/ProgramSettings.h"
 #include "app/RecentFileList.h"
+#include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
+#include "browsercontrol/BrowserWrapper.h"
+#include "browsercontrol/BtBrowserWnd.h"
 #include "buildengine/BuildProgress.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
+#include "resources/StringIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,6 +100,11 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
         });
     }
 
+    // Help, the splash page and the program's other pages open in one browser window.
+    m_browser = std::make_unique<CBrowserWrapper>(this);
+    if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()))
+        ui->SetBrowser(m_browser.get());
+
     // The first tabs: input mode with the Report tab.
     m_view->BuildTabs(m_mode);
     m_view->SelectTab(0);
@@ -113,6 +122,8 @@ CMainFrame::~CMainFrame()
             child->disconnect(this);
     if (m_services.doc)
         m_services.doc->disconnect(this);
+    if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()); ui && &ui->Browser() == m_browser.get())
+        ui->SetBrowser(nullptr);
 }
 
 // ---------------------------------------------------------------- commands
@@ -494,7 +505,43 @@ bool CMainFrame::event(QEvent* event)
         OnBuildProgress(progress->Code(), progress->Argument(), progress->Text());
         return true;
     }
+    if (event->type() == CBrowserWrapper::BrowserMessageType()) {
+        const auto* message = static_cast<brightel::CBrowserWndMessageEvent*>(event);
+        m_browser->OnBrowserMessage(message->WParam(), message->LParam());
+        return true;
+    }
+    if (event->type() == static_cast<QEvent::Type>(brightel::WM_BROWSER_HYPERLINK)) {
+        const auto* link = static_cast<brightel::CBrowserHyperlinkEvent*>(event);
+        OnBrowserHyperlink(link->Code(), link->Text());
+        return true;
+    }
     return QMainWindow::event(event);
+}
+
+bool CMainFrame::ShowSplashPage()
+{
+    return m_browser->Show(this, LoadResString(ids::kProductName), BuildResourceUrl("Splash.htm"), false);
+}
+
+void CMainFrame::OnBrowserHyperlink(int code, const std::string& text)
+{
+    if (code == brightel::kHyperlinkTemplate) {
+        // A template named on a page: show it in input mode.
+        for (int level = 0; level < CLevelArray::GetSize(); ++level) {
+            if (!GetLevelArray()[level].IsUsed() || GetLevelArray()[level].GetName() != text)
+                continue;
+            SwitchMode(0, -1);
+            CTreeCtrlEx* tree = m_treeBar->TemplateTree();
+            if (QTreeWidgetItem* item = tree->FindItemByData(level)) {
+                tree->setCurrentItem(item);
+                tree->scrollToItem(item);
+            }
+            return;
+        }
+    } else if (code == brightel::kHyperlinkElement) {
+        // Selecting the element itself is the element tree's; the mode is the frame's.
+        SwitchMode(1, -1);
+    }
 }
 
 void CMainFrame::OnBuildProgress(int code, long long argument, const std::string& text)

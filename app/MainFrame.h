@@ -17,6 +17,7 @@ class QPrinter;
 
 namespace tarnwick {
 
+class CBrowserWrapper;
 class CDialogPrompts;
 class CKestraDoc;
 class CKestraView;
@@ -54,6 +55,8 @@ public:
     // ---- Showing ----
     // The saved placement (maximised when there is none), then both trees.
     void ShowMainWindow(bool visible = true);
+    // The splash page in the browser window; false when the window cannot be made.
+    bool ShowSplashPage();
     WindowPlacement CurrentPlacement() const;
 
     // ---- Modes ----
@@ -115,6 +118,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void OnBrowserHyperlink(int code, const std::string& text);
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -137,6 +141,7 @@ private:
     int m_mode = 0;
     bool m_closing = false;
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

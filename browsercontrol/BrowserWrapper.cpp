@@ -58,6 +58,8 @@ QEvent::Type CBrowserWrapper::BrowserMessageType()
 bool CBrowserWrapper::Show(QWidget* owner, std::string_view caption, std::string_view url, bool temporaryFile)
 {
     const std::string target = isPageName(url) ? BuildResourceUrl(url) : std::string(url);
+    if (!m_control && !WebEngineCanRun())
+        return false;
     if (!m_control) {
         void* object = nullptr;
         if (brightel::Failed(brightel::CoCreateInstance(brightel::CLSID_BtBrowserWnd, nullptr,
@@ -87,6 +89,17 @@ bool CBrowserWrapper::Show(QWidget* owner, std::string_view caption, std::string
     if (temporaryFile)
         m_tempFile = std::string(url);
     return true;
+}
+
+bool CBrowserWrapper::WebEngineCanRun()
+{
+    // The web engine ends the whole process when it starts as root with its
+    // sandbox on. The sandbox stays on unless whoever started the program turned
+    // it off; as root the window is then simply not made.
+    if (::geteuid() != 0)
+        return true;
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    return (!disabled.isEmpty() && disabled != "0") || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
 }
 
 bool CBrowserWrapper::Show(std::string_view caption, std::string_view urlOrPath, bool isTemporary)

@@ -52,6 +52,8 @@ public:
     // Makes the scheme of the program's pages known to the web engine; call at
     // start-up before any web view exists.
     static void RegisterPageScheme();
+    // False where the web engine would refuse to start (as root with its sandbox on).
+    static bool WebEngineCanRun();
 
 private:
     brightel::IBtBrowserWnd* m_control = nullptr;
