@@ -440,3 +440,87 @@ TEST_F(TrapBarSessionTest, FloatingOffShortensOverlappingFields)
     EXPECT_EQ(LastMessage(), trapmsg::kWidthShortened);
     EXPECT_EQ(bar->WorkFields().FindDisplayField("L1R000C000")->GetWidth(), 5);
 }
+
+TEST_F(TrapBarSessionTest, FieldEdgeCorrectionsStayWithinTheirLimits)
+{
+    auto bar = Open(1, {"HEADER 12345"});
+    ASSERT_TRUE(bar->DefineField(0, 7, 5));
+    const std::string name = "L1R000C007";
+    const struct {
+        bool left;
+        int delta;
+        bool done;
+        int start, width;
+    } cases[] = {
+        {false, 2, true, 7, 7},     // right edge out
+        {false, -6, true, 7, 1},    // down to width 1
+        {false, -1, false, 7, 1},   // not below 1
+        {true, 3, true, 4, 4},      // left edge out: start moves left, width grows
+        {true, 5, false, 4, 4},     // the start would fall before column 0
+        {false, 251, false, 4, 4},  // not beyond 254
+        {false, 250, true, 4, 254},
+    };
+    for (const auto& c : cases) {
+        const bool done = c.left ? bar->MoveFieldLeftEdge(name, c.delta) : bar->ResizeFieldRight(name, c.delta);
+        EXPECT_EQ(done, c.done) << c.left << " " << c.delta;
+        const CDisplayField* field = bar->WorkFields().FindDisplayField(name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetOffset(), c.start) << c.left << " " << c.delta;
+        EXPECT_EQ(field->GetWidth(), c.width) << c.left << " " << c.delta;
+    }
+}
+
+TEST_F(TrapBarSessionTest, ProposedFieldsTakeExistingPlacesAndOnlyValidNames)
+{
+    DefineSavedTemplate(1, "Lines", "ITEM", 1);
+    AddAppField("Quantity", 1, 0, 5, 3, 7);
+    auto bar = Open(1, {});
+    bar->RemoveAllFields();
+    CReportDB names;
+    WizardFieldDescription atExisting;
+    atExisting.line = 0;
+    atExisting.start = 5;
+    atExisting.width = 4;
+    atExisting.type = kFieldNumeric;
+    atExisting.suggestedName = "Other";
+    ASSERT_TRUE(bar->AddWizardField(names, atExisting));
+    const CDisplayField* kept = bar->WorkFields().FindDisplayField("Quantity");
+    ASSERT_NE(kept, nullptr) << "a proposal at an existing field's place keeps its name";
+    EXPECT_EQ(kept->GetColumn(), 7);
+    EXPECT_EQ(kept->GetField()->GetType(), kFieldNumeric);
+
+    WizardFieldDescription badName;
+    badName.line = 0;
+    badName.start = 12;
+    badName.width = 6;
+    badName.sampleText = "Net Amount";
+    badName.suggestedName = "_hidden[x]";
+    ASSERT_TRUE(bar->AddWizardField(names, badName));
+    EXPECT_NE(bar->WorkFields().FindDisplayField("eg_Net Amount"), nullptr)
+        << "a name that is no valid field name is not taken";
+    WizardFieldDescription sameText = badName;
+    sameText.start = 20;
+    sameText.suggestedName.clear();
+    ASSERT_TRUE(bar->AddWizardField(names, sameText));
+    EXPECT_NE(bar->WorkFields().FindDisplayField("A"), nullptr) << "the text name is in use: a letter name";
+}
+
+TEST_F(TrapBarSessionTest, TrapLineRangeAfterNewSamples)
+{
+    auto bar = Open(1, {"one", "two", "three"});
+    bar->SetTrapLineText("3");
+    EXPECT_EQ(bar->Working().GetTrapLine(), 2);
+    report[1] = {"only"};
+    PBox box;
+    box.startPage = box.endPage = 1;
+    box.startLine = box.endLine = 1;
+    box.empty = false;
+    ASSERT_TRUE(bar->LoadSamplesFromSelection(box, Pages()));
+    bar->CheckTrapLineRange();
+    EXPECT_EQ(bar->TrapLineText(), "1");
+    EXPECT_EQ(bar->Working().GetTrapLine(), 0);
+    bar->SetTrapLineText("x");
+    bar->CheckTrapLineRange();
+    EXPECT_EQ(LastMessage(), trapmsg::kInvalidValue);
+    EXPECT_EQ(bar->TrapLineText(), "1");
+}
