@@ -213,11 +213,9 @@ void CExtractionSession::PadLine(std::string& line) const
 
 bool CExtractionSession::ReadLine(int& status)
 {
-    status = m_cache->ReadNextLine(m_buffer.data());
-    if (status == 0)
-        return false;
-    m_line.assign(m_buffer.data());
-    return true;
+    // Straight from the cache into the current line: no stop in a buffer.
+    status = m_cache->ReadNextLine(nullptr, nullptr, &m_line);
+    return status != 0;
 }
 
 bool CExtractionSession::MatchTrap(int level, const std::string& line)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnwick {
 
@@ -37,10 +38,16 @@ bool isDateSeparator(char c) { return c == ',' || c == '-' || c == '.' || c == '
 // The text up to the stop character (or a zero byte).
 std::string_view untilStop(std::string_view text, char stop)
 {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\0' || (stop != 0 && text[i] == stop))
-            return text.substr(0, i);
-    return text;
+    std::size_t end = text.size();
+    if (end == 0)
+        return text;
+    if (const void* zero = std::memchr(text.data(), '\0', end))
+        end = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
+    if (stop != 0) {
+        if (const void* found = std::memchr(text.data(), stop, end))
+            end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    }
+    return text.substr(0, end);
 }
 
 bool onlySpace(std::string_view text)

@@ -307,7 +307,7 @@ bool CGPageCache::SetReadPosition(const TablePosition& position)
 
 bool CGPageCache::IsReadPositionValid() { return SetReadPosition(m_savedRead); }
 
-int CGPageCache::ReadNextLine(char* buffer, std::string_view* text)
+int CGPageCache::ReadNextLine(char* buffer, std::string_view* text, std::string* copy)
 {
     // Within a cached page nothing reaches the library: no lock, no validation.
     if (m_read.status != 0 && m_read.line >= 1) {
@@ -321,6 +321,8 @@ int CGPageCache::ReadNextLine(char* buffer, std::string_view* text)
                 }
                 if (text)
                     *text = l->GetText();
+                if (copy)
+                    copy->assign(l->GetText());
                 const int status = m_read.line == 1 ? 2 : 1;
                 ++m_read.line;
                 m_read.status = 1;
@@ -344,6 +346,8 @@ int CGPageCache::ReadNextLine(char* buffer, std::string_view* text)
     }
     if (text)
         *text = l->GetText();
+    if (copy)
+        copy->assign(l->GetText());
     int nextPage = page, nextLine = line + 1, nextStatus = 0;
     if (GetValidPage(nextPage, nextLine, nextStatus))
         m_read = TablePosition{nextPage, nextLine, nextStatus, m_read.carried};

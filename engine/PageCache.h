@@ -78,8 +78,8 @@ public:
     bool IsReadPositionValid();
     // Status of the line read (2 or 1), 0 when there is none. The buffer, when
     // given, holds kLineBufferSize bytes; text, when given, points into the cache
-    // until the next call.
-    int ReadNextLine(char* buffer, std::string_view* text = nullptr);
+    // until the next call; line, when given, receives a copy of the text.
+    int ReadNextLine(char* buffer, std::string_view* text = nullptr, std::string* line = nullptr);
     int GetPreviousLinePosition(int& page, int& line);
 
     bool FindInPage(int page, std::string_view text, bool matchCase, int& line, int& column);
