@@ -20,6 +20,8 @@
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
+#include "inputui/GViewWnd.h"
+#include "inputui/ReportCommandIds.h"
 #include "resources/StringIds.h"
 
 #include <QAction>
@@ -67,6 +69,20 @@ void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...)
     frame->OnSetStatusPane(2, cp1252::toQString(text));
 }
 
+namespace {
+
+// Commands the report view carries out itself while its tab is shown; the frame
+// keeps the ones it owns (Print Setup).
+constexpr int kReportViewCommands[] = {
+    reportcmd::kFont,          reportcmd::kResizeFont,       reportcmd::kGreenbar,        reportcmd::kGreenbarHidden,
+    reportcmd::kCopy,          reportcmd::kEditCopy,         reportcmd::kFind,            reportcmd::kFindNext,
+    reportcmd::kGoToPage,      reportcmd::kNextBookmark,     reportcmd::kToggleBookmark,  reportcmd::kPreviousBookmark,
+    reportcmd::kRemoveBookmarks, reportcmd::kNewTemplate,    reportcmd::kEditSelectedTemplate, reportcmd::kEditTemplate,
+    reportcmd::kEditField,     reportcmd::kVerify,           reportcmd::kPreviousPage,    reportcmd::kNextPage,
+    reportcmd::kPrint,         reportcmd::kPrintDirect,      reportcmd::kPrintPreview,    reportcmd::kPageSetup};
+
+} // namespace
+
 CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -99,6 +115,13 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
             UpdateCommands();
         });
     }
+
+    if (CGViewWnd* report = ReportView())
+        report->SetStatusSink([this](int pane, const QString& text) { OnSetStatusPane(pane, text); });
+    connect(this, &CMainFrame::reportLineRequested, this, [this](int page, int line) {
+        if (CGViewWnd* report = ActiveReportView())
+            report->ShowPosition(page, line, 0, 0, false, 0);
+    });
 
     // Help, the splash page and the program's other pages open in one browser window.
     m_browser = std::make_unique<CBrowserWrapper>(this);
@@ -259,6 +282,27 @@ void CMainFrame::connectCommands()
     on(kHelpTopics, &CMainFrame::OnHelpTopics);
     for (int i = 0; i < kRecentCount; ++i)
         connect(m_actions.at(kRecentProfileFirst + i), &QAction::triggered, this, [this, i] { OnRecentProfile(i); });
+    // The report view's commands go to the view first, as long as it is the one shown.
+    for (int id : kReportViewCommands) {
+        const auto found = m_actions.find(id);
+        if (found == m_actions.end())
+            continue;
+        connect(found->second, &QAction::triggered, this, [this, id] {
+            if (CGViewWnd* report = ActiveReportView())
+                report->HandleCommand(id);
+            UpdateCommands();
+        });
+    }
+}
+
+CGViewWnd* CMainFrame::ReportView() const
+{
+    return qobject_cast<CGViewWnd*>(m_view->ChildAt(CKestraView::kReport));
+}
+
+CGViewWnd* CMainFrame::ActiveReportView() const
+{
+    return IsReportViewActive() ? ReportView() : nullptr;
 }
 
 CommandState CMainFrame::CurrentState() const
@@ -295,6 +339,18 @@ void CMainFrame::UpdateCommands()
             action->setChecked(*update.checked);
         if (update.text)
             action->setText(cp1252::toQString(*update.text));
+    }
+    if (CGViewWnd* report = ActiveReportView()) {
+        for (int id : kReportViewCommands) {
+            const auto found = m_actions.find(id);
+            bool enabled = false;
+            bool checked = false;
+            if (found == m_actions.end() || !report->CommandState(id, enabled, checked))
+                continue;
+            found->second->setEnabled(enabled && !state.editingTemplate);
+            if (found->second->isCheckable())
+                found->second->setChecked(checked);
+        }
     }
     m_actions.at(cmd::kToolbar)->setChecked(m_toolBar->isVisibleTo(this));
     m_actions.at(cmd::kStatusBar)->setChecked(m_statusBar->isVisibleTo(this));
@@ -475,6 +531,8 @@ void CMainFrame::AfterProfileLoaded()
 
 void CMainFrame::UpdateAllViews()
 {
+    if (CGViewWnd* report = ReportView())
+        report->OnUpdate();
     emit viewsUpdated();
     UpdateCommands();
 }

@@ -18,6 +18,7 @@ class QPrinter;
 namespace tarnwick {
 
 class CBrowserWrapper;
+class CGViewWnd;
 class CDialogPrompts;
 class CKestraDoc;
 class CKestraView;
@@ -126,6 +127,9 @@ private:
     void createMenus();
     void createToolBar();
     void connectCommands();
+    // The report view while its tab is the one shown (null otherwise).
+    CGViewWnd* ActiveReportView() const;
+    CGViewWnd* ReportView() const;
     void updateRecentMenu(COvRecentFileList* list, int firstId, const QString& ownText, bool available);
     void updateTitle();
     void onBuildDone();
