@@ -9,40 +9,12 @@
 
 namespace tarnwick {
 
-namespace {
-
-// Progress for work that runs off the GUI thread: nothing shows, nothing cancels.
-class CQuietProgress final : public IProgressDialog {
-public:
-    void Start(int, std::string_view, bool, bool) override {}
-    void SetRecordCount(int) override {}
-    void UpdatePageProgress() override {}
-    void UpdateRecordProgress(int, bool) override {}
-    int GetRangeUpper() const override { return m_upper; }
-    void SetRangeUpper(int upper) override { m_upper = upper; }
-    bool IsCancelled() const override { return false; }
-
-private:
-    int m_upper = 100;
-};
-
-// No browser window yet: nothing is shown.
-class CNoBrowser final : public IBrowserWrapper {
-public:
-    bool Show(std::string_view, std::string_view, bool) override { return false; }
-    void Close() override {}
-};
-
-CNoBrowser g_noBrowser;
-
-} // namespace
-
 CShellUi::CShellUi() { setObjectName(QStringLiteral("ShellUi")); }
 
 std::unique_ptr<IProgressDialog> CShellUi::CreateProgressDialog(std::string_view templateName)
 {
     if (QThread::currentThread() != thread())
-        return std::make_unique<CQuietProgress>();
+        return MakeQuietProgressDialog();
     return std::make_unique<CProgressDlg>(std::string(templateName), QApplication::activeWindow());
 }
 
@@ -78,6 +50,6 @@ int CShellUi::askOverwrite(const std::string& fileName)
     }
 }
 
-IBrowserWrapper& CShellUi::Browser() { return m_browser ? *m_browser : g_noBrowser; }
+IBrowserWrapper& CShellUi::Browser() { return m_browser ? *m_browser : NoBrowser(); }
 
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "core/ResourceLoader.h"
 
+#include "core/Url.h"
+
 #include <QUrl>
 
 #include <cerrno>
@@ -27,42 +29,17 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-// A scheme of two or more letters; "C:" is a drive, not a scheme.
-bool hasScheme(std::string_view text)
-{
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon < 2)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-std::string slashes(std::string_view path)
-{
-    std::string out(path);
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
-}
-
 // A plain name against a local base, kept as a path: no URL escaping, so
 // names holding '%', '#' or '?' stay the files they name.
 std::string joinLocal(std::string_view base, std::string_view name)
 {
-    std::string path = slashes(name);
+    std::string path = ForwardSlashes(name);
     if (path.empty() || path.front() != '/') {
         std::string folder;
         if (startsWithNoCase(base, "file:"))
-            folder = slashes(QUrl(QString::fromStdString(std::string(base))).toLocalFile().toStdString());
+            folder = ForwardSlashes(QUrl(QString::fromStdString(std::string(base))).toLocalFile().toStdString());
         else
-            folder = slashes(base);
+            folder = ForwardSlashes(base);
         const auto slash = folder.rfind('/');
         if (slash == std::string::npos)
             folder.clear();
@@ -88,7 +65,7 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
         error = "No file name was given.";
         return false;
     }
-    if (!hasScheme(name) && !IsRemoteLocation(base) && (base.empty() || !hasScheme(base) ||
+    if (!HasUrlScheme(name) && !IsRemoteLocation(base) && (base.empty() || !HasUrlScheme(base) ||
                                                         startsWithNoCase(base, "file:"))) {
         out.location = joinLocal(base, name);
         out.local = true;

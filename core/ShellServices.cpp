@@ -80,17 +80,25 @@ class NullShellUi final : public IShellUi {
 public:
     std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override
     {
-        return std::make_unique<NullProgressDialog>();
+        return MakeQuietProgressDialog();
     }
     // Without a user to ask, an existing file is never replaced.
     int ConfirmOverwrite(std::string_view) override { return kOverwriteNo; }
-    IBrowserWrapper& Browser() override { return m_browser; }
-
-private:
-    NullBrowser m_browser;
+    IBrowserWrapper& Browser() override { return NoBrowser(); }
 };
 
 } // namespace
+
+std::unique_ptr<IProgressDialog> MakeQuietProgressDialog()
+{
+    return std::make_unique<NullProgressDialog>();
+}
+
+IBrowserWrapper& NoBrowser()
+{
+    static NullBrowser browser;
+    return browser;
+}
 
 std::string GetFolderSetting(unsigned id)
 {

@@ -134,6 +134,11 @@ IFindProgress* GetFindProgress();
 void SetFindProgress(IFindProgress* progress);
 
 // The progress dialog of a running page count, else null.
+// Progress that shows nothing and never cancels, for work with no window to show it.
+std::unique_ptr<IProgressDialog> MakeQuietProgressDialog();
+// A browser that shows nothing, where no browser window can be had.
+IBrowserWrapper& NoBrowser();
+
 IProgressDialog* GetLoadProgress();
 void SetLoadProgress(IProgressDialog* progress);
 

@@ -33,36 +33,12 @@ QString toQ(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool hasScheme(std::string_view text)
-{
-    // A scheme of two or more letters; "C:" is a drive, not a scheme.
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon < 2)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-std::string slashes(std::string_view path)
-{
-    std::string out(path);
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
-}
 
 QUrl baseUrl(std::string_view base)
 {
-    if (hasScheme(base))
+    if (HasUrlScheme(base))
         return QUrl(toQ(base), QUrl::TolerantMode);
-    std::string path = slashes(base);
+    std::string path = ForwardSlashes(base);
     if (path.empty())
         path = QDir::currentPath().toStdString() + "/";
     else if (path.front() != '/')
@@ -209,8 +185,8 @@ std::string UrlUnescape(std::string_view text)
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& out)
 {
     const QUrl b = baseUrl(base);
-    const QUrl r = hasScheme(relative) ? QUrl(toQ(relative), QUrl::TolerantMode)
-                                       : QUrl(toQ(slashes(relative)), QUrl::TolerantMode);
+    const QUrl r = HasUrlScheme(relative) ? QUrl(toQ(relative), QUrl::TolerantMode)
+                                       : QUrl(toQ(ForwardSlashes(relative)), QUrl::TolerantMode);
     if (!b.isValid() || !r.isValid() || relative.empty()) {
         out = std::string(base);
         return false;
@@ -299,6 +275,30 @@ bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& lim
     if (failure)
         *failure = kind;
     return ok;
+}
+
+bool HasUrlScheme(std::string_view text)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::string ForwardSlashes(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
 }
 
 } // namespace tarnwick

@@ -14,6 +14,11 @@ namespace tarnwick {
 // hexadecimal digits stays as written.
 std::string UrlUnescape(std::string_view text);
 
+// A scheme of two or more letters before a colon ("C:" is a drive, not a scheme).
+bool HasUrlScheme(std::string_view text);
+// The text with every "\\" turned into "/", as stored paths may use either.
+std::string ForwardSlashes(std::string_view path);
+
 // The name resolved against the base (a URL, or a local file or folder path;
 // empty: the current folder). False, out = base, when either cannot be parsed.
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& out);
