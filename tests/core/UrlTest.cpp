@@ -2,123 +2,41 @@
 #include "core/RecordingMessageService.h"
 #include "core/Url.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
+#include <map>
+#include <string>
 
 using namespace tarnwick;
 
 namespace {
 
-// A small HTTP server on 127.0.0.1 for the tests, one thread per connection.
-class LocalHttpServer {
+// The answers the URL tests need from a server on 127.0.0.1.
+std::map<std::string, testsupport::HttpReply> UrlTestRoutes()
+{
+    using testsupport::HttpReply;
+    const HttpReply dtd{"200 OK", "<!ELEMENT a (#PCDATA)>"};
+    HttpReply huge;
+    // Announces more than any limit allows, so the transfer breaks off after the answer.
+    huge.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\nabc";
+    HttpReply slow{"200 OK", "late"};
+    slow.delayMs = 2000;
+    return {{"/ok.dtd", dtd},
+            {"/dir/ok.dtd", dtd},
+            {"/huge", huge},
+            {"/big", HttpReply{"200 OK", std::string(200000, 'x')}},
+            {"/redirect", HttpReply{"302 Found", "", "Location: /ok.dtd\r\n"}},
+            {"/redirect-file", HttpReply{"302 Found", "", "Location: file:///etc/hostname\r\n"}},
+            {"/slow", slow}};
+}
+
+class LocalHttpServer : public testsupport::LocalHttpServer {
 public:
-    LocalHttpServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        ::listen(m_listen, 16);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-    ~LocalHttpServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_acceptor.join();
-        std::lock_guard lock(m_mutex);
-        for (auto& t : m_workers)
-            t.join();
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stop) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            std::lock_guard lock(m_mutex);
-            m_workers.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    static void sendAll(int fd, const std::string& data)
-    {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    void serve(int fd)
-    {
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        const auto first = request.find(' ');
-        const auto second = request.find(' ', first + 1);
-        const std::string path = first == std::string::npos ? "" : request.substr(first + 1, second - first - 1);
-        auto reply = [&](const std::string& status, const std::string& headers, const std::string& body) {
-            sendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\nConnection: close\r\n" + headers + "\r\n" + body);
-        };
-        if (path == "/ok.dtd" || path == "/dir/ok.dtd") {
-            reply("200 OK", "", "<!ELEMENT a (#PCDATA)>");
-        } else if (path == "/huge") {
-            // Announces more than any limit allows, so the transfer breaks off after the answer.
-            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\nabc");
-        } else if (path == "/big") {
-            reply("200 OK", "", std::string(200000, 'x'));
-        } else if (path == "/redirect") {
-            reply("302 Found", "Location: /ok.dtd\r\n", "");
-        } else if (path == "/redirect-file") {
-            reply("302 Found", "Location: file:///etc/hostname\r\n", "");
-        } else if (path == "/slow") {
-            for (int i = 0; i < 40 && !m_stop; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            reply("200 OK", "", "late");
-        } else {
-            reply("404 Not Found", "", "no");
-        }
-        ::close(fd);
-    }
-
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::vector<std::thread> m_workers;
+    LocalHttpServer() : testsupport::LocalHttpServer(UrlTestRoutes()) {}
 };
 
 class UrlTest : public ::testing::Test {

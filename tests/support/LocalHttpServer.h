@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -23,7 +24,9 @@ struct HttpReply {
     }
     std::string status;
     std::string body;
-    std::string headers; // extra header lines, each ending in CR LF
+    std::string headers;  // extra header lines, each ending in CR LF
+    std::string raw;      // when set, the whole answer as sent, for answers no server would give
+    int delayMs = 0;      // waited before answering (the server's end cuts it short)
 };
 
 class LocalHttpServer {
@@ -107,8 +110,13 @@ private:
             if (it != m_routes.end())
                 reply = it->second;
         }
-        sendAll(fd, "HTTP/1.1 " + reply.status + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                        "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body);
+        for (int waited = 0; waited < reply.delayMs && !m_stop; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!reply.raw.empty())
+            sendAll(fd, reply.raw);
+        else
+            sendAll(fd, "HTTP/1.1 " + reply.status + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                            "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body);
         ::close(fd);
     }
 
