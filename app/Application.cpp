@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/ProfileDocument.h"
 #include "app/ProgramSettings.h"
+#include "app/ProgramSchemaReaders.h"
 #include "app/ProgramStore.h"
 #include "app/RecentFileList.h"
 #include "app/StartupServices.h"
@@ -107,6 +108,8 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     m_prompts = std::make_unique<CDialogPrompts>();
     m_doc = std::make_unique<CKestraDoc>(*m_store, *m_prompts);
     m_doc->SetRecentProfiles(m_recentProfiles.get());
+    m_schemaReaders = std::make_unique<CProgramSchemaReaders>();
+    m_doc->SetSchemaReaders(m_schemaReaders.get());
     SetActiveDocument(m_doc.get());
 
     CMainFrame::Services frameServices;

@@ -12,6 +12,7 @@ namespace tarnwick {
 
 class CDialogPrompts;
 class CElementTree;
+class ISchemaReaders;
 class CKestraDoc;
 class CMainFrame;
 class COvRecentFileList;
@@ -54,6 +55,7 @@ private:
 
     std::unique_ptr<CReportDB> m_reportDB;
     std::unique_ptr<CElementTree> m_elementTree;
+    std::unique_ptr<ISchemaReaders> m_schemaReaders;
     std::unique_ptr<IProfileStore> m_store;
     std::unique_ptr<CDialogPrompts> m_prompts;
     std::unique_ptr<COvRecentFileList> m_recentReports;

@@ -1,0 +1,80 @@
+#include "app/ProgramSchemaReaders.h"
+
+#include "core/Messages.h"
+#include "schema/Dtd.h"
+#include "schema/DtdParser.h"
+#include "schema/XdrSchema.h"
+#include "schema/XsdSchema.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kDtdParseError = 1449;
+constexpr unsigned kXdrCannotParse = 1451;
+constexpr unsigned kNoElementDefinitions = 1452;
+constexpr unsigned kNoSchemaFound = 1453;
+
+// The context goes into a one-line message: line ends and tabs become blanks.
+std::string OneLine(std::string text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue; // the LF that follows becomes the one blank
+        out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    }
+    return out;
+}
+
+} // namespace
+
+CLoadedDtd::CLoadedDtd(std::unique_ptr<CDTD> model) : m_model(std::move(model)) {}
+CLoadedDtd::~CLoadedDtd() = default;
+CLoadedXsd::CLoadedXsd(std::unique_ptr<CXsdSchema> schema) : m_schema(std::move(schema)) {}
+CLoadedXsd::~CLoadedXsd() = default;
+
+std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string& path, bool quiet)
+{
+    auto model = std::make_unique<CDTD>();
+    CParser parser(model.get());
+    if (!parser.Parse(path)) {
+        if (!quiet)
+            ShowMessage(MB_OK | MB_ICONSTOP, kDtdParseError, parser.GetErrorMessage().c_str(),
+                        OneLine(parser.GetErrorContext()).c_str());
+        return nullptr;
+    }
+    if (model->GetElements().empty()) {
+        if (!quiet)
+            ShowMessage(MB_OK | MB_ICONSTOP, kNoElementDefinitions, path.c_str());
+        return nullptr;
+    }
+    return std::make_unique<CLoadedDtd>(std::move(model));
+}
+
+std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string& path, bool quiet)
+{
+    auto model = std::make_unique<CDTD>();
+    CXdrSchema reader(model.get());
+    const bool read = reader.Read(path);
+    if (read && reader.SchemaFound())
+        return std::make_unique<CLoadedDtd>(std::move(model));
+    if (!quiet)
+        ShowMessage(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse, path.c_str());
+    return nullptr;
+}
+
+std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string& path, bool quiet)
+{
+    auto schema = std::make_unique<CXsdSchema>();
+    if (const unsigned message = schema->Load(path); message != 0) {
+        if (!quiet)
+            ShowMessage(MB_OK | MB_ICONSTOP, message, path.c_str());
+        return nullptr;
+    }
+    return std::make_unique<CLoadedXsd>(std::move(schema));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,44 @@
+#pragma once
+// The document's schema readers: a DTD through the program's own parser, XDR and
+// XSD schemas through their readers over libxml2, each into a model of its own
+// so that a failed read leaves the schema loaded before in place.
+
+#include "app/SchemaSource.h"
+
+#include <memory>
+
+namespace tarnwick {
+
+class CDTD;
+class CXsdSchema;
+
+// A DTD or an XDR schema, read into the schema model.
+class CLoadedDtd final : public CLoadedSchema {
+public:
+    explicit CLoadedDtd(std::unique_ptr<CDTD> model);
+    ~CLoadedDtd() override;
+    const CDTD& Model() const { return *m_model; }
+
+private:
+    std::unique_ptr<CDTD> m_model;
+};
+
+// An XSD schema as its reader holds it.
+class CLoadedXsd final : public CLoadedSchema {
+public:
+    explicit CLoadedXsd(std::unique_ptr<CXsdSchema> schema);
+    ~CLoadedXsd() override;
+    CXsdSchema& Schema() const { return *m_schema; }
+
+private:
+    std::unique_ptr<CXsdSchema> m_schema;
+};
+
+class CProgramSchemaReaders final : public ISchemaReaders {
+public:
+    std::unique_ptr<CLoadedSchema> LoadDtd(const std::string& path, bool quiet) override;
+    std::unique_ptr<CLoadedSchema> LoadXdr(const std::string& path, bool quiet) override;
+    std::unique_ptr<CLoadedSchema> LoadXsd(const std::string& path, bool quiet) override;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,119 @@
+// The document's schema readers: each kind of schema read into a model of its
+// own, each failure with its message, and the schema loaded before kept when a
+// new one fails.
+
+#include "app/ProfileDocument.h"
+#include "app/ProgramSchemaReaders.h"
+#include "core/Messages.h"
+#include "core/RecordingMessageService.h"
+#include "schema/Dtd.h"
+#include "support/TempDir.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+
+namespace {
+
+struct SchemaReadersTest : ::testing::Test {
+    SchemaReadersTest() { SetMessageService(messages); }
+    ~SchemaReadersTest() override { SetMessageService(nullptr); }
+
+    std::string file(const std::string& name, const std::string& text) { return dir.write(name, text).string(); }
+    void freshMessages()
+    {
+        messages = std::make_shared<RecordingMessageService>();
+        SetMessageService(messages);
+    }
+
+    testsupport::TempDir dir;
+    std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
+    CProgramSchemaReaders readers;
+};
+
+const char kOrdersDtd[] = "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order id CDATA #REQUIRED>\n";
+const char kOrdersXsd[] =
+    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+    "  <xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+    "    <xs:element name=\"order\" type=\"xs:string\" maxOccurs=\"unbounded\"/>\n"
+    "  </xs:sequence></xs:complexType></xs:element>\n"
+    "</xs:schema>\n";
+const char kOrdersXdr[] =
+    "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n"
+    "  <ElementType name=\"order\" content=\"textOnly\"/>\n"
+    "  <ElementType name=\"orders\" content=\"eltOnly\"><element type=\"order\"/></ElementType>\n"
+    "</Schema>\n";
+
+} // namespace
+
+TEST_F(SchemaReadersTest, EachKindReadsIntoItsModel)
+{
+    auto dtd = readers.LoadDtd(file("orders.dtd", kOrdersDtd), false);
+    ASSERT_NE(dtd, nullptr);
+    EXPECT_EQ(static_cast<CLoadedDtd&>(*dtd).Model().GetElements().size(), 2u);
+    auto xdr = readers.LoadXdr(file("orders.xdr", kOrdersXdr), false);
+    ASSERT_NE(xdr, nullptr);
+    EXPECT_EQ(static_cast<CLoadedDtd&>(*xdr).Model().GetElements().size(), 2u);
+    EXPECT_NE(readers.LoadXsd(file("orders.xsd", kOrdersXsd), false), nullptr);
+    EXPECT_TRUE(messages->boxes().empty());
+}
+
+TEST_F(SchemaReadersTest, FailuresShowTheirMessagesUnlessQuiet)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        char kind;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"broken.dtd", "<!ELEMENT a (b,\n\tc>", 'd', 1449},
+        {"entities.dtd", "<!ENTITY e \"x\">", 'd', 1452},
+        {"noschema.xdr", "<Other/>", 'r', 1453},
+        {"notxml.xdr", "<Schema", 'r', 1451},
+        {"notxml.xsd", "<xs:schema", 's', 1451},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(c.name, c.text);
+        auto load = [&](bool quiet) {
+            return c.kind == 'd' ? readers.LoadDtd(path, quiet)
+                 : c.kind == 'r' ? readers.LoadXdr(path, quiet)
+                                 : readers.LoadXsd(path, quiet);
+        };
+        freshMessages();
+        EXPECT_EQ(load(true), nullptr) << c.name;
+        EXPECT_TRUE(messages->boxes().empty()) << c.name;
+        EXPECT_EQ(load(false), nullptr) << c.name;
+        const auto boxes = messages->boxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].helpContext, c.message) << c.name;
+        if (c.message == 1449) // the context is one line
+            EXPECT_EQ(boxes[0].text.find_first_of("\t\r\n", boxes[0].text.find("Context")), std::string::npos)
+                << boxes[0].text;
+        else
+            EXPECT_NE(boxes[0].text.find(c.name), std::string::npos) << boxes[0].text;
+    }
+}
+
+TEST_F(SchemaReadersTest, TheDocumentKeepsItsSchemaWhenANewOneFails)
+{
+    apptest::TextProfileStore store;
+    apptest::ScriptedPrompts prompts;
+    CKestraDoc doc(store, prompts);
+    doc.SetSchemaReaders(&readers);
+    ASSERT_TRUE(doc.LoadSchemaFile(file("orders.dtd", kOrdersDtd)));
+    const CLoadedSchema* before = doc.Schema();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(doc.LoadSchemaFile(file("broken.dtd", "<!ELEMENT a (b,")));
+    EXPECT_EQ(doc.Schema(), before);
+    // Neither a DTD nor an XDR schema: message 1400, and the old schema stays.
+    freshMessages();
+    EXPECT_FALSE(doc.LoadSchemaFile(file("orders.txt", "plain words")));
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].helpContext, 1400u);
+    EXPECT_EQ(doc.Schema(), before);
+    EXPECT_TRUE(doc.LoadSchemaFile(file("orders.xsd", kOrdersXsd)));
+    EXPECT_NE(dynamic_cast<const CLoadedXsd*>(doc.Schema()), nullptr);
+}
