@@ -8,6 +8,8 @@
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
+#include "engine/ReportDB.h"
+#include "engine/TemplateFieldLists.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,6 +310,10 @@ bool CKestraDoc::LoadReport(const std::string& path)
         return false;
     if (!files->CanAddFile(path, false))
         return false;
+    // Whatever the field table was working on belonged to the old report; it
+    // stops without the abort a user's Cancel would raise.
+    if (CReportDB* fields = GetFieldTableInUse())
+        fields->StopProcessing(false);
     return report->OpenReport(path);
 }
 
