@@ -131,20 +131,7 @@ bool COleDbWrapper::OpenRowset(const std::string& text, bool isTable, bool readO
 
 bool COleDbWrapper::IsView(const std::string& name)
 {
-    CStatement stmt;
-    if (!PrepareUtf8("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", stmt,
-                     "sqlite3_prepare_v2"))
-        return false;
-    const std::string utf8 = cp1252::toUtf8(name);
-    int rc = sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) {
-        LogOleDbError(rc, "sqlite3_bind_text");
-        return false;
-    }
-    rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        LogOleDbError(rc, "sqlite3_step");
-    return rc == SQLITE_ROW;
+    return SchemaHasName("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", name);
 }
 
 bool COleDbWrapper::OpenRowsetUtf8(const std::string& sqlUtf8)

@@ -390,9 +390,14 @@ void COleDbWrapper::CloseCommand()
 
 bool COleDbWrapper::TableExists(const std::string& name)
 {
+    return SchemaHasName("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE",
+                         name);
+}
+
+bool COleDbWrapper::SchemaHasName(const char* sqlUtf8, const std::string& name)
+{
     CStatement stmt;
-    if (!PrepareUtf8("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE",
-                     stmt, "sqlite3_prepare_v2"))
+    if (!PrepareUtf8(sqlUtf8, stmt, "sqlite3_prepare_v2"))
         return false;
     const std::string utf8 = cp1252::toUtf8(name);
     int rc = sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);

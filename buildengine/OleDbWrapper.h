@@ -212,6 +212,8 @@ private:
     enum class RowsetMode { Closed, Forward, Keyed, Snapshot };
 
     bool PrepareUtf8(const std::string& sqlUtf8, CStatement& out, const char* callName);
+    // True when a query of sqlite_master with the name bound as ?1 gives a row.
+    bool SchemaHasName(const char* sqlUtf8, const std::string& name);
     int BindCell(sqlite3_stmt* stmt, int slot, const CBinding& cell);
     int BindValues(sqlite3_stmt* stmt, const CRowBuffer& values);
     bool IsView(const std::string& name);
