@@ -11,6 +11,7 @@
 // Memory is flat when the peak stays the same for 1M and 4M lines (check with
 // /usr/bin/time -v, which also counts the generation).
 
+#include "bench/BenchTiming.h"
 #include "buildengine/XmlEngine.h"
 #include "core/ExtFileList.h"
 #include "core/InputSettings.h"
@@ -40,25 +41,7 @@ using namespace tarnwick;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// User and system time of this process, or of its finished children.
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using namespace benchtiming;
 
 void Generate(const std::filesystem::path& path, long lines)
 {

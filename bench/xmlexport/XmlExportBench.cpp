@@ -8,6 +8,7 @@
 //
 // Memory is flat when the peak stays the same for 1M and 4M lines.
 
+#include "bench/BenchTiming.h"
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlEngine.h"
@@ -38,24 +39,7 @@ using namespace tarnwick;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long PeakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using namespace benchtiming;
 
 // The extraction benchmark's report: an invoice line, three item lines and
 // six remark lines in every ten, pages of 60 lines.
