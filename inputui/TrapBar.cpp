@@ -496,13 +496,35 @@ QToolButton* CTrapBar::MakeButton(int id, const char* tip)
 }
 
 void CTrapBar::BeginEdit(int index, int maxTrapLength, const PBox& selection,
-                         const CTrapBarSession::PageLines& pages)
+                         const CTrapBarSession::PageLines& pages, int firstVisibleColumn, const QFont* viewFont)
 {
+    if (viewFont)
+        RefreshEditors(*viewFont);
     m_session.BeginEdit(index, maxTrapLength, selection, pages);
-    m_trapEdit->SetCaret(0);
+    m_trapEdit->SetCaret(firstVisibleColumn);
     Refresh();
     m_trapEdit->setFocus();
 }
+
+void CTrapBar::LoadSamplesFromSelection(const PBox& selection, const CTrapBarSession::PageLines& pages)
+{
+    m_session.LoadSamplesFromSelection(selection, pages);
+    m_session.CheckTrapLineRange();
+    Refresh();
+}
+
+void CTrapBar::ScrollWithView(int, int, int) {}
+
+void CTrapBar::RefreshEditors(const QFont& viewFont)
+{
+    setFont(viewFont);
+    const QFontMetrics metrics(viewFont);
+    m_charWidth = std::max(metrics.averageCharWidth(), 1);
+    m_lineHeight = metrics.height() + metrics.leading();
+    Refresh();
+}
+
+void CTrapBar::SetPageSource(std::unique_ptr<ITrapPageSource> source) { m_pageSource = std::move(source); }
 
 void CTrapBar::SetStatus(const QString& text)
 {

@@ -7,6 +7,7 @@
 
 #include "inputui/TrapBarSession.h"
 #include "inputui/TrapEditText.h"
+#include "inputui/TrapPageSource.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -85,8 +86,22 @@ public:
     CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWidget* parent = nullptr);
     ~CTrapBar() override;
 
-    // Opens the edit of a slot (see CTrapBarSession::BeginEdit).
-    void BeginEdit(int index, int maxTrapLength, const PBox& selection, const CTrapBarSession::PageLines& pages);
+    // Opens the edit of a slot (see CTrapBarSession::BeginEdit). Both editors
+    // take the report view's font; the trap caret starts at the view's first
+    // visible column.
+    void BeginEdit(int index, int maxTrapLength, const PBox& selection, const CTrapBarSession::PageLines& pages,
+                   int firstVisibleColumn = 0, const QFont* viewFont = nullptr);
+    // The view's Replace Sample command after its own checks: the samples
+    // become the selected lines, the trap line is checked, the bar is laid out again.
+    void LoadSamplesFromSelection(const PBox& selection, const CTrapBarSession::PageLines& pages);
+    // The report view scrolled horizontally (scroll code, pixel distance, position).
+    void ScrollWithView(int code, int pixels, int position);
+    // The report view's font changed.
+    void RefreshEditors(const QFont& viewFont);
+    // The report pages Auto-Define Fields samples; the view installs them.
+    void SetPageSource(std::unique_ptr<ITrapPageSource> source);
+    // Auto-Define Fields (9121).
+    void OnAutoDefineFields();
     CTrapBarSession& Session() { return m_session; }
     // Status pane text (pane 1); the view installs the sink.
     void SetStatusSink(std::function<void(const QString&)> sink) { m_status = std::move(sink); }
@@ -103,6 +118,8 @@ public:
     void UpdateCommands();
 
 signals:
+    // Replace Sample Text (9112): the view checks its selection and calls LoadSamplesFromSelection.
+    void replaceSampleRequested();
     // OK applied the edit (true) or Cancel discarded it (false); the view closes the bar.
     void finished(bool applied);
 
@@ -131,6 +148,7 @@ private:
     bool m_refreshing = false;
     unsigned m_previousHelp = 0;
     std::function<void(const QString&)> m_status;
+    std::unique_ptr<ITrapPageSource> m_pageSource;
 };
 
 } // namespace tarnwick

@@ -1,0 +1,7 @@
+#include "inputui/TrapBar.h"
+
+namespace tarnwick {
+
+void CTrapBar::OnAutoDefineFields() {}
+
+} // namespace tarnwick
