@@ -8,6 +8,13 @@
 //   bench_extract [lines] [folder] [rows per transaction]
 //   (default 1000000, the temporary folder, the setting's 500)
 //
+// To time the extraction as a whole process against awk as a separate one:
+//   bench_extract --generate FILE [lines]   writes the report and stops
+//   bench_extract --extract FILE [folder] [dump]
+//                                           extracts FILE alone (no knitting, no awk);
+//                                           a dump file receives every row as text
+//   bench_extract --awk                     prints the awk program used as the peer
+//
 // Memory is flat when the peak stays the same for 1M and 4M lines (check with
 // /usr/bin/time -v, which also counts the generation).
 
@@ -103,10 +110,129 @@ long Count(const std::string& db, const char* sql)
     return n;
 }
 
+// awk's peer work: the same fields of the same lines.
+const char* kAwkProgram =
+    "substr($0,1,7)==\"INVOICE\"{print substr($0,9,6) \"|\" substr($0,21,10) \"|\" substr($0,41,20)}"
+    " substr($0,1,6)==\"  ITEM\"{print substr($0,8,6) \"|\" substr($0,19,4) \"|\" substr($0,30,8) \"|\""
+    " substr($0,44,10) \"|\" substr($0,60,20)}";
+
+void SetUpLevels()
+{
+    CLevelArray& levels = GetLevelArray();
+    levels[1].SetMask("INVOICE");
+    levels[1].SetNoOfLines(1);
+    levels[2].SetMask("  ITEM");
+    levels[2].SetNoOfLines(1);
+    levels[2].SetParent(1);
+    levels[2].SetDirection(1);
+    levels[2].SetRelationship(1);
+    levels.ResetRelationCache();
+}
+
+void AddFields(CReportDB& table)
+{
+    Add(table, Field("InvNo", kFieldNumeric, 1, 8, 6));
+    Add(table, Field("InvDate", kFieldDate, 1, 20, 10));
+    Add(table, Field("Customer", kFieldCharacter, 1, 40, 20));
+    Add(table, Field("Code", kFieldCharacter, 2, 7, 6));
+    Add(table, Field("Qty", kFieldNumeric, 2, 18, 4));
+    Add(table, Field("Price", kFieldNumeric, 2, 29, 8, 2));
+    Add(table, Field("ItemDate", kFieldDate, 2, 43, 10));
+    Add(table, Field("Descr", kFieldCharacter, 2, 59, 20));
+    table.UpdateRecordLayout();
+}
+
+bool LoadLibrary()
+{
+    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
+                     kPageSourceLibraryName;
+    if (!LoadPageSourceLibrary(lib.string())) {
+        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+        return false;
+    }
+    InstallPageHeaderTemplate();
+    GetInputSettings().oemInput = false;
+    return true;
+}
+
+// Every row of the level tables as text, to compare two builds' results.
+void Dump(const std::string& db, const char* path)
+{
+    std::FILE* out = std::fopen(path, "w");
+    sqlite3* handle = nullptr;
+    if (out && sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* sql : {"SELECT * FROM L1 ORDER BY rowid", "SELECT * FROM L2 ORDER BY rowid"}) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) != SQLITE_OK)
+                continue;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                    if (sqlite3_column_type(stmt, i) == SQLITE_FLOAT)
+                        std::fprintf(out, "%.17g|", sqlite3_column_double(stmt, i));
+                    else if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                        std::fprintf(out, "NULL|");
+                    else
+                        std::fprintf(out, "%d:%s|", sqlite3_column_type(stmt, i),
+                                     reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+                }
+                std::fputc('\n', out);
+            }
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close(handle);
+    if (out)
+        std::fclose(out);
+}
+
+// Extraction of an existing report alone, for timing the whole process;
+// with a dump path, the level tables' rows are written there as text.
+int ExtractOnly(const std::filesystem::path& report, const std::filesystem::path& folder, const char* dump)
+{
+    const std::filesystem::path work = folder / ("extract-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    setenv("XDG_CONFIG_HOME", work.c_str(), 1);
+    bool ok = LoadLibrary();
+    long rows = -1;
+    if (ok) {
+        PrivateWorkFolder workFolder(work.string());
+        CExtFileList files;
+        SetExtFileList(&files);
+        std::uint16_t id = 0;
+        files.AddFile(report.string(), id);
+        SetUpLevels();
+        CReportDB table;
+        AddFields(table);
+        CXmlEngine engine(&table);
+        ok = engine.PopulateLevelTables(-1);
+        rows = Count(engine.GetWorkDbPath(), "SELECT (SELECT count(*) FROM L1) + (SELECT count(*) FROM L2)");
+        if (dump)
+            Dump(engine.GetWorkDbPath(), dump);
+        engine.EndExtraction();
+        SetExtFileList(nullptr);
+    }
+    std::filesystem::remove_all(work);
+    std::printf("rows %ld\n", rows);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--awk") {
+        std::printf("%s\n", kAwkProgram);
+        return 0;
+    }
+    if (mode == "--generate" && argc > 2) {
+        Generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000);
+        return 0;
+    }
+    if (mode == "--extract" && argc > 2)
+        return ExtractOnly(argv[2], argc > 3 ? argv[3] : std::filesystem::temp_directory_path(),
+                           argc > 4 ? argv[4] : nullptr);
+
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     const std::filesystem::path work = folder / ("extract-bench-" + std::to_string(::getpid()));
@@ -119,15 +245,10 @@ int main(int argc, char** argv)
     const auto report = work / "invoices.txt";
     Generate(report, lines);
 
-    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
-                     kPageSourceLibraryName;
-    if (!LoadPageSourceLibrary(lib.string())) {
-        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+    if (!LoadLibrary()) {
         std::filesystem::remove_all(work);
         return 1;
     }
-    InstallPageHeaderTemplate();
-    GetInputSettings().oemInput = false;
 
     double extractSeconds = -1, knitSeconds = -1, extractCpu = -1, knitCpu = -1;
     long invoices = -1, items = -1, linked = -1;
@@ -138,26 +259,9 @@ int main(int argc, char** argv)
         std::uint16_t id = 0;
         files.AddFile(report.string(), id);
 
-        CLevelArray& levels = GetLevelArray();
-        levels[1].SetMask("INVOICE");
-        levels[1].SetNoOfLines(1);
-        levels[2].SetMask("  ITEM");
-        levels[2].SetNoOfLines(1);
-        levels[2].SetParent(1);
-        levels[2].SetDirection(1);
-        levels[2].SetRelationship(1);
-        levels.ResetRelationCache();
-
+        SetUpLevels();
         CReportDB table;
-        Add(table, Field("InvNo", kFieldNumeric, 1, 8, 6));
-        Add(table, Field("InvDate", kFieldDate, 1, 20, 10));
-        Add(table, Field("Customer", kFieldCharacter, 1, 40, 20));
-        Add(table, Field("Code", kFieldCharacter, 2, 7, 6));
-        Add(table, Field("Qty", kFieldNumeric, 2, 18, 4));
-        Add(table, Field("Price", kFieldNumeric, 2, 29, 8, 2));
-        Add(table, Field("ItemDate", kFieldDate, 2, 43, 10));
-        Add(table, Field("Descr", kFieldCharacter, 2, 59, 20));
-        table.UpdateRecordLayout();
+        AddFields(table);
 
         CXmlEngine engine(&table);
         auto start = Clock::now();
@@ -179,11 +283,8 @@ int main(int argc, char** argv)
     const long peakKb = PeakRssKb();
 
     // awk: the same fields of the same lines into a text file; best of three.
-    const std::string awk =
-        "LC_ALL=C awk 'substr($0,1,7)==\"INVOICE\"{print substr($0,9,6) \"|\" substr($0,21,10) \"|\" substr($0,41,20)}"
-        " substr($0,1,6)==\"  ITEM\"{print substr($0,8,6) \"|\" substr($0,19,4) \"|\" substr($0,30,8) \"|\""
-        " substr($0,44,10) \"|\" substr($0,60,20)}' '" +
-        report.string() + "' > '" + (work / "awk.txt").string() + "'";
+    const std::string awk = std::string("LC_ALL=C awk '") + kAwkProgram + "' '" + report.string() + "' > '" +
+                            (work / "awk.txt").string() + "'";
     double awkSeconds = 1e9, awkCpu = 1e9;
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();

@@ -6,6 +6,12 @@
 //
 //   bench_xmlexport [lines] [folder]   (default 1000000, the temporary folder)
 //
+// To time the whole road as a whole process against awk as a separate one:
+//   bench_xmlexport --generate FILE [lines]   writes the report and stops
+//   bench_xmlexport --export FILE [XML]       the whole road for FILE alone (no awk);
+//                                             the XML file is kept as XML when named
+//   bench_xmlexport --awk                     prints the awk program used as the peer
+//
 // Memory is flat when the peak stays the same for 1M and 4M lines.
 
 #include "bench/BenchTiming.h"
@@ -149,10 +155,102 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
     return !x && !y;
 }
 
+bool LoadLibrary()
+{
+    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
+                     kPageSourceLibraryName;
+    if (!LoadPageSourceLibrary(lib.string())) {
+        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+        return false;
+    }
+    InstallPageHeaderTemplate();
+    GetInputSettings().oemInput = false;
+    return true;
+}
+
+void SetUpLevels()
+{
+    CLevelArray& levels = GetLevelArray();
+    levels[1].SetMask("INVOICE");
+    levels[1].SetNoOfLines(1);
+    levels[2].SetMask("  ITEM");
+    levels[2].SetNoOfLines(1);
+    levels[2].SetParent(1);
+    levels[2].SetDirection(1);
+    levels[2].SetRelationship(1);
+    levels.ResetRelationCache();
+}
+
+void AddFields(CReportDB& table)
+{
+    Add(table, "InvNo", kFieldNumeric, 1, 8, 6);
+    Add(table, "InvDate", kFieldDate, 1, 20, 10);
+    Add(table, "Customer", kFieldCharacter, 1, 40, 20);
+    Add(table, "Code", kFieldCharacter, 2, 7, 6);
+    Add(table, "Qty", kFieldNumeric, 2, 18, 4);
+    Add(table, "Price", kFieldNumeric, 2, 29, 8, 2);
+    Add(table, "Descr", kFieldCharacter, 2, 43, 20);
+    table.UpdateRecordLayout();
+}
+
+// Extraction, knitting and writing "tarnwick.XML" in the folder work.
+bool WholeRoad(const std::filesystem::path& report, const std::filesystem::path& work, double* writeSeconds)
+{
+    PrivateWorkFolder workFolder(work.string());
+    CExtFileList files;
+    SetExtFileList(&files);
+    std::uint16_t id = 0;
+    files.AddFile(report.string(), id);
+    SetUpLevels();
+    CReportDB table;
+    AddFields(table);
+
+    CXMLContext context;
+    context.SetFolder(work.string());
+    context.SetBaseName("tarnwick");
+    context.SetTree(InvoiceTree());
+
+    CXmlEngine engine(&table);
+    bool ok = engine.PopulateLevelTables(-1) && engine.KnitLevelTablesTogether();
+    const auto writeStart = Clock::now();
+    CQuietStepHost host;
+    ok = ok && context.WriteXml(host, &table);
+    if (ok && writeSeconds)
+        *writeSeconds = Seconds(writeStart);
+    engine.EndExtraction();
+    SetExtFileList(nullptr);
+    return ok;
+}
+
+int ExportOnly(const std::filesystem::path& report, const char* keepAs)
+{
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("xmlexport-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    setenv("XDG_CONFIG_HOME", work.c_str(), 1);
+    const bool ok = LoadLibrary() && WholeRoad(report, work, nullptr);
+    if (ok && keepAs)
+        std::filesystem::copy_file(work / "tarnwick.XML", keepAs, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(work);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--awk") {
+        std::printf("%s", kAwkProgram);
+        return 0;
+    }
+    if (mode == "--generate" && argc > 2) {
+        Generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000);
+        return 0;
+    }
+    if (mode == "--export" && argc > 2)
+        return ExportOnly(argv[2], argc > 3 ? argv[3] : nullptr);
+
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     const std::filesystem::path work = folder / ("xmlexport-bench-" + std::to_string(::getpid()));
@@ -162,63 +260,19 @@ int main(int argc, char** argv)
     const auto report = work / "invoices.txt";
     Generate(report, lines);
 
-    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
-                     kPageSourceLibraryName;
-    if (!LoadPageSourceLibrary(lib.string())) {
-        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
+    if (!LoadLibrary()) {
         std::filesystem::remove_all(work);
         return 1;
     }
-    InstallPageHeaderTemplate();
-    GetInputSettings().oemInput = false;
 
     double roadSeconds = -1, roadCpu = -1, writeSeconds = -1;
     {
-        PrivateWorkFolder workFolder(work.string());
-        CExtFileList files;
-        SetExtFileList(&files);
-        std::uint16_t id = 0;
-        files.AddFile(report.string(), id);
-
-        CLevelArray& levels = GetLevelArray();
-        levels[1].SetMask("INVOICE");
-        levels[1].SetNoOfLines(1);
-        levels[2].SetMask("  ITEM");
-        levels[2].SetNoOfLines(1);
-        levels[2].SetParent(1);
-        levels[2].SetDirection(1);
-        levels[2].SetRelationship(1);
-        levels.ResetRelationCache();
-
-        CReportDB table;
-        Add(table, "InvNo", kFieldNumeric, 1, 8, 6);
-        Add(table, "InvDate", kFieldDate, 1, 20, 10);
-        Add(table, "Customer", kFieldCharacter, 1, 40, 20);
-        Add(table, "Code", kFieldCharacter, 2, 7, 6);
-        Add(table, "Qty", kFieldNumeric, 2, 18, 4);
-        Add(table, "Price", kFieldNumeric, 2, 29, 8, 2);
-        Add(table, "Descr", kFieldCharacter, 2, 43, 20);
-        table.UpdateRecordLayout();
-
-        CXMLContext context;
-        context.SetFolder(work.string());
-        context.SetBaseName("tarnwick");
-        context.SetTree(InvoiceTree());
-
-        CXmlEngine engine(&table);
         const auto start = Clock::now();
         const double cpu = CpuSeconds(RUSAGE_SELF);
-        bool ok = engine.PopulateLevelTables(-1) && engine.KnitLevelTablesTogether();
-        const auto writeStart = Clock::now();
-        CQuietStepHost host;
-        ok = ok && context.WriteXml(host, &table);
-        if (ok) {
+        if (WholeRoad(report, work, &writeSeconds)) {
             roadSeconds = Seconds(start);
-            writeSeconds = Seconds(writeStart);
             roadCpu = CpuSeconds(RUSAGE_SELF) - cpu;
         }
-        engine.EndExtraction();
-        SetExtFileList(nullptr);
     }
     const long peakKb = PeakRssKb();
 
