@@ -76,6 +76,16 @@ inline constexpr char kMapBlankTrapTo[] = "MapBlankTrapTo";
 inline constexpr char kMapNonblankTrapTo[] = "MapNonblankTrapTo";
 inline constexpr char kMapNumericTrapTo[] = "MapNumericTrapTo";
 
+// Section "Colors": the trap and sample editors.
+inline constexpr char kTrapLineTextColor[] = "TrapLineTextColor";
+inline constexpr char kTrapLineColor[] = "TrapLineColor";
+inline constexpr char kFixedFieldText[] = "FixedFieldText";
+inline constexpr char kFixedFieldBackground[] = "FixedFieldBackground";
+inline constexpr char kFloatingFieldText[] = "FloatingFieldText";
+inline constexpr char kFloatingFieldBackground[] = "FloatingFieldBackground";
+inline constexpr char kVariableFieldText[] = "VariableFieldText";
+inline constexpr char kVariableFieldBackground[] = "VariableFieldBackground";
+
 inline constexpr char kOrganization[] = "Quelltane";
 inline constexpr char kApplication[] = "Tarnwick";
 
