@@ -11,6 +11,8 @@
 #include "engine/PlPage.h"
 #include "engine/TableField.h"
 #include "inputui/ReportCommandIds.h"
+#include "inputui/TrapBar.h"
+#include "inputui/TrapFieldNames.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -25,7 +27,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr unsigned kFields = 3200, kField = 3201, kTemplates = 3202, kTemplate = 3203;
+constexpr unsigned kFields = 3200, kField = 3201, kTemplates = 3202, kTemplate = 3203, kUntitled = 2019;
 
 struct CommandDef {
     int id;
@@ -94,6 +96,9 @@ void CGViewWnd::MakeActions()
     on(kPrintDirect, [this] { OnPrint(); });
     on(kPrintPreview, [this] { OnPrintPreview(); });
     on(kPageSetup, [this] { OnPageSetup(); });
+    on(kNewTemplate, [this] { OnNewTemplate(); });
+    on(kEditSelectedTemplate, [this] { OnEditSelectedTemplate(); });
+    on(kEditTemplate, [this] { OnEditTemplateAtSelection(); });
     m_actions[kGreenbar]->setCheckable(true);
     UpdateCommands();
 }
@@ -175,67 +180,102 @@ void CGViewWnd::UpdateCommands()
     enable(kPrintSetup, true);
     enable(kPreviousPage, report && m_topPage > 1);
     enable(kNextPage, report && (!m_doc->IsCountingFinished() || m_topPage < m_doc->GetPageCount()));
-    // Template and field editing, verification and copying open the trap bar,
-    // the field sheet, the verification dialog and the clipboard copy, which
-    // come later: present, and disabled until then.
-    for (int id : {kNewTemplate, kEditSelectedTemplate, kEditTemplate, kEditField, kVerify, kCopy, kEditCopy})
+    // A template opens in the trap bar only while none is edited, no build
+    // reads the templates and a report gives samples.
+    const bool canEdit = report && !IsTemplateEditing() && !IsEngineBusy() && m_frame;
+    enable(kNewTemplate, canEdit);
+    enable(kEditSelectedTemplate, canEdit && SelectedTemplate() >= 0);
+    enable(kEditTemplate, canEdit && !CollectHitsUnderSelection().templates.empty());
+    // Editing a field and verification open the field sheet and the
+    // verification dialog, and copying the clipboard copy, which come later:
+    // present, and disabled until then.
+    for (int id : {kEditField, kVerify, kCopy, kEditCopy})
         enable(id, false);
+}
+
+void CGViewWnd::CollectHitsAtLine(int page, int line, int column, int width, ReportHits& hits)
+{
+    const PlPage* p = Cache().GetPage(page);
+    if (!p || p->GetLineCount() <= 0 || line < 1 || line > p->GetLineCount())
+        return;
+    const PlLine* pl = p->GetLine(line);
+    if (!pl)
+        return;
+    // Without a multi-column region every line is one column.
+    const CLevelArray& levels = GetLevelArray();
+    for (int i = 0; i < kLevelCount; ++i)
+        if (levels[i].IsVisible() && pl->GetLevelLine(i, 0) < levels[i].GetNoOfLines()
+            && std::find(hits.templates.begin(), hits.templates.end(), i) == hits.templates.end())
+            hits.templates.push_back(i);
+    if (column < 0 || width <= 0)
+        return;
+    for (int s = 0; s < pl->GetSegmentCount(); ++s) {
+        int start = 0, length = 0;
+        if (!pl->GetSegment(s, start, length) || start > column || start + length < column + width)
+            continue;
+        if (const CTableField* f = pl->GetSegmentField(s);
+            f && std::find(hits.fields.begin(), hits.fields.end(), f) == hits.fields.end())
+            hits.fields.push_back(f);
+    }
+}
+
+ReportHits CGViewWnd::CollectHitsUnderSelection()
+{
+    ReportHits hits;
+    PBox box = m_doc->GetSelection();
+    if (box.IsEmpty())
+        return hits;
+    box.Normalize();
+    if (box.startPage != box.endPage)
+        return hits;
+    const int width = box.rightColumn - box.leftColumn + 1;
+    std::lock_guard guard(PageCacheLock());
+    for (int l = box.startLine; l <= box.endLine; ++l) {
+        ReportHits line;
+        CollectHitsAtLine(box.startPage, l, box.leftColumn, width, line);
+        if (l == box.startLine) {
+            hits = std::move(line);
+            continue;
+        }
+        // Only what every line of the selection hits counts.
+        std::erase_if(hits.templates, [&](int t) {
+            return std::find(line.templates.begin(), line.templates.end(), t) == line.templates.end();
+        });
+        std::erase_if(hits.fields, [&](const CTableField* f) {
+            return std::find(line.fields.begin(), line.fields.end(), f) == line.fields.end();
+        });
+    }
+    return hits;
 }
 
 void CGViewWnd::ShowSelectionStatus()
 {
-    PBox box = m_doc->GetSelection();
+    const ReportHits hits = CollectHitsUnderSelection();
+    const CLevelArray& levels = GetLevelArray();
+    CTrapBar* bar = GetTrapBar();
+    const QString untitled = cp1252::toQString(LoadResString(kUntitled));
     QString text;
-    if (!box.IsEmpty() || box.anchorPage > 0) {
-        box.Normalize();
-        // Hits count only within one page: the templates and fields on every line.
-        std::vector<int> templates;
-        std::vector<const CTableField*> fields;
-        const PlPage* page = box.startPage == box.endPage ? Cache().GetPage(box.startPage) : nullptr;
-        const CLevelArray& levels = GetLevelArray();
-        for (int l = box.startLine; page && l <= box.endLine; ++l) {
-            const PlLine* line = l <= page->GetLineCount() ? page->GetLine(l) : nullptr;
-            std::vector<int> lineTemplates;
-            std::vector<const CTableField*> lineFields;
-            if (line) {
-                for (int i = 0; i < kLevelCount; ++i)
-                    if (levels[i].IsVisible() && levels[i].IsUsed()
-                        && line->GetLevelLine(i, 0) < levels[i].GetNoOfLines())
-                        lineTemplates.push_back(i);
-                for (int s = 0; s < line->GetSegmentCount(); ++s) {
-                    int start = 0, length = 0;
-                    if (line->GetSegment(s, start, length) && start <= box.leftColumn
-                        && start + length > box.rightColumn)
-                        if (const CTableField* f = line->GetSegmentField(s);
-                            f && std::find(lineFields.begin(), lineFields.end(), f) == lineFields.end())
-                            lineFields.push_back(f);
-                }
-            }
-            if (l == box.startLine) {
-                templates = lineTemplates;
-                fields = lineFields;
-            } else {
-                std::erase_if(templates, [&](int t) {
-                    return std::find(lineTemplates.begin(), lineTemplates.end(), t) == lineTemplates.end();
-                });
-                std::erase_if(fields, [&](const CTableField* f) {
-                    return std::find(lineFields.begin(), lineFields.end(), f) == lineFields.end();
-                });
-            }
+    QStringList names;
+    if (!hits.fields.empty()) {
+        for (const CTableField* f : hits.fields) {
+            // A field the bar named by its place has no name of its own yet.
+            const bool placeName = bar && f->IsReal()
+                && !HasOwnName(static_cast<const CRealField*>(f), bar->Session().StartIndex());
+            names << (placeName ? untitled : cp1252::toQString(f->GetName()));
         }
-        QStringList names;
-        if (!fields.empty()) {
-            for (const CTableField* f : fields)
-                names << cp1252::toQString(f->GetName());
-            text = cp1252::toQString(LoadResString(fields.size() == 1 ? kField : kFields)) + names.join(", ");
-        } else if (!templates.empty()) {
-            for (int t : templates)
-                names << cp1252::toQString(levels[t].GetName());
-            text = cp1252::toQString(LoadResString(templates.size() == 1 ? kTemplate : kTemplates))
-                + names.join(", ");
-        }
+        text = cp1252::toQString(LoadResString(hits.fields.size() == 1 ? kField : kFields)) + names.join(", ");
+    } else if (bar && !hits.templates.empty()) {
+        const std::string& name = bar->Session().NameText();
+        text = cp1252::toQString(LoadResString(kTemplate)) + (name.empty() ? untitled : cp1252::toQString(name));
+    } else if (!hits.templates.empty()) {
+        for (int t : hits.templates)
+            names << cp1252::toQString(levels[t].GetName());
+        text = cp1252::toQString(LoadResString(hits.templates.size() == 1 ? kTemplate : kTemplates))
+            + names.join(", ");
     }
     SetStatus(1, text);
+    if (bar)
+        ShowTopPage();
 }
 
 void CGViewWnd::OnFont()

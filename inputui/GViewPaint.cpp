@@ -202,6 +202,10 @@ void CGViewWnd::PaintRows(QPainter& painter, int width, int height)
                     attr[static_cast<size_t>(c - firstColumn)] = kSegment;
             }
         }
+        // A template edited without fields yet shows its captured lines whole.
+        if (pl && m_wholeRecord && pl->GetSegmentCount() == 0 && pl->GetCaptureCount() > 0)
+            for (int c = firstColumn; c < std::min(static_cast<int>(text.size()), lastColumn); ++c)
+                attr[static_cast<size_t>(c - firstColumn)] = kSegment;
         const bool rowSelected = hasSelection
             && (page > selection.startPage || (page == selection.startPage && line >= selection.startLine))
             && (page < selection.endPage || (page == selection.endPage && line <= selection.endLine));

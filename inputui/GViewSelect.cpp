@@ -310,9 +310,22 @@ void CGViewWnd::mouseReleaseEvent(QMouseEvent* event)
 
 void CGViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Editing the template or field under the cell opens the trap bar or the
-    // field sheet, which are not part of this view yet.
-    event->ignore();
+    if (event->button() != Qt::LeftButton || IsTemplateEditing() || IsEngineBusy() || !HasReport()) {
+        event->ignore();
+        return;
+    }
+    int column = 0, row = 0, page = 0, line = 0;
+    bool inMargin = false;
+    CellAt(event->position().toPoint(), column, row, page, line, inMargin);
+    ReportHits hits;
+    {
+        std::lock_guard guard(PageCacheLock());
+        CollectHitsAtLine(page, line, inMargin ? -1 : column, 1, hits);
+    }
+    // A field goes to Edit field, which waits for the field sheet: nothing then.
+    if (hits.fields.empty())
+        EditTemplateOfHits(hits.templates);
+    event->accept();
 }
 
 void CGViewWnd::wheelEvent(QWheelEvent* event)

@@ -12,6 +12,7 @@
 #include "engine/TemplateFieldLists.h"
 #include "inputui/PageWnd.h"
 #include "inputui/ReportDialogs.h"
+#include "inputui/TrapBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +86,8 @@ CGViewWnd::CGViewWnd(CExtFileList* files, QWidget* parent) : QAbstractScrollArea
 
 CGViewWnd::~CGViewWnd()
 {
+    // The bar's last words (its status text) must find the view whole.
+    delete GetTrapBar();
     if (GetReportView() == this)
         SetReportView(nullptr);
     delete m_pageWnd;
@@ -97,10 +100,6 @@ ExternalFile* CGViewWnd::CurrentFile() const
 }
 
 bool CGViewWnd::HasReport() const { return CurrentFile() != nullptr; }
-
-// Null: the field table in use is the application's (the trap bar, while it edits,
-// supplies its combined table through the field table provider).
-CReportDB* CGViewWnd::GetReportDB() { return nullptr; }
 
 void CGViewWnd::SetWaitCursor(bool on)
 {
@@ -160,6 +159,10 @@ void CGViewWnd::ApplyFont(const QString& face, int points)
     m_doc->SetViewFont(face.toStdString(), points);
     ComputeMetrics();
     UpdateScrollBars();
+    if (CTrapBar* bar = GetTrapBar()) {
+        bar->RefreshEditors(m_font);
+        LayoutTrapBar();
+    }
     viewport()->update();
 }
 
@@ -198,6 +201,8 @@ void CGViewWnd::SyncWidestLine()
 void CGViewWnd::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (GetTrapBar())
+        LayoutTrapBar();
     const QSize size = viewport()->size();
     if (size.width() > 0 && size.height() > 0) {
         m_clientWidth = size.width();
@@ -703,6 +708,9 @@ void CGViewWnd::OnHScroll(int code, int position)
     if (next == current)
         return;
     bar->setValue(next);
+    // The trap and sample editors keep their columns under the report's.
+    if (CTrapBar* trapBar = GetTrapBar())
+        trapBar->ScrollWithView(code, (next - current) * m_charWidth, next);
     Draw(true);
 }
 

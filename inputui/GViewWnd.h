@@ -9,6 +9,7 @@
 #include "core/ReportServices.h"
 #include "engine/PelicorDoc.h"
 #include "engine/SelectionBox.h"
+#include "inputui/TrapBarHost.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -35,6 +36,19 @@ class ExternalFile;
 class PlLine;
 class PlPage;
 class CPageWnd;
+class CTableField;
+class CTrapBar;
+class IReportViewFrame;
+
+// WM_USER+20: the view opens the trap bar on template wParam (posted to itself).
+inline constexpr int WM_EDIT_TEMPLATE = 0x0400 + 20;
+
+// Templates and fields found under the selection or a cell, in the order
+// found, without duplicates.
+struct ReportHits {
+    std::vector<int> templates;
+    std::vector<const CTableField*> fields;
+};
 
 // Scroll codes of the scroll handlers.
 enum ScrollCode {
@@ -43,7 +57,7 @@ enum ScrollCode {
     SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8
 };
 
-class CGViewWnd : public QAbstractScrollArea, public IReportView {
+class CGViewWnd : public QAbstractScrollArea, public IReportView, public ITrapBarHost {
     Q_OBJECT
 public:
     // The report document is made when none exists (and then owned by the view).
@@ -139,8 +153,37 @@ public:
     // gives its enabling and check mark.
     bool HandleCommand(int id);
     bool CommandState(int id, bool& enabled, bool& checked);
-    // Template-editing entry points: wait for the trap bar; always disabled here.
-    bool IsTemplateEditing() const { return false; }
+
+    // ---- Template editing ----
+    // The frame's services (null: no template can be edited).
+    void SetFrame(IReportViewFrame* frame) { m_frame = frame; }
+    bool IsTemplateEditing() const;
+    CTrapBar* GetTrapBar() const;
+    void OpenTrapBar(int level);
+    void CloseTrapBar();
+    void ReplaceSampleFromSelection();
+    void OnNewTemplate();          // 32850
+    void OnEditSelectedTemplate(); // 32851
+    void OnEditTemplateAtSelection(); // 32887
+    // Hits of one line (page, line from 1); column < 0 or width 0 collects templates only.
+    void CollectHitsAtLine(int page, int line, int column, int width, ReportHits& hits);
+    // Hits on every line of the selection; nothing unless it lies within one page.
+    ReportHits CollectHitsUnderSelection();
+    // Clears template level (0..49) with its fields, or with -1 all of them.
+    void ClearTemplates(int level);
+    void RestoreTemplateDisplay();
+    bool IsWholeRecordHighlight() const { return m_wholeRecord; }
+
+    // ---- ITrapBarHost ----
+    void RepageReport() override;
+    void RefreshView() override;
+    void SetWholeRecordHighlight(bool on) override;
+    void SetProfileModified() override;
+    void RenumberTemplateInElementTree(int oldLevel, int newLevel) override;
+    void MarkXmlPreviewOutOfDate() override;
+    int SelectedTemplate() const override;
+    void BeginTemplateEditing() override;
+    void EndTemplateEditing(bool applied, int startLevel, int newLevel) override;
 
     // Status pane text (pane 1 or 2); the frame installs the sink.
     void SetStatusSink(std::function<void(int pane, const QString&)> sink) { m_status = std::move(sink); }
@@ -167,6 +210,7 @@ signals:
     void statusText(int pane, const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -208,6 +252,11 @@ private:
     void SwapEndsAtCaret();
     bool IsLastLine(int page, int line);
     int PrintReportPage(QPainter& painter, QPrinter& printer, int page, bool selection, int& y, bool& first);
+    bool ReadPageLines(int page, std::vector<std::string>& lines);
+    void LayoutTrapBar();
+    bool IsEngineBusy() const;
+    // Edit template / Edit field of hits: one taken directly, several through the ambiguity dialog.
+    void EditTemplateOfHits(const std::vector<int>& templates);
 
     CExtFileList* m_files;
     std::unique_ptr<CPelicorDoc> m_ownedDoc;
@@ -257,6 +306,13 @@ private:
     double m_lastPaintMs = 0;
     std::function<void(int, const QString&)> m_status;
     std::map<int, QAction*> m_actions;
+
+    // Template editing: the bar is a child of the view, laid out above the
+    // report lines; the view deletes it when editing ends.
+    IReportViewFrame* m_frame = nullptr;
+    QPointer<CTrapBar> m_trapBar;
+    PBox m_trapSelection;
+    bool m_wholeRecord = false;
 };
 
 } // namespace tarnwick
