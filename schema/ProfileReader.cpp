@@ -170,7 +170,7 @@ bool CProfileReader::SkipElement(std::string_view name)
     return depth == 0 && !HasError();
 }
 
-bool CProfileReader::ReadKnownElement(std::string_view name, std::initializer_list<Known> table, bool& stop)
+void CProfileReader::ReadKnownOrSkip(std::string_view name, std::initializer_list<Known> table, bool& stop)
 {
     for (const Known& known : table) {
         if (known.name != name)
@@ -183,9 +183,9 @@ bool CProfileReader::ReadKnownElement(std::string_view name, std::initializer_li
         } else {
             stop = true;
         }
-        return true;
+        return;
     }
-    return false;
+    SkipElement(name);
 }
 
 void CProfileReader::SetError(int id, std::string_view text, std::int64_t start)

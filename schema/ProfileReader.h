@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -56,9 +57,10 @@ public:
         std::string_view name;
         ProfileValue* target;
     };
-    // True when the name is one of the table's (its text is read into the
-    // target; stop is set when reading failed); false for another name.
-    bool ReadKnownElement(std::string_view name, std::initializer_list<Known> table, bool& stop);
+    // The child whose start tag was just read: when the name is one of the
+    // table's, its text is read into the target (stop is set when reading
+    // failed); a child of another name is skipped.
+    void ReadKnownOrSkip(std::string_view name, std::initializer_list<Known> table, bool& stop);
 
     const std::string& TagName() const { return m_tagName; }
     int TagKind() const { return m_tagKind; }
@@ -92,6 +94,13 @@ private:
 
     // Reads the leaves of a container up to its end tag; unknown children are skipped.
     bool ReadContainer(std::string_view name, std::initializer_list<Known> table);
+    struct Listed {
+        std::string_view name;
+        std::vector<std::string>* target;
+    };
+    // Reads the repeated leaves of a container up to its end tag, each text
+    // appended to its name's list; unknown children are skipped.
+    void ReadLists(std::string_view name, std::initializer_list<Listed> table);
     // A number of a value in [low, high]; else error 4053 at the value (false).
     bool CheckNumber(const ProfileValue& value, long long low, long long high, long long& out);
     bool Fail(int id, const ProfileValue& value);

@@ -20,6 +20,7 @@
 #include "schema/DtdParser.h"
 #include "schema/ProfileMapping.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarnwick {
@@ -74,6 +75,39 @@ bool IsTrimmedFlagSet(const ProfileValue& value)
     return !trimmed.empty() && trimmed.front() == 'Y';
 }
 
+// The children of the element whose start tag was just read. Next() stops at
+// each child's start tag in turn, passing by empty tags and the end tags of
+// other names; it is false at the element's own end tag (Ended() tells that
+// case), at the end of the input and after an error. The names must outlive
+// the walk and must not be the reader's own tag name.
+class ChildTags {
+public:
+    ChildTags(CProfileReader& reader, std::string_view name) : ChildTags(reader, name, name) {}
+    // An element that may close under either of two names.
+    ChildTags(CProfileReader& reader, std::string_view name, std::string_view otherName)
+        : m_reader(reader), m_name(name), m_otherName(otherName)
+    {
+    }
+
+    bool Next()
+    {
+        while (!m_ended && m_reader.NextTag()) {
+            if (m_reader.TagKind() == kTagStart)
+                return true;
+            if (m_reader.TagKind() == kTagEnd && (m_reader.TagName() == m_name || m_reader.TagName() == m_otherName))
+                m_ended = true;
+        }
+        return false;
+    }
+    bool Ended() const { return m_ended; }
+
+private:
+    CProfileReader& m_reader;
+    std::string_view m_name;
+    std::string_view m_otherName;
+    bool m_ended = false;
+};
+
 } // namespace
 
 // ---- Helpers ----
@@ -96,19 +130,27 @@ bool CProfileReader::CheckNumber(const ProfileValue& value, long long low, long 
 bool CProfileReader::ReadContainer(std::string_view name, std::initializer_list<Known> table)
 {
     bool stop = false;
-    while (!stop && NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == name)
-                return true;
+    ChildTags children(*this, name);
+    while (!stop && children.Next())
+        ReadKnownOrSkip(std::string(m_tagName), table, stop);
+    return children.Ended();
+}
+
+void CProfileReader::ReadLists(std::string_view name, std::initializer_list<Listed> table)
+{
+    ChildTags children(*this, name);
+    while (children.Next()) {
+        const std::string tag = m_tagName;
+        const auto listed =
+            std::find_if(table.begin(), table.end(), [&tag](const Listed& entry) { return entry.name == tag; });
+        if (listed == table.end()) {
+            SkipElement(tag);
             continue;
         }
-        if (m_tagKind != kTagStart)
-            continue;
-        const std::string tag = m_tagName;
-        if (!ReadKnownElement(tag, table, stop))
-            SkipElement(tag);
+        if (!ReadText(tag))
+            return;
+        listed->target->push_back(m_text);
     }
-    return false;
 }
 
 // ---- The profile ----
@@ -117,17 +159,8 @@ bool CProfileReader::ReadProfile(ProfileMapping& mapping)
 {
     m_tableFieldCount = 0;
     m_templateCount = 0;
-    bool closed = false;
-    while (NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "profile") {
-                closed = true;
-                break;
-            }
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    ChildTags children(*this, "profile");
+    while (children.Next()) {
         const std::string tag = m_tagName;
         if (tag == "version") {
             if (ReadText(tag))
@@ -152,7 +185,7 @@ bool CProfileReader::ReadProfile(ProfileMapping& mapping)
     }
     // A profile cut short (a file truncated by an earlier failed write, say)
     // must not load as if it were whole.
-    if (!closed && !HasError())
+    if (!children.Ended() && !HasError())
         SetError(kDtdSyntaxError, {});
     return !HasError();
 }
@@ -257,56 +290,36 @@ bool CProfileReader::ReadTemplate(ProfileMapping& mapping)
     zipStart.text = zipLength.text = "0";
     std::vector<std::string> samples;
     bool stop = false;
-    bool ended = false;
-    while (!stop && NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "template" || m_tagName == "level") {
-                ended = true;
-                break;
-            }
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    // Older profiles spell a template "level".
+    ChildTags children(*this, "template", "level");
+    while (!stop && children.Next()) {
         const std::string tag = m_tagName;
         if (tag == "sample") {
             sampleTag.present = true;
             sampleTag.position = m_tagPosition;
-            while (NextTag()) {
-                if (m_tagKind == kTagEnd && m_tagName == "sample")
-                    break;
-                if (m_tagKind != kTagStart)
-                    continue;
-                if (m_tagName == "line") {
-                    if (!ReadText("line"))
-                        break;
-                    samples.push_back(m_text);
-                } else {
-                    SkipElement(std::string(m_tagName));
-                }
-            }
+            ReadLists(tag, {{"line", &samples}});
         } else if (tag == "zip") {
             ReadContainer("zip", {{"is_zip", &isZip}, {"start", &zipStart}, {"length", &zipLength}});
-        } else if (!ReadKnownElement(tag,
-                                     {{"number", &number},
-                                      {"mask", &mask},
-                                      {"no_of_lines", &lines},
-                                      {"trap_line", &trapLine},
-                                      {"name", &name},
-                                      {"parent", &parent},
-                                      {"direction", &direction},
-                                      {"relationship", &relationship},
-                                      {"is_float", &isFloat},
-                                      {"is_filter_on", &filterOn},
-                                      {"filter", &filter},
-                                      {"suppress_repeated_rows", &suppressRepeated}},
-                                     stop)) {
-            SkipElement(tag);
+        } else {
+            ReadKnownOrSkip(tag,
+                            {{"number", &number},
+                             {"mask", &mask},
+                             {"no_of_lines", &lines},
+                             {"trap_line", &trapLine},
+                             {"name", &name},
+                             {"parent", &parent},
+                             {"direction", &direction},
+                             {"relationship", &relationship},
+                             {"is_float", &isFloat},
+                             {"is_filter_on", &filterOn},
+                             {"filter", &filter},
+                             {"suppress_repeated_rows", &suppressRepeated}},
+                            stop);
         }
         if (HasError())
             return false;
     }
-    if (!ended || HasError())
+    if (!children.Ended() || HasError())
         return false;
 
     ++m_templateCount;
@@ -376,17 +389,8 @@ bool CProfileReader::ReadAddressBlock(ProfileMapping& mapping)
     ProfileValue name, formats, level, inputTag;
     std::vector<std::string> inputs;
     bool stop = false;
-    bool ended = false;
-    while (!stop && NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "address_block") {
-                ended = true;
-                break;
-            }
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    ChildTags children(*this, "address_block");
+    while (!stop && children.Next()) {
         const std::string tag = m_tagName;
         if (tag == "input_field") {
             inputTag.present = true;
@@ -394,12 +398,11 @@ bool CProfileReader::ReadAddressBlock(ProfileMapping& mapping)
             if (!ReadText(tag))
                 break;
             inputs.push_back(m_text);
-        } else if (!ReadKnownElement(tag, {{"name", &name}, {"postal_code_format", &formats}, {"level", &level}},
-                                     stop)) {
-            SkipElement(tag);
+        } else {
+            ReadKnownOrSkip(tag, {{"name", &name}, {"postal_code_format", &formats}, {"level", &level}}, stop);
         }
     }
-    if (!ended || HasError() || name.text.empty())
+    if (!children.Ended() || HasError() || name.text.empty())
         return !HasError();
     if (inputs.size() > static_cast<size_t>(kAddressInputCount))
         return Fail(kInvalidValue, inputTag);
@@ -438,17 +441,8 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
     std::vector<std::string> inputValues, outputValues;
 
     bool stop = false;
-    bool ended = false;
-    while (!stop && NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "table_field") {
-                ended = true;
-                break;
-            }
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    ChildTags children(*this, "table_field");
+    while (!stop && children.Next()) {
         const std::string tag = m_tagName;
         if (tag == "input") {
             ReadContainer(tag, {{"length", &inputLength}, {"level", &level}, {"offset", &offset}, {"line", &line}});
@@ -467,39 +461,20 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
             inputValues.clear();
             outputValues.clear();
             bool inner = false;
-            while (!inner && NextTag()) {
-                if (m_tagKind == kTagEnd) {
-                    if (m_tagName == "lookup_field")
-                        break;
-                    continue;
-                }
-                if (m_tagKind != kTagStart)
-                    continue;
+            ChildTags lookupChildren(*this, tag);
+            while (!inner && lookupChildren.Next()) {
                 const std::string child = m_tagName;
                 if (child == "lookup_table") {
-                    while (NextTag()) {
-                        if (m_tagKind == kTagEnd && m_tagName == "lookup_table")
-                            break;
-                        if (m_tagKind != kTagStart)
-                            continue;
-                        if (m_tagName == "iv" || m_tagName == "ov") {
-                            const bool isInput = m_tagName == "iv";
-                            if (!ReadText(isInput ? "iv" : "ov"))
-                                break;
-                            (isInput ? inputValues : outputValues).push_back(m_text);
-                        } else {
-                            SkipElement(std::string(m_tagName));
-                        }
-                    }
-                } else if (!ReadKnownElement(child,
-                                             {{"input_field", &inputField},
-                                              {"default_value", &defaultValue},
-                                              {"case_sensitive", &caseSensitive},
-                                              {"match_behavior", &matchBehavior},
-                                              {"input_not_found_behavior", &notFound},
-                                              {"treat_null_as_not_found", &nullAsNotFound}},
-                                             inner)) {
-                    SkipElement(child);
+                    ReadLists(child, {{"iv", &inputValues}, {"ov", &outputValues}});
+                } else {
+                    ReadKnownOrSkip(child,
+                                    {{"input_field", &inputField},
+                                     {"default_value", &defaultValue},
+                                     {"case_sensitive", &caseSensitive},
+                                     {"match_behavior", &matchBehavior},
+                                     {"input_not_found_behavior", &notFound},
+                                     {"treat_null_as_not_found", &nullAsNotFound}},
+                                    inner);
                 }
                 if (HasError())
                     break;
@@ -507,27 +482,27 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
         } else if (tag == "address_field") {
             isAddress = true;
             ReadContainer(tag, {{"block_name", &blockName}, {"output_field_index", &outputIndex}});
-        } else if (!ReadKnownElement(tag,
-                                     {{"name", &name},
-                                      {"size", &size},
-                                      {"decimal", &decimal},
-                                      {"class", &fieldClass},
-                                      {"display_length", &displayLength},
-                                      {"type", &type},
-                                      {"memo", &memo},
-                                      {"expression", &expression},
-                                      {"level", &level},
-                                      {"ditto", &ditto},
-                                      {"format_type", &formatType},
-                                      {"hide", &hide},
-                                      {"sequence", &sequence}},
-                                     stop)) {
-            SkipElement(tag);
+        } else {
+            ReadKnownOrSkip(tag,
+                            {{"name", &name},
+                             {"size", &size},
+                             {"decimal", &decimal},
+                             {"class", &fieldClass},
+                             {"display_length", &displayLength},
+                             {"type", &type},
+                             {"memo", &memo},
+                             {"expression", &expression},
+                             {"level", &level},
+                             {"ditto", &ditto},
+                             {"format_type", &formatType},
+                             {"hide", &hide},
+                             {"sequence", &sequence}},
+                            stop);
         }
         if (HasError())
             return false;
     }
-    if (!ended || HasError())
+    if (!children.Ended() || HasError())
         return false;
 
     ++m_tableFieldCount;
@@ -676,14 +651,8 @@ bool CProfileReader::ReadElementTree(ProfileMapping& mapping)
         return SkipElement("element_tree");
     mapping.hasElementTree = true;
     mapping.tree.Clear();
-    while (NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "element_tree")
-                return true;
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    ChildTags children(*this, "element_tree");
+    while (children.Next()) {
         if (m_tagName == "element_node") {
             if (!ReadElementNode(mapping.tree, nullptr))
                 return false;
@@ -693,7 +662,7 @@ bool CProfileReader::ReadElementTree(ProfileMapping& mapping)
         if (HasError())
             return false;
     }
-    return false;
+    return children.Ended();
 }
 
 bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* parent, int depth)
@@ -703,14 +672,8 @@ bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* paren
         return false;
     }
     CElementTreeItem* item = nullptr;
-    while (NextTag()) {
-        if (m_tagKind == kTagEnd) {
-            if (m_tagName == "element_node")
-                return !HasError();
-            continue;
-        }
-        if (m_tagKind != kTagStart)
-            continue;
+    ChildTags children(*this, "element_node");
+    while (children.Next()) {
         const std::string tag = m_tagName;
         const std::int64_t position = m_tagPosition;
         if (tag == "name") {
@@ -735,11 +698,8 @@ bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* paren
             ProfileValue mode, level;
             std::vector<std::string> keys;
             ProfileValue keyTag;
-            while (NextTag()) {
-                if (m_tagKind == kTagEnd && m_tagName == "trigger")
-                    break;
-                if (m_tagKind != kTagStart)
-                    continue;
+            ChildTags triggerChildren(*this, tag);
+            while (triggerChildren.Next()) {
                 const std::string child = m_tagName;
                 const std::int64_t childPosition = m_tagPosition;
                 if (child == "key_field") {
@@ -810,7 +770,7 @@ bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* paren
         if (HasError())
             return false;
     }
-    return false;
+    return children.Ended();
 }
 
 } // namespace tarnwick

@@ -114,6 +114,37 @@ TEST_F(ProfileReader, PassesOverWhatItDoesNotKnow)
     EXPECT_NE(fields.FindField("A"), nullptr);
 }
 
+TEST_F(ProfileReader, InsideEverySectionStrayEndTagsAndEmptyChildrenArePassedOver)
+{
+    const std::string text = Profile(
+        " <settings></x><y/><date_pattern>Y/M/D</date_pattern></z></settings>\n"
+        " <template><number>1</number></x><mask>INV</mask><no_of_lines>2</no_of_lines><sample></x><line>INV 1</line>"
+        "<y/><line>x</line></sample><trap_line>0</trap_line><name>Inv</name></template>\n"
+        " <address_block></x><name>B</name><y/><postal_code_format>1</postal_code_format>"
+        "<input_field>A</input_field></address_block>\n"
+        " <table_field><name>A</name></x><size>5</size><class>1</class><type>C</type><display_length>7</display_length>"
+        "<input></x><length>5</length><level>1</level><line>0</line><offset>4</offset><y/></input></table_field>\n"
+        " <table_field><name>L</name><size>5</size><class>2</class><type>C</type><display_length>7</display_length>"
+        "<lookup_field></x><input_field>A</input_field><match_behavior>0</match_behavior><input_not_found_behavior>0"
+        "</input_not_found_behavior><lookup_table></x><iv>1</iv><y/><ov>one</ov></lookup_table></lookup_field>"
+        "</table_field>\n" +
+        Tree("  </x><element_node><name>R</name></x><datum></x><name>a</name><type>a</type><level>1</level>"
+             "<field_name>A</field_name></datum></element_node>\n"));
+    std::string error;
+    ASSERT_TRUE(LoadText(text, &error)) << error;
+    const PlLevel& record = GetLevelArray()[1];
+    EXPECT_EQ(record.GetName(), "Inv");
+    ASSERT_EQ(record.GetSampleCount(), 2);
+    EXPECT_EQ(record.GetSampleLine(0), "INV 1");
+    EXPECT_EQ(record.GetSampleLine(1), "x");
+    const std::string written = WriteText();
+    for (const char* part :
+         {"<date_pattern>Y/M/D</date_pattern>", "<name>B</name>", "<input_field>A</input_field>\n </address_block>", "<offset>4</offset>",
+          "<lookup_table>\n    <iv>1</iv>\n    <ov>one</ov>\n   </lookup_table>",
+          "<name>R</name>\n   <datum>\n    <name>a</name>"})
+        EXPECT_NE(written.find(part), std::string::npos) << part << "\n" << written;
+}
+
 TEST_F(ProfileReader, AcceptsTheOlderSpellings)
 {
     // "level" for a template, and the long datum kinds.
