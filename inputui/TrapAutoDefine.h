@@ -1,15 +1,17 @@
 #pragma once
-// The parts of the Auto-Define Fields run that need no window: which report
-// pages are sampled, and where the fields of a floating trap start. The
-// statistics over positions and values (the field wizard) come with the
-// automatic field definition; until then the bar's Auto-Define Fields
-// command stays disabled.
+// The Auto-Define Fields run of the trap bar without its window: which
+// report pages are sampled, where the fields of a floating trap start, and
+// the run itself, which feeds the field wizard and turns its proposals into
+// working fields.
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tarnwick {
+
+class CTrapBarSession;
+class ITrapPageSource;
 
 inline constexpr int kAutoDefinePages = 200;
 
@@ -29,5 +31,15 @@ int PagesToSample(int pagesIndexed, int totalPages);
 // any other word after its end; blanks and punctuation of the line are
 // skipped; each field reaches to the end of the line.
 std::vector<std::pair<int, int>> FloatingFieldStarts(std::string_view line, std::string_view mask);
+
+// Replaces the working fields of the session's template by the fields the
+// wizard finds on its samples and on the pages of `pages` (samples only when
+// null). Trap and limit messages show as they arise; the run goes on after
+// trap messages and stops adding at the first refused field.
+void RunAutoDefineFields(CTrapBarSession& session, ITrapPageSource* pages);
+
+// A floating template's fields widened to the longest text that the trap
+// line shows on the given pages, then on its own sample.
+void WidenFloatingFromPages(CTrapBarSession& session, ITrapPageSource* pages, const std::vector<int>& chosen);
 
 } // namespace tarnwick

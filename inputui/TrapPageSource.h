@@ -3,9 +3,11 @@
 // with the templates as they are. The report view's document provides them.
 
 #include <memory>
+#include <string_view>
 
 namespace tarnwick {
 
+class CLevelArray;
 class CPelicorDoc;
 class PlPage;
 
@@ -19,9 +21,14 @@ public:
     // templates' state carries over from the page analysed before when it is
     // page - 1. Null when the page cannot be had.
     virtual const PlPage* LoadAnalysedPage(int page) = 0;
+    // The templates the pages are analysed with.
+    virtual const CLevelArray& Levels() const = 0;
+    // A table marker line of a report converted from HTML.
+    virtual bool IsHtmlMarkerLine(std::string_view line) const = 0;
 };
 
-// Pages of the document's current report.
+// Pages of the document's current report, read through its page cache's
+// spare slot so that the pages the view shows stay cached.
 std::unique_ptr<ITrapPageSource> MakeDocPageSource(CPelicorDoc& doc);
 
 } // namespace tarnwick
