@@ -6,25 +6,24 @@
 #include "engine/LevelArray.h"
 #include "engine/TableField.h"
 #include "engine/TrapMask.h"
-#include "inputui/TrapEditText.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QMetaMethod>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
+#include <tuple>
 
 namespace tarnwick {
 
@@ -32,441 +31,152 @@ namespace {
 
 constexpr unsigned kHelpTrapBar = 820;
 constexpr unsigned kIdTrapPosition = 844;
-constexpr unsigned kIdSamplePosition = 843;
 constexpr unsigned kIdCountOf = 13503;
 constexpr unsigned kIdHintPageHeader = 4441;
 constexpr unsigned kIdHintUser = 4442;
 constexpr int kUpdateDelayMs = 500;
-constexpr int kVisibleSamples = 10;
+constexpr int kMaxTrapLineArrows = 64;
+constexpr int kSpacer = 8;
 
 QString Res(unsigned id, int value)
 {
     return cp1252::toQString(FormatResString(id, value));
 }
 
+int FrameWidth(const QWidget* widget)
+{
+    return widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
+
 } // namespace
-
-// ---- Trap editor ----
-
-CTrapStringEdit::CTrapStringEdit(CTrapBar& bar, QWidget* parent) : QWidget(parent), m_bar(bar)
-{
-    setObjectName("9356");
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(bar.LineHeight() + 4);
-}
-
-void CTrapStringEdit::SetCaret(int position)
-{
-    m_state.text = m_bar.Session().TrapText();
-    const int last = std::max(static_cast<int>(m_state.text.size()) - 1, 0);
-    m_state.start = m_state.end = std::clamp(position, 0, last);
-    update();
-}
-
-void CTrapStringEdit::Store()
-{
-    m_bar.Session().SetTrapText(m_state.text);
-}
-
-void CTrapStringEdit::AfterEdit()
-{
-    CTrapBarSession& session = m_bar.Session();
-    session.ValidateTrap(false, false);
-    if (session.TrapMatchesSample())
-        session.RecomputeFloatingFields();
-    session.ScheduleUpdate(kUpdateDelayMs);
-    m_bar.SetStatus(Res(kIdTrapPosition, m_state.end + 1));
-    m_bar.Refresh();
-}
-
-void CTrapStringEdit::TypeChar(char c)
-{
-    m_state.text = m_bar.Session().TrapText();
-    if (TrapTypeChar(m_state, c)) {
-        Store();
-        AfterEdit();
-    }
-}
-
-void CTrapStringEdit::Paste(const std::string& text)
-{
-    m_state.text = m_bar.Session().TrapText();
-    if (TrapPaste(m_state, text)) {
-        Store();
-        AfterEdit();
-    }
-}
-
-void CTrapStringEdit::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const CTrapBarSession& session = m_bar.Session();
-    const bool matched = !session.IsTrapEmpty() &&
-                         (session.IsPostalTrap() ? session.PostalSampleFound() : session.TrapMatchesSample());
-    painter.fillRect(rect(), matched ? QColor(252, 255, 190) : palette().base().color());
-    painter.setFont(font());
-    painter.setPen(matched ? QColor(0, 0, 0) : palette().text().color());
-    const std::string& text = session.TrapText();
-    const int w = m_bar.CharWidth();
-    const int ascent = QFontMetrics(font()).ascent();
-    for (size_t i = 0; i < text.size(); ++i)
-        painter.drawText(static_cast<int>(i) * w, 2 + ascent, cp1252::toQString(std::string_view(&text[i], 1)));
-    if (hasFocus())
-        painter.fillRect(QRect(m_state.end * w, 1, 2, height() - 2), palette().text().color());
-}
-
-void CTrapStringEdit::keyPressEvent(QKeyEvent* event)
-{
-    m_state.text = m_bar.Session().TrapText();
-    const int last = static_cast<int>(m_state.text.size()) - 1;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    bool edited = false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return;
-    case Qt::Key_Backspace:
-        edited = TrapBackspace(m_state);
-        break;
-    case Qt::Key_Delete:
-        if (shift) { // cut
-            QApplication::clipboard()->setText(cp1252::toQString(m_state.text.substr(
-                static_cast<size_t>(m_state.start), static_cast<size_t>(m_state.end - m_state.start))));
-        }
-        edited = TrapDelete(m_state);
-        break;
-    case Qt::Key_Left:
-        m_state.start = m_state.end = std::max(m_state.end - 1, 0);
-        break;
-    case Qt::Key_Right:
-        if (m_state.end < last)
-            m_state.start = m_state.end = m_state.end + 1;
-        break;
-    case Qt::Key_Home:
-        m_state.start = m_state.end = 0;
-        break;
-    case Qt::Key_End:
-        m_state.start = m_state.end = std::max(last - 1, 0);
-        break;
-    case Qt::Key_Insert:
-        if (shift)
-            Paste(cp1252::fromQString(QApplication::clipboard()->text()));
-        else if (ctrl)
-            QApplication::clipboard()->setText(QString());
-        return;
-    default:
-        if (ctrl && event->key() == Qt::Key_V) {
-            Paste(cp1252::fromQString(QApplication::clipboard()->text()));
-            return;
-        }
-        if (ctrl && (event->key() == Qt::Key_C || event->key() == Qt::Key_X)) {
-            QApplication::clipboard()->setText(cp1252::toQString(m_state.text.substr(
-                static_cast<size_t>(m_state.start), static_cast<size_t>(m_state.end - m_state.start))));
-            if (event->key() == Qt::Key_X)
-                edited = TrapDelete(m_state);
-            break;
-        }
-        if (!ctrl && !event->text().isEmpty()) {
-            const std::string typed = cp1252::fromQString(event->text());
-            if (!typed.empty() && static_cast<unsigned char>(typed[0]) >= 32)
-                edited = TrapTypeChar(m_state, typed[0]);
-        }
-        break;
-    }
-    if (edited)
-        Store();
-    m_bar.SetStatus(Res(kIdTrapPosition, m_state.end + 1));
-    update();
-}
-
-void CTrapStringEdit::keyReleaseEvent(QKeyEvent* event)
-{
-    if (event->isAutoRepeat())
-        return;
-    AfterEdit();
-}
-
-void CTrapStringEdit::mousePressEvent(QMouseEvent* event)
-{
-    if (event->position().x() < 0)
-        return;
-    setFocus();
-    SetCaret(static_cast<int>(event->position().x()) / m_bar.CharWidth());
-    m_bar.SetStatus(Res(kIdTrapPosition, m_state.end + 1));
-}
-
-void CTrapStringEdit::focusInEvent(QFocusEvent* event)
-{
-    if (!m_bar.TrapHasFocus())
-        SetCaret(0);
-    m_bar.SetTrapFocus(true);
-    QWidget::focusInEvent(event);
-}
-
-// ---- Sample editor ----
-
-CFieldEdit::CFieldEdit(CTrapBar& bar, QWidget* parent) : QWidget(parent), m_bar(bar)
-{
-    setObjectName("9355");
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
-}
-
-void CFieldEdit::CellAt(const QPoint& point, int& line, int& column) const
-{
-    const int samples = m_bar.Session().Working().GetNoOfLines();
-    line = std::clamp(point.y() / m_bar.LineHeight(), 0, std::max(samples - 1, 0));
-    column = std::clamp((point.x() + m_bar.CharWidth() / 2) / m_bar.CharWidth(), 0,
-                        m_bar.Session().MaxTrapLength() - 1);
-}
-
-CDisplayField* CFieldEdit::FieldAt(int line, int column) const
-{
-    CReportDB& work = m_bar.Session().WorkFields();
-    CDisplayField* best = nullptr;
-    for (int i = work.GetDisplayFieldCount() - 1; i >= 0; --i) {
-        CDisplayField* d = work.GetDisplayFieldAt(i);
-        if (!d || !d->GetField() || !d->GetField()->IsReal() || d->GetLine() != line)
-            continue;
-        if (d->GetOffset() <= column && column <= d->GetOffset() + d->GetWidth() &&
-            (!best || d->GetOffset() > best->GetOffset()))
-            best = d;
-    }
-    return best;
-}
-
-void CFieldEdit::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base().color());
-    painter.setFont(font());
-    const CTrapBarSession& session = m_bar.Session();
-    const PlLevel& level = session.Working();
-    const int w = m_bar.CharWidth();
-    const int h = m_bar.LineHeight();
-    const int ascent = QFontMetrics(font()).ascent();
-    CMatchOffsetArray offsets;
-    const bool floatingLive = session.IsFloatingTrapOn() && !session.IsTrapEmpty() &&
-                              level.MatchFloating(level.GetSampleLine(level.GetTrapLine()), &offsets);
-    const CReportDB& work = session.WorkFields();
-    for (int line = 0; line < level.GetNoOfLines(); ++line) {
-        const std::string text = FitTrapText(level.GetSampleLine(line), session.MaxTrapLength());
-        const int y = line * h;
-        const bool trapLine = line == level.GetTrapLine();
-        if (trapLine)
-            painter.fillRect(QRect(0, y, width(), h), QColor(252, 255, 190));
-        painter.setPen(palette().text().color());
-        painter.drawText(0, y + ascent, cp1252::toQString(text));
-        for (int i = 0; i < work.GetDisplayFieldCount(); ++i) {
-            const CDisplayField* d = work.GetDisplayFieldAt(i);
-            if (!d || !d->GetField() || !d->GetField()->IsReal() || d->GetLine() != line)
-                continue;
-            int width = d->GetWidth();
-            QColor back = palette().text().color();
-            if (d->GetVariableInfo()) {
-                back = QColor(0, 0, 128);
-            } else if (floatingLive && trapLine && d->IsFloating()) {
-                back = QColor(0, 96, 0);
-                // Painted where and as wide as it is cut from the line.
-                width = FloatingPaintWidth(offsets, d->GetFloatAnchor(), d->GetFloatOffset(),
-                                           d->GetFloatEndAnchor(), static_cast<int>(level.GetSampleLine(line).size()),
-                                           d->GetWidth());
-            }
-            const int start = d->GetOffset();
-            const QRect cells(start * w, y, width * w, h);
-            painter.fillRect(cells, back);
-            painter.setPen(palette().base().color());
-            painter.drawText(start * w, y + ascent,
-                             cp1252::toQString(text.substr(static_cast<size_t>(std::min<int>(start, text.size())),
-                                                           static_cast<size_t>(width))));
-        }
-    }
-    if (hasFocus())
-        painter.fillRect(QRect(m_caretColumn * w, m_caretLine * h, 2, h), palette().highlight().color());
-}
-
-void CFieldEdit::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    setFocus();
-    CellAt(event->position().toPoint(), m_caretLine, m_caretColumn);
-    m_anchorLine = m_caretLine;
-    m_anchorColumn = m_caretColumn;
-    m_dragging = true;
-    update();
-}
-
-void CFieldEdit::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging)
-        return;
-    CellAt(event->position().toPoint(), m_caretLine, m_caretColumn);
-    m_bar.SetStatus(cp1252::toQString(FormatResString(kIdSamplePosition, m_caretLine + 1, m_caretColumn + 1)));
-    update();
-}
-
-void CFieldEdit::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_dragging || event->button() != Qt::LeftButton)
-        return;
-    CellAt(event->position().toPoint(), m_caretLine, m_caretColumn);
-    EndSelection();
-}
-
-void CFieldEdit::EndSelection()
-{
-    m_dragging = false;
-    CTrapBarSession& session = m_bar.Session();
-    const int start = std::min(m_anchorColumn, m_caretColumn);
-    const int width = std::abs(m_caretColumn - m_anchorColumn);
-    const int top = std::min(m_anchorLine, m_caretLine);
-    const int bottom = std::max(m_anchorLine, m_caretLine);
-    if (width > 0) {
-        CReportDB& work = session.WorkFields();
-        for (int line = top; line <= bottom; ++line) {
-            // Fields the new one covers or overlaps on its lines give way to it.
-            std::vector<std::string> covered;
-            for (int i = 0; i < work.GetDisplayFieldCount(); ++i) {
-                const CDisplayField* d = work.GetDisplayFieldAt(i);
-                if (d && d->GetField() && d->GetField()->IsReal() && d->GetLine() == line &&
-                    d->GetOffset() < start + width && start < d->GetOffset() + d->GetWidth())
-                    covered.push_back(d->GetField()->GetName());
-            }
-            for (const std::string& name : covered)
-                work.RemoveField(name);
-            if (!session.DefineField(line, start, width))
-                break;
-        }
-        session.RecomputeFloatingFields();
-        session.ScheduleUpdate(0);
-    }
-    m_bar.Refresh();
-}
-
-void CFieldEdit::keyPressEvent(QKeyEvent* event)
-{
-    const int samples = m_bar.Session().Working().GetNoOfLines();
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        if (CDisplayField* d = FieldAt(m_caretLine, m_caretColumn))
-            m_bar.Session().RemoveField(d->GetField()->GetName());
-        m_bar.Refresh();
-        return;
-    case Qt::Key_Up:
-        m_caretLine = std::max(m_caretLine - 1, 0);
-        break;
-    case Qt::Key_Down:
-        m_caretLine = std::min(m_caretLine + 1, std::max(samples - 1, 0));
-        break;
-    case Qt::Key_Left:
-        m_caretColumn = std::max(m_caretColumn - 1, 0);
-        break;
-    case Qt::Key_Right:
-        m_caretColumn = std::min(m_caretColumn + 1, m_bar.Session().MaxTrapLength() - 1);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    m_bar.SetStatus(cp1252::toQString(FormatResString(kIdSamplePosition, m_caretLine + 1, m_caretColumn + 1)));
-    update();
-}
-
-void CFieldEdit::focusInEvent(QFocusEvent* event)
-{
-    m_bar.SetTrapFocus(false);
-    QWidget::focusInEvent(event);
-}
-
-// ---- The bar ----
 
 CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWidget* parent)
     : QWidget(parent), m_session(levels, app, host, CTrapDisplayChars::FromSettings()),
       m_previousHelp(GetCurrentHelpContext())
 {
     setObjectName("TRAPBAR");
+    setAutoFillBackground(true);
     SetCurrentHelpContext(kHelpTrapBar);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    setFont(fixed);
-    const QFontMetrics metrics(fixed);
-    m_charWidth = std::max(metrics.averageCharWidth(), 1);
-    m_lineHeight = metrics.height() + metrics.leading();
 
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_session.OnTimer();
         Refresh();
     });
-    m_session.SetScheduler([this](int delay) { m_timer.start(delay); });
+    m_session.SetScheduler([this](int delay) {
+        UpdateTrapColours();
+        m_timer.start(delay);
+    });
 
+    m_controls = new QWidget(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(tr("Nam&e:"), this));
-    m_name = new QLineEdit(this);
+    auto* nameLabel = new QLabel(tr("Nam&e:"), m_controls);
+    top->addWidget(nameLabel);
+    m_name = new QLineEdit(m_controls);
     m_name->setObjectName("9638");
     m_name->setMaxLength(31);
+    nameLabel->setBuddy(m_name);
     top->addWidget(m_name);
-    m_pageHeader = new QCheckBox(tr("Page Header"), this);
+    m_pageHeader = new QCheckBox(tr("Page Header"), m_controls);
     m_pageHeader->setObjectName("9639");
-    m_floating = new QCheckBox(tr("Floating Trap"), this);
+    m_floating = new QCheckBox(tr("Floating Trap"), m_controls);
     m_floating->setObjectName("9122");
     top->addWidget(m_pageHeader);
     top->addWidget(m_floating);
-    auto* ok = new QPushButton(tr("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), m_controls);
     ok->setObjectName("1");
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), m_controls);
     cancel->setObjectName("2");
+    auto* help = new QPushButton(tr("&Help"), m_controls);
+    help->setObjectName("57670");
     top->addWidget(ok);
     top->addWidget(cancel);
+    top->addWidget(help);
 
+    // The trap-line row: label, box, arrows, count, then the buttons in
+    // their groups, spacers between the groups.
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Trap &Line:"), this));
-    m_trapLine = new QLineEdit(this);
+    auto* lineLabel = new QLabel(tr("Trap &Line:"), m_controls);
+    lineLabel->setObjectName("9119");
+    row->addWidget(lineLabel);
+    m_trapLine = new QLineEdit(m_controls);
     m_trapLine->setObjectName("9104");
     m_trapLine->setMaximumWidth(40);
+    lineLabel->setBuddy(m_trapLine);
     row->addWidget(m_trapLine);
-    m_count = new QLabel(this);
+    auto* arrows = new QWidget(m_controls);
+    arrows->setObjectName("9501");
+    auto* arrowLayout = new QVBoxLayout(arrows);
+    arrowLayout->setContentsMargins(0, 0, 0, 0);
+    arrowLayout->setSpacing(0);
+    for (const int delta : {1, -1}) {
+        auto* arrow = new QToolButton(arrows);
+        arrow->setObjectName(delta > 0 ? "9501.up" : "9501.down");
+        arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        arrow->setFixedSize(16, 11);
+        arrowLayout->addWidget(arrow);
+        connect(arrow, &QToolButton::clicked, this, [this, delta] { OnTrapLineStep(delta); });
+    }
+    row->addWidget(arrows);
+    m_count = new QLabel(m_controls);
     m_count->setObjectName("9113");
     row->addWidget(m_count);
-    MakeButton(9112, "Replace Sample Text");
-    row->addWidget(m_buttons[9112]);
-    row->addSpacing(16);
-    for (const auto& [id, tip] : std::initializer_list<std::pair<int, const char*>>{
-             {9105, "Alpha Trap"}, {9108, "Numeric Trap"}, {9106, "Blank Trap"}, {9107, "Non-blank Trap"},
-             {9109, "Numeric OR Trap"}, {9117, "Postal Trap"}, {9118, "Reset Trap"}}) {
-        row->addWidget(MakeButton(id, tip));
-        connect(m_buttons[id], &QToolButton::clicked, this, [this, id = id] { OnTrapButton(id); });
+    row->addWidget(MakeButton(9112));
+    row->addSpacing(2 * kSpacer);
+    for (const int id : {9105, 9108, 9106, 9107, 9109, 9117, 9118}) {
+        row->addWidget(MakeButton(id));
+        connect(m_buttons[id], &QToolButton::clicked, this, [this, id] { OnTrapButton(id); });
     }
-    row->addSpacing(16);
-    for (const auto& [id, tip] : std::initializer_list<std::pair<int, const char*>>{
-             {9121, "Auto-Define Fields"}, {9111, "Field Definition"}, {9120, "Reset Selected Field"},
-             {9114, "Reset All Fields"}})
-        row->addWidget(MakeButton(id, tip));
+    row->addSpacing(2 * kSpacer);
+    for (const int id : {9121, 9111, 9120, 9114})
+        row->addWidget(MakeButton(id));
     row->addStretch();
+    connect(m_buttons[9112], &QToolButton::clicked, this, [this] { emit replaceSampleRequested(); });
+    connect(m_buttons[9121], &QToolButton::clicked, this, [this] { OnAutoDefineFields(); });
     connect(m_buttons[9120], &QToolButton::clicked, this, [this] { OnResetSelectedField(); });
     connect(m_buttons[9114], &QToolButton::clicked, this, [this] { OnResetAllFields(); });
 
-    m_hint = new QLabel(this);
+    m_hint = new QLabel(m_controls);
     m_hint->setObjectName("9100");
+    auto* controls = new QVBoxLayout(m_controls);
+    controls->setContentsMargins(4, 4, 4, 0);
+    controls->addLayout(top);
+    controls->addLayout(row);
+    controls->addWidget(m_hint);
+
     m_trapEdit = new CTrapStringEdit(*this, this);
     m_fieldEdit = new CFieldEdit(*this, this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(row);
-    layout->addWidget(m_hint);
-    layout->addWidget(m_trapEdit);
-    layout->addWidget(m_fieldEdit);
+    // The editors' mnemonics: their labels stay hidden in the margin.
+    for (const auto& [id, key, editor] : {std::tuple<const char*, const char*, QWidget*>{"9102", "Alt+T", m_trapEdit},
+                                          {"9103", "Alt+S", m_fieldEdit}}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(id);
+        label->hide();
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, editor = editor] {
+            if (editor == m_fieldEdit)
+                RestoreCaretOfSampleEditor();
+            else
+                editor->setFocus();
+        });
+    }
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_trapEdit->setFont(fixed);
+    m_fieldEdit->setFont(fixed);
+    const QFontMetrics metrics(fixed);
+    m_charWidth = std::max(metrics.horizontalAdvance(QLatin1Char('W')), 1);
+    m_lineHeight = std::max(metrics.height() + metrics.leading(), 1);
+    m_colours = ReadTrapBarColours(palette());
 
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTrapBar); });
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session.SetNameText(cp1252::fromQString(text)); });
-    connect(m_trapLine, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_session.SetTrapLineText(cp1252::fromQString(text));
-        Refresh();
-    });
+    connect(m_trapLine, &QLineEdit::textEdited, this, [this] { OnTrapLineChanged(); });
     connect(m_pageHeader, &QCheckBox::clicked, this, [this](bool on) {
         m_session.SetPageHeader(on);
         Refresh();
@@ -475,6 +185,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
         m_session.SetFloatingTrap(on);
         Refresh();
     });
+    LayoutBar();
 }
 
 CTrapBar::~CTrapBar()
@@ -484,52 +195,245 @@ CTrapBar::~CTrapBar()
         m_status(QString());
 }
 
-QToolButton* CTrapBar::MakeButton(int id, const char* tip)
+QToolButton* CTrapBar::MakeButton(int id)
 {
-    auto* button = new QToolButton(this);
+    auto* button = new QToolButton(m_controls);
     button->setObjectName(QString::number(id));
-    button->setToolTip(QString::fromLatin1(tip));
-    button->setText(QString::fromLatin1(tip).left(1));
+    const QString tip = cp1252::toQString(LoadResString(static_cast<unsigned>(id)));
+    button->setToolTip(tip);
+    button->setText(tip.left(1));
     button->setFocusPolicy(Qt::NoFocus);
     m_buttons[id] = button;
     return button;
 }
 
+// ---- Opening ----
+
 void CTrapBar::BeginEdit(int index, int maxTrapLength, const PBox& selection,
                          const CTrapBarSession::PageLines& pages, int firstVisibleColumn, const QFont* viewFont)
 {
-    if (viewFont)
-        RefreshEditors(*viewFont);
+    m_colours = ReadTrapBarColours(palette());
+    m_fieldEdit->ReadColours();
+    if (viewFont) {
+        m_trapEdit->setFont(*viewFont);
+        m_fieldEdit->setFont(*viewFont);
+        const QFontMetrics metrics(*viewFont);
+        m_charWidth = std::max(metrics.horizontalAdvance(QLatin1Char('W')), 1);
+        m_lineHeight = std::max(metrics.height() + metrics.leading(), 1);
+    }
     m_session.BeginEdit(index, maxTrapLength, selection, pages);
+    m_trapEdit->SetFirstColumn(firstVisibleColumn);
+    m_fieldEdit->SetFirstColumn(firstVisibleColumn);
+    m_trapFocus = true;
     m_trapEdit->SetCaret(firstVisibleColumn);
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutNewSamples);
+    LayoutBar(true);
     Refresh();
+    m_trapEdit->setFocus();
+    SetStatus(Res(kIdTrapPosition, m_trapEdit->Caret() + 1));
+}
+
+void CTrapBar::ShowBar()
+{
+    show();
+    setEnabled(true);
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutNewSamples);
+    LayoutBar(true);
     m_trapEdit->setFocus();
 }
 
 void CTrapBar::LoadSamplesFromSelection(const PBox& selection, const CTrapBarSession::PageLines& pages)
 {
+    const QPoint caret = m_trapFocus ? QPoint(m_trapEdit->CaretX(), 0) : m_fieldEdit->CaretPoint();
     m_session.LoadSamplesFromSelection(selection, pages);
     m_session.CheckTrapLineRange();
-    Refresh();
-}
-
-void CTrapBar::ScrollWithView(int, int, int) {}
-
-void CTrapBar::RefreshEditors(const QFont& viewFont)
-{
-    setFont(viewFont);
-    const QFontMetrics metrics(viewFont);
-    m_charWidth = std::max(metrics.averageCharWidth(), 1);
-    m_lineHeight = metrics.height() + metrics.leading();
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutNewSamples);
+    LayoutBar(true);
+    RestoreCaret(caret);
+    // As when the trap line box changes: the trap is checked against the new samples.
+    m_session.SetTrapLineText(m_session.TrapLineText());
+    m_fieldEdit->update();
     Refresh();
 }
 
 void CTrapBar::SetPageSource(std::unique_ptr<ITrapPageSource> source) { m_pageSource = std::move(source); }
 
+// ---- Scrolling and fonts ----
+
+void CTrapBar::ScrollWithView(int code, int pixels, int position)
+{
+    m_fieldEdit->ScrollColumns(pixels);
+    switch (code) {
+    case kLineLeft:
+        m_trapEdit->SetFirstColumn(m_trapEdit->FirstColumn() - 1);
+        break;
+    case kLineRight:
+        m_trapEdit->SetFirstColumn(m_trapEdit->FirstColumn() + 1);
+        break;
+    default:
+        m_trapEdit->SetFirstColumn(position);
+        break;
+    }
+    if (m_fieldEdit->hasFocus() && !m_fieldEdit->IsDragging())
+        m_fieldEdit->SetCaretCell(m_fieldEdit->CaretPoint());
+}
+
+bool CTrapBar::RequestViewScroll(int code, int position)
+{
+    const int before = m_fieldEdit->FirstColumn();
+    if (isSignalConnected(QMetaMethod::fromSignal(&CTrapBar::viewScrollRequested))) {
+        emit viewScrollRequested(code, position);
+    } else {
+        // No report view: the editors scroll over the trap's columns by themselves.
+        const int visible = std::max(m_fieldEdit->TextArea().width() / m_charWidth, 1);
+        const int last = std::max(m_session.MaxTrapLength() - visible, 0);
+        int next = before;
+        switch (code) {
+        case kLineLeft: next = before - 1; break;
+        case kLineRight: next = before + 1; break;
+        case kPageLeft: next = before - visible; break;
+        case kPageRight: next = before + visible; break;
+        case kThumbPosition: next = position; break;
+        case kScrollLeft: next = 0; break;
+        case kScrollRight: next = last; break;
+        default: break;
+        }
+        next = std::clamp(next, 0, last);
+        if (next != before)
+            ScrollWithView(code, (next - before) * m_charWidth, next);
+    }
+    return m_fieldEdit->FirstColumn() != before;
+}
+
+void CTrapBar::AutoScrollCaret(int key, bool sampleEditor)
+{
+    const int w = m_charWidth;
+    const int x = sampleEditor ? (m_fieldEdit->CaretColumn() - m_fieldEdit->FirstColumn()) * w : m_trapEdit->CaretX();
+    const int clientWidth = sampleEditor ? m_fieldEdit->TextArea().width() : m_trapEdit->width();
+    // The caret's column stays the same; the text moves under it.
+    if (x < w && m_fieldEdit->FirstColumn() > 0 && key != Qt::Key_Right) {
+        RequestViewScroll(kLineLeft);
+        update();
+    }
+    if (key == Qt::Key_Left)
+        return;
+    if (x >= clientWidth * 96 / 100) {
+        RequestViewScroll(kLineRight);
+        update();
+    }
+}
+
+void CTrapBar::RefreshEditors(const QFont& viewFont)
+{
+    m_trapEdit->setFont(viewFont);
+    m_fieldEdit->setFont(viewFont);
+    const QFontMetrics metrics(viewFont);
+    m_charWidth = std::max(metrics.horizontalAdvance(QLatin1Char('W')), 1);
+    m_lineHeight = std::max(metrics.height() + metrics.leading(), 1);
+    LayoutBar(false);
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutFont);
+    LayoutBar(true);
+    m_trapEdit->SetCaret(0);
+    if (m_trapFocus) {
+        m_trapEdit->setFocus();
+    } else {
+        m_fieldEdit->setFocus();
+        m_fieldEdit->SetCaretCell(QPoint(0, 0));
+    }
+}
+
+void CTrapBar::SetTextMargin(int pixels)
+{
+    m_textMargin = std::max(pixels, 0);
+    LayoutBar(false);
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutFont);
+}
+
+// ---- Layout ----
+
+int CTrapBar::SampleTop() const
+{
+    return m_trapEdit->geometry().bottom() + 1 + FrameWidth(this);
+}
+
+QSize CTrapBar::sizeHint() const
+{
+    const int height = SampleTop() + m_fieldEdit->VisibleLines() * m_lineHeight + 2 * FrameWidth(this);
+    return QSize(m_controls->sizeHint().width(), height);
+}
+
+void CTrapBar::LayoutBar(bool force)
+{
+    const int controlsHeight = m_controls->sizeHint().height();
+    m_controls->setGeometry(0, 0, width(), controlsHeight);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int left = m_textMargin;
+    m_trapEdit->setGeometry(left, controlsHeight + FrameWidth(this),
+                            std::max(width() - left - scrollBar, m_charWidth), m_lineHeight + 4);
+    updateGeometry();
+    if (force)
+        repaint();
+}
+
+void CTrapBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_trapEdit || !m_fieldEdit)
+        return;
+    LayoutBar(false);
+    m_fieldEdit->LayoutLines(CFieldEdit::kLayoutResize);
+}
+
+void CTrapBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_fieldEdit) {
+        m_colours = ReadTrapBarColours(palette());
+        m_fieldEdit->ReadColours();
+        UpdateTrapColours();
+    }
+}
+
+// ---- State ----
+
+void CTrapBar::SetTrapFocus(bool on)
+{
+    m_trapFocus = on;
+    UpdateCommands();
+}
+
 void CTrapBar::SetStatus(const QString& text)
 {
     if (m_status)
         m_status(text);
+}
+
+void CTrapBar::RestoreCaret(const QPoint& point)
+{
+    if (m_trapFocus) {
+        m_trapEdit->SetCaret(point.x() / m_charWidth + m_trapEdit->FirstColumn());
+        m_trapEdit->setFocus();
+    } else {
+        m_fieldEdit->setFocus();
+        m_fieldEdit->SetCaretCell(point);
+    }
+}
+
+void CTrapBar::RestoreCaretOfSampleEditor()
+{
+    const QPoint caret = m_fieldEdit->CaretPoint();
+    m_fieldEdit->setFocus();
+    m_fieldEdit->SetCaretCell(caret);
+}
+
+void CTrapBar::UpdateTrapColours()
+{
+    const bool matched =
+        !m_session.IsTrapEmpty() && (m_session.IsPostalTrap() ? m_session.PostalSampleFound() : m_session.TrapMatchesSample());
+    if (matched)
+        m_trapEdit->SetColours(m_colours.trapLineText, m_colours.trapLine);
+    else
+        m_trapEdit->SetColours(m_colours.windowText, m_colours.window);
 }
 
 void CTrapBar::Refresh()
@@ -546,8 +450,7 @@ void CTrapBar::Refresh()
     m_pageHeader->setEnabled(m_session.IsPageHeaderEnabled());
     m_floating->setChecked(m_session.IsFloatingTrapOn());
     m_hint->setText(cp1252::toQString(LoadResString(m_session.IsPageHeaderOn() ? kIdHintPageHeader : kIdHintUser)));
-    const int samples = std::clamp(m_session.Working().GetNoOfLines(), 1, kVisibleSamples);
-    m_fieldEdit->setFixedHeight(samples * m_lineHeight);
+    UpdateTrapColours();
     m_trapEdit->update();
     m_fieldEdit->update();
     UpdateCommands();
@@ -556,17 +459,39 @@ void CTrapBar::Refresh()
 
 void CTrapBar::UpdateCommands()
 {
+    for (const int id : {9112, 9114, 9118})
+        m_buttons[id]->setEnabled(true);
     for (const int id : {9105, 9106, 9107, 9108, 9109})
         m_buttons[id]->setEnabled(m_trapFocus);
     m_buttons[9117]->setEnabled(m_trapFocus && !m_session.IsFloatingTrapOn());
     const bool fieldAtCaret =
         !m_trapFocus && m_fieldEdit->FieldAt(m_fieldEdit->CaretLine(), m_fieldEdit->CaretColumn()) != nullptr;
     m_buttons[9120]->setEnabled(fieldAtCaret);
-    // The field properties sheet, the automatic definition's statistics and
-    // the view's Replace Sample command come with their own work.
+    // The field properties sheet comes with its own work: until then Field
+    // Definition stays disabled.
     m_buttons[9111]->setEnabled(false);
-    m_buttons[9121]->setEnabled(false);
-    m_buttons[9112]->setEnabled(false);
+    m_buttons[9121]->setEnabled(!m_fieldEdit->InKeyboardSelection() && !m_session.IsTrapEmpty() &&
+                                !m_session.IsPostalTrap());
+}
+
+// ---- Commands ----
+
+void CTrapBar::OnTrapLineStep(int delta)
+{
+    int value = 0;
+    const std::string& text = m_session.TrapLineText();
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    const int highest = std::clamp(m_session.Working().GetNoOfLines(), 1, kMaxTrapLineArrows);
+    const int next = std::clamp(value + delta, 1, highest);
+    m_trapLine->setText(QString::number(next));
+    OnTrapLineChanged();
+}
+
+void CTrapBar::OnTrapLineChanged()
+{
+    m_session.SetTrapLineText(cp1252::fromQString(m_trapLine->text()));
+    m_fieldEdit->update();
+    Refresh();
 }
 
 void CTrapBar::OnTrapButton(int id)
@@ -598,9 +523,11 @@ void CTrapBar::OnTrapButton(int id)
         break;
     case 9117: {
         std::string text = m_session.TrapText();
-        text.replace(0, std::min<size_t>(5, text.size()), std::string("<ZIP>").substr(0, std::min<size_t>(5, text.size())));
+        const size_t n = std::min<size_t>(5, text.size());
+        text.replace(0, n, std::string("<ZIP>").substr(0, n));
         m_session.SetTrapText(text);
         m_trapEdit->SetCaret(5);
+        RequestViewScroll(kScrollLeft);
         m_session.ScheduleUpdate(kUpdateDelayMs);
         Refresh();
         break;
@@ -612,15 +539,20 @@ void CTrapBar::OnTrapButton(int id)
 
 void CTrapBar::OnResetSelectedField()
 {
+    const QPoint caret = m_fieldEdit->CaretPoint();
     if (CDisplayField* d = m_fieldEdit->FieldAt(m_fieldEdit->CaretLine(), m_fieldEdit->CaretColumn()))
         m_session.RemoveField(d->GetField()->GetName());
+    m_fieldEdit->update();
+    RestoreCaret(caret);
     Refresh();
 }
 
 void CTrapBar::OnResetAllFields()
 {
     m_session.RemoveAllFields();
-    m_fieldEdit->setFocus();
+    m_fieldEdit->update();
+    m_trapFocus = false;
+    RestoreCaretOfSampleEditor();
     Refresh();
 }
 

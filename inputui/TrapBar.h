@@ -5,9 +5,12 @@
 // trap buttons and the sample lines on which fields are marked by dragging.
 // The editing itself is CTrapBarSession; the bar shows it and feeds it.
 
+#include "inputui/FieldEdit.h"
 #include "inputui/TrapBarSession.h"
+#include "inputui/TrapColours.h"
 #include "inputui/TrapEditText.h"
 #include "inputui/TrapPageSource.h"
+#include "inputui/TrapStringEdit.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -24,77 +27,29 @@ class QToolButton;
 
 namespace tarnwick {
 
-class CTrapBar;
-
-// The one-line trap editor (9356).
-class CTrapStringEdit : public QWidget {
-    Q_OBJECT
-public:
-    explicit CTrapStringEdit(CTrapBar& bar, QWidget* parent = nullptr);
-    int Caret() const { return m_state.end; }
-    void SetCaret(int position);
-    // Types a character at the caret as a key would (trap buttons).
-    void TypeChar(char c);
-    void Paste(const std::string& text);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    void Store();
-    void AfterEdit();
-    CTrapBar& m_bar;
-    TrapEditState m_state;
-};
-
-// The sample lines with their fields (9355).
-class CFieldEdit : public QWidget {
-    Q_OBJECT
-public:
-    explicit CFieldEdit(CTrapBar& bar, QWidget* parent = nullptr);
-    int CaretLine() const { return m_caretLine; }
-    int CaretColumn() const { return m_caretColumn; }
-    // The field of the edited template under a cell, or null; the cell just
-    // after a field still counts.
-    CDisplayField* FieldAt(int line, int column) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    void CellAt(const QPoint& point, int& line, int& column) const;
-    void EndSelection();
-    CTrapBar& m_bar;
-    int m_caretLine = 0;
-    int m_caretColumn = 0;
-    bool m_dragging = false;
-    int m_anchorLine = 0, m_anchorColumn = 0;
-};
-
 class CTrapBar : public QWidget {
     Q_OBJECT
 public:
+    // Horizontal scroll codes shared with the report view.
+    enum ScrollCode {
+        kLineLeft = 0, kLineRight = 1, kPageLeft = 2, kPageRight = 3, kThumbPosition = 4,
+        kThumbTrack = 5, kScrollLeft = 6, kScrollRight = 7, kEndScroll = 8
+    };
+
     CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWidget* parent = nullptr);
     ~CTrapBar() override;
 
     // Opens the edit of a slot (see CTrapBarSession::BeginEdit). Both editors
     // take the report view's font; the trap caret starts at the view's first
-    // visible column.
+    // visible column, which is also the editors' first column.
     void BeginEdit(int index, int maxTrapLength, const PBox& selection, const CTrapBarSession::PageLines& pages,
                    int firstVisibleColumn = 0, const QFont* viewFont = nullptr);
     // The view's Replace Sample command after its own checks: the samples
-    // become the selected lines, the trap line is checked, the bar is laid out again.
+    // become the selected lines, the trap line is checked, the sample editor
+    // shows at most 10 lines, the caret is put back and the trap line change runs.
     void LoadSamplesFromSelection(const PBox& selection, const CTrapBarSession::PageLines& pages);
-    // The report view scrolled horizontally (scroll code, pixel distance, position).
+    // The report view scrolled horizontally (scroll code, pixel distance,
+    // new first column): both editors follow it.
     void ScrollWithView(int code, int pixels, int position);
     // The report view's font changed.
     void RefreshEditors(const QFont& viewFont);
@@ -105,34 +60,69 @@ public:
     CTrapBarSession& Session() { return m_session; }
     // Status pane text (pane 1); the view installs the sink.
     void SetStatusSink(std::function<void(const QString&)> sink) { m_status = std::move(sink); }
+    // Where the report view's text starts, in pixels from the bar's left edge:
+    // the editors start there so that every column stands over its report column.
+    void SetTextMargin(int pixels);
+    int TextMargin() const { return m_textMargin; }
 
     CTrapStringEdit* TrapEditor() const { return m_trapEdit; }
     CFieldEdit* SampleEditor() const { return m_fieldEdit; }
     int CharWidth() const { return m_charWidth; }
     int LineHeight() const { return m_lineHeight; }
     bool TrapHasFocus() const { return m_trapFocus; }
-    void SetTrapFocus(bool on) { m_trapFocus = on; UpdateCommands(); }
+    void SetTrapFocus(bool on);
     void SetStatus(const QString& text);
     // After a change of the working state: controls and both editors.
     void Refresh();
     void UpdateCommands();
+    // Lays out the controls and editors; with force the bar repaints at once.
+    void LayoutBar(bool force = false);
+    // Shows the bar with at most 10 sample lines and gives the trap editor the focus.
+    void ShowBar();
+    // Puts the caret back at a pixel point of whichever editor had the focus.
+    void RestoreCaret(const QPoint& point);
+    // Keeps an editor's caret inside the view's visible columns (key: Qt::Key_Left,
+    // Qt::Key_Right or another key).
+    void AutoScrollCaret(int key, bool sampleEditor);
+    // Asks the report view to scroll horizontally; without a view the
+    // editors scroll by themselves. True when the editors' first column changed.
+    bool RequestViewScroll(int code, int position = 0);
+    // The trap editor's colours for the trap as it matches now.
+    void UpdateTrapColours();
+    const TrapBarColours& Colours() const { return m_colours; }
+    // Top of the sample editor in the bar.
+    int SampleTop() const;
+    QSize sizeHint() const override;
+    // Reset Selected Field (9120, and Delete in the sample editor).
+    void OnResetSelectedField();
 
 signals:
     // Replace Sample Text (9112): the view checks its selection and calls LoadSamplesFromSelection.
     void replaceSampleRequested();
     // OK applied the edit (true) or Cancel discarded it (false); the view closes the bar.
     void finished(bool applied);
+    // The editors ask the report view to scroll horizontally (scroll code,
+    // position in columns for kThumbPosition); the view answers with ScrollWithView.
+    void viewScrollRequested(int code, int position);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnOK();
     void OnCancel();
     void OnTrapButton(int id);
-    void OnResetSelectedField();
+    void RestoreCaretOfSampleEditor();
     void OnResetAllFields();
-    QToolButton* MakeButton(int id, const char* tip);
+    void OnTrapLineStep(int delta);
+    void OnTrapLineChanged();
+    QToolButton* MakeButton(int id);
 
     CTrapBarSession m_session;
     QTimer m_timer;
+    TrapBarColours m_colours;
+    QWidget* m_controls = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_trapLine = nullptr;
     QLabel* m_count = nullptr;
@@ -144,6 +134,7 @@ private:
     std::map<int, QToolButton*> m_buttons;
     int m_charWidth = 8;
     int m_lineHeight = 16;
+    int m_textMargin = 0;
     bool m_trapFocus = true;
     bool m_refreshing = false;
     unsigned m_previousHelp = 0;
