@@ -11,7 +11,10 @@ namespace pagefeed {
 
 class CBufferedReader {
 public:
-    static constexpr std::uint32_t kBlockCapacity = 8192;
+    // Large enough that a page read right after the index scanned it is still
+    // held (a page of a few hundred lines), and that reading a report costs few
+    // system calls; two blocks stay small beside the rest of a reader's memory.
+    static constexpr std::uint32_t kBlockCapacity = 65536;
 
     CBufferedReader();
     virtual ~CBufferedReader();
