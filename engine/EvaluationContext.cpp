@@ -150,13 +150,25 @@ void CEvaluationContext::ClearRecordBuffer()
 
 bool CEvaluationContext::GetRecordText(int offset, int length, std::string& out) const
 {
+    std::string_view view;
+    if (!GetRecordView(offset, length, view))
+        return false;
+    out.assign(view);
+    return true;
+}
+
+bool CEvaluationContext::GetRecordView(int offset, int length, std::string_view& out) const
+{
     if (!m_recordAllocated || offset < 0 || length < -1 || offset > m_recordLength)
         return false;
     const int count = length < 0 ? m_recordLength - offset : length;
     if (count > m_recordLength - offset)
         return false;
-    out.assign(m_record, static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
-    TrimTrailingBlanks(out);
+    std::string_view text = std::string_view(m_record).substr(static_cast<std::size_t>(offset),
+                                                               static_cast<std::size_t>(count));
+    // Trailing blanks are not part of the value.
+    const auto end = text.find_last_not_of(' ');
+    out = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
     return true;
 }
 

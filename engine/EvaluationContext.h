@@ -110,6 +110,7 @@ public:
     bool HasRecordBuffer() const override { return false; }
     // length bytes (-1: the rest) of the record from offset, trailing blanks removed.
     bool GetRecordText(int offset, int length, std::string& out) const override;
+    bool GetRecordView(int offset, int length, std::string_view& out) const override;
     bool GetColumnValue(std::string_view name, Variant& out) override;
 
     // Reads a field reference node's value for the current row.

@@ -23,6 +23,9 @@ public:
     virtual bool HasRecordBuffer() const = 0;
     // length bytes of the record from offset; false when they lie outside it.
     virtual bool GetRecordText(int offset, int length, std::string& out) const = 0;
+    // The same text as a view into the record, valid until the record changes;
+    // false when the context cannot give one (callers then use GetRecordText).
+    virtual bool GetRecordView(int /*offset*/, int /*length*/, std::string_view& /*out*/) const { return false; }
 
     // The current row's value of a work-database column; false when there is none.
     virtual bool GetColumnValue(std::string_view name, Variant& out) = 0;

@@ -453,10 +453,16 @@ bool CRealField::Evaluate(Variant& out, IFieldContext* context)
             out = Variant::text(m_memo);
             return true;
         }
+        // Read in place where the context allows it: this runs for every field
+        // of every record a build stores.
+        std::string_view view;
         std::string text;
-        if (!context->GetRecordText(m_recordOffset, GetDataLength(), text))
-            return false;
-        out = ConvertRecordText(text, GetType(), GetLength(), GetDecimals());
+        if (!context->GetRecordView(m_recordOffset, GetDataLength(), view)) {
+            if (!context->GetRecordText(m_recordOffset, GetDataLength(), text))
+                return false;
+            view = text;
+        }
+        out = ConvertRecordText(view, GetType(), GetLength(), GetDecimals());
         return true;
     }
     if (context->GetCachedValue(GetFieldIndex(), out))
