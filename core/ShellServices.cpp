@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ ShellState& state()
 }
 
 std::atomic<char> g_decimal{'.'};
+// Counts changes of the number and date settings (changed under the state's
+// lock), so a thread can tell whether its copy is still current.
+std::atomic<std::uint64_t> g_numberDateVersion{1};
 std::atomic<int> g_postalFormat{0};
 std::atomic<int> g_extractionPage{0};
 std::atomic<IFindProgress*> g_findProgress{nullptr};
@@ -201,9 +205,18 @@ void SetInputSettingsReloader(std::function<void()> reload)
 
 NumberDateSettings GetNumberDateSettings()
 {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.numberDate;
+    // Every date a build parses reads these settings: each thread keeps a copy
+    // and takes the lock only when the settings changed since it last copied
+    // them, while the user-interface thread may change them at any time.
+    thread_local NumberDateSettings copy;
+    thread_local std::uint64_t copyVersion = 0;
+    if (g_numberDateVersion.load(std::memory_order_acquire) != copyVersion) {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        copy = s.numberDate;
+        copyVersion = g_numberDateVersion.load(std::memory_order_relaxed);
+    }
+    return copy;
 }
 
 void SetNumberDateSettings(const NumberDateSettings& settings)
@@ -211,6 +224,7 @@ void SetNumberDateSettings(const NumberDateSettings& settings)
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.numberDate = settings;
+    g_numberDateVersion.fetch_add(1, std::memory_order_release);
     g_decimal.store(settings.decimal);
 }
 
