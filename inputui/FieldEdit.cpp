@@ -251,7 +251,7 @@ bool CFieldEdit::ClearFieldAt(const QPoint& point, bool remove)
     if (remove)
         m_bar.Session().WorkFields().RemoveField(d->GetField()->GetName());
     else
-        d->SetLevel(kHiddenLevel);
+        d->SetLevel(99);
     update();
     return true;
 }

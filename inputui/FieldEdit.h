@@ -5,6 +5,7 @@
 // are drawn over the sample text in their own colours. Only the trap bar's
 // working field table is edited.
 
+#include "engine/LevelTypes.h"
 #include "inputui/TrapColours.h"
 
 #include <QTimer>
@@ -29,8 +30,10 @@ public:
         kLayoutFont = 2,       // the count kept, at most the samples
         kLayoutResize = 3,     // as kLayoutFit, nothing when the size is unchanged
     };
-    // Template number that hides a field while a selection passes over it.
-    static constexpr int kHiddenLevel = 99;
+    // Template number that hides a field while a selection passes over it:
+    // "no template", which the field model keeps for any number outside the
+    // templates (99 is stored as it).
+    static constexpr int kHiddenLevel = kNoLevel;
 
     explicit CFieldEdit(CTrapBar& bar, QWidget* parent = nullptr);
 

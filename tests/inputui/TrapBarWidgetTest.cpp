@@ -1,9 +1,11 @@
 // The trap bar driven with real key and mouse events: typing the trap over
-// its sample columns, dragging fields on the sample lines, the live template
-// slot while editing, and OK and Cancel through the bar's buttons.
+// its sample columns, marking fields on the sample lines by mouse and by
+// keyboard, the editors following the report view's columns, the sample
+// editor's lines, its colours, and OK and Cancel through the bar's buttons.
 
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
+#include "core/SettingsKeys.h"
 #include "engine/DisplayField.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
@@ -13,10 +15,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -31,39 +35,77 @@ namespace {
 
 class TrapBarWidgetTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = SetMessageService(messages);
-        report[1] = {"INVOICE 4711", "  TOTAL   12.50", "footer"};
-        bar = std::make_unique<CTrapBar>(levels, app, &host);
-        bar->resize(900, 300);
-        bar->show();
-        PBox box;
-        box.startPage = box.endPage = 1;
-        box.startLine = 1;
-        box.endLine = 2;
-        box.empty = false;
-        bar->BeginEdit(1, 40, box, [this](int page, std::vector<std::string>& lines) {
-            lines = report[page];
-            return true;
-        });
-        QApplication::processEvents();
-    }
+    void SetUp() override { previous = SetMessageService(messages); }
     void TearDown() override
     {
         bar.reset();
         SetMessageService(previous);
     }
+    // Opens slot 1 with the given lines selected as samples.
+    void Open(std::vector<std::string> lines = {"INVOICE 4711", "  TOTAL   12.50", "footer"}, int selected = 2,
+              int maxTrap = 40, QSize size = QSize(900, 300))
+    {
+        report[1] = std::move(lines);
+        bar = std::make_unique<CTrapBar>(levels, app, &host);
+        bar->resize(size);
+        bar->show();
+        PBox box;
+        box.startPage = box.endPage = 1;
+        box.startLine = 1;
+        box.endLine = selected;
+        box.empty = false;
+        bar->BeginEdit(1, maxTrap, box, [this](int page, std::vector<std::string>& out) {
+            out = report[page];
+            return true;
+        });
+        QApplication::processEvents();
+    }
     QPoint Cell(int line, int column) const
     {
         return QPoint(column * bar->CharWidth(), line * bar->LineHeight() + bar->LineHeight() / 2);
     }
-    void Drag(int line, int from, int to)
+    CFieldEdit* Samples() const { return bar->SampleEditor(); }
+    void Press(int line, int column) { QTest::mousePress(Samples(), Qt::LeftButton, {}, Cell(line, column)); }
+    void MoveTo(int line, int column) { QTest::mouseMove(Samples(), Cell(line, column)); }
+    void Release(int line, int column) { QTest::mouseRelease(Samples(), Qt::LeftButton, {}, Cell(line, column)); }
+    // A drag as the hand makes it: through every cell between the ends.
+    void Drag(int line, int from, int to, int toLine = -1)
     {
-        QTest::mousePress(bar->SampleEditor(), Qt::LeftButton, {}, Cell(line, from));
-        QTest::mouseRelease(bar->SampleEditor(), Qt::LeftButton, {}, Cell(line, to));
+        toLine = toLine < 0 ? line : toLine;
+        Press(line, from);
+        const int step = to >= from ? 1 : -1;
+        for (int column = from; column != to; column += step)
+            MoveTo(line, column + step);
+        for (int l = line; l != toLine; l += toLine > line ? 1 : -1)
+            MoveTo(l + (toLine > line ? 1 : -1), to);
+        Release(toLine, to);
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Samples(), static_cast<Qt::Key>(key), modifiers);
     }
     QPushButton* Button(const char* id) const { return bar->findChild<QPushButton*>(id); }
+    QToolButton* Tool(const char* id) const { return bar->findChild<QToolButton*>(id); }
+    CReportDB& Work() const { return bar->Session().WorkFields(); }
+    const CDisplayField* Field(int line, int start) const
+    {
+        return Work().FindDisplayField(
+            "L1R" + std::string(line < 10 ? "00" : "0") + std::to_string(line) + "C" +
+            (start < 10 ? "00" : start < 100 ? "0" : "") + std::to_string(start));
+    }
+    int MessagesWithId(unsigned id) const
+    {
+        int n = 0;
+        for (const auto& box : messages->boxes())
+            n += box.stringId == id;
+        return n;
+    }
+    void AddAppField(const std::string& name, int level, int line, int start, int width)
+    {
+        std::unique_ptr<CTableField> field = std::make_unique<CRealField>(
+            name, kFieldCharacter, width, 0, true, level, line, start, width, nullptr, false, nullptr, false);
+        ASSERT_TRUE(app.AddField(field, -1, width));
+    }
 
     CLevelArray levels;
     CReportDB app;
@@ -78,6 +120,7 @@ protected:
 
 TEST_F(TrapBarWidgetTest, TypedTrapReachesTheLiveSlotAfterThePause)
 {
+    Open();
     EXPECT_EQ(bar->Session().Working().GetNoOfLines(), 2) << "the selected lines are the samples";
     bar->TrapEditor()->setFocus();
     QTest::keyClicks(bar->TrapEditor(), "INVOICE");
@@ -100,25 +143,28 @@ TEST_F(TrapBarWidgetTest, TypedTrapReachesTheLiveSlotAfterThePause)
 
 TEST_F(TrapBarWidgetTest, PasteTakesTheFirstLineAndKeepsTheLength)
 {
+    Open();
     QApplication::clipboard()->setText("ORDER\nSECOND LINE");
     bar->TrapEditor()->setFocus();
     QTest::keyClick(bar->TrapEditor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(bar->Session().TrapText().substr(0, 6), "ORDER ");
     EXPECT_EQ(bar->Session().TrapText().size(), 40u);
+    // Ctrl+Insert copies the selection and leaves the clipboard's text otherwise alone.
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ORDER\nSECOND LINE");
 }
 
 TEST_F(TrapBarWidgetTest, DraggedFieldsAndOkChangeTheFieldTable)
 {
+    Open();
     bar->TrapEditor()->setFocus();
     QTest::keyClicks(bar->TrapEditor(), "INVOICE");
     Drag(0, 8, 12);  // 4711
     Drag(1, 15, 10); // 12.50, dragged right to left
-    ASSERT_EQ(bar->Session().WorkFields().GetFieldCount(), 2);
-    const CDisplayField* total = bar->Session().WorkFields().FindDisplayField("L1R001C010");
+    ASSERT_EQ(Work().GetFieldCount(), 2);
+    const CDisplayField* total = Work().FindDisplayField("L1R001C010");
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->GetWidth(), 5);
-    Drag(0, 8, 8); // a click without movement changes nothing
-    EXPECT_EQ(bar->Session().WorkFields().GetFieldCount(), 2);
 
     auto* name = bar->findChild<QLineEdit*>("9638");
     ASSERT_NE(name, nullptr);
@@ -136,6 +182,7 @@ TEST_F(TrapBarWidgetTest, DraggedFieldsAndOkChangeTheFieldTable)
 
 TEST_F(TrapBarWidgetTest, CancelChangesNothing)
 {
+    Open();
     bar->TrapEditor()->setFocus();
     QTest::keyClicks(bar->TrapEditor(), "INVOICE");
     Drag(0, 8, 12);
@@ -149,11 +196,288 @@ TEST_F(TrapBarWidgetTest, CancelChangesNothing)
     EXPECT_EQ(app.GetFieldCount(), 0);
 }
 
-TEST_F(TrapBarWidgetTest, DeleteInTheSampleEditorResetsTheFieldAtTheCaret)
+TEST_F(TrapBarWidgetTest, DragsDefineTheFieldTheirColumnsCover)
 {
+    struct Case {
+        const char* what;
+        int from, to;
+        int start, width; // width 0: no field
+    };
+    const Case cases[] = {
+        {"left to right", 10, 15, 10, 5},
+        {"right to left", 15, 10, 10, 5},
+        {"beyond the widest line: ends there", 30, 60, 30, 9},
+        {"a click without movement", 12, 12, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        Drag(1, c.from, c.to);
+        if (c.width == 0) {
+            EXPECT_EQ(Work().GetFieldCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(Work().GetFieldCount(), 1);
+        const CDisplayField* field = Field(1, c.start);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetLine(), 1);
+        EXPECT_EQ(field->GetWidth(), c.width);
+        EXPECT_EQ(field->GetField()->GetLevel(), 1);
+    }
+}
+
+TEST_F(TrapBarWidgetTest, AClickOnAFieldChangesNothing)
+{
+    Open();
     Drag(0, 8, 12);
-    ASSERT_EQ(bar->Session().WorkFields().GetFieldCount(), 1);
-    QTest::mouseClick(bar->SampleEditor(), Qt::LeftButton, {}, Cell(0, 9));
-    QTest::keyClick(bar->SampleEditor(), Qt::Key_Delete);
-    EXPECT_EQ(bar->Session().WorkFields().GetFieldCount(), 0);
+    Drag(0, 10, 10);
+    ASSERT_EQ(Work().GetFieldCount(), 1);
+    EXPECT_EQ(Field(0, 8)->GetWidth(), 4);
+}
+
+TEST_F(TrapBarWidgetTest, ADragOverExistingFieldsReplacesWhatItCovers)
+{
+    Open({"AAAA BBBB CCCC DDDD", "line two"}, 2);
+    Drag(0, 5, 9);   // BBBB
+    Drag(0, 15, 19); // DDDD
+    ASSERT_EQ(Work().GetFieldCount(), 2);
+
+    // Covers BBBB's start (passing over it) but not DDDD: BBBB goes, DDDD stays.
+    Drag(0, 3, 12);
+    EXPECT_EQ(Field(0, 5), nullptr);
+    ASSERT_NE(Field(0, 3), nullptr);
+    EXPECT_EQ(Field(0, 3)->GetWidth(), 9);
+    ASSERT_NE(Field(0, 15), nullptr);
+    EXPECT_EQ(Field(0, 15)->GetWidth(), 4);
+
+    // A field whose start the selection covers goes even when the pointer
+    // jumped over it.
+    Press(0, 14);
+    Release(0, 19);
+    EXPECT_EQ(Field(0, 15), nullptr);
+    ASSERT_NE(Field(0, 14), nullptr);
+    EXPECT_EQ(Work().GetFieldCount(), 2);
+
+    // Starting on a field and dragging on widens that field: it was hidden
+    // under the selection and comes back with the new width.
+    Drag(0, 3, 13);
+    ASSERT_NE(Field(0, 3), nullptr);
+    EXPECT_EQ(Field(0, 3)->GetWidth(), 10);
+    EXPECT_EQ(Work().GetFieldCount(), 2);
+}
+
+TEST_F(TrapBarWidgetTest, FieldsPassedOverAreHiddenUntilTheSelectionEnds)
+{
+    Open({"AAAA BBBB CCCC DDDD", "line two"}, 2);
+    Drag(0, 5, 9);
+    Press(0, 2);
+    MoveTo(0, 3);
+    MoveTo(0, 4);
+    MoveTo(0, 5);
+    MoveTo(0, 6);
+    EXPECT_EQ(Samples()->FieldAt(0, 6), nullptr) << "hidden while the selection passes over it";
+    EXPECT_EQ(Field(0, 5)->GetField()->GetLevel(), CFieldEdit::kHiddenLevel);
+    // Back where it began: a selection of width 0 shows it again.
+    MoveTo(0, 2);
+    Release(0, 2);
+    ASSERT_NE(Field(0, 5), nullptr);
+    EXPECT_EQ(Field(0, 5)->GetField()->GetLevel(), 1);
+    EXPECT_EQ(Field(0, 5)->GetWidth(), 4);
+    EXPECT_EQ(Work().GetFieldCount(), 1);
+}
+
+TEST_F(TrapBarWidgetTest, ADragOverThreeLinesStopsAtTheFirstLineThatCannotTakeAField)
+{
+    for (int i = 0; i < 254; ++i)
+        AddAppField("F" + std::to_string(i), 5, 0, i, 1);
+    Open({"one 111", "two 222", "three 333"}, 3);
+    Drag(0, 4, 7, 2);
+    EXPECT_EQ(Work().GetFieldCount(), 1);
+    ASSERT_NE(Field(0, 4), nullptr);
+    EXPECT_EQ(Field(0, 4)->GetWidth(), 3);
+    EXPECT_EQ(MessagesWithId(trapmsg::kTooManyFields), 1) << "the third line is not tried";
+
+    // Without the limit all three lines get the same field.
+    app.RemoveAllFields();
+    Open({"one 111", "two 222", "three 333"}, 3);
+    Drag(0, 4, 7, 2);
+    ASSERT_EQ(Work().GetFieldCount(), 3);
+    for (int line = 0; line < 3; ++line) {
+        ASSERT_NE(Field(line, 4), nullptr) << line;
+        EXPECT_EQ(Field(line, 4)->GetWidth(), 3);
+    }
+}
+
+TEST_F(TrapBarWidgetTest, KeyboardSelectionDefinesOnEnterAndLeavesFieldsOnEscape)
+{
+    Open({"AAAA BBBB CCCC DDDD", "line two"}, 2);
+    QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(1, 2));
+    Key(Qt::Key_Insert);
+    EXPECT_TRUE(Samples()->InKeyboardSelection());
+    EXPECT_FALSE(Tool("9121")->isEnabled()) << "no Auto-Define Fields while selecting";
+    for (int i = 0; i < 5; ++i)
+        Key(Qt::Key_Right);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Samples()->InKeyboardSelection());
+    ASSERT_NE(Field(1, 2), nullptr);
+    EXPECT_EQ(Field(1, 2)->GetWidth(), 6) << "Insert starts the selection one column wide";
+
+    // Over an existing field, then Esc: every field as it was.
+    Drag(0, 5, 9);
+    QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 3));
+    Key(Qt::Key_Insert);
+    for (int i = 0; i < 5; ++i)
+        Key(Qt::Key_Right);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Samples()->FieldAt(0, 6), nullptr) << "the field under the selection is hidden";
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(Samples()->InKeyboardSelection());
+    EXPECT_EQ(Work().GetFieldCount(), 2);
+    ASSERT_NE(Field(0, 5), nullptr);
+    EXPECT_EQ(Field(0, 5)->GetField()->GetLevel(), 1);
+    EXPECT_EQ(Field(0, 5)->GetWidth(), 4);
+    EXPECT_EQ(Field(1, 2)->GetWidth(), 6);
+
+    // Delete outside the mode resets the field at the caret.
+    QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 6));
+    EXPECT_TRUE(Tool("9120")->isEnabled());
+    EXPECT_FALSE(Tool("9111")->isEnabled()) << "Field Definition waits for the field properties sheet";
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Field(0, 5), nullptr);
+    EXPECT_EQ(Work().GetFieldCount(), 1);
+}
+
+TEST_F(TrapBarWidgetTest, TheSampleEditorShowsTenLinesFirstAndMoreOnceTheBarGrows)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 20; ++i)
+        lines.push_back("sample line " + std::to_string(i));
+    Open(lines, 20);
+    EXPECT_EQ(Samples()->VisibleLines(), 10);
+    EXPECT_TRUE(Samples()->HasVerticalScrollBar());
+
+    // The view gives the bar the height it asks for: still ten lines.
+    bar->resize(900, bar->sizeHint().height());
+    EXPECT_EQ(Samples()->VisibleLines(), 10);
+    bar->resize(900, bar->sizeHint().height() + 5 * bar->LineHeight());
+    EXPECT_EQ(Samples()->VisibleLines(), 15);
+    EXPECT_TRUE(Samples()->HasVerticalScrollBar());
+
+    // The wheel scrolls the lines; a drag on the first visible row marks that sample line.
+    QWheelEvent wheel(QPointF(10, 10), Samples()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Samples(), &wheel);
+    EXPECT_EQ(Samples()->FirstLine(), std::min(QApplication::wheelScrollLines(), 5));
+    Drag(0, 0, 6);
+    EXPECT_NE(Field(Samples()->FirstLine(), 0), nullptr);
+
+    bar->resize(900, 2000);
+    EXPECT_EQ(Samples()->VisibleLines(), 20);
+    EXPECT_FALSE(Samples()->HasVerticalScrollBar());
+}
+
+TEST_F(TrapBarWidgetTest, EditorsFollowTheReportViewsColumns)
+{
+    Open({std::string(100, 'x'), std::string(100, 'y')}, 2, 120);
+    std::vector<std::pair<int, int>> requests;
+    QObject::connect(bar.get(), &CTrapBar::viewScrollRequested, bar.get(),
+            [&](int code, int position) { requests.emplace_back(code, position); });
+
+    bar->TrapEditor()->setFocus();
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_End);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().first, CTrapBar::kScrollRight) << "End scrolls the view to its right end";
+    EXPECT_EQ(bar->TrapEditor()->Caret(), 118);
+
+    // The view scrolled to column 20: both editors show it at their left edge.
+    bar->ScrollWithView(CTrapBar::kThumbPosition, 20 * bar->CharWidth(), 20);
+    EXPECT_EQ(Samples()->FirstColumn(), 20);
+    EXPECT_EQ(bar->TrapEditor()->FirstColumn(), 20);
+    Drag(1, 0, 5);
+    ASSERT_NE(Field(1, 20), nullptr);
+    EXPECT_EQ(Field(1, 20)->GetWidth(), 5);
+    EXPECT_EQ(Samples()->FieldAtPoint(Cell(1, 2)), Field(1, 20));
+
+    bar->ScrollWithView(CTrapBar::kLineLeft, -bar->CharWidth(), 19);
+    EXPECT_EQ(Samples()->FirstColumn(), 19);
+    EXPECT_EQ(bar->TrapEditor()->FirstColumn(), 19);
+}
+
+TEST_F(TrapBarWidgetTest, DraggingPastTheRightEdgeScrollsOnTheTimer)
+{
+    Open({std::string(300, 'x')}, 1, 301, QSize(400, 300));
+    const int visible = Samples()->TextArea().width() / bar->CharWidth();
+    ASSERT_LT(visible, 200);
+    Press(0, 2);
+    MoveTo(0, visible - 2);
+    QTest::mouseMove(Samples(), QPoint(Samples()->TextArea().right() + 20, bar->LineHeight() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(Samples()->FirstColumn() >= 3, 3000);
+    const int caret = Samples()->CaretColumn();
+    EXPECT_GT(caret, visible);
+    Release(0, Samples()->CaretColumn() - Samples()->FirstColumn());
+    ASSERT_NE(Field(0, 2), nullptr);
+    EXPECT_GE(Field(0, 2)->GetWidth(), caret - 2);
+}
+
+TEST_F(TrapBarWidgetTest, ColoursComeFromTheSettingsAndBadValuesFallBack)
+{
+    struct Case {
+        const char* key;
+        const char* value; // null: not set
+        QColor TrapBarColours::*member;
+        QColor expected;  // invalid: the system colour of `system`
+        QPalette::ColorRole system;
+    };
+    const Case cases[] = {
+        {keys::kFixedFieldBackground, "10,20,30", &TrapBarColours::fixedBack, QColor(10, 20, 30), QPalette::Text},
+        {keys::kFixedFieldText, nullptr, &TrapBarColours::fixedText, QColor(), QPalette::Base},
+        {keys::kFloatingFieldText, "nonsense", &TrapBarColours::floatingText, QColor(), QPalette::Base},
+        {keys::kVariableFieldBackground, "", &TrapBarColours::variableBack, QColor(), QPalette::Text},
+        {keys::kTrapLineColor, nullptr, &TrapBarColours::trapLine, QColor(252, 255, 190), QPalette::Base},
+        {keys::kTrapLineColor, "bad", &TrapBarColours::trapLine, QColor(252, 255, 190), QPalette::Base},
+        {keys::kTrapLineColor, "", &TrapBarColours::trapLine, QColor(), QPalette::Base},
+        {keys::kTrapLineTextColor, "200/0/100", &TrapBarColours::trapLineText, QColor(200, 0, 100), QPalette::Text},
+    };
+    QPalette palette;
+    palette.setColor(QPalette::Text, QColor(1, 2, 3));
+    palette.setColor(QPalette::Base, QColor(250, 251, 252));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + (c.value ? c.value : "(unset)"));
+        if (c.value)
+            settings::writeText(keys::kColors, c.key, c.value);
+        else
+            settings::remove(keys::kColors, c.key);
+        const QColor expected = c.expected.isValid() ? c.expected : palette.color(c.system);
+        EXPECT_EQ(ReadTrapBarColours(palette).*(c.member), expected);
+        settings::remove(keys::kColors, c.key);
+    }
+
+    // The sample editor paints a field's cells in the fixed-field background.
+    settings::writeText(keys::kColors, keys::kFixedFieldBackground, "10,20,30");
+    Open();
+    Drag(0, 20, 24); // past the sample's text: blank cells
+    const QImage image = Samples()->grab().toImage();
+    const QPoint inside(22 * bar->CharWidth() + bar->CharWidth() / 2, bar->LineHeight() / 2);
+    EXPECT_EQ(QColor(image.pixel(inside)), QColor(10, 20, 30));
+    settings::remove(keys::kColors, keys::kFixedFieldBackground);
+}
+
+TEST_F(TrapBarWidgetTest, ButtonsFollowTheFocusAndTheTrap)
+{
+    Open();
+    bar->TrapEditor()->setFocus();
+    bar->SetTrapFocus(true);
+    EXPECT_TRUE(Tool("9105")->isEnabled());
+    EXPECT_FALSE(Tool("9121")->isEnabled()) << "no Auto-Define Fields on a blank trap";
+    QTest::keyClicks(bar->TrapEditor(), "INV");
+    EXPECT_TRUE(Tool("9121")->isEnabled());
+    QSignalSpy replace(bar.get(), &CTrapBar::replaceSampleRequested);
+    QTest::mouseClick(Tool("9112"), Qt::LeftButton);
+    EXPECT_EQ(replace.count(), 1);
+    EXPECT_EQ(Tool("9105")->toolTip(), "Alpha Trap");
+
+    QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 1));
+    bar->SetTrapFocus(false);
+    EXPECT_FALSE(Tool("9105")->isEnabled()) << "trap buttons only while the trap editor has the focus";
+    EXPECT_FALSE(Tool("9120")->isEnabled()) << "no field at the caret";
 }
