@@ -23,6 +23,9 @@ public:
         const ExternalFile* file = File();
         if (!file)
             return 0;
+        // A report just opened knows no pages until its first one is indexed.
+        if (file->GetPagesIndexed() == 0)
+            m_doc.GetPages().GetCache().EnsurePageIndexed(1);
         const int indexed = file->GetPagesIndexed();
         if (indexed >= limit)
             return indexed;
