@@ -35,6 +35,13 @@ bool CPageSourceFile::BuildIndexToPage(int target)
 
 CPageSourceFile::PageExtent CPageSourceFile::ScanPage(std::uint64_t position)
 {
+    // The page's cooked lines are kept for the read of the page that usually follows.
+    ForgetScannedLines();
+    struct Recording {
+        bool& on;
+        explicit Recording(bool& flag) : on(flag) { on = true; }
+        ~Recording() { on = false; }
+    } recording(m_recordScan);
     const unsigned trap = EffectiveTrapLine();
     Seek(static_cast<std::int64_t>(position), 0);
     PageExtent page;

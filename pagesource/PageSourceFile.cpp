@@ -15,6 +15,11 @@ constexpr unsigned char kFormFeed = 12;
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kStoredControl = 21; // kept as text, as the report printers use it
 
+// Bounds of the lines kept from a page scan: a page of the usual size fits
+// many times over; a longer page keeps its first lines only.
+constexpr std::size_t kMaxScannedLines = 2048;
+constexpr std::size_t kMaxScannedBytes = 256 * 1024;
+
 // Bytes stored as they are: printable, 127, the high half and byte 21.
 constexpr bool IsText(unsigned char c)
 {
@@ -56,6 +61,14 @@ void CPageSourceFile::ResizeBuffers()
     m_raw.assign(std::size_t(m_maxLineSize) + 261, '\0');
     m_cooked.assign(std::size_t(std::max<unsigned>(unsigned(m_maxLineSize), m_pageHeaderLength)) + 1, '\0');
     m_cookedLength = 0;
+    ForgetScannedLines();
+}
+
+void CPageSourceFile::ForgetScannedLines()
+{
+    m_scannedLines.clear();
+    m_scannedText.clear();
+    m_nextScanned = 0;
 }
 
 bool CPageSourceFile::Open(const char* path, std::uint32_t pathBufferLength)
@@ -73,26 +86,51 @@ bool CPageSourceFile::Open(const char* path, std::uint32_t pathBufferLength)
     m_index = std::make_unique<CPageIndex>(m_ix);
     m_lineStart = m_pageStart = 0;
     m_longLineWarned = false;
+    ForgetScannedLines();
     return true;
 }
 
 void CPageSourceFile::Close()
 {
     m_index.reset();
+    ForgetScannedLines();
     CBufferedReader::Close();
 }
 
+// The program hands every setting over again before each page it reads; only a
+// real change forgets the lines of the last page scan.
+
 void CPageSourceFile::SetCtrlCharInfo(int leadCount, bool ignoreFormFeeds, bool ignoreControl)
 {
-    m_ix.leadCount = static_cast<std::int16_t>(std::clamp(leadCount, 0, kLeadCountLimit));
+    const auto lead = static_cast<std::int16_t>(std::clamp(leadCount, 0, kLeadCountLimit));
+    if (lead == m_ix.leadCount && ignoreFormFeeds == m_ix.ignoreFormFeeds && ignoreControl == m_ix.ignoreControl)
+        return;
+    m_ix.leadCount = lead;
     m_ix.ignoreFormFeeds = ignoreFormFeeds;
     m_ix.ignoreControl = ignoreControl;
+    ForgetScannedLines();
 }
 
 void CPageSourceFile::SetMaxLineSize(int length)
 {
     m_maxLineSize = std::clamp(length, 1, kLineLimit);
     ResizeBuffers();
+}
+
+void CPageSourceFile::SetHeaderTest(PGFPageHeaderTest test)
+{
+    if (test != m_headerTest) {
+        m_headerTest = test;
+        ForgetScannedLines();
+    }
+}
+
+void CPageSourceFile::SetFileIsAnsi(bool ansi)
+{
+    if (ansi != m_fileIsAnsi) {
+        m_fileIsAnsi = ansi;
+        ForgetScannedLines();
+    }
 }
 
 void CPageSourceFile::SetMaxPageSize(int lines)
@@ -104,7 +142,10 @@ void CPageSourceFile::SetMaxPageSize(int lines)
 
 void CPageSourceFile::SetPageHeaderLength(int length)
 {
-    m_pageHeaderLength = static_cast<unsigned>(std::clamp(length, 0, kLineLimit));
+    const auto headerLength = static_cast<unsigned>(std::clamp(length, 0, kLineLimit));
+    if (headerLength == m_pageHeaderLength)
+        return;
+    m_pageHeaderLength = headerLength;
     ResizeBuffers();
 }
 
@@ -135,7 +176,59 @@ int CPageSourceFile::GetLine(int lineIndex)
 {
     if (!IsOpen())
         return kNoLine;
+    if (const ScannedLine* line = FindScannedLine(ReadPosition()))
+        return ReplayLine(*line, lineIndex);
+    return CookLine(lineIndex);
+}
+
+const CPageSourceFile::ScannedLine* CPageSourceFile::FindScannedLine(std::uint64_t rawStart)
+{
+    if (m_scannedLines.empty() || rawStart > m_scannedLines.back().rawStart)
+        return nullptr;
+    // Reads go forward line by line: the expected line first, then a search.
+    std::size_t i = m_nextScanned;
+    if (i >= m_scannedLines.size() || m_scannedLines[i].rawStart != rawStart) {
+        const auto found = std::lower_bound(
+            m_scannedLines.begin(), m_scannedLines.end(), rawStart,
+            [](const ScannedLine& line, std::uint64_t position) { return line.rawStart < position; });
+        if (found == m_scannedLines.end() || found->rawStart != rawStart)
+            return nullptr;
+        i = static_cast<std::size_t>(found - m_scannedLines.begin());
+    }
+    m_nextScanned = i + 1;
+    return &m_scannedLines[i];
+}
+
+int CPageSourceFile::ReplayLine(const ScannedLine& line, int lineIndex)
+{
+    // The page starts that CookLine finds, in the same order: the maximum page
+    // size, then a form feed or the header test, then an empty line of a hole page.
     bool newPage = false;
+    const std::int64_t index = lineIndex;
+    if (index == std::int64_t(m_maxPageSize)) {
+        m_pageStart = line.rawStart;
+        newPage = true;
+    }
+    m_lineStart = line.lineStart;
+    if (line.pageMark) {
+        m_pageStart = m_lineStart;
+        newPage = true;
+    }
+    if (index > std::int64_t(m_holePageLines) && line.length == 0 && index < std::int64_t(m_maxPageSize) - 1) {
+        m_pageStart = m_lineStart;
+        newPage = true;
+    }
+    std::memcpy(m_cooked.data(), m_scannedText.data() + line.textOffset, line.length);
+    m_cooked[line.length] = '\0';
+    m_cookedLength = line.length;
+    Seek(static_cast<std::int64_t>(line.next), 0);
+    return newPage ? kNewPageLine : kLine;
+}
+
+int CPageSourceFile::CookLine(int lineIndex)
+{
+    bool newPage = false;
+    bool pageMark = false; // a form feed or the header test starts a page
     const std::uint64_t rawStart = ReadPosition();
     m_lineStart = rawStart;
 
@@ -176,7 +269,7 @@ int CPageSourceFile::GetLine(int lineIndex)
                 m_lineStart = rawStart + i + 1;
                 if (m_pageHeaderLength == 0) {
                     m_pageStart = m_lineStart;
-                    newPage = true;
+                    newPage = pageMark = true;
                 }
             }
             continue;
@@ -306,7 +399,7 @@ int CPageSourceFile::GetLine(int lineIndex)
         out[textLength] = '\0';
         if (m_headerTest && m_headerTest(out) != 0) {
             m_pageStart = m_lineStart;
-            newPage = true;
+            newPage = pageMark = true;
         }
     }
     if (index > std::int64_t(m_holePageLines) && textLength == 0 && index < std::int64_t(m_maxPageSize) - 1) {
@@ -317,6 +410,14 @@ int CPageSourceFile::GetLine(int lineIndex)
         OemToAnsiInPlace(out, textLength);
     out[textLength] = '\0';
     m_cookedLength = textLength;
+
+    // Kept in file order only, so that the lines can be searched by position.
+    if (m_recordScan && m_scannedLines.size() < kMaxScannedLines &&
+        m_scannedText.size() + textLength <= kMaxScannedBytes &&
+        (m_scannedLines.empty() || m_scannedLines.back().rawStart < rawStart)) {
+        m_scannedLines.push_back({rawStart, m_lineStart, ReadPosition(), m_scannedText.size(), textLength, pageMark});
+        m_scannedText.append(out, textLength);
+    }
     return newPage ? kNewPageLine : kLine;
 }
 

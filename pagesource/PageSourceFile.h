@@ -63,10 +63,10 @@ public:
     void SetMaxPageSize(int lines);
     void SetTrapLine(int lines) { m_trapLine = static_cast<unsigned>(lines); }
     void SetHolePageLines(int lines) { m_holePageLines = static_cast<unsigned>(lines); }
-    void SetHeaderTest(PGFPageHeaderTest test) { m_headerTest = test; }
+    void SetHeaderTest(PGFPageHeaderTest test);
     void SetPageHeaderLength(int length);
     void SetBatchMode(bool batch) { m_ix.batchMode = batch; }
-    void SetFileIsAnsi(bool ansi) { m_fileIsAnsi = ansi; }
+    void SetFileIsAnsi(bool ansi);
 
     bool IsIndexAllBuilt() const { return m_ix.indexAllBuilt; }
     int PagesIndexed() const { return m_ix.pagesIndexed; }
@@ -84,6 +84,17 @@ public:
     const CPageIndex* Index() const { return m_index.get(); }
 
 private:
+    // A line cooked while the index scanned a page. Reading the page right
+    // after gives these back instead of cooking every line a second time; what
+    // depends on the caller's line index is worked out again on each read.
+    struct ScannedLine {
+        std::uint64_t rawStart = 0;  // where the raw line begins
+        std::uint64_t lineStart = 0; // where its text begins (after form feeds)
+        std::uint64_t next = 0;      // the read position after it
+        std::size_t textOffset = 0;  // its cooked text in m_scannedText
+        std::size_t length = 0;
+        bool pageMark = false;       // a form feed or the header test starts a page here
+    };
     // Where a page that starts at a position ends, by today's page rules.
     struct PageExtent {
         unsigned lines = 0;
@@ -98,6 +109,10 @@ private:
     GRIndex* LocatePage(int page);
     unsigned EffectiveTrapLine() const;
     void WarnLongLine();
+    int CookLine(int lineIndex);
+    int ReplayLine(const ScannedLine& line, int lineIndex);
+    const ScannedLine* FindScannedLine(std::uint64_t rawStart);
+    void ForgetScannedLines();
 
     std::string m_path;
     std::uint64_t m_lineStart = 0;
@@ -117,6 +132,12 @@ private:
     std::vector<char> m_raw;    // maximum line size + 260, and room for a closing line feed
     std::vector<char> m_cooked; // the larger of the maximum line size and the header length, + 1
     std::size_t m_cookedLength = 0;
+    // The lines of the page scanned last, in file order, while the settings
+    // that shape cooked text stay the same (any change forgets them).
+    std::vector<ScannedLine> m_scannedLines;
+    std::string m_scannedText;
+    std::size_t m_nextScanned = 0; // where the next sequential read is expected
+    bool m_recordScan = false;     // a page scan is running: cooked lines are kept
 };
 
 } // namespace pagefeed

@@ -73,6 +73,38 @@ TEST_P(LineCookingTest, CooksLines)
     EXPECT_EQ(Cook(dir, GetParam()), GetParam().expected);
 }
 
+// Every line's result, text and positions, read with or without a scan of page 1
+// first (which keeps the cooked lines for the read that follows).
+std::vector<std::string> Trace(const testsupport::TempDir& dir, const CookCase& c, bool scanFirst)
+{
+    const auto path = dir.write("report.prn", c.bytes);
+    CPageSourceFile file(c.settings.maxLineSize);
+    EXPECT_TRUE(file.Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
+    file.SetCtrlCharInfo(c.settings.lead, c.settings.ignoreFormFeeds, c.settings.ignoreControl);
+    file.SetPageHeaderLength(c.settings.headerLength);
+    file.SetMaxPageSize(c.settings.maxPageSize);
+    file.SetHolePageLines(c.settings.holeLines);
+    file.SetFileIsAnsi(c.settings.ansi);
+    file.SetBatchMode(true);
+    if (scanFirst) {
+        EXPECT_TRUE(file.GoToPage(1));
+    }
+    std::vector<std::string> trace;
+    for (const int index : c.indexes) {
+        const int result = file.GetLine(index);
+        // The page start counts only where a line starts a page (the scan found others).
+        trace.push_back(std::to_string(result) + " [" + std::string(file.Text(), result ? file.TextLength() : 0) +
+                        "] line " + std::to_string(file.LineStart()) + " next " + std::to_string(file.ReadPosition()) +
+                        (result == 2 ? " page " + std::to_string(file.PageStart()) : std::string()));
+    }
+    return trace;
+}
+
+TEST_P(LineCookingTest, LinesKeptFromAPageScanReadTheSame)
+{
+    EXPECT_EQ(Trace(dir, GetParam(), true), Trace(dir, GetParam(), false));
+}
+
 Settings With(void (*change)(Settings&))
 {
     Settings s;
@@ -182,6 +214,36 @@ TEST_F(LineRulesTest, HeaderTestSeesThePaddedLineAndStartsPages)
     EXPECT_EQ(f.PageStart(), 3u);
     EXPECT_EQ(f.GetLine(2), 1);
     EXPECT_EQ(g_headerCalls, 3);
+}
+
+TEST_F(LineRulesTest, SettingChangedAfterAPageScanCooksTheLinesAgain)
+{
+    const auto readAll = [](CPageSourceFile& f) {
+        std::vector<Line> lines;
+        f.Seek(0, 0);
+        for (int index = 0;; ++index) {
+            const int result = f.GetLine(index);
+            if (!result)
+                return lines;
+            lines.push_back({result, std::string(f.Text(), f.TextLength())});
+        }
+    };
+    auto& f = Open("1 PAGE\n2 \x81\n");
+    ASSERT_TRUE(f.GoToPage(1));
+    f.SetCtrlCharInfo(2, false, false);
+    EXPECT_EQ(readAll(f), (std::vector<Line>{{1, "PAGE"}, {1, "\x81"}}));
+
+    ASSERT_TRUE(f.GoToPage(1));
+    f.SetFileIsAnsi(false);
+    EXPECT_EQ(readAll(f), (std::vector<Line>{{1, "PAGE"}, {1, "\xFC"}}));
+
+    ASSERT_TRUE(f.GoToPage(1));
+    f.SetPageHeaderLength(4);
+    EXPECT_EQ(readAll(f), (std::vector<Line>{{1, "PAGE"}, {1, "\xFC   "}}));
+
+    ASSERT_TRUE(f.GoToPage(1));
+    f.SetHeaderTest(IsHeader);
+    EXPECT_EQ(readAll(f), (std::vector<Line>{{2, "PAGE"}, {1, "\xFC   "}}));
 }
 
 TEST_F(LineRulesTest, LongLineMessageIsShownOnceAndNotInBatchMode)
