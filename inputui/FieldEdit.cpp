@@ -320,8 +320,8 @@ void CFieldEdit::paintEvent(QPaintEvent*)
     const int visibleColumns = area.width() / w + 1;
 
     CMatchOffsetArray offsets;
-    const bool floatingLive = session.IsFloatingTrapOn() && !session.IsTrapEmpty() &&
-                              level.MatchFloating(level.GetSampleLine(level.GetTrapLine()), &offsets);
+    const bool floatingTrap = session.IsFloatingTrapOn() && !session.IsTrapEmpty();
+    const bool matched = floatingTrap && level.MatchFloating(level.GetSampleLine(level.GetTrapLine()), &offsets);
     const CReportDB& work = session.WorkFields();
     // Each character in its own cell, so that text and field cells line up whatever the font.
     auto drawCells = [&](const std::string& text, int start, int end, int y) {
@@ -366,10 +366,12 @@ void CFieldEdit::paintEvent(QPaintEvent*)
             if (d->GetVariableInfo()) {
                 fore = m_colours.variableText;
                 back = m_colours.variableBack;
-            } else if (floatingLive && trapLine) {
+            } else if (floatingTrap && trapLine) {
                 fore = m_colours.floatingText;
                 back = m_colours.floatingBack;
-                width = FloatingPaintWidth(offsets, d->GetFloatAnchor(), d->GetFloatOffset(), d->GetFloatEndAnchor(),
+                // As wide as the field is cut from the sample line.
+                if (matched)
+                    width = FloatingPaintWidth(offsets, d->GetFloatAnchor(), d->GetFloatOffset(), d->GetFloatEndAnchor(),
                                            static_cast<int>(level.GetSampleLine(line).size()), d->GetWidth());
             }
             const int start = d->GetOffset();

@@ -370,7 +370,7 @@ void CTrapBar::LayoutBar(bool force)
     const int left = m_textMargin;
     m_trapEdit->setGeometry(left, controlsHeight + FrameWidth(this),
                             std::max(width() - left - scrollBar, m_charWidth), m_lineHeight + 4);
-    updateGeometry();
+    NotifySizeHint();
     if (force)
         repaint();
 }
@@ -382,6 +382,17 @@ void CTrapBar::resizeEvent(QResizeEvent* event)
         return;
     LayoutBar(false);
     m_fieldEdit->LayoutLines(CFieldEdit::kLayoutResize);
+    NotifySizeHint();
+}
+
+void CTrapBar::NotifySizeHint()
+{
+    // The view places the bar at the height it asks for.
+    const QSize hint = sizeHint();
+    if (hint == m_lastHint)
+        return;
+    m_lastHint = hint;
+    updateGeometry();
 }
 
 void CTrapBar::changeEvent(QEvent* event)

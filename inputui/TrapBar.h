@@ -114,6 +114,7 @@ private:
     void OnCancel();
     void OnTrapButton(int id);
     void RestoreCaretOfSampleEditor();
+    void NotifySizeHint();
     void OnResetAllFields();
     void OnTrapLineStep(int delta);
     void OnTrapLineChanged();
@@ -135,6 +136,7 @@ private:
     int m_charWidth = 8;
     int m_lineHeight = 16;
     int m_textMargin = 0;
+    QSize m_lastHint;
     bool m_trapFocus = true;
     bool m_refreshing = false;
     unsigned m_previousHelp = 0;

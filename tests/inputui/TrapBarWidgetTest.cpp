@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -480,4 +481,77 @@ TEST_F(TrapBarWidgetTest, ButtonsFollowTheFocusAndTheTrap)
     bar->SetTrapFocus(false);
     EXPECT_FALSE(Tool("9105")->isEnabled()) << "trap buttons only while the trap editor has the focus";
     EXPECT_FALSE(Tool("9120")->isEnabled()) << "no field at the caret";
+}
+
+TEST_F(TrapBarWidgetTest, ReplacedSamplesResetTheTrapLineAndShowAtMostTenLines)
+{
+    Open({"HEADER", "one", "two", "three"}, 4);
+    auto* trapLine = bar->findChild<QLineEdit*>("9104");
+    ASSERT_NE(trapLine, nullptr);
+    QTest::keyClick(trapLine, Qt::Key_Backspace);
+    QTest::keyClicks(trapLine, "4");
+    EXPECT_EQ(bar->Session().Working().GetTrapLine(), 3);
+
+    report[2].clear();
+    for (int i = 1; i <= 12; ++i)
+        report[2].push_back("new sample " + std::to_string(i));
+    report[3] = {"HEAD", "x"};
+    PBox box;
+    box.startPage = box.endPage = 2;
+    box.startLine = 1;
+    box.endLine = 12;
+    box.empty = false;
+    const auto pages = [this](int page, std::vector<std::string>& out) {
+        out = report[page];
+        return true;
+    };
+    bar->LoadSamplesFromSelection(box, pages);
+    EXPECT_EQ(bar->Session().Working().GetNoOfLines(), 12);
+    EXPECT_EQ(bar->Session().Working().GetSampleLine(11), "new sample 12");
+    EXPECT_EQ(bar->Session().Working().GetTrapLine(), 3) << "line 4 still exists";
+    EXPECT_EQ(Samples()->VisibleLines(), 10);
+    EXPECT_EQ(bar->findChild<QLabel*>("9113")->text(), "of 12");
+
+    box.startPage = box.endPage = 3;
+    box.endLine = 2;
+    bar->LoadSamplesFromSelection(box, pages);
+    EXPECT_EQ(bar->Session().Working().GetNoOfLines(), 2);
+    EXPECT_EQ(trapLine->text(), "1") << "a trap line beyond the samples goes back to 1";
+    EXPECT_EQ(bar->Session().Working().GetTrapLine(), 0);
+    EXPECT_EQ(Samples()->VisibleLines(), 2);
+    EXPECT_FALSE(Samples()->HasVerticalScrollBar());
+}
+
+TEST_F(TrapBarWidgetTest, ANewFontKeepsTheVisibleLinesAndSendsTheTrapCaretHome)
+{
+    std::vector<std::string> lines(12, "sample");
+    Open(lines, 12);
+    bar->TrapEditor()->setFocus();
+    QTest::keyClicks(bar->TrapEditor(), "ABC");
+    QFont bigger = bar->SampleEditor()->font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+    const int oldWidth = bar->CharWidth();
+    bar->RefreshEditors(bigger);
+    EXPECT_GT(bar->CharWidth(), oldWidth);
+    EXPECT_EQ(Samples()->VisibleLines(), 10);
+    EXPECT_EQ(Samples()->height(), 10 * bar->LineHeight());
+    EXPECT_EQ(bar->TrapEditor()->Caret(), 0);
+    EXPECT_GE(bar->sizeHint().height(), Samples()->geometry().bottom());
+}
+
+TEST_F(TrapBarWidgetTest, TypingAtTheRightEdgeScrollsTheEditorsTogether)
+{
+    Open({std::string(200, 'x')}, 1, 201, QSize(400, 300));
+    bar->TrapEditor()->setFocus();
+    const int visible = bar->TrapEditor()->width() / bar->CharWidth();
+    for (int i = 0; i < visible + 5; ++i)
+        QTest::keyClick(bar->TrapEditor(), Qt::Key_A);
+    EXPECT_GT(bar->TrapEditor()->FirstColumn(), 0);
+    EXPECT_EQ(bar->TrapEditor()->FirstColumn(), Samples()->FirstColumn()) << "both editors keep their columns aligned";
+    EXPECT_LT(bar->TrapEditor()->CaretX(), bar->TrapEditor()->width()) << "the caret stays in view";
+
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_Home);
+    EXPECT_EQ(bar->TrapEditor()->FirstColumn(), 0);
+    EXPECT_EQ(Samples()->FirstColumn(), 0);
+    EXPECT_EQ(bar->TrapEditor()->Caret(), 0);
 }
