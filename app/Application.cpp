@@ -13,6 +13,7 @@
 #include "app/StartupServices.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
+#include "core/ReportServices.h"
 #include "core/Win1252.h"
 #include "engine/AddressBlockList.h"
 #include "engine/ElementTreeRenames.h"
@@ -96,7 +97,12 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     services.InstallFormatter();
     services.InstallFormulaServices();
     m_engine = services.CreateEngine(*m_reportDB);
-    SetFieldTableInUseProvider([this] { return m_reportDB.get(); });
+    // While the trap bar edits, the report view shows its combined table; else the application's.
+    SetFieldTableInUseProvider([this] {
+        IReportView* view = GetReportView();
+        CReportDB* shown = view ? view->GetReportDB() : nullptr;
+        return shown ? shown : m_reportDB.get();
+    });
     // A field renamed anywhere (field dialogs, address blocks) follows into the output tree.
     SetElementTreeRenamer([this](std::string_view oldName, std::string_view newName) {
         RenameFieldInElementTree(*m_elementTree, oldName, newName);
@@ -116,6 +122,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     frameServices.doc = m_doc.get();
     frameServices.engine = m_engine.get();
     frameServices.fields = m_reportDB.get();
+    frameServices.elements = m_elementTree.get();
     frameServices.recentReports = m_recentReports.get();
     frameServices.recentProfiles = m_recentProfiles.get();
     frameServices.prompts = m_prompts.get();

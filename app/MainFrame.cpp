@@ -22,6 +22,8 @@
 #include "engine/ReportDB.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/ReportCommandIds.h"
+#include "inputui/ReportViewFrame.h"
+#include "schema/ElementTree.h"
 #include "resources/StringIds.h"
 
 #include <QAction>
@@ -81,7 +83,47 @@ constexpr int kReportViewCommands[] = {
     reportcmd::kEditField,     reportcmd::kVerify,           reportcmd::kPreviousPage,    reportcmd::kNextPage,
     reportcmd::kPrint,         reportcmd::kPrintDirect,      reportcmd::kPrintPreview,    reportcmd::kPageSetup};
 
+// The keys of the "TrapBar" table. Unlike the main table it has no clipboard,
+// undo, verify or find-in-report keys: those reach the trap and sample editors.
+const QKeySequence kTrapBarKeys[] = {
+    QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_M),  QKeySequence(Qt::CTRL | Qt::Key_O),
+    QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::CTRL | Qt::Key_S),  QKeySequence(Qt::Key_F1),
+    QKeySequence(Qt::SHIFT | Qt::Key_F1), QKeySequence(Qt::Key_F2),          QKeySequence(Qt::CTRL | Qt::Key_F2),
+    QKeySequence(Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::Key_F3),
+    QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)};
+
 } // namespace
+
+class CMainFrame::ReportViewFrame : public IReportViewFrame {
+public:
+    explicit ReportViewFrame(CMainFrame& frame) : m_frame(frame) {}
+    void BeginTemplateEditing() override { m_frame.BeginTemplateEditing(); }
+    void EndTemplateEditing(bool applied, int startLevel, int newLevel) override
+    {
+        m_frame.EndTemplateEditing(applied, startLevel, newLevel);
+    }
+    bool LoadAccelTable(const char* name) override { return m_frame.LoadAccelTable(name); }
+    int SelectedTemplate() const override { return m_frame.GetSelectedTemplate(); }
+    bool IsEngineBusy() const override
+    {
+        return m_frame.m_services.engine && !m_frame.m_services.engine->IsIdle();
+    }
+    CReportDB& ApplicationFields() override { return *m_frame.m_services.fields; }
+    void SetProfileModified() override { tarnwick::SetProfileModified(true); }
+    void RenumberTemplateInElementTree(int oldLevel, int newLevel) override
+    {
+        if (m_frame.m_services.elements)
+            tarnwick::RenumberTemplateInElementTree(*m_frame.m_services.elements, oldLevel, newLevel);
+    }
+    void MarkXmlPreviewOutOfDate() override
+    {
+        if (m_frame.m_services.engine)
+            m_frame.m_services.engine->SetPreviewOutOfDate(true);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
 
 CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
@@ -116,8 +158,14 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
         });
     }
 
-    if (CGViewWnd* report = ReportView())
+    if (CGViewWnd* report = ReportView()) {
         report->SetStatusSink([this](int pane, const QString& text) { OnSetStatusPane(pane, text); });
+        // Templates are edited on the application's field table only.
+        if (m_services.fields) {
+            m_reportFrame = std::make_unique<ReportViewFrame>(*this);
+            report->SetFrame(m_reportFrame.get());
+        }
+    }
     connect(this, &CMainFrame::reportLineRequested, this, [this](int page, int line) {
         if (CGViewWnd* report = ActiveReportView())
             report->ShowPosition(page, line, 0, 0, false, 0);
@@ -147,6 +195,8 @@ CMainFrame::~CMainFrame()
         m_services.doc->disconnect(this);
     if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()); ui && &ui->Browser() == m_browser.get())
         ui->SetBrowser(nullptr);
+    if (CGViewWnd* report = ReportView())
+        report->SetFrame(nullptr);
 }
 
 // ---------------------------------------------------------------- commands
@@ -347,7 +397,9 @@ void CMainFrame::UpdateCommands()
             bool checked = false;
             if (found == m_actions.end() || !report->CommandState(id, enabled, checked))
                 continue;
-            found->second->setEnabled(enabled && !state.editingTemplate);
+            // The view's own rules know what works while a template is edited
+            // (find, printing and bookmarks do; opening another template does not).
+            found->second->setEnabled(enabled);
             if (found->second->isCheckable())
                 found->second->setChecked(checked);
         }
@@ -485,6 +537,25 @@ void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateN
     m_treeBar->show();
     m_editingTemplate = false;
     UpdateCommands();
+}
+
+bool CMainFrame::LoadAccelTable(const std::string& name)
+{
+    const bool trapBar = name == "TrapBar";
+    if (!trapBar && name != "128")
+        return false;
+    for (const CommandInfo& info : CommandTable()) {
+        if (!*info.shortcut)
+            continue;
+        const QKeySequence key(QString::fromUtf8(info.shortcut));
+        const bool kept = !trapBar || std::find(std::begin(kTrapBarKeys), std::end(kTrapBarKeys), key)
+                                          != std::end(kTrapBarKeys);
+        m_actions.at(info.id)->setShortcut(kept ? key : QKeySequence());
+    }
+    m_accelTable = name;
+    // The table changes as the trap bar opens or closes: what it enables changes too.
+    UpdateCommands();
+    return true;
 }
 
 int CMainFrame::GetSelectedTemplate() const

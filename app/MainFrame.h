@@ -20,6 +20,7 @@ namespace tarnwick {
 class CBrowserWrapper;
 class CGViewWnd;
 class CDialogPrompts;
+class CElementTree;
 class CKestraDoc;
 class CKestraView;
 class COvRecentFileList;
@@ -39,6 +40,7 @@ public:
         CKestraDoc* doc = nullptr;
         IXmlEngineHost* engine = nullptr;
         CReportDB* fields = nullptr;                 // the application's field table
+        CElementTree* elements = nullptr;            // the output tree (template renumbering)
         COvRecentFileList* recentReports = nullptr;
         COvRecentFileList* recentProfiles = nullptr;
         CDialogPrompts* prompts = nullptr;           // null: Open Profile has no dialog
@@ -71,6 +73,11 @@ public:
     void EndTemplateEditing(bool applied, int oldTemplate, int templateNumber);
     // The template number of the template tree's selection; -1 when none.
     int GetSelectedTemplate() const;
+    // Makes a key table the frame's: "128" the main one, "TrapBar" while the
+    // trap bar edits (no clipboard keys, so they reach its editors). False
+    // for an unknown table.
+    bool LoadAccelTable(const std::string& name);
+    const std::string& AccelTable() const { return m_accelTable; }
 
     // ---- Hooks after changes ----
     void OnTemplatesChanged();
@@ -146,6 +153,9 @@ private:
     bool m_closing = false;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis
+    std::string m_accelTable = "128";
+    class ReportViewFrame;
+    std::unique_ptr<ReportViewFrame> m_reportFrame; // what the report view asks of the frame
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

@@ -1,0 +1,133 @@
+// Template editing as the main window sees it: the report view's New
+// template opens the trap bar, the frame locks what needs a settled template,
+// swaps to the trap bar's key table (no clipboard keys) and keeps the view's
+// other commands going; Cancel puts everything back.
+
+#include "AppTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "core/ExtFileList.h"
+#include "core/PageSourceBinding.h"
+#include "core/WorkFiles.h"
+#include "engine/PageHeaderTemplate.h"
+#include "inputui/GViewWnd.h"
+#include "inputui/ReportCommandIds.h"
+#include "inputui/TrapBar.h"
+#include "support/TempDir.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tarnwick;
+
+namespace {
+
+class FrameTemplateEditingTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto path = (testsupport::buildLibraryDir() / kPageSourceLibraryName).string();
+        ASSERT_TRUE(LoadPageSourceLibrary(path)) << path;
+        InstallPageHeaderTemplate();
+    }
+    static void TearDownTestSuite() { UnloadPageSourceLibrary(); }
+
+    void SetUp() override
+    {
+        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
+        ASSERT_TRUE(work->valid());
+        SetExtFileList(&list);
+        f = std::make_unique<apptest::FrameFixture>();
+        f->frame->resize(1000, 700);
+        f->frame->show();
+        view = qobject_cast<CGViewWnd*>(f->frame->View()->ChildAt(CKestraView::kReport));
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        f.reset();
+        list.CloseAll();
+        SetExtFileList(nullptr);
+        work.reset();
+    }
+    QAction* Action(int id) const { return f->frame->Action(id); }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<PrivateWorkFolder> work;
+    CExtFileList list;
+    std::unique_ptr<apptest::FrameFixture> f;
+    CGViewWnd* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameTemplateEditingTest, KeyTablesKeepOnlyTheTrapBarKeys)
+{
+    struct Case {
+        int id;
+        const char* main;
+        bool keptWhileEditing;
+    };
+    const Case cases[] = {{cmd::kCopy, "Ctrl+C", false},      {cmd::kCut, "Ctrl+X", false},
+                          {cmd::kPaste, "Ctrl+V", false},     {cmd::kFind, "Ctrl+F", true},
+                          {cmd::kFindNext, "F3", true},       {cmd::kPrint, "Ctrl+P", true},
+                          {cmd::kOpenProfile, "Ctrl+O", true}, {cmd::kSaveProfile, "Ctrl+S", true},
+                          {cmd::kToggleMode, "Ctrl+M", true}, {cmd::kHelp, "F1", true}};
+    ASSERT_TRUE(f->frame->LoadAccelTable("TrapBar"));
+    EXPECT_EQ(f->frame->AccelTable(), "TrapBar");
+    for (const Case& c : cases)
+        EXPECT_EQ(Action(c.id)->shortcut(), c.keptWhileEditing ? QKeySequence(c.main) : QKeySequence()) << c.id;
+    EXPECT_FALSE(f->frame->LoadAccelTable("Other"));
+    EXPECT_EQ(f->frame->AccelTable(), "TrapBar");
+    ASSERT_TRUE(f->frame->LoadAccelTable("128"));
+    for (const Case& c : cases)
+        EXPECT_EQ(Action(c.id)->shortcut(), QKeySequence(c.main)) << c.id;
+}
+
+TEST_F(FrameTemplateEditingTest, NewTemplateLocksTheFrameAndCancelReleasesIt)
+{
+    const std::string report = dir.write("r.txt", "INVOICE 4711\r\n  TOTAL 12.50\r\nother\r\n").string();
+    ASSERT_TRUE(view->Doc().OpenReport(report));
+    f->frame->UpdateAllViews();
+    view->SetSelection(1, 1, 1, 2, 0, 6);
+    f->frame->UpdateCommands();
+    ASSERT_TRUE(Action(cmd::kNewTemplate)->isEnabled());
+    Action(cmd::kNewTemplate)->trigger();
+
+    CTrapBar* bar = view->GetTrapBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(f->frame->IsEditingTemplate());
+    EXPECT_FALSE(f->frame->TreeBar()->isVisible());
+    EXPECT_EQ(f->frame->AccelTable(), "TrapBar");
+    EXPECT_TRUE(Action(cmd::kCopy)->shortcut().isEmpty());
+    // The view's own rules: another template cannot open, printing still works.
+    EXPECT_FALSE(Action(cmd::kNewTemplate)->isEnabled());
+    EXPECT_FALSE(Action(cmd::kEditTemplate)->isEnabled());
+    EXPECT_TRUE(Action(cmd::kPrint)->isEnabled());
+    EXPECT_FALSE(Action(cmd::kOpenProfile)->isEnabled());
+    Action(cmd::kToggleMode)->trigger();
+    EXPECT_EQ(f->frame->Mode(), 0) << "no mode switch while editing";
+
+    // Clipboard keys reach the trap editor.
+    QApplication::clipboard()->setText("ORDER");
+    bar->TrapEditor()->setFocus();
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bar->Session().TrapText().substr(0, 6), "ORDER ");
+
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    EXPECT_EQ(view->GetTrapBar(), nullptr);
+    EXPECT_FALSE(f->frame->IsEditingTemplate());
+    EXPECT_TRUE(f->frame->TreeBar()->isVisible());
+    EXPECT_EQ(f->frame->AccelTable(), "128");
+    EXPECT_EQ(Action(cmd::kCopy)->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_FALSE(GetLevelArray()[1].IsUsed()) << "a new template cancelled leaves its slot empty";
+    EXPECT_TRUE(Action(cmd::kNewTemplate)->isEnabled());
+}
