@@ -120,6 +120,11 @@ void CGViewWnd::OpenTrapBar(int level)
         bar->SetPageSource(MakeDocPageSource(*m_doc));
         connect(bar, &CTrapBar::finished, this, [this](bool) { CloseTrapBar(); });
         connect(bar, &CTrapBar::replaceSampleRequested, this, &CGViewWnd::ReplaceSampleFromSelection);
+        // The editors scroll with the report: they ask the view, which answers with ScrollWithView.
+        connect(bar, &CTrapBar::viewScrollRequested, this, [this](int code, int position) {
+            OnHScroll(code, position);
+        });
+        bar->SetTextMargin(m_leftMargin);
         bar->show();
         LayoutTrapBar();
         const bool fromSelection = levels[level].GetSampleCount() == 0 && !selection.empty;

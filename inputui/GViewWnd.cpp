@@ -160,6 +160,7 @@ void CGViewWnd::ApplyFont(const QString& face, int points)
     ComputeMetrics();
     UpdateScrollBars();
     if (CTrapBar* bar = GetTrapBar()) {
+        bar->SetTextMargin(m_leftMargin);
         bar->RefreshEditors(m_font);
         LayoutTrapBar();
     }

@@ -444,3 +444,31 @@ TEST_F(TrapBarViewTest, EditingCommandsFollowTheEngineTheTreeAndTheFields)
     EXPECT_EQ(ReportLine(1, 2)->GetSegmentCount(), 0);
     EXPECT_GE(ReportLine(1, 2)->GetLevelLine(1), 2);
 }
+
+TEST_F(TrapBarViewTest, TheBarScrollsAndChangesFontWithTheView)
+{
+    Open(dir.write("wide.txt", "WIDE " + std::string(300, 'x') + "\r\nnext line\r\n").string());
+    CountAll();
+    view->SetSelection(1, 1, 1, 1, 0, 10);
+    view->HandleCommand(reportcmd::kNewTemplate);
+    CTrapBar* bar = view->GetTrapBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->TextMargin(), view->LeftMargin()) << "the editors' columns start under the report's";
+
+    view->OnHScroll(SB_THUMBPOSITION, 20);
+    ASSERT_EQ(view->HorizontalPosition(), 20);
+    EXPECT_EQ(bar->SampleEditor()->FirstColumn(), 20);
+    EXPECT_EQ(bar->TrapEditor()->FirstColumn(), 20);
+    // The editors' own scroll requests move the report, which moves them.
+    emit bar->viewScrollRequested(SB_LINELEFT, 0);
+    EXPECT_EQ(view->HorizontalPosition(), 19);
+    EXPECT_EQ(bar->SampleEditor()->FirstColumn(), 19);
+
+    const int before = bar->CharWidth();
+    view->ApplyFont(QString::fromStdString(view->Doc().GetFontFace()), view->Doc().GetFontPoints() + 6);
+    EXPECT_GT(bar->CharWidth(), before);
+    EXPECT_EQ(bar->CharWidth(), view->CharWidth());
+    EXPECT_EQ(bar->TextMargin(), view->LeftMargin());
+    QApplication::processEvents();
+    EXPECT_EQ(view->viewport()->geometry().top(), bar->geometry().bottom() + 1) << "the report lines follow the bar's height";
+}
