@@ -296,3 +296,40 @@ TEST(FieldWizardTest, BlockOverSeveralRowsBecomesOneFixedLineField)
     EXPECT_EQ(Describe(Propose(samples, report)), "0:5+1 '1' [] t7\n"
                                                   "1:4+25 'A_description_that_goes' [] t10 v4/2/25\n");
 }
+
+TEST(FieldWizardTest, PageHeadersAndPageGapsInContinuations)
+{
+    // One note row, continued at its column until a blank line.
+    CFieldWizard wizard(1, 1, 40);
+    wizard.AddSampleLine(0, "Note: the first line of the note");
+    Report first;
+    first.Record({"Note: another line of some length"}).Outside("      goes on").Outside("");
+    first.Record({"Note: third note of a length here"});
+    const auto page1 = first.Lines();
+    std::vector<WizardLine> header = {WizardLine{"PAGE 2        REPORT", -1, true, true}};
+    Report second;
+    second.Outside("      still the third note").Outside("      and more").Outside("");
+    const auto page2 = second.Lines();
+    wizard.ObserveCharacters(page1);
+    wizard.FindProposals(false, 0);
+    wizard.ObserveValues(page1);
+    wizard.MarkMultilineCandidates();
+    ASSERT_EQ(wizard.CandidateCount(), 1);
+
+    // The page after: the header line neither ends nor continues the open note.
+    CFieldWizard following = wizard;
+    following.ObserveContinuation(page1);
+    following.ObserveContinuation(header);
+    following.ObserveContinuation(page2);
+    const CMultilineState& atStart = following.Proposals().front().rules[2];
+    EXPECT_EQ(atStart.runs, 2);
+    EXPECT_EQ(atStart.longest, 3) << "the note's row and the two lines on the next page";
+
+    // A page that does not follow: the open note is dropped, not recorded.
+    wizard.ObserveContinuation(page1);
+    wizard.PageGap();
+    wizard.ObserveContinuation(page2);
+    const CMultilineState& dropped = wizard.Proposals().front().rules[2];
+    EXPECT_EQ(dropped.runs, 1);
+    EXPECT_EQ(dropped.longest, 2);
+}
