@@ -122,7 +122,7 @@ void CFieldEdit::LayoutLines(LayoutMode mode)
             return;
         [[fallthrough]];
     case kLayoutFit: {
-        const int room = barSize.height() - top - 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int room = barSize.height() - top - m_bar.BottomMargin();
         m_visibleLines = std::clamp(room / std::max(h, 1), 1, samples);
         break;
     }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -37,6 +38,7 @@ constexpr unsigned kIdHintUser = 4442;
 constexpr int kUpdateDelayMs = 500;
 constexpr int kMaxTrapLineArrows = 64;
 constexpr int kSpacer = 8;
+constexpr int kBottomGrip = 6;
 
 QString Res(unsigned id, int value)
 {
@@ -56,6 +58,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
 {
     setObjectName("TRAPBAR");
     setAutoFillBackground(true);
+    setMouseTracking(true);
     SetCurrentHelpContext(kHelpTrapBar);
 
     m_timer.setSingleShot(true);
@@ -358,7 +361,7 @@ int CTrapBar::SampleTop() const
 
 QSize CTrapBar::sizeHint() const
 {
-    const int height = SampleTop() + m_fieldEdit->VisibleLines() * m_lineHeight + 2 * FrameWidth(this);
+    const int height = SampleTop() + m_fieldEdit->VisibleLines() * m_lineHeight + BottomMargin();
     return QSize(m_controls->sizeHint().width(), height);
 }
 
@@ -383,6 +386,48 @@ void CTrapBar::resizeEvent(QResizeEvent* event)
     LayoutBar(false);
     m_fieldEdit->LayoutLines(CFieldEdit::kLayoutResize);
     NotifySizeHint();
+}
+
+int CTrapBar::BottomMargin() const
+{
+    return std::max(2 * FrameWidth(this), kBottomGrip);
+}
+
+bool CTrapBar::OnBottomEdge(const QPoint& point) const
+{
+    return point.y() >= height() - BottomMargin() && point.y() < height();
+}
+
+void CTrapBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && OnBottomEdge(event->position().toPoint())) {
+        m_sizingFrom = static_cast<int>(event->position().y()) - height();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CTrapBar::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_sizingFrom != kNotSizing) {
+        // Only the bottom edge sizes the bar; the sample editor shows the
+        // whole lines that fit and the view takes the height they need.
+        const int lowest = SampleTop() + m_lineHeight + BottomMargin();
+        resize(width(), std::max(point.y() - m_sizingFrom, lowest));
+        return;
+    }
+    setCursor(OnBottomEdge(point) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void CTrapBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_sizingFrom != kNotSizing && event->button() == Qt::LeftButton) {
+        m_sizingFrom = kNotSizing;
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CTrapBar::NotifySizeHint()

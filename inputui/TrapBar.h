@@ -93,6 +93,8 @@ public:
     // Top of the sample editor in the bar.
     int SampleTop() const;
     QSize sizeHint() const override;
+    // Room below the sample editor; its lowest pixels are the sizing edge.
+    int BottomMargin() const;
     // Reset Selected Field (9120, and Delete in the sample editor).
     void OnResetSelectedField();
 
@@ -108,6 +110,9 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void OnOK();
@@ -115,6 +120,7 @@ private:
     void OnTrapButton(int id);
     void RestoreCaretOfSampleEditor();
     void NotifySizeHint();
+    bool OnBottomEdge(const QPoint& point) const;
     void OnResetAllFields();
     void OnTrapLineStep(int delta);
     void OnTrapLineChanged();
@@ -137,6 +143,8 @@ private:
     int m_lineHeight = 16;
     int m_textMargin = 0;
     QSize m_lastHint;
+    static constexpr int kNotSizing = -100000;
+    int m_sizingFrom = kNotSizing;
     bool m_trapFocus = true;
     bool m_refreshing = false;
     unsigned m_previousHelp = 0;

@@ -372,6 +372,13 @@ TEST_F(TrapBarWidgetTest, TheSampleEditorShowsTenLinesFirstAndMoreOnceTheBarGrow
     Drag(0, 0, 6);
     EXPECT_NE(Field(Samples()->FirstLine(), 0), nullptr);
 
+    // The bar's bottom edge sizes it: two lines more.
+    const QPoint edge(300, bar->height() - 2);
+    QTest::mousePress(bar.get(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(bar.get(), edge + QPoint(0, 2 * bar->LineHeight()));
+    QTest::mouseRelease(bar.get(), Qt::LeftButton, {}, edge + QPoint(0, 2 * bar->LineHeight()));
+    EXPECT_EQ(Samples()->VisibleLines(), 17);
+
     bar->resize(900, 2000);
     EXPECT_EQ(Samples()->VisibleLines(), 20);
     EXPECT_FALSE(Samples()->HasVerticalScrollBar());
