@@ -82,12 +82,18 @@ CXMLOutput::~CXMLOutput()
 CXMLOutput::Key CXMLOutput::ReadKey(CXMLRowset& rowset, int position) const
 {
     Key key;
-    for (int column : rowset.GetKeyColumns(position)) {
-        Variant value;
-        rowset.GetColumnValueAt(column, value);
-        key.push_back(std::move(value));
-    }
+    ReadKey(rowset, position, key);
     return key;
+}
+
+void CXMLOutput::ReadKey(CXMLRowset& rowset, int position, Key& key) const
+{
+    // Filled in place: the walk reads keys for every row it writes, and the
+    // vectors it keeps them in are reused.
+    const auto& columns = rowset.GetKeyColumns(position);
+    key.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        rowset.GetColumnValueAt(columns[i], key[i]);
 }
 
 int CXMLOutput::CompareKeys(const Key& a, const Key& b)
@@ -442,7 +448,9 @@ std::string CXMLOutput::GetDatumValue(const CDatum& datum)
 bool CXMLOutput::WriteStartTag(CVirtualTreeNode* node, int depth, bool lineEnd, bool& suppressed)
 {
     CElementNode* element = node->GetElement();
-    std::string tag = "<" + element->GetName();
+    // Built in a buffer kept from tag to tag: this runs for every element written.
+    std::string& tag = m_line;
+    tag.assign("<").append(element->GetName());
     if (depth == 0)
         tag += m_context.GetRootAttributes();
     bool emptyText = false;
@@ -455,9 +463,9 @@ bool CXMLOutput::WriteStartTag(CVirtualTreeNode* node, int depth, bool lineEnd, 
                 marked = true;
             } else {
                 DropXmlInvalidBytes(value);
-                tag += " " + datum->GetName() + "=\"";
+                tag.append(" ").append(datum->GetName()).append("=\"");
                 AppendEscapedXmlText(tag, value);
-                tag += "\"";
+                tag += '"';
             }
         } else if (datum->IsText() && datum->GetSuppressIfEmpty()) {
             if (GetDatumValue(*datum).empty())
@@ -483,7 +491,7 @@ bool CXMLOutput::Advance(CVirtualTreeNode* node)
     const auto& nodes = rowset.GetTriggerNodes();
     if (IsRepeatingNode(node))
         for (size_t p = 0; p < nodes.size(); ++p)
-            m_savedKeys[p] = ReadKey(rowset, static_cast<int>(p));
+            ReadKey(rowset, static_cast<int>(p), m_savedKeys[p]);
     if (m_currentItem + 1 >= m_itemCount) {
         m_changed = nullptr;
         ++m_currentItem;
@@ -497,7 +505,10 @@ bool CXMLOutput::Advance(CVirtualTreeNode* node)
         return true;
     }
     const int oldRowset = m_currentRowset;
-    const std::vector<Key> saved = m_savedKeys;
+    // Moving to another row set replaces the saved keys: compare with a copy
+    // (assigned into vectors kept from the rows before, so nothing is allocated).
+    m_previousKeys = m_savedKeys;
+    const std::vector<Key>& saved = m_previousKeys;
     if (!MoveToNextItem(pastEnd))
         return false;
     if (pastEnd) {
@@ -508,8 +519,12 @@ bool CXMLOutput::Advance(CVirtualTreeNode* node)
     const auto& newNodes = next.GetTriggerNodes();
     const size_t shorter = std::min(nodes.size(), newNodes.size());
     for (size_t p = 0; p < shorter; ++p) {
-        if ((oldRowset != m_currentRowset && newNodes[p] != nodes[p]) ||
-            CompareKeys(ReadKey(next, static_cast<int>(p)), saved[p]) != 0) {
+        if (oldRowset != m_currentRowset && newNodes[p] != nodes[p]) {
+            m_changed = newNodes[p];
+            return true;
+        }
+        ReadKey(next, static_cast<int>(p), m_nextKey);
+        if (CompareKeys(m_nextKey, saved[p]) != 0) {
             m_changed = newNodes[p];
             return true;
         }
@@ -566,8 +581,11 @@ bool CXMLOutput::WriteElement(CVirtualTreeNode* node, int depth, int itemIndex)
     }
     // A suppressed start tag leaves out the end tag too; the children were
     // still walked, so the rows advanced as they should.
-    if (!suppressed && !WriteLine("</" + element->GetName() + ">", depth, true))
-        return false;
+    if (!suppressed) {
+        m_line.assign("</").append(element->GetName()).append(">");
+        if (!WriteLine(m_line, depth, true))
+            return false;
+    }
     return Advance(node);
 }
 
@@ -580,7 +598,8 @@ bool CXMLOutput::WriteLeafElement(CVirtualTreeNode* node, int depth, int itemInd
     if (!WriteStartTag(node, depth, false, suppressed))
         return false;
     if (!suppressed) {
-        std::string text;
+        std::string& text = m_line;
+        text.clear();
         for (const auto& datum : element->GetDatums()) {
             if (!datum->IsText())
                 continue;
@@ -588,7 +607,7 @@ bool CXMLOutput::WriteLeafElement(CVirtualTreeNode* node, int depth, int itemInd
             DropXmlInvalidBytes(value);
             AppendEscapedXmlText(text, value);
         }
-        text += "</" + element->GetName() + ">";
+        text.append("</").append(element->GetName()).append(">");
         if (!WriteLine(text, 0, true))
             return false;
     }

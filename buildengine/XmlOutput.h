@@ -78,6 +78,7 @@ private:
 
     // Merging and walking.
     Key ReadKey(CXMLRowset& rowset, int position) const;
+    void ReadKey(CXMLRowset& rowset, int position, Key& key) const;
     static int CompareKeys(const Key& a, const Key& b);
     bool SelectItem(int index);
     // False on cancel or a failed move; pastEnd when the one rowset ran out.
@@ -122,6 +123,9 @@ private:
     int m_currentItem = -1;
     int m_currentRowset = -1;
     std::vector<Key> m_savedKeys; // per trigger node of the current rowset
+    std::vector<Key> m_previousKeys; // the saved keys while the walk moves on a row
+    Key m_nextKey;                   // a key of the row moved to
+    std::string m_line;              // the tag or line being built
     std::map<int, int> m_rowCounts;
     int m_errorId = 0;
     bool m_singleSet = false;
