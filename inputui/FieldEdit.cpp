@@ -564,6 +564,10 @@ void CFieldEdit::EndSelection(const QPoint& point)
         return out;
     };
 
+    // The lines that got the new field; a line that could not take one
+    // keeps the fields it had, so a refused field loses nothing.
+    std::vector<bool> placed(static_cast<size_t>(bottom - top + 1), false);
+    auto isPlaced = [&](int line) { return line >= top && line <= bottom && placed[static_cast<size_t>(line - top)]; };
     if (width > 0) {
         for (int line = top; line <= bottom; ++line) {
             CDisplayField* hidden = nullptr;
@@ -583,6 +587,7 @@ void CFieldEdit::EndSelection(const QPoint& point)
             } else if (!session.DefineField(line, start, width)) {
                 break;
             }
+            placed[static_cast<size_t>(line - top)] = true;
         }
     }
 
@@ -591,11 +596,10 @@ void CFieldEdit::EndSelection(const QPoint& point)
     std::vector<std::string> removed;
     const bool floating = session.IsFloatingTrapOn();
     for (CDisplayField* d : hiddenFields()) {
-        const bool onBox = d->GetLine() >= top && d->GetLine() <= bottom;
         const int s = d->GetOffset();
         const bool covered = floating ? (s >= start && s < start + width)
                                       : (s < start + width && start < s + d->GetWidth());
-        if (onBox && width > 0 && covered)
+        if (isPlaced(d->GetLine()) && covered)
             removed.push_back(d->GetField()->GetName());
         else
             d->SetLevel(level);
@@ -604,8 +608,8 @@ void CFieldEdit::EndSelection(const QPoint& point)
     if (width > 0) {
         for (int i = 0; i < work.GetDisplayFieldCount(); ++i) {
             const CDisplayField* d = work.GetDisplayFieldAt(i);
-            if (IsReport(d) && LevelOf(d) == level && d->GetLine() >= top && d->GetLine() <= bottom &&
-                d->GetOffset() > low && d->GetOffset() < high)
+            if (IsReport(d) && LevelOf(d) == level && isPlaced(d->GetLine()) && d->GetOffset() > low &&
+                d->GetOffset() < high)
                 removed.push_back(d->GetField()->GetName());
         }
     }

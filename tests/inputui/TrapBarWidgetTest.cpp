@@ -298,6 +298,17 @@ TEST_F(TrapBarWidgetTest, ADragOverThreeLinesStopsAtTheFirstLineThatCannotTakeAF
     EXPECT_EQ(Field(0, 4)->GetWidth(), 3);
     EXPECT_EQ(MessagesWithId(trapmsg::kTooManyFields), 1) << "the third line is not tried";
 
+    // A refused field takes nothing away: the field it would have replaced stays.
+    Drag(1, 1, 7);
+    EXPECT_EQ(MessagesWithId(trapmsg::kTooManyFields), 2);
+    ASSERT_NE(Field(0, 4), nullptr);
+    Drag(0, 2, 7);
+    EXPECT_EQ(MessagesWithId(trapmsg::kTooManyFields), 3);
+    ASSERT_NE(Field(0, 4), nullptr);
+    EXPECT_EQ(Field(0, 4)->GetField()->GetLevel(), 1);
+    EXPECT_EQ(Field(0, 4)->GetWidth(), 3);
+    EXPECT_EQ(Work().GetFieldCount(), 1);
+
     // Without the limit all three lines get the same field.
     app.RemoveAllFields();
     Open({"one 111", "two 222", "three 333"}, 3);
