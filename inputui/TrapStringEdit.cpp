@@ -104,11 +104,11 @@ std::string CTrapStringEdit::Selected() const
     return m_state.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
-void CTrapStringEdit::AfterEdit()
+void CTrapStringEdit::AfterEdit(bool recompute)
 {
     CTrapBarSession& session = m_bar.Session();
     session.ValidateTrap(false, false);
-    if (session.TrapMatchesSample())
+    if (recompute || session.TrapMatchesSample())
         session.RecomputeFloatingFields();
     session.ScheduleUpdate(kUpdateDelayMs);
     m_bar.Refresh();
@@ -120,7 +120,7 @@ void CTrapStringEdit::TypeChar(char c)
     if (TrapTypeChar(m_state, c)) {
         Store();
         m_bar.AutoScrollCaret(Qt::Key_Right, false);
-        AfterEdit();
+        AfterEdit(true);
     }
     ShowPosition();
 }

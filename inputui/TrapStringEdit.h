@@ -60,8 +60,9 @@ protected:
 private:
     void Load();
     void Store();
-    // Validation, floating positions and the delayed re-evaluation after an edit.
-    void AfterEdit();
+    // Validation, floating positions (always, or when the trap matches its
+    // sample line) and the delayed re-evaluation after an edit.
+    void AfterEdit(bool recompute = false);
     void ShowPosition();
     int ColumnAt(int x) const;
     std::string Selected() const;
