@@ -131,6 +131,7 @@ void CFieldEdit::LayoutLines(LayoutMode mode)
     const int left = m_bar.TextMargin();
     setGeometry(left, top, std::max(barSize.width() - left, m_bar.CharWidth()), m_visibleLines * h);
     m_firstLine = 0;
+    m_caretLine = std::clamp(m_caretLine, 0, m_visibleLines - 1);
     const bool scrolls = Samples() > m_visibleLines;
     m_vscroll->setRange(0, MaxFirstLine());
     m_vscroll->setPageStep(m_visibleLines);
