@@ -8,9 +8,11 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tarnwick;
 
@@ -194,6 +196,60 @@ TEST_F(ShellSettingsTest, StartupSettingsReadThePostalFormat)
     LoadStartupSettings();
     EXPECT_EQ(GetPostalFormat(), 2);
     SetPostalFormat(0);
+}
+
+// A worker thread that has read the settings once sees every later change,
+// and never a mix of two settings (the program changes them while a build runs).
+TEST_F(ShellSettingsTest, NumberDateChangesReachAThreadThatReadThemBefore)
+{
+    NumberDateSettings first;
+    first.datePattern = "D/M/Y";
+    first.extractionPattern = "D";
+    first.startYearOffset = 30;
+    NumberDateSettings second;
+    second.datePattern = "Y/M/D";
+    second.extractionPattern = "DT,T";
+    second.startYearOffset = 70;
+    SetNumberDateSettings(first);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> mixed{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> lastRead{0}; // 1 the first settings, 2 the second
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const NumberDateSettings s = GetNumberDateSettings();
+            const bool isFirst = s.datePattern == "D/M/Y" && s.extractionPattern == "D" && s.startYearOffset == 30;
+            const bool isSecond = s.datePattern == "Y/M/D" && s.extractionPattern == "DT,T" && s.startYearOffset == 70;
+            if (!isFirst && !isSecond)
+                mixed = true;
+            lastRead = isFirst ? 1 : 2;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        SetNumberDateSettings(i % 2 ? first : second);
+    while (reads.load() < 100)
+        std::this_thread::yield();
+    // The last change is seen by the next read of any thread.
+    SetNumberDateSettings(first);
+    int before = reads.load();
+    while (reads.load() < before + 2)
+        std::this_thread::yield();
+    EXPECT_EQ(lastRead.load(), 1);
+    SetNumberDateSettings(second);
+    std::atomic<bool> seen{false};
+    std::thread late([&] { seen = GetNumberDateSettings().datePattern == "Y/M/D"; });
+    late.join();
+    before = reads.load();
+    while (reads.load() < before + 2)
+        std::this_thread::yield();
+    EXPECT_EQ(lastRead.load(), 2);
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(mixed.load());
+    EXPECT_TRUE(seen.load());
+    EXPECT_EQ(GetNumberDateSettings().extractionPattern, "DT,T");
 }
 
 TEST(ShellServices, WorkDbConnectionString)
