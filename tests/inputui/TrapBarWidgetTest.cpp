@@ -573,3 +573,33 @@ TEST_F(TrapBarWidgetTest, TypingAtTheRightEdgeScrollsTheEditorsTogether)
     EXPECT_EQ(Samples()->FirstColumn(), 0);
     EXPECT_EQ(bar->TrapEditor()->Caret(), 0);
 }
+
+TEST_F(TrapBarWidgetTest, TheSampleCaretSnapsToTheNearestCellBoundaryAndShowsWhereItIs)
+{
+    Open();
+    QStringList status;
+    bar->SetStatusSink([&](const QString& text) { status << text; });
+    const int w = bar->CharWidth();
+    const int y = bar->LineHeight() + 2;
+    struct Case {
+        int x;
+        int column;
+    };
+    const Case cases[] = {{10 * w + w / 2 + 1, 11}, {10 * w + (w - 1) / 2, 10}, {-30, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        QTest::mouseClick(Samples(), Qt::LeftButton, {}, QPoint(c.x, y));
+        EXPECT_EQ(Samples()->CaretColumn(), c.column);
+        EXPECT_EQ(Samples()->CaretLine(), 1);
+        EXPECT_EQ(status.last(), QString("Sample: Line 2 Position %1").arg(c.column + 1));
+    }
+    Press(1, 11);
+    MoveTo(1, 15);
+    EXPECT_EQ(status.last(), "Sample: Line 2 Position 16 Length 4");
+    Release(1, 15);
+    bar->TrapEditor()->setFocus();
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_Right);
+    EXPECT_TRUE(status.last().startsWith("Trap: Position ")) << status.last().toStdString();
+    bar.reset();
+    EXPECT_EQ(status.last(), "") << "the bar empties the status pane when it goes";
+}
