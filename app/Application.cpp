@@ -24,6 +24,7 @@
 #include "schema/ElementTree.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace tarnwick {
@@ -97,8 +98,13 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     services.InstallFormatter();
     services.InstallFormulaServices();
     m_engine = services.CreateEngine(*m_reportDB);
-    // While the trap bar edits, the report view shows its combined table; else the application's.
+    // While the trap bar edits, the report view shows its combined table; else
+    // the application's. A build's worker never asks a window: it reads the
+    // application's table, which editing leaves alone until OK.
     SetFieldTableInUseProvider([this] {
+        if (const QCoreApplication* qapp = QCoreApplication::instance();
+            qapp && QThread::currentThread() != qapp->thread())
+            return m_reportDB.get();
         IReportView* view = GetReportView();
         CReportDB* shown = view ? view->GetReportDB() : nullptr;
         return shown ? shown : m_reportDB.get();
