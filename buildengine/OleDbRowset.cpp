@@ -376,7 +376,12 @@ bool COleDbWrapper::CopyRow(sqlite3_stmt* stmt)
                 cell.status = DbStatus::IsNull;
                 break;
             }
-            cell.text = cp1252::fromUtf8(std::string_view(text, static_cast<size_t>(bytes)));
+            const std::string_view utf8(text, static_cast<size_t>(bytes));
+            // ASCII is the same in both encodings: copied into the cell's own storage.
+            if (cp1252::isAscii(utf8))
+                cell.text.assign(utf8);
+            else
+                cell.text = cp1252::fromUtf8(utf8);
             if (cell.size > 0 && cell.text.size() >= cell.size) {
                 cell.text.resize(cell.size - 1);
                 cell.status = DbStatus::Truncated;
