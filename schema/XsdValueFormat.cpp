@@ -64,6 +64,23 @@ std::string Printf(const char* format, int a, int b = 0, int c = 0, int d = 0, i
     return buffer;
 }
 
+// value zero-padded to width digits, as "%0*d" writes it.
+void AppendPadded(std::string& out, int value, int width)
+{
+    if (value < 0 || (width == 2 && value > 99) || (width == 4 && value > 9999)) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        out += buffer;
+        return;
+    }
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, static_cast<size_t>(width));
+}
+
 bool IsXmlBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -123,11 +140,23 @@ void FormatXsdDate(DATE value, std::string& out, std::string_view type)
         else
             type = "time";
     }
-    if (type == "date")
-        out = Printf("%04d-%02d-%02d", p.year, p.month, p.day);
-    else if (type == "dateTime")
-        out = Printf("%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
-    else if (type == "time")
+    // The two forms written for nearly every date value, without printf.
+    if (type == "date" || type == "dateTime") {
+        out.clear();
+        AppendPadded(out, p.year, 4);
+        out += '-';
+        AppendPadded(out, p.month, 2);
+        out += '-';
+        AppendPadded(out, p.day, 2);
+        if (type == "dateTime") {
+            out += 'T';
+            AppendPadded(out, p.hour, 2);
+            out += ':';
+            AppendPadded(out, p.minute, 2);
+            out += ':';
+            AppendPadded(out, p.second, 2);
+        }
+    } else if (type == "time")
         out = Printf("%02d:%02d:%02d.000", p.hour, p.minute, p.second);
     else if (type == "gYear")
         out = Printf("%04d", p.year);
@@ -195,7 +224,7 @@ std::string FormatXsdValue(const Variant& value, int fieldType, int decimals, st
         return {};
     std::string text;
     if (fieldType == kFieldNumeric || fieldType == kFieldDate) {
-        const bool asText = IsXsdTextType(type);
+        const bool asText = !type.empty() && IsXsdTextType(type);
         const std::string_view form = asText ? std::string_view() : type;
         if (fieldType == kFieldNumeric)
             FormatXsdNumber(value, text, decimals, form);

@@ -165,6 +165,9 @@ TEST(FormatXsdDate, ByType)
     EXPECT_EQ(Date(MakeDate(2004, 3, 5), ""), "2004-03-05");
     EXPECT_EQ(Date(0.5, ""), "12:00:00.000");
     EXPECT_EQ(Date(MakeDate(1899, 12, 30), ""), "1899-12-30") << "midnight of day 0 is a date";
+    // Years before 1000 keep four digits; single-digit parts keep two.
+    EXPECT_EQ(Date(MakeDate(100, 1, 2, 3, 4, 5), "dateTime"), "0100-01-02T03:04:05");
+    EXPECT_EQ(Date(MakeDate(9999, 12, 31), "date"), "9999-12-31");
 
     // Numbers are read as dates; an invalid value leaves the output alone.
     std::string out = "kept";
