@@ -5,13 +5,16 @@
 
 #include "AppTestSupport.h"
 
+#include "app/Application.h"
 #include "app/CommandIds.h"
+#include "app/StartupServices.h"
 #include "app/MainView.h"
 #include "app/TreeBar.h"
 #include "core/ExtFileList.h"
 #include "core/PageSourceBinding.h"
 #include "core/WorkFiles.h"
 #include "engine/PageHeaderTemplate.h"
+#include "engine/TemplateFieldLists.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/TrapBar.h"
@@ -25,6 +28,8 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+
+#include <thread>
 
 using namespace tarnwick;
 
@@ -67,7 +72,56 @@ protected:
     CGViewWnd* view = nullptr;
 };
 
+// Start-up services that bring up nothing of their own: the test has loaded
+// the page source and made the file list.
+class QuietStartup final : public IStartupServices {
+public:
+    void CreateInputFileList() override {}
+    bool LoadPageSource() override { return true; }
+    void LoadSettings() override {}
+    void CreateWorkFolder() override {}
+    void InstallFormatter() override {}
+    void InstallFormulaServices() override {}
+    void InstallUiServices() override { SetMessageService(messages); }
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&) override { return std::make_unique<CEngineSlot>(); }
+    void DeleteInputFileList() override {}
+    void EndExtraction(IXmlEngineHost*) override {}
+    void UnloadPageSource() override {}
+    void DeleteEngine(std::unique_ptr<IXmlEngineHost>) override {}
+    void RemoveWorkFolder() override {}
+    void UninstallUiServices() override { SetMessageService(nullptr); }
+    std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
+};
+
 } // namespace
+
+TEST_F(FrameTemplateEditingTest, TheProgramsFieldTableInUseIsTheEditsWhileTheBarIsOpen)
+{
+    f.reset(); // the program makes its own window
+    QuietStartup services;
+    CKestraApp app(std::make_unique<apptest::TextProfileStore>());
+    ASSERT_EQ(app.InitInstance({}, services, false), CKestraApp::StartResult::Run);
+    EXPECT_EQ(GetFieldTableInUse(), &app.ReportDB());
+    auto* report = qobject_cast<CGViewWnd*>(app.Frame()->View()->ChildAt(CKestraView::kReport));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->Doc().OpenReport(dir.write("r.txt", "INVOICE 4711\r\nother\r\n").string()));
+    app.Frame()->UpdateAllViews();
+    report->SetSelection(1, 1, 1, 1, 0, 6);
+    app.Frame()->UpdateCommands();
+    app.Frame()->Action(cmd::kNewTemplate)->trigger();
+    CTrapBar* bar = report->GetTrapBar();
+    ASSERT_NE(bar, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Session().GetReportDB() != nullptr, 3000);
+    EXPECT_EQ(GetFieldTableInUse(), bar->Session().GetReportDB());
+    CReportDB* seenByWorker = nullptr;
+    std::thread([&seenByWorker] { seenByWorker = GetFieldTableInUse(); }).join();
+    EXPECT_EQ(seenByWorker, &app.ReportDB()) << "a build's worker keeps to the application's table";
+
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    EXPECT_EQ(GetFieldTableInUse(), &app.ReportDB());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    GetLevelArray().ClearAll();
+}
 
 TEST_F(FrameTemplateEditingTest, KeyTablesKeepOnlyTheTrapBarKeys)
 {
