@@ -472,3 +472,38 @@ TEST_F(TrapBarViewTest, TheBarScrollsAndChangesFontWithTheView)
     QApplication::processEvents();
     EXPECT_EQ(view->viewport()->geometry().top(), bar->geometry().bottom() + 1) << "the report lines follow the bar's height";
 }
+
+TEST_F(TrapBarViewTest, ATemplateWithoutFieldsShowsItsRecordsWhole)
+{
+    DefineTemplate(1, "Invoice", "INVOICE", 2);
+    Reclassify();
+    frame.selected = 1;
+    view->HandleCommand(reportcmd::kEditSelectedTemplate);
+    CTrapBar* bar = view->GetTrapBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(view->IsWholeRecordHighlight());
+    QTRY_VERIFY_WITH_TIMEOUT(bar->Session().GetReportDB() != nullptr, 3000);
+    EXPECT_TRUE(view->IsWholeRecordHighlight()) << "still without fields after the re-evaluation";
+    view->ClearSelection();
+    const QImage image = view->RenderImage();
+    auto background = [&](int column, int row) {
+        return QColor(image.pixel(view->LeftMargin() + column * view->CharWidth() + 1, row * view->LineHeight() + 1));
+    };
+    const QColor highlight(192, 192, 192);
+    EXPECT_EQ(background(3, 0), highlight) << "the key line";
+    EXPECT_EQ(background(3, 1), highlight) << "the record's second line";
+    EXPECT_NE(background(3, 2), highlight) << "a line outside the record";
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    EXPECT_FALSE(view->IsWholeRecordHighlight());
+
+    // Template display after editing: the tree's template is shown, the others stay as they are.
+    for (int i = 0; i < CLevelArray::GetSize(); ++i)
+        GetLevelArray()[i].SetVisible(i == 3);
+    view->RestoreTemplateDisplay();
+    EXPECT_TRUE(GetLevelArray()[1].IsVisible());
+    EXPECT_TRUE(GetLevelArray()[3].IsVisible());
+    EXPECT_FALSE(GetLevelArray()[2].IsVisible());
+    frame.selected = -1;
+    view->RestoreTemplateDisplay();
+    EXPECT_TRUE(GetLevelArray()[2].IsVisible());
+}
