@@ -195,8 +195,11 @@ CMainFrame::~CMainFrame()
         m_services.doc->disconnect(this);
     if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()); ui && &ui->Browser() == m_browser.get())
         ui->SetBrowser(nullptr);
-    if (CGViewWnd* report = ReportView())
+    // The report view goes after the frame's own members: it must not call back.
+    if (CGViewWnd* report = ReportView()) {
         report->SetFrame(nullptr);
+        report->SetStatusSink(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- commands

@@ -86,8 +86,11 @@ CGViewWnd::CGViewWnd(CExtFileList* files, QWidget* parent) : QAbstractScrollArea
 
 CGViewWnd::~CGViewWnd()
 {
-    // The bar's last words (its status text) must find the view whole.
-    delete GetTrapBar();
+    // The bar goes before the view's members: its last words must not reach them.
+    if (CTrapBar* bar = GetTrapBar()) {
+        bar->SetStatusSink(nullptr);
+        delete bar;
+    }
     if (GetReportView() == this)
         SetReportView(nullptr);
     delete m_pageWnd;
