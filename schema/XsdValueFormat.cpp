@@ -6,6 +6,7 @@
 #include "engine/TableField.h"
 #include "schema/XsdTypes.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -94,6 +95,49 @@ void ReplaceLineBreaksAndTabs(std::string& text)
     }
 }
 
+// What the formatter writes in its raw style (digits, a point, no grouping),
+// without its general path when the value is a whole number of the last
+// decimal place, as amounts and counts read from reports are. Otherwise (or
+// at the edges of the digit limit) the formatter writes it.
+std::string FormatRawNumber(double number, int decimals)
+{
+    constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals >= 0 && decimals <= 15 && std::isfinite(number) && IsWithinDigits(number, decimals)) {
+        // Whole numbers are rounded half away from zero, as the formatter does.
+        const double scaled = decimals == 0 ? std::round(number) : number * kPowers[decimals];
+        // Below 2^53 a scaled value that is whole is the decimal the formatter
+        // would round to: its distance from the exact product is far below a half.
+        if (scaled == std::trunc(scaled) && std::fabs(scaled) < 9007199254740992.0) {
+            const long long whole = static_cast<long long>(scaled);
+            const unsigned long long magnitude = whole < 0 ? 0ull - static_cast<unsigned long long>(whole)
+                                                           : static_cast<unsigned long long>(whole);
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+            std::string_view text(digits, static_cast<size_t>(end - digits));
+            std::string out;
+            if (whole < 0)
+                out += '-'; // a value that rounds to zero has no sign
+            const size_t count = text.size();
+            const size_t width = static_cast<size_t>(decimals);
+            if (count <= width) {
+                out += '0';
+                if (width > 0)
+                    out += '.';
+                out.append(width - count, '0');
+                out += text;
+            } else {
+                out += text.substr(0, count - width);
+                if (width > 0) {
+                    out += '.';
+                    out += text.substr(count - width);
+                }
+            }
+            return out;
+        }
+    }
+    return GetFormatter().FormatNumber(number, decimals, kNumberRaw);
+}
+
 } // namespace
 
 std::string FormatXsdNumber(double number, int decimals, std::string_view type)
@@ -116,10 +160,10 @@ std::string FormatXsdNumber(double number, int decimals, std::string_view type)
             if (whole < range->low || whole > range->high)
                 return {};
             // The integral part, without decimals: "3.00" is no integer's lexical form.
-            return GetFormatter().FormatNumber(whole, 0, kNumberRaw);
+            return FormatRawNumber(whole, 0);
         }
     }
-    return GetFormatter().FormatNumber(number, decimals, kNumberRaw);
+    return FormatRawNumber(number, decimals);
 }
 
 void FormatXsdNumber(const Variant& value, std::string& out, int decimals, std::string_view type)

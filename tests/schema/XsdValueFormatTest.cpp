@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
 
 using namespace tarnwick;
 
@@ -148,6 +153,30 @@ TEST(FormatXsdNumber, IgnoresTheUsersDecimalCharacter)
     EXPECT_EQ(Number(2.5, 2, "decimal"), "2.50");
     EXPECT_EQ(Number(1234567.25, 2, ""), "1234567.25");
     InstallFormatter(LocaleSnapshot::englishUnitedStates());
+}
+
+// Decimal numbers are written as the formatter's raw style writes them,
+// whichever way they are produced: ties, signs, zero, the digit limit.
+TEST(FormatXsdNumber, DecimalsAreTheFormattersRawDigits)
+{
+    InstallFormatter(LocaleSnapshot::englishUnitedStates());
+    const double edges[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.125, 1.005, 2.675, 0.1, 0.7,
+                            -0.3, -0.004, 0.005, 1234.25, -1234.25, 99999.995, 1e-20, -1e-20, 123456789012345.0,
+                            99999999999999.5, 999999999999999.0, 1e15, -1e15, 4503599627370495.5, 1e300, 3.0e-7};
+    std::mt19937_64 random(7);
+    std::vector<double> values(std::begin(edges), std::end(edges));
+    for (int i = 0; i < 20000; ++i) {
+        const int scale = static_cast<int>(random() % 8);
+        const double whole = static_cast<double>(static_cast<std::int64_t>(random() % 2000000001) - 1000000000);
+        values.push_back(whole / std::pow(10.0, scale));                        // what reports hold
+        values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 70)));
+    }
+    for (const double value : values) {
+        for (int decimals = 0; decimals <= 16; ++decimals) {
+            ASSERT_EQ(FormatXsdNumber(value, decimals, ""), GetFormatter().FormatNumber(value, decimals, kNumberRaw))
+                << std::hexfloat << value << " decimals " << decimals;
+        }
+    }
 }
 
 TEST(FormatXsdDate, ByType)
