@@ -24,6 +24,14 @@ void CLevelArray::ClearAll()
     ResetRelationCache();
 }
 
+void CLevelArray::RestoreDisplay(int selected)
+{
+    for (int i = 0; i < kLevelCount; ++i)
+        if (selected < 0 || selected >= kLevelCount || i == selected)
+            m_levels[static_cast<size_t>(i)].SetVisible(true);
+    ResetRelationCache();
+}
+
 void CLevelArray::ResetRelationCache()
 {
     for (auto& entry : m_relationCache)

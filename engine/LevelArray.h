@@ -43,6 +43,11 @@ public:
     bool GetRelationsOn() const { return m_relationsOn; }
     void SetRelationsOn(bool on) { m_relationsOn = on; }
 
+    // After a template edit: the template selected in the template tree is
+    // shown again (every template when none is selected); the other display
+    // flags stay as they are.
+    void RestoreDisplay(int selected);
+
     // May template level match a line when lastMatched (-1 none) matched last on the page?
     bool IsLevelAllowed(int level, int lastMatched) const;
 

@@ -286,12 +286,7 @@ void CGViewWnd::ClearTemplates(int level)
 
 void CGViewWnd::RestoreTemplateDisplay()
 {
-    CLevelArray& levels = GetLevelArray();
-    const int selected = SelectedTemplate();
-    for (int i = 0; i < kLevelCount; ++i)
-        if (selected < 0 || selected >= kLevelCount || i == selected)
-            levels[i].SetVisible(true);
-    levels.ResetRelationCache();
+    GetLevelArray().RestoreDisplay(SelectedTemplate());
 }
 
 // ---- What the trap bar asks of the view -----------------------------------------

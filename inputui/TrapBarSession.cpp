@@ -908,11 +908,8 @@ void CTrapBarSession::ShowOnly(int level)
 
 void CTrapBarSession::RestoreDisplay()
 {
-    const int selected = m_host ? m_host->SelectedTemplate() : -1;
-    for (int i = 0; i < CLevelArray::GetSize(); ++i)
-        m_levels[i].SetVisible(selected < 0 || selected >= CLevelArray::GetSize() || i == selected);
+    m_levels.RestoreDisplay(m_host ? m_host->SelectedTemplate() : -1);
     m_levels.SetRelationsOn(true);
-    m_levels.ResetRelationCache();
 }
 
 void CTrapBarSession::Repage()
