@@ -299,9 +299,13 @@ void PlPage::ContinueVariableFields(const PageAnalysisEnv& env)
         const int openLine = m_state.GetOpenVariableLine(k);
         if (!level.IsVisible() || !level.IsUsed() || openLine <= 0)
             continue;
+        m_state.SetOpenVariableLine(k, 0);
+        // A record of the template starting on the first line closes the one
+        // left open; the record starts mark its own fields.
+        if (m_lines.GetLine(first).GetLevelLine(k, 0) == 0)
+            continue;
         previous->MarkVariableFields(openLine, 0, k, true, env);
         MarkVariableFields(first, 0, k, false, env);
-        m_state.SetOpenVariableLine(k, 0);
     }
 }
 
