@@ -235,9 +235,16 @@ TEST_F(TrapBarViewTest, NewTemplateFromTwoLinesShowsTheEditLiveAndOkAppliesEachF
         int start = 0, length = 0;
         EXPECT_TRUE(key->GetSegment(0, start, length));
         EXPECT_EQ(start, 8) << "the floating field after the trap, page " << page;
-        ASSERT_GE(second->GetSegmentCount(), 2) << page;
+        // The fixed field and the notes (as wide as the widest line), each once;
+        // the notes run on to the page's end.
+        ASSERT_EQ(second->GetSegmentCount(), 2) << page;
         EXPECT_TRUE(second->GetSegment(0, start, length));
         EXPECT_EQ(std::pair(start, length), std::pair(11, 5)) << page;
+        EXPECT_TRUE(second->GetSegment(1, start, length));
+        EXPECT_EQ(std::pair(start, length), std::pair(28, 40)) << page;
+        ASSERT_EQ(other->GetSegmentCount(), 1) << page;
+        EXPECT_TRUE(other->GetSegment(0, start, length));
+        EXPECT_EQ(start, 28) << page;
     }
     // A field under the selection while editing still has only its place name.
     statuses.clear();
