@@ -1,5 +1,7 @@
 #include "inputui/TrapFieldNames.h"
 
+#include "inputui/FieldWizard.h"
+
 #include "core/FieldNames.h"
 #include "core/Formatter.h"
 #include "core/Messages.h"
@@ -110,33 +112,6 @@ std::string MakeFieldName(const CReportDB& table, const CReportDB& app, std::str
     return {};
 }
 
-int ClassifySampleValue(std::string_view text, int& decimals, double& value)
-{
-    decimals = 0;
-    value = 0;
-    const std::string_view t = Trim(text);
-    if (t.empty())
-        return 0;
-    const bool allDigits = std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (allDigits && t.size() <= 4) {
-        value = std::stod(std::string(t));
-        return 3;
-    }
-    const bool hasDigit = std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (hasDigit && ParseNumberText(t, value)) {
-        const size_t point = t.rfind(GetDecimalChar());
-        if (point != std::string_view::npos) {
-            for (size_t i = point + 1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
-                ++decimals;
-        }
-        return 1;
-    }
-    DATE date = 0;
-    if (hasDigit && ParseDateText(t, date))
-        return 4;
-    return 0;
-}
-
 FieldTypeGuess GuessFieldTypeFromText(std::string_view sample, int characterLength)
 {
     FieldTypeGuess guess;
@@ -144,26 +119,18 @@ FieldTypeGuess GuessFieldTypeFromText(std::string_view sample, int characterLeng
     const std::string_view text = TrimRight(sample);
     int decimals = 0;
     double value = 0;
-    const bool leadingZero = !text.empty() && text.front() == '0';
-    switch (ClassifySampleValue(text, decimals, value)) {
+    // The same reading of a value as the automatic definition's, so a field
+    // marked by hand gets the type Auto-Define would give it.
+    const int kind = ClassifyValue(text, &decimals, &value);
+    switch (IsZeroPaddedCode(text, kind, decimals, value) ? 2 : kind) {
     case 1:
-        if (decimals == 0 && value != 0 && leadingZero) {
-            guess.type = kFieldCharacter;
-            guess.length = charLength;
-        } else {
-            guess.type = kFieldNumeric;
-            guess.length = 18;
-            guess.decimals = std::min(decimals, 9);
-        }
+        guess.type = kFieldNumeric;
+        guess.length = 18;
+        guess.decimals = std::min(decimals, 9);
         break;
     case 3:
-        if (text.size() >= 2 && leadingZero) {
-            guess.type = kFieldCharacter;
-            guess.length = charLength;
-        } else {
-            guess.type = kFieldNumeric;
-            guess.length = 18;
-        }
+        guess.type = kFieldNumeric;
+        guess.length = 18;
         break;
     case 4:
         guess.type = kFieldDate;

@@ -35,10 +35,6 @@ bool IsFieldNameUsed(const CReportDB& table, const CReportDB& app, std::string_v
 // first unused one of A..Z, AA..AZ, ..., IA..IZ.
 std::string MakeFieldName(const CReportDB& table, const CReportDB& app, std::string_view text);
 
-// What a sample text looks like: 1 number, 3 short whole number (1 to 4
-// digits), 4 date, 0 anything else. decimals and value are set for numbers.
-int ClassifySampleValue(std::string_view text, int& decimals, double& value);
-
 struct FieldTypeGuess {
     int type = 10;
     int length = 0;
