@@ -205,14 +205,17 @@ int ExtractOnly(const std::filesystem::path& report, const std::filesystem::path
         AddFields(table);
         CXmlEngine engine(&table);
         ok = engine.PopulateLevelTables(-1);
-        rows = Count(engine.GetWorkDbPath(), "SELECT (SELECT count(*) FROM L1) + (SELECT count(*) FROM L2)");
-        if (dump)
+        // Reading the tables back is no part of the work timed: only with a dump.
+        if (dump) {
+            rows = Count(engine.GetWorkDbPath(), "SELECT (SELECT count(*) FROM L1) + (SELECT count(*) FROM L2)");
             Dump(engine.GetWorkDbPath(), dump);
+        }
         engine.EndExtraction();
         SetExtFileList(nullptr);
     }
     std::filesystem::remove_all(work);
-    std::printf("rows %ld\n", rows);
+    if (dump)
+        std::printf("rows %ld\n", rows);
     return ok ? 0 : 1;
 }
 
