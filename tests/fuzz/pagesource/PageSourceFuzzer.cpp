@@ -61,22 +61,28 @@ uint16_t OpenWith(const std::string& path, const Rules& r)
 
 using Pages = std::vector<std::vector<std::string>>;
 
+// A page's lines, each after the code GetLine gave for it.
+std::vector<std::string> ReadPage(uint16_t h, int page, int maxLine)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(maxLine) + 1);
+    const int lines = PGFFileGetNoLinesInPage(h, page);
+    std::vector<std::string> text;
+    for (int i = 0; i < lines; ++i) {
+        const int r = PGFFileGetLine(h, buffer.data(), static_cast<int32_t>(buffer.size()), i);
+        if (r == 0)
+            break;
+        if (r < 0 || r > 2 || std::strlen(buffer.data()) > static_cast<std::size_t>(maxLine))
+            std::abort();
+        text.push_back(std::to_string(r) + buffer.data());
+    }
+    return text;
+}
+
 Pages ReadAll(uint16_t h, int maxLine)
 {
     Pages pages;
-    std::vector<char> buffer(static_cast<std::size_t>(maxLine) + 1);
     for (int page = 1; PGFFileGoToPage(h, page); ++page) {
-        const int lines = PGFFileGetNoLinesInPage(h, page);
-        std::vector<std::string> text;
-        for (int i = 0; i < lines; ++i) {
-            const int r = PGFFileGetLine(h, buffer.data(), static_cast<int32_t>(buffer.size()), i);
-            if (r == 0)
-                break;
-            if (r < 0 || r > 2 || std::strlen(buffer.data()) > static_cast<std::size_t>(maxLine))
-                std::abort();
-            text.emplace_back(buffer.data());
-        }
-        pages.push_back(std::move(text));
+        pages.push_back(ReadPage(h, page, maxLine));
         if (page > 1000000)
             std::abort(); // no input this small has so many pages
     }
@@ -133,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Pages pages = ReadAll(h, maxLine);
     if (pages.empty())
         std::abort();
+    // Read in the order pages were indexed, most lines came from the index's
+    // own reading; read backwards, they are read afresh: the same lines.
+    for (int p = static_cast<int>(pages.size()); p >= 1; --p) {
+        if (!PGFFileGoToPage(h, p) || ReadPage(h, p, maxLine) != pages[static_cast<std::size_t>(p - 1)])
+            std::abort();
+    }
     char found[8];
     int page = 0;
     if (size > 12) {
