@@ -21,8 +21,9 @@ constexpr char kFilterColumn[] = "_filter";
 constexpr char kLineIndex[] = "_line_ind";
 // Rows written by one INSERT during extraction: each statement run costs about
 // as much as the rows it writes, and nobody reads a level table before the
-// commits, which write the rows held back first.
-constexpr int kInsertBatchRows = 16;
+// commits, which write the rows held back first. Fifty rows divide the default
+// commit of 500 evenly.
+constexpr int kInsertBatchRows = 50;
 
 } // namespace
 

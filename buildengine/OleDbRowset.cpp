@@ -301,8 +301,7 @@ void COleDbWrapper::CloseRowset()
     // Rows held back for the insert statement are written before it goes.
     if (m_heldCount > 0 && !FlushInserts())
         m_heldInsertFailed = true;
-    m_batchInsert.reset();
-    m_batchRows = 0;
+    ResetBatchStatements();
     m_parameters.Clear();
     ReleaseRowset();
     m_command.reset();

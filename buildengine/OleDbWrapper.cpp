@@ -328,8 +328,7 @@ bool COleDbWrapper::PrepareCommand(const std::string& text)
     // Rows held back for the previous insert statement are written with it.
     if (m_heldCount > 0 && !FlushInserts())
         m_heldInsertFailed = true;
-    m_batchInsert.reset();
-    m_batchRows = 0;
+    ResetBatchStatements();
     // A rowset running on the previous command goes with it.
     if (m_cursor && m_cursor == m_command.get())
         ReleaseRowset();
@@ -665,13 +664,34 @@ bool COleDbWrapper::FlushInserts()
         LogOleDbError(SQLITE_MISUSE, "InsertRow", "the table is not open for inserting");
         return false;
     }
-    // Fewer rows than a batch: one statement each, in order.
     const int columns = sqlite3_bind_parameter_count(m_command.get());
+    // Fewer rows than a batch, as at every commit: one statement for them all,
+    // prepared once for each count.
+    if (count > 1 && count < m_batchRows && m_batchInsert) {
+        if (m_partialInserts.size() < static_cast<size_t>(m_batchRows))
+            m_partialInserts.resize(static_cast<size_t>(m_batchRows));
+        CStatement& partial = m_partialInserts[static_cast<size_t>(count)];
+        if (!partial
+            && PrepareUtf8(cp1252::toUtf8(InsertSql(QuoteName(m_tableName), m_columns, count)), partial,
+                           "sqlite3_prepare_v2")
+            && sqlite3_bind_parameter_count(partial.get()) != count * columns)
+            partial.reset();
+        if (partial)
+            return ExecuteInsert(partial.get(), m_heldRows.data(), count, columns);
+    }
+    // Otherwise one statement each, in order.
     for (int r = 0; r < count; ++r) {
         if (!ExecuteInsert(m_command.get(), &m_heldRows[static_cast<size_t>(r)], 1, columns))
             return false;
     }
     return true;
+}
+
+void COleDbWrapper::ResetBatchStatements()
+{
+    m_batchInsert.reset();
+    m_batchRows = 0;
+    m_partialInserts.clear();
 }
 
 void COleDbWrapper::DropHeldInserts()

@@ -231,6 +231,7 @@ private:
     bool FlushInserts();
     bool ExecuteInsert(sqlite3_stmt* stmt, const CRowBuffer* rows, int count, int columns);
     void DropHeldInserts();
+    void ResetBatchStatements();
 
     // Connection.
     std::shared_ptr<CWorkDbConnection> m_connection;
@@ -249,6 +250,8 @@ private:
     int m_insertBatch = 1;
     CStatement m_batchInsert;
     int m_batchRows = 0;                 // rows of m_batchInsert, 0: not prepared
+    // Statements for fewer rows than a batch (a commit's last rows), by row count.
+    std::vector<CStatement> m_partialInserts;
     std::vector<CRowBuffer> m_heldRows;  // storage reused from batch to batch
     int m_heldCount = 0;
     bool m_heldInsertFailed = false;     // a write of held rows failed outside InsertRow
