@@ -18,6 +18,7 @@
 #include "inputui/GViewWnd.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/TrapBar.h"
+#include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -37,13 +38,8 @@ namespace {
 
 class FrameTemplateEditingTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto path = (testsupport::buildLibraryDir() / kPageSourceLibraryName).string();
-        ASSERT_TRUE(LoadPageSourceLibrary(path)) << path;
-        InstallPageHeaderTemplate();
-    }
-    static void TearDownTestSuite() { UnloadPageSourceLibrary(); }
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
 
     void SetUp() override
     {

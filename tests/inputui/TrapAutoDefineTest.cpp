@@ -18,6 +18,7 @@
 #include "inputui/TrapAutoDefine.h"
 #include "inputui/TrapBarSession.h"
 #include "inputui/TrapPageSource.h"
+#include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -35,13 +36,8 @@ constexpr int kMaxTrap = 80;
 
 class TrapAutoDefineTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto path = (testsupport::buildLibraryDir() / kPageSourceLibraryName).string();
-        ASSERT_TRUE(LoadPageSourceLibrary(path)) << path;
-        InstallPageHeaderTemplate();
-    }
-    static void TearDownTestSuite() { UnloadPageSourceLibrary(); }
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
 
     void SetUp() override
     {

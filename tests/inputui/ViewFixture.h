@@ -12,6 +12,7 @@
 #include "engine/LevelArray.h"
 #include "engine/PageHeaderTemplate.h"
 #include "inputui/GViewWnd.h"
+#include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -27,13 +28,8 @@ using namespace tarnwick;
 
 class ViewFixture : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto path = (testsupport::buildLibraryDir() / tarnwick::kPageSourceLibraryName).string();
-        ASSERT_TRUE(tarnwick::LoadPageSourceLibrary(path)) << path;
-        tarnwick::InstallPageHeaderTemplate();
-    }
-    static void TearDownTestSuite() { tarnwick::UnloadPageSourceLibrary(); }
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
 
     void SetUp() override
     {

@@ -9,6 +9,7 @@
 #include "core/WorkFiles.h"
 #include "engine/LevelArray.h"
 #include "engine/PageHeaderTemplate.h"
+#include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -21,13 +22,8 @@ using namespace tarnwick;
 
 class ReportFixture : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const auto path = (testsupport::buildLibraryDir() / tarnwick::kPageSourceLibraryName).string();
-        ASSERT_TRUE(tarnwick::LoadPageSourceLibrary(path)) << path;
-        tarnwick::InstallPageHeaderTemplate();
-    }
-    static void TearDownTestSuite() { tarnwick::UnloadPageSourceLibrary(); }
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
 
     void SetUp() override
     {
