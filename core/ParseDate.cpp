@@ -243,6 +243,55 @@ bool parseDatePart(std::string_view full, char stop, char order, int startYearOf
     return true;
 }
 
+// True when the list holds a "D" item.
+bool listHasDateItem(std::string_view list)
+{
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = list.size();
+        std::string_view item = list.substr(start, comma - start);
+        start = comma + 1;
+        while (!item.empty() && isSpace(item.front()))
+            item.remove_prefix(1);
+        while (!item.empty() && isSpace(item.back()))
+            item.remove_suffix(1);
+        if (item.size() == 1 && (item[0] == 'D' || item[0] == 'd'))
+            return true;
+    }
+    return false;
+}
+
+// The commonest date in a report: three groups of one to four digits with a
+// date separator between them, then nothing but white space. No time item can
+// take such a text (a time never ends at a date separator), so a list with a
+// "D" item reads it as that item does. False: another shape, or no valid date
+// (the general walk then decides).
+bool readPlainDate(std::string_view body, char order, int startYearOffset, int& year, int& month, int& day)
+{
+    Group groups[3];
+    const std::size_t n = body.size();
+    std::size_t i = 0;
+    for (int g = 0; g < 3; ++g) {
+        const std::size_t start = i;
+        int value = 0;
+        while (i < n && i - start < 5 && isDigit(body[i]))
+            value = value * 10 + (body[i++] - '0');
+        const int digits = static_cast<int>(i - start);
+        if (digits == 0 || digits > 4)
+            return false;
+        groups[g] = {value, digits};
+        if (g < 2) {
+            if (i >= n || !isDateSeparator(body[i]))
+                return false;
+            ++i;
+        }
+    }
+    return onlySpace(body.substr(i))
+        && validateDate(order, groups[0], groups[1], groups[2], startYearOffset, year, month, day);
+}
+
 bool readFraction(std::string_view text, std::size_t& i, char decimal, double& fraction)
 {
     fraction = 0;
@@ -381,6 +430,17 @@ bool ParseDateText(std::string_view text, DATE& out, const char* datePattern, co
     const char order0 = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(patternText[0])));
     const char order = order0 == 'D' || order0 == 'Y' ? order0 : 'M';
     const std::string_view body = untilStop(text, stop);
+
+    int plainYear = 0, plainMonth = 0, plainDay = 0;
+    if (!body.empty() && isDigit(body[0]) && listHasDateItem(list)
+        && readPlainDate(body, order, settings.startYearOffset, plainYear, plainMonth, plainDay)) {
+        // A whole day: no fields to carry, no seconds to round.
+        DATE value = 0;
+        if (!PartsToOleDate(plainYear, plainMonth, plainDay, 0, 0, 0, value))
+            return false;
+        out = value;
+        return true;
+    }
 
     // Each part is read at most once, when an item first needs it.
     int dateState = 0, timeState = 0; // 0 unread, 1 read, -1 failed
