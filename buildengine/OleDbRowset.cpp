@@ -293,7 +293,7 @@ void COleDbWrapper::ReleaseRowset()
     m_updateTable.clear();
     m_originColumns.clear();
     FreeBindings();
-    m_columnMap.clear();
+    ClearColumnMap();
 }
 
 void COleDbWrapper::CloseRowset()
@@ -579,8 +579,31 @@ bool COleDbWrapper::GetColumnValue(int column, Variant& out, const CRowBuffer* b
 
 int COleDbWrapper::GetColumnIndex(std::string_view name) const
 {
+    const size_t count = m_columnLookups.size();
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = m_nextLookup + k;
+        if (i >= count)
+            i -= count;
+        if (m_columnLookups[i].first == name) {
+            m_nextLookup = i + 1;
+            return m_columnLookups[i].second;
+        }
+    }
     const auto it = m_columnMap.find(name);
-    return it == m_columnMap.end() ? -1 : it->second;
+    const int column = it == m_columnMap.end() ? -1 : it->second;
+    // Bounded, for callers that make up names as they go.
+    if (count < kMaxTableColumns) {
+        m_columnLookups.emplace_back(name, column);
+        m_nextLookup = count + 1;
+    }
+    return column;
+}
+
+void COleDbWrapper::ClearColumnMap()
+{
+    m_columnMap.clear();
+    m_columnLookups.clear();
+    m_nextLookup = 0;
 }
 
 bool COleDbWrapper::GetColumnValueByName(std::string_view name, Variant& out, const CRowBuffer* buffer) const
@@ -590,7 +613,7 @@ bool COleDbWrapper::GetColumnValueByName(std::string_view name, Variant& out, co
 
 void COleDbWrapper::MapColumnNames(const std::vector<std::string>* names)
 {
-    m_columnMap.clear();
+    ClearColumnMap();
     if (names) {
         const size_t count = std::min(names->size(), static_cast<size_t>(m_row.Count()));
         for (size_t i = 0; i < count; ++i)

@@ -226,6 +226,7 @@ private:
     bool FetchKeyed(int row);
     bool FetchForward(int row);
     void ReleaseRowset();
+    void ClearColumnMap();
     bool CheckOwnRowsLost(const char* callName);
     // Writes the rows held back by InsertRow; false (logged) when one fails.
     bool FlushInserts();
@@ -286,6 +287,11 @@ private:
     CRowBuffer m_row;
     std::vector<std::string> m_columnNames; // 1252, in bound order
     std::map<std::string, int, NoCaseLess> m_columnMap; // name (any case) -> column
+    // Names as asked of the open rowset and their columns: rows ask for the
+    // same names in the same order, so the next one is nearly always the one
+    // after the last hit.
+    mutable std::vector<std::pair<std::string, int>> m_columnLookups;
+    mutable size_t m_nextLookup = 0;
 
     // Row updates.
     std::string m_updateTable;              // quoted UTF-8 name, empty: read-only
