@@ -19,6 +19,7 @@
 // /usr/bin/time -v, which also counts the generation).
 
 #include "bench/BenchTiming.h"
+#include "bench/InvoiceReport.h"
 #include "buildengine/XmlEngine.h"
 #include "core/ExtFileList.h"
 #include "core/InputSettings.h"
@@ -49,6 +50,7 @@ using namespace tarnwick;
 namespace {
 
 using namespace benchtiming;
+using namespace benchinvoice;
 
 void Generate(const std::filesystem::path& path, long lines)
 {
@@ -116,19 +118,6 @@ const char* kAwkProgram =
     " substr($0,1,6)==\"  ITEM\"{print substr($0,8,6) \"|\" substr($0,19,4) \"|\" substr($0,30,8) \"|\""
     " substr($0,44,10) \"|\" substr($0,60,20)}";
 
-void SetUpLevels()
-{
-    CLevelArray& levels = GetLevelArray();
-    levels[1].SetMask("INVOICE");
-    levels[1].SetNoOfLines(1);
-    levels[2].SetMask("  ITEM");
-    levels[2].SetNoOfLines(1);
-    levels[2].SetParent(1);
-    levels[2].SetDirection(1);
-    levels[2].SetRelationship(1);
-    levels.ResetRelationCache();
-}
-
 void AddFields(CReportDB& table)
 {
     Add(table, Field("InvNo", kFieldNumeric, 1, 8, 6));
@@ -140,19 +129,6 @@ void AddFields(CReportDB& table)
     Add(table, Field("ItemDate", kFieldDate, 2, 43, 10));
     Add(table, Field("Descr", kFieldCharacter, 2, 59, 20));
     table.UpdateRecordLayout();
-}
-
-bool LoadLibrary()
-{
-    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
-                     kPageSourceLibraryName;
-    if (!LoadPageSourceLibrary(lib.string())) {
-        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
-        return false;
-    }
-    InstallPageHeaderTemplate();
-    GetInputSettings().oemInput = false;
-    return true;
 }
 
 // Every row of the level tables as text, to compare two builds' results.
@@ -195,12 +171,7 @@ int ExtractOnly(const std::filesystem::path& report, const std::filesystem::path
     bool ok = LoadLibrary();
     long rows = -1;
     if (ok) {
-        PrivateWorkFolder workFolder(work.string());
-        CExtFileList files;
-        SetExtFileList(&files);
-        std::uint16_t id = 0;
-        files.AddFile(report.string(), id);
-        SetUpLevels();
+        OpenedReport opened(report, work);
         CReportDB table;
         AddFields(table);
         CXmlEngine engine(&table);
@@ -211,7 +182,6 @@ int ExtractOnly(const std::filesystem::path& report, const std::filesystem::path
             Dump(engine.GetWorkDbPath(), dump);
         }
         engine.EndExtraction();
-        SetExtFileList(nullptr);
     }
     std::filesystem::remove_all(work);
     if (dump)
@@ -256,13 +226,7 @@ int main(int argc, char** argv)
     double extractSeconds = -1, knitSeconds = -1, extractCpu = -1, knitCpu = -1;
     long invoices = -1, items = -1, linked = -1;
     {
-        PrivateWorkFolder workFolder(work.string());
-        CExtFileList files;
-        SetExtFileList(&files);
-        std::uint16_t id = 0;
-        files.AddFile(report.string(), id);
-
-        SetUpLevels();
+        OpenedReport opened(report, work);
         CReportDB table;
         AddFields(table);
 
@@ -281,7 +245,6 @@ int main(int argc, char** argv)
         items = Count(engine.GetWorkDbPath(), "SELECT count(*) FROM L2");
         linked = Count(engine.GetWorkDbPath(), "SELECT count(*) FROM L2 WHERE _L1line IS NOT NULL");
         engine.EndExtraction();
-        SetExtFileList(nullptr);
     }
     const long peakKb = PeakRssKb();
 

@@ -15,6 +15,7 @@
 // Memory is flat when the peak stays the same for 1M and 4M lines.
 
 #include "bench/BenchTiming.h"
+#include "bench/InvoiceReport.h"
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlEngine.h"
@@ -46,6 +47,7 @@ using namespace tarnwick;
 namespace {
 
 using namespace benchtiming;
+using namespace benchinvoice;
 
 // The extraction benchmark's report: an invoice line, three item lines and
 // six remark lines in every ten, pages of 60 lines.
@@ -155,32 +157,6 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
     return !x && !y;
 }
 
-bool LoadLibrary()
-{
-    const auto lib = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "lib" /
-                     kPageSourceLibraryName;
-    if (!LoadPageSourceLibrary(lib.string())) {
-        std::fprintf(stderr, "cannot load %s\n", lib.c_str());
-        return false;
-    }
-    InstallPageHeaderTemplate();
-    GetInputSettings().oemInput = false;
-    return true;
-}
-
-void SetUpLevels()
-{
-    CLevelArray& levels = GetLevelArray();
-    levels[1].SetMask("INVOICE");
-    levels[1].SetNoOfLines(1);
-    levels[2].SetMask("  ITEM");
-    levels[2].SetNoOfLines(1);
-    levels[2].SetParent(1);
-    levels[2].SetDirection(1);
-    levels[2].SetRelationship(1);
-    levels.ResetRelationCache();
-}
-
 void AddFields(CReportDB& table)
 {
     Add(table, "InvNo", kFieldNumeric, 1, 8, 6);
@@ -196,12 +172,7 @@ void AddFields(CReportDB& table)
 // Extraction, knitting and writing "tarnwick.XML" in the folder work.
 bool WholeRoad(const std::filesystem::path& report, const std::filesystem::path& work, double* writeSeconds)
 {
-    PrivateWorkFolder workFolder(work.string());
-    CExtFileList files;
-    SetExtFileList(&files);
-    std::uint16_t id = 0;
-    files.AddFile(report.string(), id);
-    SetUpLevels();
+    OpenedReport opened(report, work);
     CReportDB table;
     AddFields(table);
 
@@ -218,7 +189,6 @@ bool WholeRoad(const std::filesystem::path& report, const std::filesystem::path&
     if (ok && writeSeconds)
         *writeSeconds = Seconds(writeStart);
     engine.EndExtraction();
-    SetExtFileList(nullptr);
     return ok;
 }
 
