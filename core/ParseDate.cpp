@@ -243,20 +243,30 @@ bool parseDatePart(std::string_view full, char stop, char order, int startYearOf
     return true;
 }
 
+// The next item of a comma-separated pattern list from start (which moves
+// past it), without surrounding white space; false when the list is used up.
+bool nextListItem(std::string_view list, std::size_t& start, std::string_view& item)
+{
+    if (start > list.size())
+        return false;
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos)
+        comma = list.size();
+    item = list.substr(start, comma - start);
+    start = comma + 1;
+    while (!item.empty() && isSpace(item.front()))
+        item.remove_prefix(1);
+    while (!item.empty() && isSpace(item.back()))
+        item.remove_suffix(1);
+    return true;
+}
+
 // True when the list holds a "D" item.
 bool listHasDateItem(std::string_view list)
 {
     std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos)
-            comma = list.size();
-        std::string_view item = list.substr(start, comma - start);
-        start = comma + 1;
-        while (!item.empty() && isSpace(item.front()))
-            item.remove_prefix(1);
-        while (!item.empty() && isSpace(item.back()))
-            item.remove_suffix(1);
+    std::string_view item;
+    while (nextListItem(list, start, item)) {
         if (item.size() == 1 && (item[0] == 'D' || item[0] == 'd'))
             return true;
     }
@@ -462,16 +472,8 @@ bool ParseDateText(std::string_view text, DATE& out, const char* datePattern, co
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     double seconds = 0;
     std::size_t start = 0;
-    while (!fits && start <= list.size()) {
-        std::size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos)
-            comma = list.size();
-        std::string_view item = list.substr(start, comma - start);
-        start = comma + 1;
-        while (!item.empty() && isSpace(item.front()))
-            item.remove_prefix(1);
-        while (!item.empty() && isSpace(item.back()))
-            item.remove_suffix(1);
+    std::string_view item;
+    while (!fits && nextListItem(list, start, item)) {
         if (item.empty())
             continue;
         char upper[4] = {};
