@@ -13,6 +13,7 @@
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 
+#include <QStringList>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -43,6 +44,14 @@ std::string Format(const char* format, ...)
     if (length < 0)
         return {};
     return std::string(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer - 1);
+}
+
+// Whether the settings hold any key directly in the section.
+bool SectionHasOptions(const std::string& section)
+{
+    auto s = settings::open();
+    s->beginGroup(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())));
+    return !s->childKeys().isEmpty();
 }
 
 } // namespace
@@ -133,10 +142,17 @@ void COleDbWrapper::LoadSettings(const std::string& connectionString)
     m_settingsSection = keys::kExportOleDb;
     if (!m_progId.empty())
         m_settingsSection += "/" + m_progId;
-    m_useSqlInsert = settings::readInt(m_settingsSection, keys::kUseSQLInsert, 0) != 0;
-    m_useSqlCreateTable = settings::readInt(m_settingsSection, keys::kUseSQLCreateTable, 0) != 0;
-    m_rowsPerTransaction = settings::readInt(m_settingsSection, keys::kRowsPerTransaction, 500);
-    m_useSqlDropView = settings::readInt(m_settingsSection, keys::kUseSQLDropView, 0) != 0;
+    // Every read opens the settings files anew and a build opens a connection
+    // for each level: when the section holds no option at all, which is the
+    // usual case, one look gives the defaults.
+    const bool anySet = SectionHasOptions(m_settingsSection);
+    auto readInt = [&](const char* key, int defaultValue) {
+        return anySet ? settings::readInt(m_settingsSection, key, defaultValue) : defaultValue;
+    };
+    m_useSqlInsert = readInt(keys::kUseSQLInsert, 0) != 0;
+    m_useSqlCreateTable = readInt(keys::kUseSQLCreateTable, 0) != 0;
+    m_rowsPerTransaction = readInt(keys::kRowsPerTransaction, 500);
+    m_useSqlDropView = readInt(keys::kUseSQLDropView, 0) != 0;
 
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
