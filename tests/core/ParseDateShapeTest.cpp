@@ -3,10 +3,7 @@
 // edges of that shape and of the pattern list, where the short road must give
 // exactly what the full walk gives.
 
-#include "core/ParseDate.h"
-#include "core/ShellServices.h"
-
-#include <gtest/gtest.h>
+#include "ParseDateSupport.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +13,7 @@ using namespace tarnwick;
 
 namespace {
 
-using Stamp = std::tuple<int, int, int, int, int, int>;
+using parsedatetest::Stamp;
 
 struct Case {
     std::string text; // may hold a zero byte
@@ -26,21 +23,9 @@ struct Case {
     std::optional<Stamp> want;
 };
 
-std::optional<Stamp> parse(const Case& c)
-{
-    COleDateTime out;
-    if (!ParseDateText(c.text, out, c.pattern, c.list, c.stop))
-        return std::nullopt;
-    DateTimeParts p;
-    EXPECT_TRUE(out.GetParts(p));
-    return Stamp{p.year, p.month, p.day, p.hour, p.minute, p.second};
-}
+std::optional<Stamp> parse(const Case& c) { return parsedatetest::parse(c.text, c.pattern, c.list, c.stop); }
 
-class ParseDateShapeTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetNumberDateSettings(NumberDateSettings{}); }
-    void TearDown() override { SetNumberDateSettings(NumberDateSettings{}); }
-};
+class ParseDateShapeTest : public parsedatetest::DefaultSettingsTest {};
 
 } // namespace
 

@@ -1,7 +1,4 @@
-#include "core/ParseDate.h"
-#include "core/ShellServices.h"
-
-#include <gtest/gtest.h>
+#include "ParseDateSupport.h"
 
 #include <optional>
 #include <tuple>
@@ -10,24 +7,10 @@ using namespace tarnwick;
 
 namespace {
 
-using Stamp = std::tuple<int, int, int, int, int, int>;
+using parsedatetest::parse;
+using parsedatetest::Stamp;
 
-std::optional<Stamp> parse(std::string_view text, const char* pattern = "M/D/Y", const char* list = "D,DT,T",
-                           char stop = 0)
-{
-    COleDateTime out;
-    if (!ParseDateText(text, out, pattern, list, stop))
-        return std::nullopt;
-    DateTimeParts p;
-    EXPECT_TRUE(out.GetParts(p));
-    return Stamp{p.year, p.month, p.day, p.hour, p.minute, p.second};
-}
-
-class ParseDateTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetNumberDateSettings(NumberDateSettings{}); }
-    void TearDown() override { SetNumberDateSettings(NumberDateSettings{}); }
-};
+class ParseDateTest : public parsedatetest::DefaultSettingsTest {};
 
 struct Case {
     const char* text;

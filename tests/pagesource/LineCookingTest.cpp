@@ -49,17 +49,25 @@ protected:
     testsupport::TempDir dir;
 };
 
-std::vector<Line> Cook(const testsupport::TempDir& dir, const CookCase& c)
+// The case's bytes as a report, opened with the case's settings.
+std::unique_ptr<CPageSourceFile> Open(const testsupport::TempDir& dir, const CookCase& c)
 {
     const auto path = dir.write("report.prn", c.bytes);
-    CPageSourceFile file(c.settings.maxLineSize);
-    EXPECT_TRUE(file.Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
-    file.SetCtrlCharInfo(c.settings.lead, c.settings.ignoreFormFeeds, c.settings.ignoreControl);
-    file.SetPageHeaderLength(c.settings.headerLength);
-    file.SetMaxPageSize(c.settings.maxPageSize);
-    file.SetHolePageLines(c.settings.holeLines);
-    file.SetFileIsAnsi(c.settings.ansi);
-    file.SetBatchMode(true);
+    auto file = std::make_unique<CPageSourceFile>(c.settings.maxLineSize);
+    EXPECT_TRUE(file->Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
+    file->SetCtrlCharInfo(c.settings.lead, c.settings.ignoreFormFeeds, c.settings.ignoreControl);
+    file->SetPageHeaderLength(c.settings.headerLength);
+    file->SetMaxPageSize(c.settings.maxPageSize);
+    file->SetHolePageLines(c.settings.holeLines);
+    file->SetFileIsAnsi(c.settings.ansi);
+    file->SetBatchMode(true);
+    return file;
+}
+
+std::vector<Line> Cook(const testsupport::TempDir& dir, const CookCase& c)
+{
+    const auto opened = Open(dir, c);
+    CPageSourceFile& file = *opened;
     std::vector<Line> lines;
     for (const int index : c.indexes) {
         const int result = file.GetLine(index);
@@ -77,15 +85,8 @@ TEST_P(LineCookingTest, CooksLines)
 // first (which keeps the cooked lines for the read that follows).
 std::vector<std::string> Trace(const testsupport::TempDir& dir, const CookCase& c, bool scanFirst)
 {
-    const auto path = dir.write("report.prn", c.bytes);
-    CPageSourceFile file(c.settings.maxLineSize);
-    EXPECT_TRUE(file.Open(path.c_str(), static_cast<std::uint32_t>(path.string().size() + 1)));
-    file.SetCtrlCharInfo(c.settings.lead, c.settings.ignoreFormFeeds, c.settings.ignoreControl);
-    file.SetPageHeaderLength(c.settings.headerLength);
-    file.SetMaxPageSize(c.settings.maxPageSize);
-    file.SetHolePageLines(c.settings.holeLines);
-    file.SetFileIsAnsi(c.settings.ansi);
-    file.SetBatchMode(true);
+    const auto opened = Open(dir, c);
+    CPageSourceFile& file = *opened;
     if (scanFirst) {
         EXPECT_TRUE(file.GoToPage(1));
     }
