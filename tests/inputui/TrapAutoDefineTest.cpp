@@ -18,7 +18,7 @@
 #include "inputui/TrapAutoDefine.h"
 #include "inputui/TrapBarSession.h"
 #include "inputui/TrapPageSource.h"
-#include "support/PageSourceSuite.h"
+#include "reportinput/ReportFixture.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -34,19 +34,11 @@ namespace {
 
 constexpr int kMaxTrap = 80;
 
-class TrapAutoDefineTest : public testing::Test {
+class TrapAutoDefineTest : public ReportFixture {
 protected:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
-
     void SetUp() override
     {
-        previous = SetMessageService(messages);
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        GetLevelArray().ClearAll();
-        GetInputSettings() = CInputSettings{};
-        GetInputSettings().oemInput = false;
+        ReportFixture::SetUp();
         SetExtFileList(&list);
         app.SetMainTable(true);
     }
@@ -56,9 +48,7 @@ protected:
         doc.reset();
         list.CloseAll();
         SetExtFileList(nullptr);
-        GetLevelArray().ClearAll();
-        work.reset();
-        SetMessageService(previous);
+        ReportFixture::TearDown();
     }
 
     // Writes the pages (form feeds between them) and opens the report.
@@ -137,10 +127,6 @@ protected:
         return report;
     }
 
-    testsupport::TempDir dir;
-    std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
-    std::shared_ptr<IMessageService> previous;
-    std::unique_ptr<PrivateWorkFolder> work;
     CExtFileList list;
     std::unique_ptr<CPelicorDoc> doc;
     CReportDB app;
