@@ -54,21 +54,23 @@ function(tarnwick_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# tarnwick_tests_per_file(<prefix> [LIBS ...] [GUI])
-# One test program per *Test.cpp file of the current folder, named <prefix>_<file>,
-# so that a suite can be built and run on its own.
-function(tarnwick_tests_per_file prefix)
-  cmake_parse_arguments(T "GUI" "" "LIBS" ${ARGN})
+# tarnwick_tests_per_folder(<name> [LIBS ...] [GUI] [DEPENDS ...])
+# One test program for every *Test.cpp file of the current folder. Linking a
+# program costs far more than compiling a test file, so a folder's suites share
+# one; ctest still runs each test in a process of its own, and
+# `<name> --gtest_filter=Suite.*` runs one suite alone. DEPENDS names targets that
+# the tests load at run time (the page-source library, the program).
+function(tarnwick_tests_per_folder name)
+  cmake_parse_arguments(T "GUI" "" "LIBS;DEPENDS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
-  foreach(file ${files})
-    get_filename_component(stem ${file} NAME_WE)
-    string(REGEX REPLACE "Test$" "" stem ${stem})
-    if(T_GUI)
-      tarnwick_test(${prefix}_${stem} SOURCES ${file} LIBS ${T_LIBS} GUI)
-    else()
-      tarnwick_test(${prefix}_${stem} SOURCES ${file} LIBS ${T_LIBS})
-    endif()
-  endforeach()
+  if(T_GUI)
+    tarnwick_test(${name} SOURCES ${files} LIBS ${T_LIBS} GUI)
+  else()
+    tarnwick_test(${name} SOURCES ${files} LIBS ${T_LIBS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
 endfunction()
 
 # tarnwick_library(<name> [LIBS ...]): a static library of every .cpp in the current
