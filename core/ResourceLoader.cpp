@@ -106,11 +106,14 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
     return false;
 }
 
-bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
-                  const FetchLimits& limits)
+namespace {
+
+bool readResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
+                  const FetchLimits& limits, bool& tooLarge)
 {
+    tooLarge = false;
     if (!resource.local)
-        return FetchUrl(resource.location, bytes, error, limits);
+        return FetchUrl(resource.location, bytes, error, limits, nullptr, &tooLarge);
 
     const int fd = ::open(resource.location.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -138,6 +141,7 @@ bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::str
             break;
         if (data.size() + static_cast<std::size_t>(n) > limits.maxBytes) {
             ::close(fd);
+            tooLarge = true;
             error = "The file " + resource.location + " is larger than the limit of " +
                     std::to_string(limits.maxBytes) + " bytes.";
             return false;
@@ -146,6 +150,113 @@ bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::str
     }
     ::close(fd);
     bytes.swap(data);
+    return true;
+}
+
+// The key a location is kept under in a load: one for every spelling of a local file.
+std::string sessionKey(const ResolvedResource& resource)
+{
+    if (resource.local)
+        return std::filesystem::path(resource.location).lexically_normal().string();
+    return resource.location;
+}
+
+} // namespace
+
+bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
+                  const FetchLimits& limits)
+{
+    bool tooLarge = false;
+    return readResource(resource, bytes, error, limits, tooLarge);
+}
+
+ResourceLoadSession::ResourceLoadSession(LoadBudget budget)
+    : m_budget(budget), m_deadline(std::chrono::steady_clock::now() + budget.maxTime)
+{
+}
+
+bool ResourceLoadSession::spend(const std::string& message, std::string& error)
+{
+    if (m_spentMessage.empty())
+        m_spentMessage = message;
+    error = m_spentMessage;
+    return false;
+}
+
+const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, std::string& error)
+{
+    const auto timeMessage = [this] {
+        return "Loading took longer than " + std::to_string((m_budget.maxTime.count() + 999) / 1000) +
+               " seconds in all and was stopped.";
+    };
+    if (Spent()) {
+        error = m_spentMessage;
+        return nullptr;
+    }
+    if (std::chrono::steady_clock::now() >= m_deadline) {
+        spend(timeMessage(), error);
+        return nullptr;
+    }
+    const std::string key = sessionKey(resource);
+    if (const auto it = m_cache.find(key); it != m_cache.end()) {
+        if (it->second.ok)
+            return &it->second.bytes;
+        error = it->second.bytes;
+        return nullptr;
+    }
+    if (m_documents >= m_budget.maxDocuments) {
+        spend("Loading would read more than " + std::to_string(m_budget.maxDocuments) +
+                  " documents and was stopped.",
+              error);
+        return nullptr;
+    }
+    ++m_documents;
+
+    FetchLimits limits = m_budget.perDocument;
+    limits.deadline = m_deadline;
+    const std::uint64_t left = m_budget.maxTotalBytes - std::min(m_bytes, m_budget.maxTotalBytes);
+    const bool boundByBudget = left < limits.maxBytes;
+    if (boundByBudget)
+        limits.maxBytes = static_cast<std::size_t>(left);
+
+    Entry entry;
+    bool tooLarge = false;
+    entry.ok = readResource(resource, entry.bytes, error, limits, tooLarge);
+    if (!entry.ok) {
+        if (boundByBudget && tooLarge) {
+            spend("Loading would read more than " + std::to_string(m_budget.maxTotalBytes) +
+                      " bytes in all and was stopped.",
+                  error);
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= m_deadline) {
+            spend(timeMessage(), error);
+            return nullptr;
+        }
+        entry.bytes = error;
+        m_cache.emplace(key, std::move(entry));
+        return nullptr;
+    }
+    m_bytes += entry.bytes.size();
+    return &m_cache.emplace(key, std::move(entry)).first->second.bytes;
+}
+
+bool ResourceLoadSession::Read(const ResolvedResource& resource, std::string& bytes, std::string& error)
+{
+    const std::string* held = Get(resource, error);
+    if (held == nullptr)
+        return false;
+    bytes = *held;
+    return true;
+}
+
+bool ResourceLoadSession::Load(std::string_view base, std::string_view name, ResolvedResource& where,
+                               std::string& bytes, std::string& error)
+{
+    ResolvedResource resolved;
+    if (!ResolveResource(base, name, resolved, error) || !Read(resolved, bytes, error))
+        return false;
+    where = std::move(resolved);
     return true;
 }
 

@@ -7,6 +7,9 @@
 
 #include "core/Url.h"
 
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,5 +34,58 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
 // bound are refused as remote ones are.
 bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
                   const FetchLimits& limits = {});
+
+// What one load of a DTD or schema, with everything it pulls in, may read.
+// Large real schema sets are a few hundred files and some megabytes; a load
+// asking for more is refused rather than left to fill memory or run for long.
+struct LoadBudget {
+    std::uint64_t maxTotalBytes = 64u * 1024 * 1024;     // all documents together
+    int maxDocuments = 256;                              // distinct locations read (or tried)
+    std::chrono::milliseconds maxTime{120'000};          // from the start of the load
+    FetchLimits perDocument{};                           // each document still within these
+};
+
+// One load of a DTD or schema with all it pulls in. Each location is read at
+// most once per load: later reads of it (by any spelling of the same local
+// file) are served from the session, failures included. A read fails with a
+// message once the budget is spent; the session then stays spent.
+// Use it on one thread.
+class ResourceLoadSession {
+public:
+    explicit ResourceLoadSession(LoadBudget budget = {});
+    ResourceLoadSession(const ResourceLoadSession&) = delete;
+    ResourceLoadSession& operator=(const ResourceLoadSession&) = delete;
+
+    // Reads through the session. False with a message when the read fails or
+    // the budget (bytes, documents, time) is spent; bytes is then unchanged.
+    bool Read(const ResolvedResource& resource, std::string& bytes, std::string& error);
+    // The same without a copy: the bytes held by the session (valid while it
+    // lives), or null with a message.
+    const std::string* Get(const ResolvedResource& resource, std::string& error);
+    // Resolves name against base (see ResolveResource) and reads it.
+    bool Load(std::string_view base, std::string_view name, ResolvedResource& where, std::string& bytes,
+              std::string& error);
+
+    // True once the budget stopped a read; the message says which bound.
+    bool Spent() const { return !m_spentMessage.empty(); }
+    const std::string& SpentMessage() const { return m_spentMessage; }
+    std::uint64_t BytesRead() const { return m_bytes; }
+    int DocumentsRead() const { return m_documents; }
+    const LoadBudget& Budget() const { return m_budget; }
+
+private:
+    struct Entry {
+        bool ok = false;
+        std::string bytes; // or the message of the failed read
+    };
+    bool spend(const std::string& message, std::string& error);
+
+    LoadBudget m_budget;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::map<std::string, Entry> m_cache;
+    std::uint64_t m_bytes = 0;
+    int m_documents = 0;
+    std::string m_spentMessage;
+};
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -98,8 +99,23 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, limits.totalTimeoutSeconds);
+    long connectMs = limits.connectTimeoutSeconds * 1000;
+    long totalMs = limits.totalTimeoutSeconds * 1000;
+    if (limits.deadline != std::chrono::steady_clock::time_point{}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.deadline -
+                                                                                std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            error = "The time for the transfer ran out.";
+            return false;
+        }
+        // Zero means "no limit" to libcurl; the deadline always sets one.
+        const long leftMs = static_cast<long>(left);
+        connectMs = connectMs > 0 ? std::min(connectMs, leftMs) : leftMs;
+        totalMs = totalMs > 0 ? std::min(totalMs, leftMs) : leftMs;
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Test Application");
@@ -115,6 +131,7 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
     if (status >= 200 && status < 300)
         failure = FetchFailure::Transfer;
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        t.tooLarge = true;
         error = "The resource is larger than the limit of " + std::to_string(limits.maxBytes) + " bytes.";
         return false;
     }
@@ -247,7 +264,7 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
 }
 
 bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits,
-              FetchFailure* failure)
+              FetchFailure* failure, bool* tooLarge)
 {
     FetchFailure kind = FetchFailure::None;
     std::string data;
@@ -257,6 +274,8 @@ bool FetchUrl(const std::string& url, std::string& body, std::string& error, con
     const bool ok = transfer(url, t, error, limits, kind);
     if (failure)
         *failure = kind;
+    if (tooLarge)
+        *tooLarge = !ok && t.tooLarge;
     if (!ok)
         return false;
     body.swap(data);

@@ -4,6 +4,7 @@
 // time and size limits. A file: URL reaches only local files; no other
 // scheme than http and https is fetched.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct FetchLimits {
     long totalTimeoutSeconds = 60;
     std::size_t maxBytes = 32u * 1024 * 1024;
     int maxRedirects = 5;
+    // When set, the transfer also ends at this moment (a load's overall time).
+    std::chrono::steady_clock::time_point deadline{};
 };
 
 // How a fetch failed: the resource could not be opened at all (no answer,
@@ -44,9 +47,10 @@ struct FetchLimits {
 enum class FetchFailure { None, NotOpened, Transfer };
 
 // Fetches an http or https URL into body (at most limits.maxBytes). On
-// failure error holds a short reason (at most 256 characters).
+// failure error holds a short reason (at most 256 characters); tooLarge tells
+// whether the size limit stopped it.
 bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {},
-              FetchFailure* failure = nullptr);
+              FetchFailure* failure = nullptr, bool* tooLarge = nullptr);
 // Asks an http or https URL for its content without keeping it: true when it answers with success.
 bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {},
               FetchFailure* failure = nullptr);

@@ -85,3 +85,75 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
     EXPECT_FALSE(gate.Find("/etc/passwd"));
     EXPECT_FALSE(gate.Find("http://h/c.xsd"));
 }
+
+TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
+{
+    testsupport::LocalHttpServer server({{"/a.dtd", {"200 OK", "AAAA"}}});
+    testsupport::TempDir dir;
+    const auto path = dir.write("b.dtd", "BB");
+    ResourceLoadSession session;
+    std::string bytes, error;
+    ResolvedResource where;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(session.Load("", server.url("/a.dtd"), where, bytes, error)) << error;
+        EXPECT_EQ(bytes, "AAAA");
+        // A missing resource is asked for once too.
+        EXPECT_FALSE(session.Load("", server.url("/none.dtd"), where, bytes, error));
+        EXPECT_FALSE(error.empty());
+    }
+    // Every spelling of one local file is the same document.
+    ASSERT_TRUE(session.Load(dir.path().string() + "/", "b.dtd", where, bytes, error)) << error;
+    ASSERT_TRUE(session.Load("", "file://" + dir.path().string() + "/x/../b.dtd", where, bytes, error)) << error;
+    EXPECT_EQ(bytes, "BB");
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/a.dtd", "/none.dtd"}));
+    EXPECT_EQ(session.DocumentsRead(), 3);
+    EXPECT_EQ(session.BytesRead(), 6u);
+    EXPECT_FALSE(session.Spent());
+}
+
+TEST(ResourceLoadSession, StopsWhenTheBudgetIsSpent)
+{
+    std::map<std::string, testsupport::HttpReply> routes;
+    for (int i = 0; i < 4; ++i)
+        routes["/" + std::to_string(i)] = {"200 OK", std::string(1000, 'x')};
+    routes["/slow"] = {"200 OK", "late"};
+    routes["/slow"].delayMs = 3000;
+    testsupport::LocalHttpServer server(routes);
+    struct Case {
+        const char* what;
+        LoadBudget budget;
+        int readable;     // reads of /0, /1, ... that succeed before the budget stops one
+        const char* word; // in the load's message
+    };
+    LoadBudget bytes;
+    bytes.maxTotalBytes = 2500;
+    LoadBudget documents;
+    documents.maxDocuments = 3;
+    const Case cases[] = {{"bytes", bytes, 2, "bytes"}, {"documents", documents, 3, "documents"}};
+    for (const Case& c : cases) {
+        ResourceLoadSession session(c.budget);
+        std::string body, error;
+        ResolvedResource where;
+        int read = 0;
+        while (read < 4 && session.Load("", server.url("/" + std::to_string(read)), where, body, error))
+            ++read;
+        EXPECT_EQ(read, c.readable) << c.what;
+        EXPECT_TRUE(session.Spent()) << c.what;
+        EXPECT_NE(error.find(c.word), std::string::npos) << error;
+        EXPECT_EQ(session.SpentMessage(), error);
+        // Spent stays spent, even for what was read before.
+        EXPECT_FALSE(session.Load("", server.url("/0"), where, body, error)) << c.what;
+        EXPECT_LE(session.BytesRead(), c.budget.maxTotalBytes);
+    }
+
+    LoadBudget quick;
+    quick.maxTime = std::chrono::milliseconds(500);
+    ResourceLoadSession session(quick);
+    std::string body, error;
+    ResolvedResource where;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session.Load("", server.url("/slow"), where, body, error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(session.Spent());
+    EXPECT_NE(error.find("seconds"), std::string::npos) << error;
+}
