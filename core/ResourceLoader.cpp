@@ -109,48 +109,16 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
 namespace {
 
 bool readResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
-                  const FetchLimits& limits, bool& tooLarge)
+                  const FetchLimits& limits, FetchStop& stop)
 {
-    tooLarge = false;
+    stop = FetchStop::None;
     if (!resource.local)
-        return FetchUrl(resource.location, bytes, error, limits, nullptr, &tooLarge);
-
-    const int fd = ::open(resource.location.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot open file " + resource.location + ".";
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "Cannot open file " + resource.location + ".";
-        return false;
-    }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            error = "Cannot read file " + resource.location + ".";
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + static_cast<std::size_t>(n) > limits.maxBytes) {
-            ::close(fd);
-            tooLarge = true;
-            error = "The file " + resource.location + " is larger than the limit of " +
-                    std::to_string(limits.maxBytes) + " bytes.";
-            return false;
-        }
-        data.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    bytes.swap(data);
-    return true;
+        return FetchUrl(resource.location, bytes, error, limits, nullptr, &stop);
+    bool tooLarge = false;
+    const bool ok = ReadLocalFile(resource.location, bytes, error, limits.maxBytes, &tooLarge);
+    if (tooLarge)
+        stop = FetchStop::SizeLimit;
+    return ok;
 }
 
 // The key a location is kept under in a load: one for every spelling of a local file.
@@ -163,11 +131,61 @@ std::string sessionKey(const ResolvedResource& resource)
 
 } // namespace
 
+bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes,
+                   bool* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = "Cannot open file " + path + ".";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        error = "Cannot open file " + path + ".";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "Cannot open file " + path + ": it is not a regular file.";
+        return false;
+    }
+    std::string data;
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= maxBytes)
+        data.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            error = "Cannot read file " + path + ".";
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            if (tooLarge)
+                *tooLarge = true;
+            error = "The file " + path + " is larger than the limit of " + std::to_string(maxBytes) + " bytes.";
+            return false;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    bytes.swap(data);
+    return true;
+}
+
 bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,
                   const FetchLimits& limits)
 {
-    bool tooLarge = false;
-    return readResource(resource, bytes, error, limits, tooLarge);
+    FetchStop stop = FetchStop::None;
+    return readResource(resource, bytes, error, limits, stop);
 }
 
 ResourceLoadSession::ResourceLoadSession(LoadBudget budget)
@@ -220,16 +238,16 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
         limits.maxBytes = static_cast<std::size_t>(left);
 
     Entry entry;
-    bool tooLarge = false;
-    entry.ok = readResource(resource, entry.bytes, error, limits, tooLarge);
+    FetchStop stop = FetchStop::None;
+    entry.ok = readResource(resource, entry.bytes, error, limits, stop);
     if (!entry.ok) {
-        if (boundByBudget && tooLarge) {
+        if (boundByBudget && stop == FetchStop::SizeLimit) {
             spend("Loading would read more than " + std::to_string(m_budget.maxTotalBytes) +
                       " bytes in all and was stopped.",
                   error);
             return nullptr;
         }
-        if (std::chrono::steady_clock::now() >= m_deadline) {
+        if (stop == FetchStop::Deadline || std::chrono::steady_clock::now() >= m_deadline) {
             spend(timeMessage(), error);
             return nullptr;
         }

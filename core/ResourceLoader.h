@@ -30,6 +30,12 @@ bool IsRemoteLocation(std::string_view base);
 // or is local while the base is remote.
 bool ResolveResource(std::string_view base, std::string_view name, ResolvedResource& out, std::string& error);
 
+// Reads a local file whole. It is opened without waiting (a pipe with no
+// writer would hold the program) and anything but a regular file is refused
+// before a byte is read. tooLarge tells whether maxBytes stopped it.
+bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes,
+                   bool* tooLarge = nullptr);
+
 // Reads a resolved resource whole. Local files larger than the limit's byte
 // bound are refused as remote ones are.
 bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,

@@ -58,6 +58,7 @@ struct Transfer {
     std::size_t maxBytes = 0;
     std::size_t received = 0;
     bool tooLarge = false;
+    bool pastDeadline = false;
     bool probe = false;
 };
 
@@ -101,17 +102,20 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     long connectMs = limits.connectTimeoutSeconds * 1000;
     long totalMs = limits.totalTimeoutSeconds * 1000;
+    bool deadlineBinds = false;
     if (limits.deadline != std::chrono::steady_clock::time_point{}) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.deadline -
                                                                                 std::chrono::steady_clock::now())
                               .count();
         if (left <= 0) {
+            t.pastDeadline = true;
             error = "The time for the transfer ran out.";
             return false;
         }
         // Zero means "no limit" to libcurl; the deadline always sets one.
         const long leftMs = static_cast<long>(left);
         connectMs = connectMs > 0 ? std::min(connectMs, leftMs) : leftMs;
+        deadlineBinds = totalMs <= 0 || leftMs <= totalMs;
         totalMs = totalMs > 0 ? std::min(totalMs, leftMs) : leftMs;
     }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
@@ -135,6 +139,8 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
         error = "The resource is larger than the limit of " + std::to_string(limits.maxBytes) + " bytes.";
         return false;
     }
+    if (rc == CURLE_OPERATION_TIMEDOUT && deadlineBinds)
+        t.pastDeadline = true;
     if (rc != CURLE_OK && !stoppedByProbe) {
         error = errorText[0] ? errorText : curl_easy_strerror(rc);
         if (error.size() > 256)
@@ -264,7 +270,7 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
 }
 
 bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits,
-              FetchFailure* failure, bool* tooLarge)
+              FetchFailure* failure, FetchStop* stop)
 {
     FetchFailure kind = FetchFailure::None;
     std::string data;
@@ -274,8 +280,9 @@ bool FetchUrl(const std::string& url, std::string& body, std::string& error, con
     const bool ok = transfer(url, t, error, limits, kind);
     if (failure)
         *failure = kind;
-    if (tooLarge)
-        *tooLarge = !ok && t.tooLarge;
+    if (stop)
+        *stop = ok ? FetchStop::None
+                   : t.tooLarge ? FetchStop::SizeLimit : t.pastDeadline ? FetchStop::Deadline : FetchStop::None;
     if (!ok)
         return false;
     body.swap(data);

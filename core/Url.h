@@ -46,11 +46,14 @@ struct FetchLimits {
 // successful answer (time or size limit, lost connection).
 enum class FetchFailure { None, NotOpened, Transfer };
 
+// Which limit, if any, ended a transfer: the byte bound, or the deadline.
+enum class FetchStop { None, SizeLimit, Deadline };
+
 // Fetches an http or https URL into body (at most limits.maxBytes). On
-// failure error holds a short reason (at most 256 characters); tooLarge tells
-// whether the size limit stopped it.
+// failure error holds a short reason (at most 256 characters); stop tells
+// whether one of the limits ended it.
 bool FetchUrl(const std::string& url, std::string& body, std::string& error, const FetchLimits& limits = {},
-              FetchFailure* failure = nullptr, bool* tooLarge = nullptr);
+              FetchFailure* failure = nullptr, FetchStop* stop = nullptr);
 // Asks an http or https URL for its content without keeping it: true when it answers with success.
 bool ProbeUrl(const std::string& url, std::string& error, const FetchLimits& limits = {},
               FetchFailure* failure = nullptr);

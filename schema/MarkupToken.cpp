@@ -1,15 +1,12 @@
 #include "schema/MarkupToken.h"
 
+#include "core/ResourceLoader.h"
 #include "core/XmlText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick {
 
@@ -144,29 +141,10 @@ std::unique_ptr<CMarkupStream> OpenFileStream(std::string_view path, std::size_t
         path.remove_suffix(1);
     if (path.empty())
         return nullptr;
-    const std::string name(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string bytes, error;
+    if (!ReadLocalFile(std::string(path), bytes, error, maxBytes))
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            if (n == 0)
-                return std::make_unique<CMarkupStream>(std::move(bytes));
-            return nullptr;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    return std::make_unique<CMarkupStream>(std::move(bytes));
 }
 
 std::unique_ptr<CMarkupStream> OpenStringStream(std::string_view text)

@@ -3,6 +3,7 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,21 @@ TEST(ResourceLoader, ReadsLocalFilesWithinTheLimit)
     EXPECT_EQ(bytes, "kept");
     EXPECT_FALSE(ReadResource({dir.path().string(), true}, bytes, error));
     EXPECT_FALSE(ReadResource({dir.file("none").string(), true}, bytes, error));
+}
+
+TEST(ResourceLoader, RefusesAPipeWithoutWaiting)
+{
+    testsupport::TempDir dir;
+    const testsupport::TestFifo fifo(dir.file("pipe.xsd"));
+    ASSERT_TRUE(fifo.made());
+    bool read = true;
+    std::string error;
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(2), [&] {
+        std::string bytes;
+        read = ReadResource({fifo.path().string(), true}, bytes, error);
+    }));
+    EXPECT_FALSE(read);
+    EXPECT_NE(error.find("pipe.xsd"), std::string::npos) << error;
 }
 
 TEST(ResourceLoader, RemoteDocumentsThroughTheLoader)

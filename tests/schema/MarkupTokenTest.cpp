@@ -1,6 +1,7 @@
 #include "schema/MarkupToken.h"
 
 #include "support/TempDir.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +233,15 @@ TEST(MarkupToken, Streams)
     auto text = OpenStringStream("xy");
     EXPECT_EQ(text->Get(), 'x');
     EXPECT_EQ(text->Peek(), 'y');
+}
+
+TEST(MarkupToken, FileStreamRefusesAPipeWithoutWaiting)
+{
+    testsupport::TempDir dir;
+    const testsupport::TestFifo fifo(dir.file("pipe.dtd"));
+    ASSERT_TRUE(fifo.made());
+    bool opened = true;
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(2),
+                                [&] { opened = OpenFileStream(fifo.path().string()) != nullptr; }));
+    EXPECT_FALSE(opened);
 }
