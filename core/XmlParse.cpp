@@ -7,23 +7,22 @@
 #include <libxml/xmlIO.h>
 
 #include <filesystem>
+#include <mutex>
 
 namespace tarnwick {
 
 namespace {
 
-std::mutex g_gateMutex;
-const XmlResourceGate* g_activeGate = nullptr;
+// The gate of this thread; each thread sees only its own.
+thread_local const XmlResourceGate* t_gate = nullptr;
 
-xmlParserInputPtr gatedLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlParserCtxtPtr ctxt)
 {
-    if (url == nullptr || g_activeGate == nullptr)
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
         return nullptr;
-    const std::string* bytes = g_activeGate->Find(url);
-    if (bytes == nullptr)
-        return nullptr;
+    // libxml2 copies the bytes into the buffer.
     xmlParserInputBufferPtr buffer =
-        xmlParserInputBufferCreateMem(bytes->data(), static_cast<int>(bytes->size()), XML_CHAR_ENCODING_NONE);
+        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
     if (buffer == nullptr)
         return nullptr;
     xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
@@ -35,10 +34,33 @@ xmlParserInputPtr gatedLoader(const char* url, const char* /*id*/, xmlParserCtxt
     return input;
 }
 
+xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+{
+    if (url == nullptr)
+        return nullptr;
+    if (const XmlResourceGate* gate = t_gate) {
+        const std::string* bytes = gate->Find(url);
+        return bytes ? inputFromBytes(*bytes, url, ctxt) : nullptr;
+    }
+    ResolvedResource resource;
+    std::string error, bytes;
+    if (!ResolveResource("", url, resource, error) || !resource.local ||
+        !ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
+        return nullptr;
+    return inputFromBytes(bytes, url, ctxt);
+}
+
 } // namespace
+
+void InstallXmlResourceLoader()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlSetExternalEntityLoader(&programLoader); });
+}
 
 int XmlParseOptions()
 {
+    InstallXmlResourceLoader();
     return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 }
 
@@ -101,19 +123,18 @@ std::string NormalizeXmlLocation(std::string_view location)
     return text;
 }
 
-XmlResourceGate::XmlResourceGate(std::map<std::string, std::string> resources) : m_lock(g_gateMutex)
+XmlResourceGate::XmlResourceGate(std::map<std::string, std::string> resources)
 {
+    InstallXmlResourceLoader();
     for (auto& [where, bytes] : resources)
         m_resources.emplace(NormalizeXmlLocation(where), std::move(bytes));
-    m_previousLoader = reinterpret_cast<void*>(xmlGetExternalEntityLoader());
-    g_activeGate = this;
-    xmlSetExternalEntityLoader(&gatedLoader);
+    m_outer = t_gate;
+    t_gate = this;
 }
 
 XmlResourceGate::~XmlResourceGate()
 {
-    xmlSetExternalEntityLoader(reinterpret_cast<xmlExternalEntityLoader>(m_previousLoader));
-    g_activeGate = nullptr;
+    t_gate = m_outer;
 }
 
 const std::string* XmlResourceGate::Find(std::string_view location) const

@@ -9,7 +9,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,9 +32,13 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
 XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location = nullptr,
                             std::string* error = nullptr);
 
-// While it lives, libxml2's loading of external resources is served from the
-// given map (location -> bytes) and every other request is refused. Gates are
-// taken one at a time across threads.
+// libxml2 reaches external resources (schema includes and imports, DTD
+// subsets and entities, stylesheet imports) only through one loader of the
+// program's, installed once for the process. While a gate lives, that loader
+// serves the calling thread from the gate's map (location -> bytes) and
+// refuses everything else; other threads are not affected. A thread without a
+// gate gets local regular files only, read by the resource loader, and nothing
+// from the network.
 class XmlResourceGate {
 public:
     explicit XmlResourceGate(std::map<std::string, std::string> resources);
@@ -48,10 +51,12 @@ public:
     const std::string* Find(std::string_view location) const;
 
 private:
-    std::unique_lock<std::mutex> m_lock;
     std::map<std::string, std::string> m_resources;
-    void* m_previousLoader = nullptr;
+    const XmlResourceGate* m_outer = nullptr; // the gate this one stands in for on its thread
 };
+
+// Installs the program's loader for libxml2 (once; every parse here does it).
+void InstallXmlResourceLoader();
 
 // The key a location is filed under in a gate.
 std::string NormalizeXmlLocation(std::string_view location);

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/xmlschemas.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace tarnwick;
 
 TEST(ResourceLoader, ResolvesAgainstTheNamingDocument)
@@ -100,6 +106,81 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
     EXPECT_EQ(*gate.Find("http://h/b.xsd"), "B");
     EXPECT_FALSE(gate.Find("/etc/passwd"));
     EXPECT_FALSE(gate.Find("http://h/c.xsd"));
+}
+
+namespace {
+
+// True when libxml2's schema parser accepts the schema at location, whose
+// include it must load through the loader.
+bool schemaWithIncludeParses(const std::string& location)
+{
+    const std::string main = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                             "<xs:include schemaLocation='inc.xsd'/></xs:schema>";
+    XmlDocOwner doc = ReadXmlBytes(main, location);
+    if (!doc)
+        return false;
+    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> ctxt(
+        xmlSchemaNewDocParserCtxt(doc.get()), &xmlSchemaFreeParserCtxt);
+    xmlSchemaSetParserStructuredErrors(ctxt.get(), [](void*, xmlErrorPtr) {}, nullptr);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
+    if (!schema)
+        return false;
+    // The included declaration is there.
+    XmlDocOwner instance = ReadXmlBytes("<r>text</r>", "");
+    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> valid(xmlSchemaNewValidCtxt(schema.get()),
+                                                                                 &xmlSchemaFreeValidCtxt);
+    xmlSchemaSetValidStructuredErrors(valid.get(), [](void*, xmlErrorPtr) {}, nullptr);
+    return instance && valid && xmlSchemaValidateDoc(valid.get(), instance.get()) == 0;
+}
+
+const std::string kIncluded = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+                             "<xs:element name='r' type='xs:string'/></xs:schema>";
+
+} // namespace
+
+TEST(XmlResourceGate, EachThreadLoadsThroughItsOwnGate)
+{
+    testsupport::TempDir dir;
+    dir.write("local/inc.xsd", kIncluded);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, othersDone = false, othersDoneInTime = false;
+    bool gatedOk = false, ungatedOk = false, holderOk = false;
+
+    // One thread holds its gate, as a slow load would, until the others are done.
+    std::thread holder([&] {
+        XmlResourceGate gate(std::map<std::string, std::string>{{"/a/inc.xsd", kIncluded}});
+        {
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            othersDoneInTime = changed.wait_for(lock, std::chrono::seconds(3), [&] { return othersDone; });
+        }
+        holderOk = schemaWithIncludeParses("/a/main.xsd");
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    std::thread gated([&] {
+        XmlResourceGate gate(std::map<std::string, std::string>{{"/b/inc.xsd", kIncluded}});
+        gatedOk = schemaWithIncludeParses("/b/main.xsd");
+        // Another thread's gate serves nothing here.
+        gatedOk = gatedOk && !schemaWithIncludeParses("/a/main.xsd");
+    });
+    std::thread ungated([&] { ungatedOk = schemaWithIncludeParses((dir.path() / "local/main.xsd").string()); });
+    gated.join();
+    ungated.join();
+    {
+        std::lock_guard lock(mutex);
+        othersDone = true;
+        changed.notify_all();
+    }
+    holder.join();
+    EXPECT_TRUE(othersDoneInTime);
+    EXPECT_TRUE(gatedOk);
+    EXPECT_TRUE(ungatedOk);
+    EXPECT_TRUE(holderOk);
 }
 
 TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
