@@ -4,6 +4,8 @@
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -473,14 +475,24 @@ int CParser::BuildReplacementText(CEntity& entity, std::string& detail)
     out.clear();
     if (entity.parameter)
         out.push_back(' ');
-    const std::string& literal = entity.literal;
+    std::vector<std::string> open;
+    const int result = AppendLiteral(entity.literal, entity.name, out, detail, open);
+    if (entity.parameter)
+        out.push_back(' ');
+    if (result == 0)
+        m_expandedBytes += out.size();
+    return result;
+}
+
+int CParser::AppendLiteral(std::string_view literal, const std::string& owner, std::string& out, std::string& detail,
+                           std::vector<std::string>& open)
+{
     int result = 0;
     // Entity texts grow by their references: the total of every text formed
     // in one parse is bounded.
     auto append = [&](std::string_view text) {
         if (m_expandedBytes + out.size() + text.size() > m_limits.maxExpandedBytes) {
-            detail = "entity text beyond " + std::to_string(m_limits.maxExpandedBytes) + " bytes in '" +
-                     entity.name + "'";
+            detail = "entity text beyond " + std::to_string(m_limits.maxExpandedBytes) + " bytes in '" + owner + "'";
             return false;
         }
         out.append(text);
@@ -493,18 +505,20 @@ int CParser::BuildReplacementText(CEntity& entity, std::string& detail)
             continue;
         }
         const auto semicolon = literal.find(';', i + 1);
-        if (semicolon == std::string::npos) {
+        if (semicolon == std::string_view::npos) {
             result = 4310;
             break;
         }
-        const std::string name = literal.substr(i + 1, semicolon - i - 1);
+        const std::string name(literal.substr(i + 1, semicolon - i - 1));
         if (c == '%') {
             const CEntity* referenced = m_model ? m_model->FindParameterEntity(name) : nullptr;
             if (!m_model) {
-                out.append(literal, i, semicolon - i + 1);
-            } else if (referenced == nullptr || referenced->external) {
+                out.append(literal.substr(i, semicolon - i + 1));
+            } else if (referenced == nullptr) {
                 result = kDtdBadEntityLiteral;
                 detail = name;
+            } else if (referenced->external) {
+                result = AppendExternalText(*referenced, owner, out, detail, open);
             } else if (!append(referenced->replacementText)) {
                 result = kDtdLimitExceeded;
             }
@@ -521,7 +535,7 @@ int CParser::BuildReplacementText(CEntity& entity, std::string& detail)
             const CEntity* referenced = m_model ? m_model->FindGeneralEntity(name) : nullptr;
             char predefined = 0;
             if (!m_model) {
-                out.append(literal, i, semicolon - i + 1);
+                out.append(literal.substr(i, semicolon - i + 1));
             } else if (referenced && !referenced->external && !referenced->unparsed) {
                 if (!append(referenced->replacementText))
                     result = kDtdLimitExceeded;
@@ -534,10 +548,60 @@ int CParser::BuildReplacementText(CEntity& entity, std::string& detail)
         }
         i = semicolon;
     }
-    if (entity.parameter)
-        out.push_back(' ');
-    if (result == 0)
-        m_expandedBytes += out.size();
+    return result;
+}
+
+namespace {
+
+// An external entity's text without the text declaration it may start with.
+std::string_view withoutTextDeclaration(std::string_view text)
+{
+    if (text.size() > 5 && text.substr(0, 5) == "<?xml" && IsMarkupWhitespace(static_cast<unsigned char>(text[5]))) {
+        const auto end = text.find("?>");
+        if (end != std::string_view::npos)
+            text.remove_prefix(end + 2);
+    }
+    return text;
+}
+
+} // namespace
+
+int CParser::AppendExternalText(const CEntity& referenced, const std::string& owner, std::string& out,
+                                std::string& detail, std::vector<std::string>& open)
+{
+    if (std::find(open.begin(), open.end(), referenced.name) != open.end()) {
+        detail = referenced.name;
+        return kDtdRecursiveEntity;
+    }
+    if (static_cast<int>(open.size()) >= m_limits.maxEntityDepth) {
+        detail = "entities nested deeper than " + std::to_string(m_limits.maxEntityDepth) + " at '" +
+                 referenced.name + "'";
+        return kDtdLimitExceeded;
+    }
+    std::string resolved, reason = "External entities are not read.";
+    const std::string* bytes = m_limits.allowExternal ? Load(referenced.base, referenced.system, resolved, reason)
+                                                      : nullptr;
+    if (bytes == nullptr) {
+        if (m_log && !reason.empty())
+            *m_log << reason << '\n';
+        if (m_session != nullptr && m_session->Spent()) {
+            detail = SpentDetail();
+            return kDtdLimitExceeded;
+        }
+        detail = referenced.system;
+        return kDtdCannotOpenEntity;
+    }
+    // Like an internal parameter entity's, the text stands with a blank at each end.
+    const std::string_view text = withoutTextDeclaration(*bytes);
+    if (m_expandedBytes + out.size() + text.size() + 2 > m_limits.maxExpandedBytes) {
+        detail = "entity text beyond " + std::to_string(m_limits.maxExpandedBytes) + " bytes in '" + owner + "'";
+        return kDtdLimitExceeded;
+    }
+    out.push_back(' ');
+    open.push_back(referenced.name);
+    const int result = AppendLiteral(text, owner, out, detail, open);
+    open.pop_back();
+    out.push_back(' ');
     return result;
 }
 

@@ -71,7 +71,7 @@ bool CParser::Parse(std::string_view pathOrUrl)
         if (m_log)
             *m_log << "Unable to process URL '" << name << "'\n" << reason << '\n';
         // The caller's message names the file instead of an empty reason.
-        RecordError(kDtdCannotOpenInput, name);
+        RecordLoadFailure(kDtdCannotOpenInput, name);
         return false;
     }
     m_base = resolved;
@@ -107,24 +107,47 @@ bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
     return !HasError();
 }
 
-std::unique_ptr<CMarkupStream> CParser::OpenInput(std::string_view name, std::string& resolved, std::string& reason)
+ResourceLoadSession& CParser::Session()
+{
+    if (m_session == nullptr) {
+        m_ownSession = std::make_unique<ResourceLoadSession>(m_limits.budget);
+        m_session = m_ownSession.get();
+    }
+    return *m_session;
+}
+
+const std::string* CParser::Load(std::string_view base, std::string_view name, std::string& resolved,
+                                 std::string& reason)
 {
     ResolvedResource resource;
-    if (!ResolveResource(m_base, name, resource, reason))
+    if (!ResolveResource(base, name, resource, reason))
         return nullptr;
-    std::unique_ptr<CMarkupStream> stream;
-    if (resource.local) {
-        stream = OpenFileStream(resource.location, m_limits.fetch.maxBytes);
-        if (!stream)
-            reason = "Cannot open file " + resource.location + ".";
-    } else {
-        std::string bytes;
-        if (FetchUrl(resource.location, bytes, reason, m_limits.fetch))
-            stream = OpenStringStream(bytes);
-    }
-    if (stream)
+    const std::string* bytes = Session().Get(resource, reason);
+    if (bytes)
         resolved = resource.location;
-    return stream;
+    return bytes;
+}
+
+std::unique_ptr<CMarkupStream> CParser::OpenInput(std::string_view name, std::string& resolved, std::string& reason)
+{
+    const std::string* bytes = Load(m_base, name, resolved, reason);
+    return bytes ? OpenStringStream(*bytes) : nullptr;
+}
+
+std::string CParser::SpentDetail()
+{
+    std::string detail = Session().SpentMessage();
+    if (!detail.empty() && detail.front() >= 'A' && detail.front() <= 'Z')
+        detail.front() = static_cast<char>(detail.front() - 'A' + 'a');
+    return detail;
+}
+
+void CParser::RecordLoadFailure(int id, std::string_view text)
+{
+    if (m_session != nullptr && m_session->Spent())
+        RecordError(kDtdLimitExceeded, SpentDetail());
+    else
+        RecordError(id, text);
 }
 
 bool CParser::CountBytes(std::size_t bytes, std::string_view what)
@@ -259,14 +282,13 @@ bool CParser::OpenEntity(const CEntity& entity)
     std::unique_ptr<CMarkupStream> stream;
     std::string resolved;
     if (entity.external) {
-        const std::string savedBase = m_base;
-        m_base = entity.base;
         std::string reason = "External entities are not read.";
-        if (m_limits.allowExternal)
-            stream = OpenInput(entity.system, resolved, reason);
-        m_base = savedBase;
+        if (m_limits.allowExternal) {
+            if (const std::string* bytes = Load(entity.base, entity.system, resolved, reason))
+                stream = OpenStringStream(*bytes);
+        }
         if (!stream) {
-            RecordError(kDtdCannotOpenEntity, entity.system);
+            RecordLoadFailure(kDtdCannotOpenEntity, entity.system);
             if (m_log && !reason.empty())
                 *m_log << reason << '\n';
             return false;

@@ -6,11 +6,12 @@
 // first error, whose message (ids 4300-4324) and 40-character context the
 // caller asks for. External parts are read only through the resource loader:
 // local files relative to the document that names them, http and https within
-// limits, and nothing local from a remote document. Entity expansion is
-// bounded in depth and total size, and an entity that is already being
-// expanded is refused.
+// limits, and nothing local from a remote document; one parse reads each
+// location once and stops at the load's budget. Entity expansion is bounded
+// in depth and total size, and an entity that is already being expanded is
+// refused.
 
-#include "core/Url.h"
+#include "core/ResourceLoader.h"
 #include "schema/MarkupToken.h"
 
 #include <climits>
@@ -52,7 +53,9 @@ struct DtdLimits {
     int maxGroupDepth = 256;
     // Bytes of entity text formed and read during one parse, external entities included.
     std::size_t maxExpandedBytes = 16u * 1024 * 1024;
-    FetchLimits fetch;
+    // What the parse may read in all (each document once), unless the caller
+    // gives a session of its own.
+    LoadBudget budget;
     // Off: external subsets and entities are not read (error 4321).
     bool allowExternal = true;
 };
@@ -88,6 +91,9 @@ public:
     void SetModelDump(bool on) { m_modelDump = on; }
     bool ElementsFound() const { return m_elementsFound; }
     void SetLimits(const DtdLimits& limits) { m_limits = limits; }
+    // Reads every external part through the caller's session, which then holds
+    // them (and its budget applies); the session must outlive the parse.
+    void SetLoadSession(ResourceLoadSession* session) { m_session = session; }
 
 private:
     struct Context {
@@ -109,6 +115,13 @@ private:
     void EndSection();
     bool OpenEntity(const CEntity& entity);
     std::unique_ptr<CMarkupStream> OpenInput(std::string_view name, std::string& resolved, std::string& reason);
+    // The bytes of name resolved against base, read once per load; null with a reason.
+    const std::string* Load(std::string_view base, std::string_view name, std::string& resolved,
+                            std::string& reason);
+    ResourceLoadSession& Session();
+    // Records id, or the load's own limit when its budget stopped the read.
+    void RecordLoadFailure(int id, std::string_view text);
+    std::string SpentDetail();
     bool Run(std::unique_ptr<CMarkupStream> input, int state);
     bool CountBytes(std::size_t bytes, std::string_view what);
     bool IsSyntax(TokenSubtype subtype) const { return m_token.type == tt_SYNTAX_CHAR && m_token.subtype == subtype; }
@@ -131,6 +144,12 @@ private:
     bool ParseExternalId(CEntity& entity, bool& isExternal);
     // Forms an entity's replacement text from its literal; 0 or an error id.
     int BuildReplacementText(CEntity& entity, std::string& detail);
+    // Appends the text a literal forms (owner: the entity being declared);
+    // open: the external entities being included, innermost last.
+    int AppendLiteral(std::string_view literal, const std::string& owner, std::string& out, std::string& detail,
+                      std::vector<std::string>& open);
+    int AppendExternalText(const CEntity& referenced, const std::string& owner, std::string& out,
+                           std::string& detail, std::vector<std::string>& open);
 
     CDTD* m_model = nullptr;
     std::ostream* m_log = nullptr;
@@ -153,6 +172,8 @@ private:
     bool m_elementsFound = false;
     DtdLimits m_limits;
     std::size_t m_expandedBytes = 0;
+    std::unique_ptr<ResourceLoadSession> m_ownSession;
+    ResourceLoadSession* m_session = nullptr;
 };
 
 } // namespace tarnwick

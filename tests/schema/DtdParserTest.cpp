@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <sstream>
 
 using namespace tarnwick;
@@ -363,6 +365,98 @@ TEST_F(DtdParserTest, RemoteDocumentsReachOnlyRemoteResources)
     CParser ftp(model.get());
     EXPECT_FALSE(ftp.Parse("ftp://127.0.0.1/x.dtd"));
     EXPECT_EQ(ftp.GetErrorMessage(), "Cannot open file ftp://127.0.0.1/x.dtd.");
+}
+
+TEST_F(DtdParserTest, ExternalParameterEntityIsFetchedOncePerLoad)
+{
+    std::string main = "<!ENTITY % e SYSTEM 'e.ent'>\n";
+    for (int i = 0; i < 2000; ++i)
+        main += "%e;";
+    testsupport::LocalHttpServer server({
+        {"/dtd/main.dtd", {"200 OK", main}},
+        {"/dtd/e.ent", {"200 OK", "<!ELEMENT e EMPTY>"}},
+    });
+    model = std::make_unique<CDTD>();
+    CParser parser(model.get());
+    ASSERT_TRUE(parser.Parse(server.url("/dtd/main.dtd"))) << parser.GetErrorMessage();
+    EXPECT_TRUE(model->FindElement("e"));
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/dtd/main.dtd", "/dtd/e.ent"}));
+}
+
+TEST_F(DtdParserTest, OneLoadStopsAtItsBudget)
+{
+    struct Case {
+        const char* what;
+        int entities;
+        std::size_t entityBytes;
+        const char* word;
+    };
+    // 24 entities of 3 MB pass the 64 MB of one load; 300 small ones its 256 documents.
+    const Case cases[] = {{"bytes", 24, 3u << 20, "bytes in all"}, {"documents", 300, 10, "documents"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, testsupport::HttpReply> routes;
+        std::string main;
+        for (int i = 0; i < c.entities; ++i) {
+            const std::string name = "e" + std::to_string(i);
+            main += "<!ENTITY % " + name + " SYSTEM '" + name + ".ent'>%" + name + ";\n";
+            routes["/dtd/" + name + ".ent"] = {"200 OK", "<!--" + std::string(c.entityBytes, 'x') + "-->"};
+        }
+        routes["/dtd/main.dtd"] = {"200 OK", main};
+        testsupport::LocalHttpServer server(routes);
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        DtdLimits limits;
+        limits.maxExpandedBytes = std::size_t{1} << 30; // the load's budget is what stops it
+        parser.SetLimits(limits);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(parser.Parse(server.url("/dtd/main.dtd")));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(parser.GetErrorCode(), kDtdLimitExceeded);
+        EXPECT_NE(parser.GetErrorMessage().find(c.word), std::string::npos) << parser.GetErrorMessage();
+        EXPECT_LT(server.requests().size(), static_cast<std::size_t>(c.entities));
+    }
+}
+
+TEST_F(DtdParserTest, ExternalParameterEntityInALiteralGivesItsText)
+{
+    dir.write("choice.ent", "<?xml version='1.0' encoding='UTF-8'?>(y|z)");
+    dir.write("self.ent", "a%self;");
+    auto r = parse("<!ENTITY % choice SYSTEM 'choice.ent'>\n"
+                   "<!ENTITY % model '(x,%choice;)'>\n"
+                   "<!ELEMENT e %model;>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(model->FindParameterEntity("model")->replacementText, " (x, (y|z) ) ");
+    EXPECT_EQ(model_of("e"), "(x,(y|z))");
+
+    // Its own references and character references are read as in any literal.
+    dir.write("inner.ent", "&#x41;%choice;");
+    r = parse("<!ENTITY % choice SYSTEM 'choice.ent'><!ENTITY % inner SYSTEM 'inner.ent'><!ENTITY g 'v%inner;'>");
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(model->FindGeneralEntity("g")->replacementText, "v A (y|z)  ");
+
+    EXPECT_EQ(parse("<!ENTITY % self SYSTEM 'self.ent'><!ENTITY % s '%self;'>").code, kDtdRecursiveEntity);
+    EXPECT_EQ(parse("<!ENTITY % gone SYSTEM 'gone.ent'><!ENTITY % s '%gone;'>").message,
+              "Cannot open external entity 'gone.ent'");
+
+    // Bounded like every other entity text.
+    dir.write("big.ent", std::string(3000, 'b'));
+    model = std::make_unique<CDTD>();
+    CParser bounded(model.get());
+    DtdLimits limits;
+    limits.maxExpandedBytes = 2000;
+    bounded.SetLimits(limits);
+    ASSERT_FALSE(bounded.Parse(dir.write("b.dtd", "<!ENTITY % big SYSTEM 'big.ent'><!ENTITY % s '%big;'>").string()));
+    EXPECT_EQ(bounded.GetErrorCode(), kDtdLimitExceeded);
+
+    // A remote entity's literal reaches no local file.
+    testsupport::LocalHttpServer server({{"/r.dtd", {"200 OK", "<!ENTITY % f SYSTEM 'file://" +
+                                                                  dir.file("choice.ent").string() +
+                                                                  "'><!ENTITY % s '%f;'>"}}});
+    model = std::make_unique<CDTD>();
+    CParser remote(model.get());
+    EXPECT_FALSE(remote.Parse(server.url("/r.dtd")));
+    EXPECT_EQ(remote.GetErrorCode(), kDtdCannotOpenEntity);
 }
 
 TEST_F(DtdParserTest, LogShowsTokensErrorAndModel)
