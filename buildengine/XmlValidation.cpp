@@ -5,6 +5,8 @@
 #include "core/ResourceLoader.h"
 #include "core/Url.h"
 #include "core/XmlParse.h"
+#include "schema/Dtd.h"
+#include "schema/DtdParser.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -12,9 +14,8 @@
 #include <libxml/xmlschemas.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 namespace tarnwick {
@@ -75,23 +76,24 @@ struct SchemaFree {
 struct SchemaValidFree {
     void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
 };
-struct DtdFree {
-    void operator()(xmlDtd* p) const { xmlFreeDtd(p); }
-};
 struct ValidCtxtFree {
     void operator()(xmlValidCtxt* p) const { xmlFreeValidCtxt(p); }
 };
 
-std::string ReadLineOf(const std::string& path, long wanted)
+std::string LineOf(std::string_view text, long wanted)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    for (long number = 1; std::getline(in, line); ++number) {
+    std::size_t start = 0;
+    for (long number = 1; start <= text.size(); ++number) {
+        const auto end = text.find('\n', start);
         if (number == wanted) {
+            std::string_view line = text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
             if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            return line;
+                line.remove_suffix(1);
+            return std::string(line);
         }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
     }
     return {};
 }
@@ -127,11 +129,87 @@ bool NamesXdrSchema(xmlNode* root)
     return false;
 }
 
-// The bytes of a DTD or schema named by the file, resolved against the file.
-bool ReadNamedResource(const std::string& filePath, const std::string& name, ResolvedResource& where,
-                       std::string& bytes, std::string& error)
+bool IsXs(const xmlNode* node, const char* local)
 {
-    return ResolveResource(filePath, name, where, error) && ReadResource(where, bytes, error);
+    return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
+           xmlStrEqual(node->ns->href, reinterpret_cast<const xmlChar*>("http://www.w3.org/2001/XMLSchema")) &&
+           xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
+}
+
+// The bytes libxml2 gets for a schema document: without its document type
+// declaration, so that parsing it declares, loads and substitutes nothing.
+std::string WithoutDtd(xmlDoc* doc, const std::string& bytes)
+{
+    if (!doc->intSubset && !doc->extSubset)
+        return bytes;
+    for (xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+        if (dtd) {
+            xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
+            xmlFreeDtd(dtd);
+        }
+    }
+    doc->intSubset = nullptr;
+    doc->extSubset = nullptr;
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &text, &size);
+    std::string out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : "";
+    xmlFree(text);
+    return out;
+}
+
+// A schema and every document its includes, imports and redefines name, read
+// through one load. The documents libxml2 will ask for are in resources;
+// those that cannot be read are left out (libxml2 then reports the missing
+// include, or passes over an import as it does). False only when the schema
+// itself cannot be read, or the load's budget is spent.
+struct SchemaSet {
+    XmlDocOwner main;
+    std::map<std::string, std::string> resources;
+};
+
+bool ReadSchemaSet(const std::string& filePath, const std::string& name, ResourceLoadSession& session,
+                   SchemaSet& set, std::string& error)
+{
+    ResolvedResource where;
+    std::string bytes;
+    if (!session.Load(filePath, name, where, bytes, error))
+        return false;
+    set.main = ReadXmlBytes(bytes, where.location, &error);
+    if (!set.main)
+        return false;
+    std::vector<std::pair<std::string, xmlDoc*>> pending{{where.location, set.main.get()}};
+    std::vector<XmlDocOwner> parts;
+    std::set<std::string> seen{NormalizeXmlLocation(where.location)};
+    while (!pending.empty()) {
+        const auto [location, doc] = pending.back();
+        pending.pop_back();
+        xmlNode* root = xmlDocGetRootElement(doc);
+        for (xmlNode* c = root ? root->children : nullptr; c; c = c->next) {
+            if (!IsXs(c, "include") && !IsXs(c, "import") && !IsXs(c, "redefine"))
+                continue;
+            const std::string named = AttributeValue(c, "schemaLocation", nullptr);
+            ResolvedResource part;
+            std::string partBytes, reason;
+            if (named.empty() || !ResolveResource(location, named, part, reason) ||
+                !seen.insert(NormalizeXmlLocation(part.location)).second)
+                continue;
+            if (!session.Read(part, partBytes, reason)) {
+                if (session.Spent()) {
+                    error = session.SpentMessage();
+                    return false;
+                }
+                continue;
+            }
+            XmlDocOwner partDoc = ReadXmlBytes(partBytes, part.location, &reason);
+            if (!partDoc)
+                continue; // libxml2 reports it when it asks
+            set.resources[part.location] = WithoutDtd(partDoc.get(), partBytes);
+            pending.emplace_back(part.location, partDoc.get());
+            parts.push_back(std::move(partDoc));
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -151,16 +229,12 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     m_error = {};
     m_error.url = path;
 
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            XmlParseError error;
-            error.url = path;
-            error.reason = "The file cannot be opened.";
-            return Fail(error);
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes, readError;
+    if (!ReadLocalFile(path, bytes, readError, static_cast<std::size_t>(INT32_MAX))) {
+        XmlParseError error;
+        error.url = path;
+        error.reason = "The file cannot be opened.";
+        return Fail(error);
     }
 
     FirstErrorCatcher catcher;
@@ -170,7 +244,7 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         if (!catcher.Caught())
             error.reason = std::move(reason);
         if (error.line > 0)
-            error.srcText = ReadLineOf(path, error.line);
+            error.srcText = LineOf(bytes, error.line);
         return Fail(error);
     };
 
@@ -182,31 +256,36 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     if (!root)
         return failWith("The file holds no root element.");
 
+    // Everything the check reads is read in one load through the program's
+    // loader first; libxml2 then gets those documents and nothing else.
+    ResourceLoadSession session(m_budget);
+
     if (doc->intSubset) {
-        const std::string systemId = doc->intSubset->SystemID
-                                         ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
-                                         : "";
-        std::unique_ptr<xmlDtd, DtdFree> dtd;
-        if (!systemId.empty()) {
-            ResolvedResource where;
-            std::string dtdBytes, error;
-            if (!ReadNamedResource(path, systemId, where, dtdBytes, error))
-                return failWith("Cannot read the DTD \"" + systemId + "\": " + error);
-            xmlParserInputBuffer* input = xmlParserInputBufferCreateMem(dtdBytes.data(),
-                                                                        static_cast<int>(dtdBytes.size()),
-                                                                        XML_CHAR_ENCODING_NONE);
-            dtd.reset(input ? xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_NONE) : nullptr);
-            if (!dtd)
-                return failWith("Cannot parse the DTD \"" + systemId + "\".");
+        // The program's own DTD reader follows the document type declaration,
+        // its external subset and parameter entities under the loader's rules.
+        CDTD model;
+        CParser reader(&model);
+        reader.SetModelDump(false);
+        reader.SetLoadSession(&session);
+        reader.SetStopAtRootElement(true);
+        reader.SetSourcePath(path);
+        if (!reader.ParseText(bytes, true)) {
+            const std::string systemId = doc->intSubset->SystemID
+                                             ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
+                                             : "";
+            return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
         }
+        XmlResourceGate gate(session.Documents());
+        XmlDocOwner withDtd(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                                          XmlParseOptions() | XML_PARSE_DTDLOAD));
+        if (!withDtd || catcher.Caught())
+            return failWith("Cannot read the DTD of the file.");
         std::unique_ptr<xmlValidCtxt, ValidCtxtFree> valid(xmlNewValidCtxt());
         if (!valid)
             return failWith("Out of memory.");
         valid->error = nullptr;
         valid->warning = nullptr;
-        const int ok = dtd ? xmlValidateDtd(valid.get(), doc.get(), dtd.get())
-                           : xmlValidateDocument(valid.get(), doc.get());
-        if (!ok || catcher.Caught())
+        if (!xmlValidateDocument(valid.get(), withDtd.get()) || catcher.Caught())
             return failWith("The file does not match its DTD.");
         m_outcome = Outcome::Valid;
         return true;
@@ -223,17 +302,12 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         return true;
     }
 
-    ResolvedResource where;
-    std::string schemaBytes, error;
-    if (!ReadNamedResource(path, location, where, schemaBytes, error))
+    SchemaSet set;
+    std::string error;
+    if (!ReadSchemaSet(path, location, session, set, error))
         return failWith("Cannot read the schema \"" + location + "\": " + error);
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
-    // A local schema is read from its file, so that its includes and imports
-    // resolve beside it; a remote one from the bytes fetched within limits.
-    if (where.local)
-        parser.reset(xmlSchemaNewParserCtxt(where.location.c_str()));
-    else
-        parser.reset(xmlSchemaNewMemParserCtxt(schemaBytes.data(), static_cast<int>(schemaBytes.size())));
+    XmlResourceGate gate(std::move(set.resources));
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(set.main.get()));
     std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
     if (!schema)
         return failWith("Cannot parse the schema \"" + location + "\".");

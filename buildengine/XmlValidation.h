@@ -4,6 +4,8 @@
 // (libxml2 for both). An XDR schema cannot be checked here: such a file is
 // "validator unavailable". Also the HTML page that shows a failed check.
 
+#include "core/ResourceLoader.h"
+
 #include <string>
 
 namespace tarnwick {
@@ -28,6 +30,8 @@ public:
     // is not, and false when no validator serves its schema kind (XDR).
     bool ValidateFile(const std::string& path);
     Outcome LastOutcome() const { return m_outcome; }
+    // What one check may read of DTDs, schemas and their parts.
+    void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }
     const XmlParseError& GetParseError() const { return m_error; }
 
 private:
@@ -35,6 +39,7 @@ private:
 
     Outcome m_outcome = Outcome::Invalid;
     XmlParseError m_error;
+    LoadBudget m_budget;
 };
 
 // Writes the error page of the validator's last failed check into outputPath

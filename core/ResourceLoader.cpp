@@ -259,6 +259,15 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
     return &m_cache.emplace(key, std::move(entry)).first->second.bytes;
 }
 
+std::map<std::string, std::string> ResourceLoadSession::Documents() const
+{
+    std::map<std::string, std::string> documents;
+    for (const auto& [location, entry] : m_cache)
+        if (entry.ok)
+            documents.emplace(location, entry.bytes);
+    return documents;
+}
+
 bool ResourceLoadSession::Read(const ResolvedResource& resource, std::string& bytes, std::string& error)
 {
     const std::string* held = Get(resource, error);

@@ -75,6 +75,9 @@ public:
     // True once the budget stopped a read; the message says which bound.
     bool Spent() const { return !m_spentMessage.empty(); }
     const std::string& SpentMessage() const { return m_spentMessage; }
+    // Every document read successfully so far, by location (as an
+    // XmlResourceGate takes them).
+    std::map<std::string, std::string> Documents() const;
     std::uint64_t BytesRead() const { return m_bytes; }
     int DocumentsRead() const { return m_documents; }
     const LoadBudget& Budget() const { return m_budget; }

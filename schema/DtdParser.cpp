@@ -91,7 +91,7 @@ bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
         WriteTokenLogHeader(m_log);
     }
     m_state = state;
-    while (!HasError()) {
+    while (!HasError() && !m_finished) {
         if (!NextToken())
             break;
         Dispatch();
@@ -326,7 +326,9 @@ void CParser::Dispatch()
     }
     switch (m_token.type) {
     case tt_START_TAG:
-        if (m_state == 0)
+        if (m_state == 0 && m_stopAtRoot)
+            m_finished = true;
+        else if (m_state == 0)
             m_state = 1;
         else
             RecordError(kDtdSyntaxError);

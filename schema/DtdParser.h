@@ -94,6 +94,9 @@ public:
     // Reads every external part through the caller's session, which then holds
     // them (and its budget applies); the session must outlive the parse.
     void SetLoadSession(ResourceLoadSession* session) { m_session = session; }
+    // With a document, stop at its root element's start tag: what follows the
+    // prolog declares nothing.
+    void SetStopAtRootElement(bool on) { m_stopAtRoot = on; }
 
 private:
     struct Context {
@@ -172,6 +175,8 @@ private:
     bool m_elementsFound = false;
     DtdLimits m_limits;
     std::size_t m_expandedBytes = 0;
+    bool m_stopAtRoot = false;
+    bool m_finished = false;
     std::unique_ptr<ResourceLoadSession> m_ownSession;
     ResourceLoadSession* m_session = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for tests that fetch DTDs and schemas: each
-// path answers with its fixed reply, any other path with 404. One thread per
+// path answers with its reply, any other path with 404; every request is
+// counted in order. One thread per
 // connection; the server stops when the object goes away.
 
 #include <arpa/inet.h>
@@ -59,6 +60,12 @@ public:
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    // Sets or replaces the reply of a path, for replies that name the server's own address.
+    void set(const std::string& path, HttpReply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_routes[path] = std::move(reply);
+    }
     // Paths asked for so far, in order.
     std::vector<std::string> requests() const
     {
