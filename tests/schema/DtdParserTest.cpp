@@ -390,9 +390,12 @@ TEST_F(DtdParserTest, OneLoadStopsAtItsBudget)
         int entities;
         std::size_t entityBytes;
         const char* word;
+        std::size_t requests; // the DTD, the entities that fit and the one that did not
     };
-    // 24 entities of 3 MB pass the 64 MB of one load; 300 small ones its 256 documents.
-    const Case cases[] = {{"bytes", 24, 3u << 20, "bytes in all"}, {"documents", 300, 10, "documents"}};
+    // 24 entities of 3 MB pass the 64 MB of one load at the 22nd (read until
+    // the bound, never kept); 300 small ones its 256 documents, and the 256th
+    // entity is not even asked for.
+    const Case cases[] = {{"bytes", 24, 3u << 20, "bytes in all", 23}, {"documents", 300, 10, "documents", 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::map<std::string, testsupport::HttpReply> routes;
@@ -414,7 +417,7 @@ TEST_F(DtdParserTest, OneLoadStopsAtItsBudget)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(parser.GetErrorCode(), kDtdLimitExceeded);
         EXPECT_NE(parser.GetErrorMessage().find(c.word), std::string::npos) << parser.GetErrorMessage();
-        EXPECT_LT(server.requests().size(), static_cast<std::size_t>(c.entities));
+        EXPECT_EQ(server.requests().size(), c.requests);
     }
 }
 
