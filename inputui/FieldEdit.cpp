@@ -6,6 +6,7 @@
 #include "engine/MatchOffsetArray.h"
 #include "engine/PlLevel.h"
 #include "engine/TableField.h"
+#include "inputui/CellText.h"
 #include "inputui/TrapBar.h"
 #include "inputui/TrapEditText.h"
 
@@ -324,16 +325,14 @@ void CFieldEdit::paintEvent(QPaintEvent*)
     const bool floatingTrap = session.IsFloatingTrapOn() && !session.IsTrapEmpty();
     const bool matched = floatingTrap && level.MatchFloating(level.GetSampleLine(level.GetTrapLine()), &offsets);
     const CReportDB& work = session.WorkFields();
-    // Each character in its own cell, so that text and field cells line up whatever the font.
+    // Each character in its own column cell, as the report view draws the same column.
+    const CCellText cells(font(), w);
     auto drawCells = [&](const std::string& text, int start, int end, int y) {
         start = std::max(start, m_firstColumn);
         end = std::min({end, m_firstColumn + visibleColumns, static_cast<int>(text.size())});
-        for (int column = start; column < end; ++column) {
-            const char c = text[static_cast<size_t>(column)];
-            if (c != ' ')
-                painter.drawText(area.left() + (column - m_firstColumn) * w, y + ascent,
-                                 cp1252::toQString(std::string_view(&c, 1)));
-        }
+        if (end > start)
+            cells.Draw(painter, area.left() + (start - m_firstColumn) * w, y + ascent,
+                       std::string_view(text).substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
     };
 
     painter.setClipRect(area);

@@ -10,6 +10,7 @@
 #include "engine/PageAnalysis.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
+#include "inputui/CellText.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -34,17 +35,16 @@ struct RowStyle {
 
 bool IsBandLine(int line, int whiteLines) { return line > whiteLines && ((line - whiteLines - 1) / 3) % 2 == 0; }
 
-// One row of text from firstColumn on: runs of equal attributes, each filled
-// and written in its colours. Columns past the text are blanks, so no stale
-// text stays after horizontal scrolling; nothing is shared between views.
-void PaintRun(QPainter& p, const QFontMetrics& fm, int x, int y, int lineHeight, int charWidth, std::string_view text,
+// One run of equal attributes of a row, filled and written in its colours,
+// each character in its own column cell. Columns past the text are blanks,
+// so no stale text stays after horizontal scrolling.
+void PaintRun(QPainter& p, const CCellText& cells, int ascent, int x, int y, int lineHeight, std::string_view text,
               int from, int to, const QColor& fg, const QColor& bg, bool fillBack)
 {
     if (to <= from)
         return;
-    const QRect cell(x, y, (to - from) * charWidth, lineHeight);
     if (fillBack)
-        p.fillRect(cell, bg);
+        p.fillRect(QRect(x, y, (to - from) * cells.CellWidth(), lineHeight), bg);
     if (from >= static_cast<int>(text.size()))
         return;
     const int end = std::min<int>(to, static_cast<int>(text.size()));
@@ -54,7 +54,7 @@ void PaintRun(QPainter& p, const QFontMetrics& fm, int x, int y, int lineHeight,
     if (part.empty())
         return;
     p.setPen(fg);
-    p.drawText(x, y + fm.ascent(), cp1252::toQString(part));
+    cells.Draw(p, x, y + ascent, part);
 }
 
 } // namespace
@@ -114,6 +114,7 @@ void CGViewWnd::PaintRows(QPainter& painter, int width, int height)
     painter.setFont(m_font);
     const QFontMetrics fm(m_font);
     const int cw = std::max(m_charWidth, 1), lh = std::max(m_lineHeight, 1);
+    const CCellText cells(m_font, cw);
     const int margin = m_leftMargin;
     const int hpos = HorizontalPosition();
     const int visible = std::max(1, (width - margin) / cw + 1);
@@ -228,8 +229,8 @@ void CGViewWnd::PaintRows(QPainter& painter, int width, int height)
             const unsigned char a = attr[static_cast<size_t>(runStart)];
             const QColor fg = a == kSelected ? style.selText : a == kSegment ? style.segText : textColor;
             const QColor bg = a == kSelected ? style.selBack : a == kSegment ? style.segBack : back;
-            PaintRun(painter, fm, margin + runStart * cw, y, lh, cw, text, firstColumn + runStart, firstColumn + i,
-                     fg, bg, a != kNormal);
+            PaintRun(painter, cells, fm.ascent(), margin + runStart * cw, y, lh, text, firstColumn + runStart,
+                     firstColumn + i, fg, bg, a != kNormal);
             runStart = i;
         }
         painter.restore();

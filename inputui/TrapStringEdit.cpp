@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "inputui/CellText.h"
 #include "inputui/TrapBar.h"
 
 #include <QApplication>
@@ -173,13 +174,25 @@ void CTrapStringEdit::paintEvent(QPaintEvent*)
     const int selStart = std::min(m_state.start, m_state.end);
     const int selEnd = std::max(m_state.start, m_state.end);
     const int visible = width() / std::max(w, 1) + 1;
-    for (int i = m_firstColumn; i < static_cast<int>(text.size()) && i < m_firstColumn + visible; ++i) {
-        const int x = (i - m_firstColumn) * w;
-        const bool selected = hasFocus() && i >= selStart && i < selEnd;
-        if (selected)
-            painter.fillRect(QRect(x, top, w, m_bar.LineHeight()), palette().color(QPalette::Highlight));
+    const CCellText cells(font(), w);
+    const int last = std::min(static_cast<int>(text.size()), m_firstColumn + visible);
+    if (hasFocus() && selEnd > selStart) {
+        const int from = std::max(selStart, m_firstColumn), to = std::min(selEnd, last);
+        if (to > from)
+            painter.fillRect(QRect((from - m_firstColumn) * w, top, (to - from) * w, m_bar.LineHeight()),
+                             palette().color(QPalette::Highlight));
+    }
+    // Each character in its own column cell, as the report view draws the
+    // same column; the selected columns in the highlight's text colour.
+    for (int from = m_firstColumn; from < last;) {
+        const bool selected = hasFocus() && from >= selStart && from < selEnd;
+        int to = from + 1;
+        while (to < last && (hasFocus() && to >= selStart && to < selEnd) == selected)
+            ++to;
         painter.setPen(selected ? palette().color(QPalette::HighlightedText) : m_text);
-        painter.drawText(x, baseline, cp1252::toQString(std::string_view(&text[static_cast<size_t>(i)], 1)));
+        cells.Draw(painter, (from - m_firstColumn) * w, baseline,
+                   std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        from = to;
     }
     if (hasFocus() && m_state.end >= m_firstColumn)
         painter.fillRect(QRect(CaretX(), top, 2, m_bar.LineHeight()), m_text);

@@ -4,6 +4,7 @@
 // with the ambiguity dialog, double clicks, the sample messages and the
 // commands' enabling.
 
+#include "ColumnInk.h"
 #include "ViewFixture.h"
 
 #include "engine/AddressBlockList.h"
@@ -478,6 +479,60 @@ TEST_F(TrapBarViewTest, TheBarScrollsAndChangesFontWithTheView)
     EXPECT_EQ(bar->TextMargin(), view->LeftMargin());
     QApplication::processEvents();
     EXPECT_EQ(view->viewport()->geometry().top(), bar->geometry().bottom() + 1) << "the report lines follow the bar's height";
+}
+
+TEST_F(TrapBarViewTest, TheEditorsColumnsStandOverTheViewsColumns)
+{
+    // A font whose column is a fraction of a pixel wider than its true advance:
+    // text drawn at its own advance would drift left of its columns.
+    const QString face = columnink::FixedFace();
+    const int points = columnink::FractionalPoints(face);
+    if (points == 0)
+        GTEST_SKIP() << "the fixed font \"" << face.toStdString() << "\" has no size whose advance is a fraction of a pixel";
+    view->ApplyFont(face, points);
+    // Narrower than the line, so that the view can scroll it.
+    view->resize(view->LeftMargin() + 30 * view->CharWidth() + 40, 600);
+    const std::string line = "  CUSTOMER Smith     NOTES: paid in full"; // line 2 of the report
+    Select(0, 0, 10, 1);
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kNewTemplate));
+    CTrapBar* bar = view->GetTrapBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->CharWidth(), view->CharWidth());
+    bar->TrapEditor()->setFocus();
+    QTest::keyClicks(bar->TrapEditor(), QString::fromStdString(line));
+    ASSERT_EQ(bar->Session().TrapText().substr(0, line.size()), line);
+    QApplication::processEvents();
+
+    // The ink of the first 25 text columns of one row of a widget's image, in the view's coordinates.
+    const int textLeft = view->viewport()->mapTo(view.get(), QPoint(view->LeftMargin(), 0)).x();
+    auto inkOf = [&](QWidget* widget, const QImage& image, int top, int height) {
+        const int left = widget->mapFrom(view.get(), QPoint(textLeft, 0)).x();
+        const int width = 25 * view->CharWidth();
+        const QColor background = image.pixelColor(left + width + view->CharWidth() / 2, top + 1);
+        columnink::Ink ink = columnink::InkIn(image, QRect(left, top, width, height), background);
+        if (ink.Found()) {
+            ink.left = widget->mapTo(view.get(), QPoint(ink.left, 0)).x();
+            ink.right = widget->mapTo(view.get(), QPoint(ink.right, 0)).x();
+        }
+        return ink;
+    };
+    for (const int scrolled : {0, 3}) {
+        view->OnHScroll(SB_THUMBPOSITION, scrolled);
+        ASSERT_EQ(bar->SampleEditor()->FirstColumn(), scrolled);
+        view->ClearSelection();
+        QApplication::processEvents();
+        const columnink::Ink report =
+            inkOf(view->viewport(), view->RenderImage(), view->LineHeight(), view->LineHeight());
+        const columnink::Ink sample = inkOf(bar->SampleEditor(), bar->SampleEditor()->grab().toImage(),
+                                            bar->LineHeight(), bar->LineHeight());
+        const QImage trapImage = bar->TrapEditor()->grab().toImage();
+        const columnink::Ink trap = inkOf(bar->TrapEditor(), trapImage, 0, trapImage.height());
+        ASSERT_TRUE(report.Found() && sample.Found() && trap.Found()) << scrolled;
+        EXPECT_EQ(sample.left, report.left) << "scrolled by " << scrolled;
+        EXPECT_EQ(sample.right, report.right) << "scrolled by " << scrolled;
+        EXPECT_EQ(trap.left, report.left) << "scrolled by " << scrolled;
+        EXPECT_EQ(trap.right, report.right) << "scrolled by " << scrolled;
+    }
 }
 
 TEST_F(TrapBarViewTest, ATemplateWithoutFieldsShowsItsRecordsWhole)
