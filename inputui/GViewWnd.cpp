@@ -260,9 +260,12 @@ void CGViewWnd::OnReportClosed()
 {
     Cache().Clear();
     m_topPage = m_topLine = m_prevTopPage = m_prevTopLine = 1;
+    m_caretPage = m_caretLine = 1;
+    m_pendingPage = m_pendingLine = 0;
     m_pagesPrepared = false;
     m_endOfReport = false;
     SetVerticalRange(1, 1);
+    horizontalScrollBar()->setValue(0);
     viewport()->update();
 }
 
@@ -942,22 +945,6 @@ void CGViewWnd::OnGreenbar()
 {
     m_doc->SetUseGreenBar(!m_doc->GetUseGreenBar());
     viewport()->update();
-}
-
-bool CGViewWnd::FindText(const std::string& text, bool down, bool matchCase, bool enabled)
-{
-    if (!enabled || text.empty() || !HasReport())
-        return false;
-    const PBox& box = m_doc->GetSelection();
-    int startPage = box.IsEmpty() ? 1 : (box.startPage > 0 ? box.startPage : m_topPage);
-    if (!down)
-        startPage = std::max(1, startPage - 1);
-    int page = 0, line = 0, column = 0;
-    if (!m_doc->GetPages().FindText(startPage, text, down, matchCase, page, line, column))
-        return false;
-    ShowPosition(page, line, column, static_cast<int>(text.size()), true, 4);
-    ShowSelectionStatus();
-    return true;
 }
 
 } // namespace tarnwick
