@@ -314,6 +314,12 @@ void CGViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
+    // Below the end of the report there is no line: the cell mapping would
+    // otherwise land on the last one.
+    if (m_endOfReport && event->position().y() >= m_endOfReportY) {
+        event->accept();
+        return;
+    }
     int column = 0, row = 0, page = 0, line = 0;
     bool inMargin = false;
     CellAt(event->position().toPoint(), column, row, page, line, inMargin);
