@@ -2,6 +2,13 @@
 // The web page of the browser window: it hands window.external (Dismiss,
 // Hyperlink) to the program's own pages only, shows alerts in the control's
 // own message box and applies the scroll-bar choice at every page load.
+//
+// The channel to the program lives in a script world of its own, which no
+// page script can reach. Each document decides for itself, once it is in
+// place, whether it is one of the program's pages: only then does the script
+// of that world take up the channel and window.external carry its calls there.
+// A foreign page therefore never sees the channel, whatever is being loaded
+// meanwhile.
 
 #include <QPointer>
 #include <QWebEnginePage>
@@ -39,17 +46,19 @@ public:
     void setTrustedFolder(const QString& folder);
     void setShowScrollBars(bool show) { m_showScrollBars = show; }
 
+    // The script world that holds the channel.
+    static constexpr quint32 kChannelWorld = 3; // past the main, application and user worlds
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
 
 private:
-    void applyTrust(bool programPage);
+    void installScripts();
 
     CScriptExternal* m_external;
     QWebChannel* m_channel;
     bool m_showScrollBars = true;
-    bool m_channelGiven = false;
 };
 
 } // namespace brightel
