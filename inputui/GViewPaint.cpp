@@ -138,7 +138,9 @@ void CGViewWnd::PaintRows(QPainter& painter, int width, int height)
     const std::string blanks; // gap rows have no text
     int page = m_topPage, line = m_topLine, y = 0;
     m_endOfReport = false;
-    while (y < height) {
+    // A rule that falls exactly on the bottom edge still ends the report:
+    // the view must not scroll on past it, whatever the window's height.
+    while (y <= height) {
         const PlPage* pg = Cache().GetPage(page);
         if (!pg) {
             painter.fillRect(0, y, width, height - y, m_window);

@@ -1,6 +1,7 @@
 // What the report view paints, checked at pixels whose colours are fixed:
 // green-bar bands and gap rows, a field segment past the line's end, the
-// selection inverted, a bookmarked line's margin cell.
+// selection inverted, a bookmarked line's margin cell. Each at two font sizes:
+// what is checked must not depend on how many rows of the machine's font fit.
 
 #include "ViewFixture.h"
 
@@ -12,11 +13,13 @@
 
 namespace {
 
-class ReportViewPaintTest : public ViewFixture {
+class ReportViewPaintTest : public ViewFixture, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
         ViewFixture::SetUp();
+        view->ApplyFont(QString::fromStdString(view->Doc().GetFontFace()), GetParam());
+        SizeInRows(24); // the bands test reads 20 rows
         settings::writeInt(keys::kInputView, keys::kUseGreenBar, 1);
         view->Doc().LoadViewSettings();
         Open(MakeReport(3, 60));
@@ -27,13 +30,14 @@ protected:
     {
         const int x = view->LeftMargin() + column * view->CharWidth() + view->CharWidth() / 2;
         const int y = row * view->LineHeight() + view->LineHeight() / 2;
+        EXPECT_TRUE(image.rect().contains(x, y)) << "row " << row << ", column " << column << " is not on screen";
         return image.pixelColor(x, y);
     }
     const QColor green{144, 255, 200};
     const QColor white{Qt::white};
 };
 
-TEST_F(ReportViewPaintTest, BandsRunOnThroughTheGap)
+TEST_P(ReportViewPaintTest, BandsRunOnThroughTheGap)
 {
     // Top at line 50 of page 1: rows 0.. are lines 50..60, then the gap 61..68.
     view->ShowPosition(1, 50, 0, 0, false, 0);
@@ -56,7 +60,7 @@ TEST_F(ReportViewPaintTest, BandsRunOnThroughTheGap)
     EXPECT_EQ(At(image, rowOf(69), column), white);
 }
 
-TEST_F(ReportViewPaintTest, SegmentPastTheTextIsHighlightedToItsWidth)
+TEST_P(ReportViewPaintTest, SegmentPastTheTextIsHighlightedToItsWidth)
 {
     view->viewport()->repaint();
     PlPage* page = view->Doc().GetPages().GetCache().GetPage(1);
@@ -69,7 +73,7 @@ TEST_F(ReportViewPaintTest, SegmentPastTheTextIsHighlightedToItsWidth)
     EXPECT_EQ(At(image, 1, 19), white);
 }
 
-TEST_F(ReportViewPaintTest, SelectionIsInvertedAndBookmarksMarkTheMargin)
+TEST_P(ReportViewPaintTest, SelectionIsInvertedAndBookmarksMarkTheMargin)
 {
     view->SetSelection(1, 1, 2, 3, 30, 33);
     view->OnToggleBookmark(); // at the selection's cursor: page 1, line 3
@@ -86,7 +90,7 @@ TEST_F(ReportViewPaintTest, SelectionIsInvertedAndBookmarksMarkTheMargin)
     EXPECT_NE(view->RenderImage().pixelColor(marginX, y3), QColor(0, 255, 255));
 }
 
-TEST_F(ReportViewPaintTest, GreenbarCommandTogglesTheBands)
+TEST_P(ReportViewPaintTest, GreenbarCommandTogglesTheBands)
 {
     view->OnGreenbar();
     view->ShowPosition(1, 50, 0, 0, false, 0);
@@ -94,5 +98,8 @@ TEST_F(ReportViewPaintTest, GreenbarCommandTogglesTheBands)
     view->OnGreenbar();
     EXPECT_EQ(At(view->RenderImage(), 5, 30), green);
 }
+
+INSTANTIATE_TEST_SUITE_P(FontPoints, ReportViewPaintTest, testing::Values(12, 18),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "pt"; });
 
 } // namespace

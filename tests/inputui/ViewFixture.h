@@ -1,6 +1,8 @@
 #pragma once
 // A report view over real reports: the report fixture's library, work folder
-// and message service, with a file list and a view shown offscreen at a fixed size.
+// and message service, with a file list and a view shown offscreen. The view
+// is sized in rows of the font it got, so that tests hold whatever fonts the
+// machine has.
 
 #include "core/ExtFileList.h"
 #include "core/ReportServices.h"
@@ -27,7 +29,7 @@ protected:
         view->resize(640, 400);
         view->OnInitialUpdate();
         view->show();
-        QApplication::processEvents();
+        SizeInRows(kRows);
     }
     void TearDown() override
     {
@@ -36,6 +38,15 @@ protected:
         list.CloseAll();
         SetExtFileList(nullptr);
         ReportFixture::TearDown();
+    }
+
+    // Sizes the view so that its report area holds `rows` rows of its font.
+    void SizeInRows(int rows)
+    {
+        QApplication::processEvents();
+        const int frame = view->height() - view->viewport()->height();
+        view->resize(view->width(), frame + rows * view->LineHeight());
+        QApplication::processEvents();
     }
 
     void Open(const std::string& path)
@@ -50,6 +61,7 @@ protected:
         view->UpdateScrollBars();
     }
 
+    static constexpr int kRows = 21;
     CExtFileList list;
     std::unique_ptr<CGViewWnd> view;
 };
