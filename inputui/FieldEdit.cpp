@@ -253,7 +253,7 @@ bool CFieldEdit::ClearFieldAt(const QPoint& point, bool remove)
     if (remove)
         m_bar.Session().WorkFields().RemoveField(d->GetField()->GetName());
     else
-        d->SetLevel(99);
+        d->SetLevel(kHiddenLevel);
     update();
     return true;
 }
@@ -645,6 +645,12 @@ void CFieldEdit::EndKeyboardSelection(bool define)
     }
     m_bar.UpdateCommands();
     update();
+}
+
+void CFieldEdit::CancelKeyboardSelection()
+{
+    if (m_keyboardMode)
+        EndKeyboardSelection(false);
 }
 
 void CFieldEdit::mouseDoubleClickEvent(QMouseEvent* event)

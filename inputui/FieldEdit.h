@@ -67,6 +67,8 @@ public:
     int VisibleLines() const { return m_visibleLines; }
     bool HasVerticalScrollBar() const;
     bool InKeyboardSelection() const { return m_keyboardMode; }
+    // Ends a keyboard selection as Esc does: nothing defined, hidden fields shown again.
+    void CancelKeyboardSelection();
     bool IsDragging() const { return m_dragging; }
     // The text area in the editor's pixels.
     QRect TextArea() const;

@@ -176,15 +176,20 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
 
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTrapBar); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        EndSampleSelection();
+        ShowHelpTopic(kHelpTrapBar);
+    });
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session.SetNameText(cp1252::fromQString(text)); });
     connect(m_trapLine, &QLineEdit::textEdited, this, [this] { OnTrapLineChanged(); });
     connect(m_pageHeader, &QCheckBox::clicked, this, [this](bool on) {
+        EndSampleSelection();
         m_session.SetPageHeader(on);
         Refresh();
     });
     connect(m_floating, &QCheckBox::clicked, this, [this](bool on) {
+        EndSampleSelection();
         m_session.SetFloatingTrap(on);
         Refresh();
     });
@@ -206,6 +211,8 @@ QToolButton* CTrapBar::MakeButton(int id)
     button->setToolTip(tip);
     button->setText(tip.left(1));
     button->setFocusPolicy(Qt::NoFocus);
+    // Connected before the command itself, so it runs first.
+    connect(button, &QToolButton::clicked, this, [this] { EndSampleSelection(); });
     m_buttons[id] = button;
     return button;
 }
@@ -532,8 +539,14 @@ void CTrapBar::UpdateCommands()
 
 // ---- Commands ----
 
+void CTrapBar::EndSampleSelection()
+{
+    m_fieldEdit->CancelKeyboardSelection();
+}
+
 void CTrapBar::OnTrapLineStep(int delta)
 {
+    EndSampleSelection();
     int value = 0;
     const std::string& text = m_session.TrapLineText();
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -545,6 +558,7 @@ void CTrapBar::OnTrapLineStep(int delta)
 
 void CTrapBar::OnTrapLineChanged()
 {
+    EndSampleSelection();
     m_session.SetTrapLineText(cp1252::fromQString(m_trapLine->text()));
     m_fieldEdit->update();
     Refresh();
@@ -614,6 +628,7 @@ void CTrapBar::OnResetAllFields()
 
 void CTrapBar::OnOK()
 {
+    EndSampleSelection();
     m_timer.stop();
     m_session.SetNameText(cp1252::fromQString(m_name->text()));
     if (!m_session.OnOK()) {
@@ -625,6 +640,7 @@ void CTrapBar::OnOK()
 
 void CTrapBar::OnCancel()
 {
+    EndSampleSelection();
     m_timer.stop();
     m_session.OnCancel();
     emit finished(false);

@@ -115,6 +115,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Every command of the bar first ends a keyboard selection in the sample
+    // editor, as Esc does, so that no field stays hidden under it.
+    void EndSampleSelection();
     void OnOK();
     void OnCancel();
     void OnTrapButton(int id);

@@ -920,7 +920,10 @@ void CTrapBarSession::Repage()
 
 bool CTrapBarSession::OnOK()
 {
-    if (!m_active || !ValidateDefinition())
+    if (!m_active)
+        return false;
+    RevealHiddenFields();
+    if (!ValidateDefinition())
         return false;
     if (m_host)
         m_host->SetWholeRecordHighlight(false);
@@ -1007,8 +1010,16 @@ void CTrapBarSession::OnCancel()
     m_armed = false;
 }
 
+void CTrapBarSession::RevealHiddenFields()
+{
+    for (CDisplayField* d : RealDisplays(m_work))
+        if (d->GetField()->GetLevel() != m_editIndex)
+            d->SetLevel(m_editIndex);
+}
+
 void CTrapBarSession::ApplyFieldsToApp()
 {
+    RevealHiddenFields();
     if (m_combinedCurrent)
         m_fieldsChanged = true;
     const int s = m_startIndex;

@@ -151,6 +151,10 @@ public:
     // True when the edit was applied (the bar closes).
     bool OnOK();
     void OnCancel();
+    // A field hidden by a selection that never ended is the template's field
+    // as it was: it gets its template back (as Esc would), so that no field
+    // reaches the application's table with the hidden marker.
+    void RevealHiddenFields();
     void ApplyFieldsToApp();
     static void RenumberDisplayColumns(CReportDB& table);
 

@@ -10,6 +10,7 @@
 #include "engine/DisplayField.h"
 #include "engine/FormulaField.h"
 #include "engine/LevelArray.h"
+#include "engine/LevelTypes.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "engine/TrapMask.h"
@@ -231,6 +232,22 @@ TEST_F(TrapBarSessionTest, OkChangesEachFieldOnceAndKeepsNamesAndColumns)
     EXPECT_EQ(qty->GetWidth(), 6);
     EXPECT_EQ(app.FindField("Gone"), nullptr) << "fields of removed sample lines are removed";
     EXPECT_NE(app.FindField("Other1"), nullptr);
+}
+
+TEST_F(TrapBarSessionTest, OkNeverTransfersAFieldWithTheHiddenMarker)
+{
+    DefineSavedTemplate(1, "Lines", "ITEM", 1);
+    AddAppField("Qty", 1, 0, 5, 3);
+    auto bar = Open(1, {});
+    bar->SetTrapText("ITEM");
+    // Hidden by a selection that never ended.
+    bar->WorkFields().FindDisplayField("Qty")->SetLevel(kNoLevel);
+    ASSERT_TRUE(bar->OnOK()) << LastMessage();
+    const CDisplayField* qty = app.FindDisplayField("Qty");
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty->GetField()->GetLevel(), 1);
+    EXPECT_EQ(qty->GetOffset(), 5);
+    EXPECT_EQ(qty->GetWidth(), 3);
 }
 
 TEST_F(TrapBarSessionTest, NewFieldsArePlacedBeforeTheFieldThatFollowsThem)

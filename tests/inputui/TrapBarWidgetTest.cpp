@@ -12,7 +12,10 @@
 #include "engine/TableField.h"
 #include "inputui/TrapBar.h"
 #include "inputui/TrapBarHost.h"
+#include "schema/Profile.h"
+#include "support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -113,6 +116,7 @@ protected:
     ITrapBarHost host;
     std::map<int, std::vector<std::string>> report;
     std::unique_ptr<CTrapBar> bar;
+    testsupport::TempDir dir;
     std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
     std::shared_ptr<IMessageService> previous;
 };
@@ -357,6 +361,70 @@ TEST_F(TrapBarWidgetTest, KeyboardSelectionDefinesOnEnterAndLeavesFieldsOnEscape
     Key(Qt::Key_Delete);
     EXPECT_EQ(Field(0, 5), nullptr);
     EXPECT_EQ(Work().GetFieldCount(), 1);
+}
+
+TEST_F(TrapBarWidgetTest, OkDuringAKeyboardSelectionSavesTheFieldAsItWas)
+{
+    Open();
+    bar->TrapEditor()->setFocus();
+    QTest::keyClicks(bar->TrapEditor(), "INVOICE");
+    Drag(0, 8, 12); // 4711
+    ASSERT_NE(Field(0, 8), nullptr);
+    // A keyboard selection from inside the field hides it while it runs.
+    QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 9));
+    Key(Qt::Key_Insert);
+    ASSERT_TRUE(Samples()->InKeyboardSelection());
+    ASSERT_EQ(Field(0, 8)->GetField()->GetLevel(), CFieldEdit::kHiddenLevel);
+    QTest::keyClicks(bar->findChild<QLineEdit*>("9638"), "Invoice");
+    QSignalSpy finished(bar.get(), &CTrapBar::finished);
+    QTest::mouseClick(Button("1"), Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1) << (messages->boxes().empty() ? 0 : messages->boxes().back().stringId);
+    EXPECT_FALSE(Samples()->InKeyboardSelection());
+    ASSERT_EQ(app.GetDisplayFieldCount(), 1);
+    const std::string name = app.GetDisplayFieldAt(0)->GetField()->GetName();
+
+    // Saved and read back, the template's field is there as it was marked.
+    const std::string path = dir.path().string() + "/hidden.pz";
+    ProfileTargets targets;
+    targets.fields = &app;
+    targets.levels = &levels;
+    ASSERT_TRUE(CProfile(targets).Save(path));
+    CReportDB reread;
+    CLevelArray rereadLevels;
+    ProfileTargets rereadTargets;
+    rereadTargets.fields = &reread;
+    rereadTargets.levels = &rereadLevels;
+    CProfile profile(rereadTargets);
+    ASSERT_EQ(profile.Open(path), kProfileOpenOk);
+    ASSERT_TRUE(profile.Load()) << profile.GetErrorMessage();
+    const CDisplayField* field = reread.FindDisplayField(name);
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_EQ(field->GetField()->GetLevel(), 1);
+    EXPECT_EQ(field->GetLine(), 0);
+    EXPECT_EQ(field->GetOffset(), 8);
+    EXPECT_EQ(field->GetWidth(), 4);
+    EXPECT_EQ(rereadLevels[1].GetName(), "Invoice");
+}
+
+TEST_F(TrapBarWidgetTest, BarCommandsEndAKeyboardSelectionAsEscDoes)
+{
+    const char* commands[] = {"9118", "9112", "9114", "2"};
+    for (const char* id : commands) {
+        SCOPED_TRACE(id);
+        Open();
+        Drag(0, 8, 12);
+        QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 9));
+        Key(Qt::Key_Insert);
+        Key(Qt::Key_Right);
+        ASSERT_TRUE(Samples()->InKeyboardSelection());
+        ASSERT_EQ(Field(0, 8)->GetField()->GetLevel(), CFieldEdit::kHiddenLevel);
+        QAbstractButton* button = bar->findChild<QAbstractButton*>(id);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(Samples()->InKeyboardSelection());
+        for (int i = 0; i < Work().GetFieldCount(); ++i)
+            EXPECT_EQ(Work().GetDisplayFieldAt(i)->GetField()->GetLevel(), 1) << "no field stays hidden";
+    }
 }
 
 TEST_F(TrapBarWidgetTest, TheSampleEditorShowsTenLinesFirstAndMoreOnceTheBarGrows)
