@@ -6,6 +6,7 @@
 #include "engine/LevelArray.h"
 #include "engine/TableField.h"
 #include "engine/TrapMask.h"
+#include "resources/icons/ProgramIcons.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -43,6 +44,26 @@ constexpr int kBottomGrip = 6;
 QString Res(unsigned id, int value)
 {
     return cp1252::toQString(FormatResString(id, value));
+}
+
+// The glyph of each bar button (resources/icons/trapbar/<name>.svg).
+const char* ButtonGlyph(int id)
+{
+    switch (id) {
+    case 9112: return "replace-sample";
+    case 9105: return "alpha-trap";
+    case 9108: return "numeric-trap";
+    case 9106: return "blank-trap";
+    case 9107: return "nonblank-trap";
+    case 9109: return "numeric-or-trap";
+    case 9117: return "postal-trap";
+    case 9118: return "reset-trap";
+    case 9121: return "auto-define-fields";
+    case 9111: return "field-definition";
+    case 9120: return "reset-field";
+    case 9114: return "reset-all-fields";
+    default: return "";
+    }
 }
 
 int FrameWidth(const QWidget* widget)
@@ -209,7 +230,13 @@ QToolButton* CTrapBar::MakeButton(int id)
     button->setObjectName(QString::number(id));
     const QString tip = cp1252::toQString(LoadResString(static_cast<unsigned>(id)));
     button->setToolTip(tip);
-    button->setText(tip.left(1));
+    button->setText(tip);
+    const QIcon glyph = ProgramIcon(QStringLiteral("trapbar"), QString::fromLatin1(ButtonGlyph(id)));
+    if (!glyph.isNull()) {
+        button->setIcon(glyph);
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     button->setFocusPolicy(Qt::NoFocus);
     // Connected before the command itself, so it runs first.
     connect(button, &QToolButton::clicked, this, [this] { EndSampleSelection(); });

@@ -427,6 +427,30 @@ TEST_F(TrapBarWidgetTest, BarCommandsEndAKeyboardSelectionAsEscDoes)
     }
 }
 
+TEST_F(TrapBarWidgetTest, EachButtonShowsAGlyphOfItsOwnWithItsTooltip)
+{
+    Open();
+    const int ids[] = {9112, 9105, 9108, 9106, 9107, 9109, 9117, 9118, 9121, 9111, 9120, 9114};
+    std::map<int, QImage> glyphs;
+    for (const int id : ids) {
+        SCOPED_TRACE(id);
+        QToolButton* button = Tool(std::to_string(id).c_str());
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        ASSERT_FALSE(button->icon().isNull());
+        QImage image = button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 8) << "the glyph draws something";
+        for (const auto& [other, glyph] : glyphs)
+            EXPECT_NE(image, glyph) << "the same glyph as " << other;
+        glyphs[id] = image;
+    }
+}
+
 TEST_F(TrapBarWidgetTest, TheSampleEditorShowsTenLinesFirstAndMoreOnceTheBarGrows)
 {
     std::vector<std::string> lines;
