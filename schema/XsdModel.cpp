@@ -2,6 +2,7 @@
 
 #include "core/ResourceLoader.h"
 #include "core/Win1252.h"
+#include "schema/XsdSize.h"
 #include "schema/XsdTypes.h"
 
 #include <charconv>
@@ -124,7 +125,24 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
                 table->emplace(key, c); // the first declaration of a name is kept
         }
     }
-    return true;
+    return CheckSize(error);
+}
+
+bool XsdSchemaSet::CheckSize(std::string& error) const
+{
+    // Nothing is unfolded, here or by libxml2, before the whole is known to stay small.
+    std::vector<xmlDoc*> documents;
+    for (const Document& d : m_docs)
+        documents.push_back(d.doc.get());
+    const XsdRefResolver resolve = [this](xmlNode* node, const char* attribute, XsdRefKind kind) -> xmlNode* {
+        const std::map<Key, xmlNode*>& table = kind == XsdRefKind::Type             ? m_globals.types
+                                               : kind == XsdRefKind::Group          ? m_globals.groups
+                                               : kind == XsdRefKind::AttributeGroup ? m_globals.attributeGroups
+                                                                                    : m_globals.elements;
+        const auto it = table.find(ResolveQName(node, attribute));
+        return it == table.end() ? nullptr : it->second;
+    };
+    return CheckXsdSize(documents, resolve, error);
 }
 
 bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& location,

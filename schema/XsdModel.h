@@ -83,7 +83,9 @@ public:
     // Loads the schema and, through the resource loader, every schema it
     // includes or imports by location (local files relative to the schema;
     // http and https within limits; nothing local from a remote schema).
-    // False with a reason when the main schema cannot be read or parsed.
+    // False with a reason when the main schema cannot be read or parsed, or
+    // when its content models or attribute lists would unfold beyond the
+    // bounds of CheckXsdSize.
     bool Load(std::string_view pathOrUrl, std::string& error, const FetchLimits& limits = {});
     // The same for a schema held in memory; location is its base.
     bool LoadText(std::string_view bytes, const std::string& location, std::string& error,
@@ -122,6 +124,7 @@ private:
     bool AddDocument(std::string_view bytes, const std::string& location, const std::string& inheritedNamespace,
                      std::string& error);
     void ReadReferences(std::size_t docIndex, const FetchLimits& limits);
+    bool CheckSize(std::string& error) const;
     const Document* DocumentOf(const xmlNode* node) const;
     Key ResolveQName(xmlNode* node, const char* attribute) const;
     std::string NamespaceOfLocal(xmlNode* decl, bool isAttribute) const;

@@ -9,8 +9,10 @@
 
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <functional>
-#include <set>
+#include <map>
+#include <utility>
 
 namespace tarnwick {
 
@@ -19,9 +21,19 @@ namespace {
 // Levels below the start that are listed or built.
 constexpr int kMaxLevel = 16;
 // A schema whose types fan out at every level could ask for more paths and
-// nodes than any tree can show; the walks stop there.
+// nodes than any tree can show, and one whose types name each other many
+// times over for more steps than any walk can take, though its paths are
+// few: the walks count what they make and every step they take, and stop at
+// these bounds.
 constexpr std::size_t kMaxCandidates = 20000;
+constexpr std::size_t kMaxCandidateBytes = 4u << 20;
 constexpr std::size_t kMaxTreeItems = 50000;
+constexpr std::size_t kMaxTreeDatums = 200000;
+constexpr std::size_t kMaxTreeBytes = 16u << 20;
+// A step is one particle visited; names and paths cost one more step for
+// every 64 characters made or compared.
+constexpr std::size_t kMaxWalkSteps = 1000000;
+constexpr std::size_t kCharactersPerStep = 64;
 
 std::string occursText(int value)
 {
@@ -71,6 +83,69 @@ void keepFirstError(void* user, xmlErrorPtr error)
 
 } // namespace
 
+// Steps counted against one bound; once spent, the walk stops everywhere.
+class WalkSteps {
+public:
+    bool Take(std::size_t characters = 0)
+    {
+        m_steps += 1 + characters / kCharactersPerStep;
+        if (m_steps > kMaxWalkSteps)
+            m_spent = true;
+        return !m_spent;
+    }
+    bool Spent() const { return m_spent; }
+
+private:
+    std::size_t m_steps = 0;
+    bool m_spent = false;
+};
+
+struct CXsdSchema::PathWalk {
+    WalkSteps steps;
+    std::size_t bytes = 0;
+    bool stopped = false; // by a bound: the list is cut short
+    // Every path met, with the types whose content was walked below it and
+    // the shallowest depth each was walked from: walking it again from there
+    // or deeper finds no path that is not listed already.
+    std::map<std::string, std::vector<std::pair<const XsdType*, int>>> walked;
+};
+
+struct CXsdSchema::TreeWalk {
+    WalkSteps steps;
+    std::size_t items = 0;
+    std::size_t datums = 0;
+    std::size_t bytes = 0;
+    bool stopped = false; // by a bound: the tree is cut short
+    bool rootBuilt = false;
+    // Searches for the rest of the root path (by its length) below a type
+    // that found nothing, with the shallowest depth each was made from.
+    std::map<std::pair<std::size_t, const XsdType*>, int> searched;
+
+    // Counts a node about to be made; false, stopping the walk, past a bound.
+    bool TakeNode(const CElementNode& node)
+    {
+        std::size_t size = node.GetName().size();
+        for (const auto& datum : node.GetDatums())
+            size += datum->GetName().size() + datum->GetStaticValue().size() + datum->GetDatatype().size();
+        return Take(1, node.GetDatums().size(), size);
+    }
+    bool TakeAudit(std::string_view text) { return Take(0, 0, text.size()); }
+
+private:
+    bool Take(std::size_t newItems, std::size_t newDatums, std::size_t newBytes)
+    {
+        if (stopped || items + newItems > kMaxTreeItems || datums + newDatums > kMaxTreeDatums ||
+            bytes + newBytes > kMaxTreeBytes) {
+            stopped = true;
+            return false;
+        }
+        items += newItems;
+        datums += newDatums;
+        bytes += newBytes;
+        return true;
+    }
+};
+
 unsigned ReadXsdSchemaNamespaces(std::string_view pathOrUrl, std::string& targetNamespace,
                                  std::vector<std::string>& prefixes, std::vector<std::string>& namespaces)
 {
@@ -107,6 +182,9 @@ unsigned CXsdSchema::LoadText(std::string_view bytes, const std::string& locatio
         if (const unsigned id = readNamespaces(doc.get(), targetNamespace, m_prefixes, m_namespaces))
             return id;
     }
+    m_prefixOf.clear();
+    for (std::size_t i = 0; i < m_namespaces.size(); ++i)
+        m_prefixOf.emplace(m_namespaces[i], m_prefixes[i]); // the first entry of a namespace wins
     auto set = std::make_unique<XsdSchemaSet>();
     set->SetReadExternal(readExternal);
     if (!set->LoadText(bytes, location, m_parseError))
@@ -155,9 +233,8 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
 std::string CXsdSchema::QualifiedName(const std::string& name, const std::string& ns) const
 {
     if (!ns.empty()) {
-        for (std::size_t i = 0; i < m_namespaces.size(); ++i)
-            if (m_namespaces[i] == ns)
-                return m_prefixes[i] + ":" + name;
+        if (const auto it = m_prefixOf.find(ns); it != m_prefixOf.end())
+            return it->second + ":" + name;
     }
     return name;
 }
@@ -170,26 +247,30 @@ bool CXsdSchema::GetRootElementCandidates(std::vector<std::string>& list, bool t
     std::vector<const XsdParticle*> items;
     for (const XsdParticle& p : m_globalParticles)
         items.push_back(&p);
-    m_seenPaths.clear();
-    CollectPaths(items, "", !topmostOnly, 0, nullptr, list);
-    m_seenPaths.clear();
+    PathWalk walk;
+    CollectPaths(items, "", !topmostOnly, 0, nullptr, list, walk);
+    if (walk.stopped || walk.steps.Spent())
+        WriteDebugLog("The list of root elements of the schema was cut at " + std::to_string(list.size()) +
+                      " paths.");
     return !list.empty();
 }
 
 void CXsdSchema::CollectPaths(const std::vector<const XsdParticle*>& items, const std::string& path, bool descend,
-                              int depth, const XsdType* typeToSkip, std::vector<std::string>& list)
+                              int depth, const XsdType* typeToSkip, std::vector<std::string>& list, PathWalk& walk)
 {
     if (depth > kMaxLevel)
         return;
     for (const XsdParticle* item : items) {
         if (list.size() >= kMaxCandidates)
+            walk.stopped = true;
+        if (walk.stopped || !walk.steps.Take())
             return;
         if (item->IsGroup()) {
             if (descend) {
                 std::vector<const XsdParticle*> inner;
                 for (const XsdParticle& p : item->particles)
                     inner.push_back(&p);
-                CollectPaths(inner, path, true, depth + 1, nullptr, list);
+                CollectPaths(inner, path, true, depth + 1, nullptr, list, walk);
             }
             continue;
         }
@@ -205,19 +286,37 @@ void CXsdSchema::CollectPaths(const std::vector<const XsdParticle*>& items, cons
         if (type->content != XsdContent::ElementOnly && type->content != XsdContent::Mixed)
             continue;
         const std::string name = QualifiedName(item->element->name, item->element->ns);
-        const std::string elementPath = path.empty() ? name : path + "/" + name;
-        if (m_seenPaths.insert(elementPath).second)
-            list.push_back(elementPath);
-        if (descend && type->hasModel) {
-            std::vector<const XsdParticle*> inner;
-            if (type->model.IsGroup()) {
-                for (const XsdParticle& p : type->model.particles)
-                    inner.push_back(&p);
-            } else {
-                inner.push_back(&type->model);
+        std::string elementPath = path.empty() ? name : path + "/" + name;
+        if (!walk.steps.Take(elementPath.size()))
+            return;
+        auto [entry, added] = walk.walked.try_emplace(elementPath);
+        if (added) {
+            walk.bytes += elementPath.size();
+            if (walk.bytes > kMaxCandidateBytes) {
+                walk.stopped = true;
+                return;
             }
-            CollectPaths(inner, elementPath, true, depth + 1, type, list);
+            list.push_back(std::move(elementPath));
         }
+        if (!descend || !type->hasModel)
+            continue;
+        auto& walkedTypes = entry->second;
+        const auto seen = std::find_if(walkedTypes.begin(), walkedTypes.end(),
+                                       [type](const auto& walked) { return walked.first == type; });
+        if (seen != walkedTypes.end() && seen->second <= depth)
+            continue;
+        if (seen != walkedTypes.end())
+            seen->second = depth;
+        else
+            walkedTypes.emplace_back(type, depth);
+        std::vector<const XsdParticle*> inner;
+        if (type->model.IsGroup()) {
+            for (const XsdParticle& p : type->model.particles)
+                inner.push_back(&p);
+        } else {
+            inner.push_back(&type->model);
+        }
+        CollectPaths(inner, entry->first, true, depth + 1, type, list, walk);
     }
 }
 
@@ -228,12 +327,13 @@ void CXsdSchema::BuildElementTree(CElementTree& tree)
     std::vector<const XsdParticle*> items;
     for (const XsdParticle& p : m_globalParticles)
         items.push_back(&p);
-    m_treeItems = 0;
-    m_truncationLogged = false;
-    BuildLevel(items, nullptr, m_rootElementPath, 0, tree);
+    TreeWalk walk;
+    BuildLevel(items, nullptr, m_rootElementPath, 0, tree, walk);
+    if (walk.stopped || walk.steps.Spent())
+        WriteDebugLog("The element tree of the schema was cut at " + std::to_string(walk.items) + " elements.");
 }
 
-void CXsdSchema::ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree)
+void CXsdSchema::ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree, TreeWalk& walk)
 {
     if (group.kind != XsdParticle::Kind::Choice)
         return;
@@ -261,7 +361,8 @@ void CXsdSchema::ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, C
                                                           : "a " + std::to_string(maxOccurs);
         text = FormatResString(210, n, bound.c_str(), names.c_str());
     }
-    tree.AddAuditItem(item, kAuditChoice, text);
+    if (walk.steps.Take(names.size()) && walk.TakeAudit(text))
+        tree.AddAuditItem(item, kAuditChoice, text);
 }
 
 namespace {
@@ -307,7 +408,7 @@ std::vector<const XsdParticle*> modelParticles(const XsdType& type)
 } // namespace
 
 void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CElementTreeItem* parent,
-                            std::string_view path, int depth, CElementTree& tree)
+                            std::string_view path, int depth, CElementTree& tree, TreeWalk& walk)
 {
     if (depth > kMaxLevel)
         return;
@@ -317,20 +418,27 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
     const bool more = slash != std::string_view::npos;
     const std::string_view rest = more ? path.substr(slash + 1) : std::string_view();
     auto attributeName = [this](const XsdAttribute& a) { return QualifiedName(a.name, a.ns); };
+    auto audit = [&](const CElementTreeItem* item, int category, const std::string& text) {
+        if (walk.TakeAudit(text))
+            tree.AddAuditItem(item, category, text);
+    };
 
     for (const XsdParticle* particle : particles) {
+        // The chosen root is built once, from the first element its path leads to.
+        if (walk.stopped || (!insertMode && walk.rootBuilt) || !walk.steps.Take())
+            return;
         if (particle->IsGroup()) {
-            ChoiceAudit(*particle, parent, tree);
+            ChoiceAudit(*particle, parent, tree, walk);
             std::vector<const XsdParticle*> inner;
             for (const XsdParticle& p : particle->particles)
                 inner.push_back(&p);
-            BuildLevel(inner, parent, path, depth + 1, tree);
+            BuildLevel(inner, parent, path, depth + 1, tree, walk);
             continue;
         }
         if (particle->kind == XsdParticle::Kind::Any) {
-            tree.AddAuditItem(parent, particle->minOccurs == 0 ? kAuditOptionalAny : kAuditRequiredAny,
-                              FormatResString(206, occursText(particle->minOccurs).c_str(),
-                                              occursText(particle->maxOccurs).c_str()));
+            audit(parent, particle->minOccurs == 0 ? kAuditOptionalAny : kAuditRequiredAny,
+                  FormatResString(206, occursText(particle->minOccurs).c_str(),
+                                  occursText(particle->maxOccurs).c_str()));
             continue;
         }
         if (particle->element == nullptr || particle->element->type == nullptr)
@@ -338,49 +446,57 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
         const XsdElement& element = *particle->element;
         const XsdType& type = *element.type;
         const std::string name = QualifiedName(element.name, element.ns);
+        // The name is compared with each ancestor's.
+        if (!walk.steps.Take(name.size() * static_cast<std::size_t>(depth + 1)))
+            return;
 
         if (CElementTree::HasAncestorNamed(parent, name)) {
-            tree.AddAuditItem(parent, kAuditTruncated, FormatResString(199, name.c_str()));
+            audit(parent, kAuditTruncated, FormatResString(199, name.c_str()));
             continue;
-        }
-        if (m_treeItems >= kMaxTreeItems) {
-            if (!m_truncationLogged)
-                WriteDebugLog("The element tree of the schema was cut at " + std::to_string(kMaxTreeItems) +
-                              " elements.");
-            m_truncationLogged = true;
-            return;
         }
         const bool once = particle->minOccurs == 1 && particle->maxOccurs == 1;
 
         if (type.complex && type.content != XsdContent::TextOnly) {
             CElementTreeItem* item = nullptr;
             std::string_view childPath;
+            bool isRoot = false;
             if (insertMode) {
                 CElementNode node(name);
                 if (!once)
                     node.SetTrigger(kTriggerUnmapped, -1);
                 addAttributeDatums(node, &type, attributeName);
+                if (!walk.TakeNode(node))
+                    return;
                 item = tree.InsertElement(std::move(node), parent);
-                ++m_treeItems;
                 if (!once)
-                    tree.AddAuditItem(item, particle->minOccurs == 0 ? kAuditOptional : kAuditRequired,
-                                      FormatResString(204, occursText(particle->minOccurs).c_str(),
-                                                      occursText(particle->maxOccurs).c_str()));
+                    audit(item, particle->minOccurs == 0 ? kAuditOptional : kAuditRequired,
+                          FormatResString(204, occursText(particle->minOccurs).c_str(),
+                                          occursText(particle->maxOccurs).c_str()));
             } else {
                 if (name != first)
                     continue;
                 if (more) {
+                    // A search for the same rest below the same type that found
+                    // nothing from as high up finds nothing again.
+                    const auto key = std::make_pair(rest.size(), &type);
+                    if (const auto it = walk.searched.find(key); it != walk.searched.end() && it->second <= depth)
+                        continue;
+                    walk.searched[key] = depth;
                     childPath = rest;
                 } else {
                     CElementNode node(name);
                     addAttributeDatums(node, &type, attributeName);
+                    if (!walk.TakeNode(node))
+                        return;
                     item = tree.InsertElement(std::move(node), parent);
-                    ++m_treeItems;
+                    isRoot = true;
                 }
             }
             if (type.hasModel)
-                ChoiceAudit(type.model, item, tree);
-            BuildLevel(modelParticles(type), item, childPath, depth + 1, tree);
+                ChoiceAudit(type.model, item, tree, walk);
+            BuildLevel(modelParticles(type), item, childPath, depth + 1, tree, walk);
+            if (isRoot)
+                walk.rootBuilt = true;
             continue;
         }
         if (!insertMode)
@@ -389,8 +505,9 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
         if (type.complex)
             addAttributeDatums(node, &type, attributeName);
         addTextDatum(node, element, particle->minOccurs);
+        if (!walk.TakeNode(node))
+            return;
         tree.InsertElement(std::move(node), parent);
-        ++m_treeItems;
     }
 }
 

@@ -10,8 +10,8 @@
 #include "core/Url.h"
 #include "schema/XsdModel.h"
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +47,12 @@ public:
 
     // Global elements with element or mixed content (topmostOnly), or paths to
     // every such element up to 17 levels down. True when the list is not empty.
+    // The walk is bounded by its steps and by the paths it lists, however the
+    // schema's types refer to one another.
     bool GetRootElementCandidates(std::vector<std::string>& list, bool topmostOnly);
-    // Inserts the tree from the root element path down at the top level of the tree.
+    // Inserts the tree from the root element path down at the top level of the
+    // tree: the first element the path leads to becomes the root. Bounded by
+    // the steps of the walk and by the elements, datums and text it makes.
     void BuildElementTree(CElementTree& tree);
 
     // The chosen root: a global element's name or a path of names joined by "/".
@@ -60,23 +64,25 @@ public:
     const std::string& GetParseError() const { return m_parseError; }
 
 private:
+    struct PathWalk;
+    struct TreeWalk;
+
     std::string QualifiedName(const std::string& name, const std::string& ns) const;
     void CollectPaths(const std::vector<const XsdParticle*>& items, const std::string& path, bool descend,
-                      int depth, const XsdType* typeToSkip, std::vector<std::string>& list);
+                      int depth, const XsdType* typeToSkip, std::vector<std::string>& list, PathWalk& walk);
     void BuildLevel(const std::vector<const XsdParticle*>& particles, CElementTreeItem* parent,
-                    std::string_view path, int depth, CElementTree& tree);
-    void ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree);
+                    std::string_view path, int depth, CElementTree& tree, TreeWalk& walk);
+    void ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree, TreeWalk& walk);
     unsigned Check(const std::string& targetNamespace);
 
     std::unique_ptr<XsdSchemaSet> m_set;
     std::vector<std::string> m_prefixes;
     std::vector<std::string> m_namespaces;
+    // Namespace URI -> the prefix of its first entry, for qualified names.
+    std::map<std::string, std::string> m_prefixOf;
     std::string m_parseError;
     // Global elements as particles that occur once, for the walks.
     std::vector<XsdParticle> m_globalParticles;
-    std::set<std::string> m_seenPaths;
-    std::size_t m_treeItems = 0;
-    bool m_truncationLogged = false;
 };
 
 } // namespace tarnwick

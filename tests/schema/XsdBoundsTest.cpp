@@ -1,0 +1,288 @@
+// Small hostile schemas that would make the XSD reader's walks or its object
+// model grow without end: each one loads, or fails with the load message,
+// within a bounded time and memory, and what it lists and builds stays bounded.
+
+#include "schema/ElementTree.h"
+#include "schema/XsdSchema.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Sanitizer builds run several times slower; the bound stays far below the
+// seconds and minutes the unbounded walks took.
+constexpr double kCpuSecondsBound = kAddressSanitizer ? 5.0 : 1.0;
+constexpr long kPeakGrowthBoundKb = 100 * 1024;
+
+std::string xsd(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n" + body +
+           "\n</xs:schema>\n";
+}
+
+std::string n(int i)
+{
+    return std::to_string(i);
+}
+
+// One element name repeated ten times at every level, levels deep.
+std::string repeatedNames(int levels)
+{
+    std::string body = "<xs:element name='root' type='T0'/>";
+    for (int level = 0; level < levels; ++level) {
+        body += "<xs:complexType name='T" + n(level) + "'><xs:sequence>";
+        for (int k = 0; k < 10; ++k)
+            body += "<xs:element name='e' type='T" + n(level + 1) + "'/>";
+        body += "</xs:sequence></xs:complexType>";
+    }
+    body += "<xs:complexType name='T" + n(levels) +
+            "'><xs:sequence><xs:element name='leaf' type='xs:string'/></xs:sequence></xs:complexType>";
+    return xsd(body);
+}
+
+// Groups that each refer twice to the next.
+std::string doublingGroups(int levels)
+{
+    std::string body = "<xs:element name='root'><xs:complexType><xs:sequence><xs:group ref='G0'/></xs:sequence>"
+                       "</xs:complexType></xs:element>";
+    for (int level = 0; level < levels; ++level)
+        body += "<xs:group name='G" + n(level) + "'><xs:sequence><xs:group ref='G" + n(level + 1) +
+                "'/><xs:group ref='G" + n(level + 1) + "'/></xs:sequence></xs:group>";
+    body += "<xs:group name='G" + n(levels) + "'><xs:sequence><xs:element name='a' type='xs:string'/>"
+            "</xs:sequence></xs:group>";
+    return xsd(body);
+}
+
+// Attribute groups that each refer twice to the next.
+std::string doublingAttributeGroups(int levels)
+{
+    std::string body = "<xs:element name='root'><xs:complexType><xs:sequence><xs:element name='x' "
+                       "type='xs:string'/></xs:sequence><xs:attributeGroup ref='A0'/></xs:complexType></xs:element>";
+    for (int level = 0; level < levels; ++level)
+        body += "<xs:attributeGroup name='A" + n(level) + "'><xs:attributeGroup ref='A" + n(level + 1) +
+                "'/><xs:attributeGroup ref='A" + n(level + 1) + "'/></xs:attributeGroup>";
+    body += "<xs:attributeGroup name='A" + n(levels) + "'><xs:attribute name='a' type='xs:string'/>"
+            "</xs:attributeGroup>";
+    return xsd(body);
+}
+
+// A chain of types, each extending the one before with one element and one
+// attribute, each the type of a global element: every type copies all before it.
+std::string extensionChain(int length)
+{
+    std::string body = "<xs:complexType name='T0'><xs:sequence><xs:element name='e0' type='xs:string'/>"
+                       "</xs:sequence><xs:attribute name='a0'/></xs:complexType><xs:element name='r0' type='T0'/>";
+    for (int i = 1; i < length; ++i)
+        body += "<xs:complexType name='T" + n(i) + "'><xs:complexContent><xs:extension base='T" + n(i - 1) +
+                "'><xs:sequence><xs:element name='e" + n(i) + "' type='xs:string'/></xs:sequence><xs:attribute "
+                "name='a" + n(i) + "'/></xs:extension></xs:complexContent></xs:complexType><xs:element name='r" +
+                n(i) + "' type='T" + n(i) + "'/>";
+    return xsd(body);
+}
+
+// A head that a thousand elements may stand in for, named a thousand times.
+std::string wideSubstitution()
+{
+    std::string body = "<xs:element name='head' type='xs:string'/>";
+    for (int i = 0; i < 1000; ++i)
+        body += "<xs:element name='m" + n(i) + "' substitutionGroup='head' type='xs:string'/>";
+    body += "<xs:element name='root'><xs:complexType><xs:sequence>";
+    for (int i = 0; i < 1000; ++i)
+        body += "<xs:element ref='head'/>";
+    return xsd(body + "</xs:sequence></xs:complexType></xs:element>");
+}
+
+// Doubling groups or attribute groups that no element uses.
+std::string unusedDoubling(const char* kind, const char* leaf, int levels)
+{
+    const std::string k = kind;
+    std::string body = "<xs:element name='root' type='xs:string'/>";
+    for (int level = 0; level < levels; ++level) {
+        const std::string next = "<xs:" + k + " ref='G" + n(level + 1) + "'/>";
+        const std::string twice = k == "group" ? "<xs:sequence>" + next + next + "</xs:sequence>" : next + next;
+        body += "<xs:" + k + " name='G" + n(level) + "'>" + twice + "</xs:" + k + ">";
+    }
+    return xsd(body + "<xs:" + k + " name='G" + n(levels) + "'>" + leaf + "</xs:" + k + ">");
+}
+
+// Six children at every level and 200 attributes on each: many nodes, each
+// carrying many datums.
+std::string wideAttributes()
+{
+    std::string body = "<xs:element name='root' type='T0'/><xs:attributeGroup name='Many'>";
+    for (int k = 0; k < 200; ++k)
+        body += "<xs:attribute name='attribute" + n(k) + "' type='xs:string'/>";
+    body += "</xs:attributeGroup>";
+    for (int level = 0; level < 16; ++level) {
+        body += "<xs:complexType name='T" + n(level) + "'><xs:sequence>";
+        for (int k = 0; k < 6; ++k)
+            body += "<xs:element name='e" + n(level) + "_" + n(k) + "' type='T" + n(level + 1) + "'/>";
+        body += "</xs:sequence><xs:attributeGroup ref='Many'/></xs:complexType>";
+    }
+    body += "<xs:complexType name='T16'><xs:attributeGroup ref='Many'/></xs:complexType>";
+    return xsd(body);
+}
+
+// Peak memory of the process, reset to the current size before a measured step.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+        m_resettable = fd >= 0 && ::write(fd, "5", 1) == 1;
+        if (fd >= 0)
+            ::close(fd);
+        m_startKb = highWaterKb();
+    }
+    bool Measurable() const { return m_resettable && m_startKb >= 0; }
+    long GrowthKb() const { return highWaterKb() - m_startKb; }
+
+private:
+    static long highWaterKb()
+    {
+        FILE* status = std::fopen("/proc/self/status", "re");
+        if (status == nullptr)
+            return -1;
+        char line[256];
+        long kb = -1;
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kb = std::atol(line + 6);
+        std::fclose(status);
+        return kb;
+    }
+    bool m_resettable = false;
+    long m_startKb = -1;
+};
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Runs one step and checks its processor time and its peak memory growth.
+void expectBounded(const std::string& what, const std::function<void()>& step)
+{
+    const PeakMemory memory;
+    const double start = threadCpuSeconds();
+    step();
+    const double seconds = threadCpuSeconds() - start;
+    EXPECT_LT(seconds, kCpuSecondsBound) << what;
+    // AddressSanitizer keeps freed memory in quarantine (256 MB by default) and
+    // adds shadow memory, so its peak says nothing about the reader's own use.
+    if (kAddressSanitizer || !memory.Measurable())
+        return;
+    EXPECT_LT(memory.GrowthKb(), kPeakGrowthBoundKb) << what;
+}
+
+std::size_t countItems(CElementTree& tree)
+{
+    std::size_t items = 0;
+    tree.ForEachItem([&](CElementTreeItem&) { ++items; });
+    return items;
+}
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+    bool loads; // false: the load fails with the cannot-parse message
+};
+
+} // namespace
+
+TEST(XsdBounds, HostileSchemasLoadOrFailQuicklyAndSmall)
+{
+    testsupport::TempDir dir;
+    const HostileCase cases[] = {
+        {"ten equal names a level, 8 levels", repeatedNames(8), true},
+        {"ten equal names a level, 12 levels", repeatedNames(12), true},
+        {"groups referring twice to the next, 22 levels", doublingGroups(22), false},
+        {"attribute groups referring twice to the next, 40 levels", doublingAttributeGroups(40), false},
+        {"a chain of 3000 extensions", extensionChain(3000), false},
+        {"200 attributes on every element of a fanning tree", wideAttributes(), true},
+        {"a thousand references to a head of a thousand substitutes", wideSubstitution(), false},
+        {"unused groups referring twice to the next, 30 levels",
+         unusedDoubling("group", "<xs:sequence><xs:element name='a'/></xs:sequence>", 30), false},
+        {"unused attribute groups referring twice to the next, 30 levels",
+         unusedDoubling("attributeGroup", "<xs:attribute name='a'/>", 30), false},
+    };
+    for (const HostileCase& c : cases) {
+        const std::string location = dir.write("hostile.xsd", c.text).string();
+        expectBounded(c.name, [&] {
+            CXsdSchema schema;
+            const unsigned id = schema.LoadText(c.text, location);
+            if (!c.loads) {
+                EXPECT_EQ(id, kXsdCannotParse) << c.name;
+                EXPECT_FALSE(schema.GetParseError().empty()) << c.name;
+                return;
+            }
+            ASSERT_EQ(id, 0u) << c.name << ": " << schema.GetParseError();
+            std::vector<std::string> all;
+            EXPECT_TRUE(schema.GetRootElementCandidates(all, false)) << c.name;
+            // Every candidate is a path from a global element, and each is listed once.
+            const std::set<std::string> distinct(all.begin(), all.end());
+            EXPECT_EQ(distinct.size(), all.size()) << c.name;
+            // The topmost element (the largest tree) and the deepest path.
+            for (const std::string& root : {all.front(), all.back()}) {
+                CElementTree tree;
+                CAuditList audits;
+                tree.AttachAuditList(&audits);
+                schema.m_rootElementPath = root;
+                schema.BuildElementTree(tree);
+                EXPECT_GT(countItems(tree), 0u) << c.name << " " << root;
+            }
+        });
+    }
+}
+
+TEST(XsdBounds, RepeatedNamesStillListEveryPathOnce)
+{
+    // Ten equal children a level give one path a level, however deep it goes.
+    CXsdSchema schema;
+    ASSERT_EQ(schema.LoadText(repeatedNames(12), "/nonexistent/r.xsd", false), 0u) << schema.GetParseError();
+    std::vector<std::string> all;
+    ASSERT_TRUE(schema.GetRootElementCandidates(all, false));
+    std::vector<std::string> expected{"root"};
+    for (int level = 1; level <= 12; ++level)
+        expected.push_back(expected.back() + "/e");
+    EXPECT_EQ(all, expected);
+
+    // The deepest of them is found and built from its own path.
+    CElementTree tree;
+    CAuditList audits;
+    tree.AttachAuditList(&audits);
+    schema.m_rootElementPath = expected.back();
+    schema.BuildElementTree(tree);
+    ASSERT_EQ(tree.GetRootItems().size(), 1u);
+    EXPECT_EQ(tree.GetRootItems().front()->GetNode().GetName(), "e");
+}
+
