@@ -13,9 +13,7 @@ namespace tarnwick {
 
 namespace {
 
-// Included and imported schemas read for one load, and how deep groups and
-// attribute groups may refer to further ones.
-constexpr std::size_t kMaxDocuments = 256;
+// How deep groups and attribute groups may refer to further ones.
 constexpr int kMaxDepth = 64;
 
 bool isXs(const xmlNode* node, const char* local)
@@ -84,17 +82,25 @@ bool isModelGroup(const xmlNode* node)
 
 } // namespace
 
-bool XsdSchemaSet::Load(std::string_view pathOrUrl, std::string& error, const FetchLimits& limits)
+ResourceLoadSession& XsdSchemaSet::Session()
+{
+    if (m_session == nullptr) {
+        m_ownSession = std::make_unique<ResourceLoadSession>();
+        m_session = m_ownSession.get();
+    }
+    return *m_session;
+}
+
+bool XsdSchemaSet::Load(std::string_view pathOrUrl, std::string& error)
 {
     ResolvedResource resource;
     std::string bytes;
-    if (!ResolveResource("", pathOrUrl, resource, error) || !ReadResource(resource, bytes, error, limits))
+    if (!Session().Load("", pathOrUrl, resource, bytes, error))
         return false;
-    return LoadText(bytes, resource.location, error, limits);
+    return LoadText(bytes, resource.location, error);
 }
 
-bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location, std::string& error,
-                            const FetchLimits& limits)
+bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location, std::string& error)
 {
     m_mainLocation = location;
     if (!AddDocument(bytes, location, "", error))
@@ -102,7 +108,17 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
     m_resources[location] = std::string(bytes);
     m_seenLocations.insert(NormalizeXmlLocation(location));
     for (std::size_t i = 0; i < m_docs.size(); ++i)
-        ReadReferences(i, limits);
+        ReadReferences(i);
+    if (m_readExternal && Session().Spent()) {
+        // A load cut short by its budget is refused whole, not used in part.
+        error = Session().SpentMessage();
+        return false;
+    }
+    // The documents are held by the set; a session of its own is done with.
+    if (m_ownSession) {
+        m_session = nullptr;
+        m_ownSession.reset();
+    }
 
     for (const Document& d : m_docs) {
         xmlNode* root = xmlDocGetRootElement(d.doc.get());
@@ -166,7 +182,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     return true;
 }
 
-void XsdSchemaSet::ReadReferences(std::size_t docIndex, const FetchLimits& limits)
+void XsdSchemaSet::ReadReferences(std::size_t docIndex)
 {
     if (!m_readExternal)
         return;
@@ -175,21 +191,25 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex, const FetchLimits& limit
         const bool include = isXs(c, "include") || isXs(c, "redefine");
         if ((!include && !isXs(c, "import")) || !hasAttr(c, "schemaLocation"))
             continue;
-        if (m_docs.size() >= kMaxDocuments)
-            return;
         // The location is taken as written; the loader decides what it may reach.
         const std::string location = attrUtf8(c, "schemaLocation");
         ResolvedResource resource;
-        std::string error, bytes;
+        std::string error;
         if (!ResolveResource(m_docs[docIndex].location, location, resource, error))
             continue;
         if (!m_seenLocations.insert(NormalizeXmlLocation(resource.location)).second)
             continue;
-        if (!ReadResource(resource, bytes, error, limits))
+        // A part that cannot be read is left out (libxml2 then reports a
+        // missing include); once the budget is spent nothing more is read.
+        const std::string* bytes = Session().Get(resource, error);
+        if (bytes == nullptr) {
+            if (Session().Spent())
+                return;
             continue;
+        }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();
-        if (AddDocument(bytes, resource.location, inherited, error))
-            m_resources[resource.location] = std::move(bytes);
+        if (AddDocument(*bytes, resource.location, inherited, error))
+            m_resources[resource.location] = *bytes;
     }
 }
 

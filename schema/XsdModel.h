@@ -8,7 +8,7 @@
 // Objects are made on first use and belong to the schema set; pointers stay
 // valid while it lives.
 
-#include "core/Url.h"
+#include "core/ResourceLoader.h"
 #include "core/XmlParse.h"
 
 #include <deque>
@@ -80,16 +80,18 @@ public:
     XsdSchemaSet(const XsdSchemaSet&) = delete;
     XsdSchemaSet& operator=(const XsdSchemaSet&) = delete;
 
-    // Loads the schema and, through the resource loader, every schema it
+    // Loads the schema and, through the load session, every schema it
     // includes or imports by location (local files relative to the schema;
-    // http and https within limits; nothing local from a remote schema).
-    // False with a reason when the main schema cannot be read or parsed, or
-    // when its content models or attribute lists would unfold beyond the
-    // bounds of CheckXsdSize.
-    bool Load(std::string_view pathOrUrl, std::string& error, const FetchLimits& limits = {});
+    // http and https within limits; nothing local from a remote schema; each
+    // location read once). False with a reason when the main schema cannot be
+    // read or parsed, when the session's budget is spent, or when its content
+    // models or attribute lists would unfold beyond the bounds of CheckXsdSize.
+    bool Load(std::string_view pathOrUrl, std::string& error);
     // The same for a schema held in memory; location is its base.
-    bool LoadText(std::string_view bytes, const std::string& location, std::string& error,
-                  const FetchLimits& limits = {});
+    bool LoadText(std::string_view bytes, const std::string& location, std::string& error);
+    // Every read of a load goes through this session, which must outlive the
+    // load; without one the set makes its own with the default budget.
+    void SetLoadSession(ResourceLoadSession* session) { m_session = session; }
     // Forbids reading included and imported schemas (used by the fuzz target).
     void SetReadExternal(bool on) { m_readExternal = on; }
 
@@ -123,7 +125,8 @@ private:
 
     bool AddDocument(std::string_view bytes, const std::string& location, const std::string& inheritedNamespace,
                      std::string& error);
-    void ReadReferences(std::size_t docIndex, const FetchLimits& limits);
+    ResourceLoadSession& Session();
+    void ReadReferences(std::size_t docIndex);
     bool CheckSize(std::string& error) const;
     const Document* DocumentOf(const xmlNode* node) const;
     Key ResolveQName(xmlNode* node, const char* attribute) const;
@@ -139,6 +142,8 @@ private:
     void ReadAttributes(xmlNode* parent, std::vector<XsdAttribute>& out, int depth);
     void MergeAttribute(std::vector<XsdAttribute>& list, XsdAttribute attribute);
 
+    std::unique_ptr<ResourceLoadSession> m_ownSession;
+    ResourceLoadSession* m_session = nullptr;
     std::vector<Document> m_docs;
     std::map<std::string, std::string> m_resources;
     std::set<std::string> m_seenLocations;

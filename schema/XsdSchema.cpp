@@ -162,14 +162,26 @@ CXsdSchema::~CXsdSchema() = default;
 
 unsigned CXsdSchema::Load(std::string_view pathOrUrl)
 {
+    // The schema and every part it names are read in one load, within one budget.
+    ResourceLoadSession session(m_budget);
     ResolvedResource resource;
     std::string bytes;
-    if (!ResolveResource("", pathOrUrl, resource, m_parseError) || !ReadResource(resource, bytes, m_parseError))
+    m_set.reset();
+    m_globalParticles.clear();
+    m_parseError.clear();
+    if (!session.Load("", pathOrUrl, resource, bytes, m_parseError))
         return kXsdCannotParse;
-    return LoadText(bytes, resource.location);
+    return LoadWith(bytes, resource.location, true, session);
 }
 
 unsigned CXsdSchema::LoadText(std::string_view bytes, const std::string& location, bool readExternal)
+{
+    ResourceLoadSession session(m_budget);
+    return LoadWith(bytes, location, readExternal, session);
+}
+
+unsigned CXsdSchema::LoadWith(std::string_view bytes, const std::string& location, bool readExternal,
+                              ResourceLoadSession& session)
 {
     m_set.reset();
     m_globalParticles.clear();
@@ -187,6 +199,7 @@ unsigned CXsdSchema::LoadText(std::string_view bytes, const std::string& locatio
         m_prefixOf.emplace(m_namespaces[i], m_prefixes[i]); // the first entry of a namespace wins
     auto set = std::make_unique<XsdSchemaSet>();
     set->SetReadExternal(readExternal);
+    set->SetLoadSession(&session);
     if (!set->LoadText(bytes, location, m_parseError))
         return kXsdCannotParse;
     m_set = std::move(set);

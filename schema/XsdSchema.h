@@ -7,7 +7,7 @@
 // all is decided by libxml2's own schema parser; the tree is built from the
 // program's small schema object model.
 
-#include "core/Url.h"
+#include "core/ResourceLoader.h"
 #include "schema/XsdModel.h"
 
 #include <map>
@@ -40,10 +40,15 @@ public:
     CXsdSchema& operator=(const CXsdSchema&) = delete;
 
     // 0 on success, else the message id (1451, 1452, 1453) to show with the path.
+    // The schema and everything it includes or imports are one load: each
+    // location is read once, and the whole stays within the load budget.
     unsigned Load(std::string_view pathOrUrl);
     // The same for a schema held in memory (its location is the base of its
     // includes); with readExternal off nothing else is read.
     unsigned LoadText(std::string_view bytes, const std::string& location, bool readExternal = true);
+    // What one load may read in all (bytes, documents, time); the loader's
+    // default otherwise.
+    void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }
 
     // Global elements with element or mixed content (topmostOnly), or paths to
     // every such element up to 17 levels down. True when the list is not empty.
@@ -67,6 +72,8 @@ private:
     struct PathWalk;
     struct TreeWalk;
 
+    unsigned LoadWith(std::string_view bytes, const std::string& location, bool readExternal,
+                      ResourceLoadSession& session);
     std::string QualifiedName(const std::string& name, const std::string& ns) const;
     void CollectPaths(const std::vector<const XsdParticle*>& items, const std::string& path, bool descend,
                       int depth, const XsdType* typeToSkip, std::vector<std::string>& list, PathWalk& walk);
@@ -75,6 +82,7 @@ private:
     void ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree, TreeWalk& walk);
     unsigned Check(const std::string& targetNamespace);
 
+    LoadBudget m_budget;
     std::unique_ptr<XsdSchemaSet> m_set;
     std::vector<std::string> m_prefixes;
     std::vector<std::string> m_namespaces;

@@ -1,0 +1,129 @@
+// One load of an XML Schema reads the schema and every part it includes or
+// imports within one budget of bytes, documents and time, each location once.
+
+#include "schema/XsdSchema.h"
+
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string schemaText(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n" + body +
+           "\n</xs:schema>\n";
+}
+
+// A main schema that includes inc0.xsd ... inc<count-1>.xsd, each padded to
+// about padding bytes with an annotation.
+std::string includingMain(int count)
+{
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += "<xs:include schemaLocation='inc" + std::to_string(i) + ".xsd'/>";
+    return schemaText(body + "<xs:element name='root' type='xs:string'/>");
+}
+
+std::string paddedPart(int index, std::size_t padding)
+{
+    return schemaText("<xs:annotation><xs:documentation>" + std::string(padding, 'x') +
+                      "</xs:documentation></xs:annotation><xs:element name='e" + std::to_string(index) +
+                      "' type='xs:string'/>");
+}
+
+struct BudgetCase {
+    const char* name;
+    int includes;
+    std::size_t padding;
+    LoadBudget budget;
+    const char* messageWord; // a word of the budget's message
+};
+
+LoadBudget budgetOf(std::uint64_t bytes, int documents)
+{
+    LoadBudget budget;
+    budget.maxTotalBytes = bytes;
+    budget.maxDocuments = documents;
+    return budget;
+}
+
+} // namespace
+
+TEST(XsdLoad, OneLoadStopsWhenItsBudgetIsSpent)
+{
+    const BudgetCase cases[] = {
+        {"20 includes of 3 MB, 16 MB in all", 20, 3u << 20, budgetOf(16u << 20, 256), "bytes"},
+        {"20 small includes, 8 documents", 20, 10, budgetOf(64u << 20, 8), "documents"},
+    };
+    for (const BudgetCase& c : cases) {
+        testsupport::TempDir dir;
+        for (int i = 0; i < c.includes; ++i)
+            dir.write("inc" + std::to_string(i) + ".xsd", paddedPart(i, c.padding));
+        const std::string main = dir.write("main.xsd", includingMain(c.includes)).string();
+
+        CXsdSchema schema;
+        schema.SetLoadBudget(c.budget);
+        EXPECT_EQ(schema.Load(main), kXsdCannotParse) << c.name;
+        EXPECT_NE(schema.GetParseError().find(c.messageWord), std::string::npos)
+            << c.name << ": " << schema.GetParseError();
+
+        // The same set loads within the default budget when it is small.
+        if (c.padding < 1000) {
+            CXsdSchema plain;
+            EXPECT_EQ(plain.Load(main), 0u) << c.name << ": " << plain.GetParseError();
+        }
+    }
+}
+
+TEST(XsdLoad, SlowPartsStopAtTheLoadsTime)
+{
+    std::map<std::string, testsupport::HttpReply> routes;
+    routes["/s/main.xsd"] = testsupport::HttpReply("200 OK", includingMain(6));
+    for (int i = 0; i < 6; ++i) {
+        testsupport::HttpReply reply("200 OK", paddedPart(i, 10));
+        reply.delayMs = 150;
+        routes["/s/inc" + std::to_string(i) + ".xsd"] = reply;
+    }
+    testsupport::LocalHttpServer server(routes);
+    LoadBudget budget;
+    budget.maxTime = std::chrono::milliseconds(400);
+
+    CXsdSchema schema;
+    schema.SetLoadBudget(budget);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(schema.Load(server.url("/s/main.xsd")), kXsdCannotParse);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(schema.GetParseError().find("seconds"), std::string::npos) << schema.GetParseError();
+}
+
+TEST(XsdLoad, APartNamedTwiceIsReadOnce)
+{
+    // The common part is named by three documents, in three spellings, and
+    // names the main schema back.
+    const std::string common = "<xs:include schemaLocation='main.xsd'/>"
+                               "<xs:complexType name='C'><xs:sequence><xs:element name='c' type='xs:string'/>"
+                               "</xs:sequence></xs:complexType>";
+    testsupport::LocalHttpServer server({
+        {"/s/main.xsd", {"200 OK", schemaText("<xs:include schemaLocation='a.xsd'/>"
+                                              "<xs:include schemaLocation='sub/b.xsd'/>"
+                                              "<xs:include schemaLocation='common.xsd'/>"
+                                              "<xs:element name='root' type='C'/>")}},
+        {"/s/a.xsd", {"200 OK", schemaText("<xs:include schemaLocation='./common.xsd'/>")}},
+        {"/s/sub/b.xsd", {"200 OK", schemaText("<xs:include schemaLocation='../common.xsd'/>")}},
+        {"/s/common.xsd", {"200 OK", schemaText(common)}},
+    });
+    CXsdSchema schema;
+    ASSERT_EQ(schema.Load(server.url("/s/main.xsd")), 0u) << schema.GetParseError();
+    auto requests = server.requests();
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"/s/a.xsd", "/s/common.xsd", "/s/main.xsd", "/s/sub/b.xsd"}));
+}
