@@ -438,12 +438,12 @@ void InstallSystemFormatter()
 
 bool IsWithinDigits(double value, int decimals)
 {
+    // 10^(15 - decimals): every one of them is exact in a double.
+    static constexpr double kLimits[] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                         1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1, 1e0};
     if (!std::isfinite(value) || decimals < 0 || decimals > 15)
         return false;
-    double limit = 1;
-    for (int i = 0; i < 15 - decimals; ++i)
-        limit *= 10;
-    return std::fabs(value) < limit;
+    return std::fabs(value) < kLimits[decimals];
 }
 
 double RoundHalfAwayFromZero(double value)

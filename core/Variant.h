@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarnwick {
@@ -42,7 +43,24 @@ public:
     bool asLogical() const { return m_type == VarType::Logical && m_int != 0; }
     const std::string& asText() const { return m_text; }
 
-    void clear() { *this = Variant(); }
+    // Empty again; the text's storage is kept for the next value.
+    void clear()
+    {
+        m_type = VarType::Empty;
+        m_int = 0;
+        m_number = 0.0;
+        m_text.clear();
+    }
+
+    // In-place setters: the text's storage is kept for the next value, so a
+    // value read for every row of a table allocates nothing once it has grown.
+    void setNumber(double value) { setNumeric(VarType::Number, value); }
+    void setDate(DATE value) { setNumeric(VarType::Date, value); }
+    void setText(std::string_view value)
+    {
+        m_type = VarType::Text;
+        m_text.assign(value);
+    }
 
     // Same kind and same value (texts compared byte for byte).
     friend bool operator==(const Variant& a, const Variant& b)
@@ -61,6 +79,12 @@ public:
 
 private:
     explicit Variant(VarType type) : m_type(type) {}
+    void setNumeric(VarType type, double value)
+    {
+        m_type = type;
+        m_number = value;
+        m_text.clear();
+    }
 
     VarType m_type = VarType::Empty;
     std::int32_t m_int = 0;   // Int32 and Logical

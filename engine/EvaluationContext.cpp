@@ -1,5 +1,6 @@
 #include "engine/EvaluationContext.h"
 
+#include "core/NumberUtils.h"
 #include "core/TextUtils.h"
 #include "engine/FormulaTokens.h"
 #include "engine/FunctionLibrary.h"
@@ -7,6 +8,7 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <initializer_list>
@@ -15,6 +17,13 @@
 namespace tarnwick {
 
 using namespace formula;
+
+namespace {
+
+// Field indexes above this read their columns by name (no table has so many fields).
+constexpr int kMaxLinkedFieldIndex = 4095;
+
+} // namespace
 
 // ---- CRowData ----
 
@@ -43,10 +52,6 @@ void CRowData::Invalidate()
     std::fill(m_valid.begin(), m_valid.end(), std::uint8_t{0});
 }
 
-bool CRowData::IsValid(int slot) const
-{
-    return slot >= 0 && static_cast<std::size_t>(slot) < m_valid.size() && m_valid[static_cast<std::size_t>(slot)];
-}
 
 bool CRowData::SetValue(int slot, const Variant& value)
 {
@@ -57,13 +62,12 @@ bool CRowData::SetValue(int slot, const Variant& value)
     return true;
 }
 
-const Variant& CRowData::GetValue(int slot) const
+const Variant& CRowData::EmptyValue()
 {
     static const Variant empty;
-    if (!IsValid(slot))
-        return empty;
-    return m_values[static_cast<std::size_t>(slot)];
+    return empty;
 }
+
 
 // ---- CEvaluationContext ----
 
@@ -98,6 +102,8 @@ bool CEvaluationContext::CloseRowset()
         m_rows.reset();
     }
     m_currentRow = -1;
+    // Columns are found again in the next rows, which may order them otherwise.
+    m_columnLinks.clear();
     return true;
 }
 
@@ -193,6 +199,39 @@ bool CEvaluationContext::GetColumnValue(std::string_view name, Variant& out)
     return m_rows && m_rows->IsOpen() && m_currentRow >= 0 && m_rows->GetColumnValue(name, out);
 }
 
+const CEvaluationContext::ColumnLink& CEvaluationContext::LinkOf(const CTableField& field, int index)
+{
+    if (static_cast<std::size_t>(index) >= m_columnLinks.size()) {
+        const int fields = m_fields ? m_fields->GetFieldCount() : 0;
+        m_columnLinks.resize(static_cast<std::size_t>(std::max(index + 1, std::min(fields, kMaxLinkedFieldIndex + 1))));
+    }
+    ColumnLink& link = m_columnLinks[static_cast<std::size_t>(index)];
+    if (link.field != &field || link.nameStamp != field.GetNameStamp()) {
+        link.field = &field;
+        link.nameStamp = field.GetNameStamp();
+        link.real = field.IsReal();
+        link.column = m_rows && link.real ? m_rows->FindColumn(field.GetName()) : -1;
+        link.calculated = field.IsCalculated();
+    }
+    return link;
+}
+
+bool CEvaluationContext::ReadColumn(const ColumnLink& link, const CTableField& field, Variant& out)
+{
+    if (!m_rows || !m_rows->IsOpen() || m_currentRow < 0)
+        return false;
+    return link.column >= 0 ? m_rows->GetColumnValueAt(link.column, out)
+                            : m_rows->GetColumnValue(field.GetName(), out);
+}
+
+bool CEvaluationContext::GetFieldColumnValue(const CTableField& field, Variant& out)
+{
+    const int index = field.GetFieldIndex();
+    if (index < 0 || index > kMaxLinkedFieldIndex)
+        return GetColumnValue(field.GetName(), out);
+    return ReadColumn(LinkOf(field, index), field, out);
+}
+
 int CEvaluationContext::Evaluate(parsenode* root)
 {
     if (m_fields == nullptr || root == nullptr || (!IsOpen() && !HasRecordBuffer()))
@@ -208,46 +247,243 @@ int CEvaluationContext::Evaluate(parsenode* root)
     return result;
 }
 
+namespace {
+
+// Looks the node's handler up once: every later row calls it directly.
+void BindHandler(parsenode& node)
+{
+    const int code = node.Code();
+    node.handler = GetFormulaHandler(code);
+    if (code >= kTokNumber && code <= kTokFalse)
+        node.walk = parsenode::Walk::Constant; // the value was set when the tree was built
+    else if (EvaluatesOwnArguments(code))
+        node.walk = parsenode::Walk::OwnArguments;
+    else
+        node.walk = parsenode::Walk::ChildrenFirst;
+}
+
+// Steps the walk runs itself: field reads and the plain arithmetic and
+// comparisons of numbers, which need no more than their handlers do.
+enum StepOp : std::uint8_t {
+    kStepHandler,
+    kStepField,
+    kStepAdd,
+    kStepSubtract,
+    kStepNegate,
+    kStepMultiply,
+    kStepDivide,
+    kStepLess,
+    kStepLessEqual,
+    kStepGreater,
+    kStepGreaterEqual,
+    kStepEqual,
+    kStepNotEqual,
+};
+
+std::uint8_t StepOpOf(const parsenode& node)
+{
+    const int code = node.Code();
+    if (code == kTokField)
+        return kStepField;
+    const bool numeric = node.resultType == kTypeNumeric &&
+                         std::all_of(node.children.begin(), node.children.end(),
+                                     [](const auto& child) { return child->resultType == kTypeNumeric; });
+    if (!numeric)
+        return kStepHandler;
+    if (node.ChildCount() == 1)
+        return code == kTokMinus ? kStepNegate : kStepHandler;
+    if (node.ChildCount() != 2)
+        return kStepHandler;
+    switch (code) {
+    case kTokPlus: return kStepAdd;
+    case kTokMinus: return kStepSubtract;
+    case kTokTimes: return kStepMultiply;
+    case kTokDivide: return kStepDivide;
+    case kTokLess: return kStepLess;
+    case kTokLessEqual: return kStepLessEqual;
+    case kTokGreater: return kStepGreater;
+    case kTokGreaterEqual: return kStepGreaterEqual;
+    case kTokEqual: return kStepEqual;
+    case kTokNotEqual: return kStepNotEqual;
+    default: return kStepHandler;
+    }
+}
+
+void AddToPlan(parsenode& root, parsenode& node, int depth)
+{
+    BindHandler(node);
+    if (node.walk == parsenode::Walk::Constant)
+        return;
+    if (node.walk == parsenode::Walk::ChildrenFirst) {
+        for (const auto& child : node.children)
+            AddToPlan(root, *child, depth + 1);
+    }
+    parsenode* left = node.ChildCount() > 0 ? &node.Child(0) : nullptr;
+    parsenode* right = node.ChildCount() > 1 ? &node.Child(1) : nullptr;
+    root.plan.push_back({&node, depth, StepOpOf(node), left, right});
+    root.planDepth = std::max(root.planDepth, depth);
+}
+
+void MakePlan(parsenode& root)
+{
+    root.plan.clear();
+    root.planDepth = 0;
+    AddToPlan(root, root, 0);
+    root.plannedCode = root.Code();
+}
+
+} // namespace
+
 int CEvaluationContext::EvaluateNode(parsenode& node)
 {
-    if (m_nodeDepth >= kMaxEvaluationDepth) {
-        m_errorCode = kErrTextTooLong;
-        return -1;
-    }
-    ++m_nodeDepth;
-    int result = 0;
-    const int code = node.Code();
-    if (!EvaluatesOwnArguments(code)) {
-        for (const auto& child : node.children) {
-            if (EvaluateNode(*child) != 0) {
+    if (node.plannedCode != node.Code())
+        MakePlan(node);
+    // The plan runs the handlers in the order of a depth-first walk that
+    // evaluates every child before its parent; the first failure fails the
+    // whole subtree at once, as it would fail every node above it.
+    const int base = m_nodeDepth;
+    // Only a plan that reaches the depth bound checks every step.
+    const bool deep = base + node.planDepth >= kMaxEvaluationDepth;
+    for (const parsenode::Step& step : node.plan) {
+        const int depth = base + step.depth;
+        if (deep && depth >= kMaxEvaluationDepth) {
+            m_nodeDepth = base;
+            m_errorCode = kErrTextTooLong;
+            return -1;
+        }
+        // Handlers that evaluate further (own arguments, calculated fields)
+        // start below the node's depth.
+        m_nodeDepth = depth + 1;
+        parsenode& target = *step.node;
+        int result = 0;
+        switch (step.op) {
+        case kStepField: result = ReadField(target); break;
+        case kStepAdd: target.number = step.left->number + step.right->number; break;
+        case kStepSubtract: target.number = step.left->number - step.right->number; break;
+        case kStepNegate: target.number = -step.left->number; break;
+        case kStepMultiply: target.number = step.left->number * step.right->number; break;
+        case kStepDivide:
+            // A divisor near zero fails without a code, as the handler does.
+            if (IsNearZero(step.right->number))
                 result = -1;
-                break;
+            else
+                target.number = step.left->number / step.right->number;
+            break;
+        case kStepLess: target.number = step.left->number < step.right->number ? 1.0 : 0.0; break;
+        case kStepLessEqual: target.number = step.left->number <= step.right->number ? 1.0 : 0.0; break;
+        case kStepGreater: target.number = step.left->number > step.right->number ? 1.0 : 0.0; break;
+        case kStepGreaterEqual: target.number = step.left->number >= step.right->number ? 1.0 : 0.0; break;
+        case kStepEqual: target.number = IsNearZero(step.left->number - step.right->number) ? 1.0 : 0.0; break;
+        case kStepNotEqual: target.number = IsNearZero(step.left->number - step.right->number) ? 0.0 : 1.0; break;
+        default: result = target.handler(*this, target); break;
+        }
+        if (result != 0) {
+            m_nodeDepth = base;
+            return -1;
+        }
+    }
+    m_nodeDepth = base;
+    return 0;
+}
+
+const Variant* CEvaluationContext::FieldValue(CTableField& field)
+{
+    const int slot = field.GetFieldIndex();
+    if (m_readsRecord < 0)
+        m_readsRecord = HasRecordBuffer() ? 1 : 0;
+    if (m_readsRecord == 0 && slot >= 0 && slot <= kMaxLinkedFieldIndex) {
+        // A row of the work database: report and calculated fields keep their
+        // values in the row cache, and a report field's value is its column's.
+        const ColumnLink& link = static_cast<std::size_t>(slot) < m_columnLinks.size() &&
+                                         m_columnLinks[static_cast<std::size_t>(slot)].field == &field &&
+                                         m_columnLinks[static_cast<std::size_t>(slot)].nameStamp ==
+                                             field.GetNameStamp()
+                                     ? m_columnLinks[static_cast<std::size_t>(slot)]
+                                     : LinkOf(field, slot);
+        if (link.real || link.calculated) {
+            if (m_rowData.IsValid(slot))
+                return &m_rowData.GetValue(slot);
+            if (link.real) {
+                if (slot >= m_rowData.GetSize() && m_fields != nullptr && slot < m_fields->GetFieldCount())
+                    m_rowData.Grow(m_fields->GetFieldCount());
+                if (Variant* cell = m_rowData.Slot(slot)) {
+                    if (!ReadColumn(link, field, *cell))
+                        return nullptr;
+                    m_rowData.MarkValid(slot);
+                    return cell;
+                }
             }
         }
     }
-    if (result == 0)
-        result = GetFormulaHandler(code)(*this, node);
-    --m_nodeDepth;
-    return result;
+    if (field.CachesIn(*this)) {
+        // The field's Evaluate with the cache used in place: the value is
+        // copied neither out of the cache nor into it.
+        if (m_rowData.IsValid(slot))
+            return &m_rowData.GetValue(slot);
+        // Grown once to the whole table before any slot is filled in place,
+        // so that no nested read moves the slots.
+        if (slot >= m_rowData.GetSize() && m_fields != nullptr && slot < m_fields->GetFieldCount())
+            m_rowData.Grow(m_fields->GetFieldCount());
+        if (Variant* cell = m_rowData.Slot(slot)) {
+            if (!field.EvaluateUncached(*cell, this))
+                return nullptr;
+            m_rowData.MarkValid(slot);
+            return cell;
+        }
+        // A slot the cache cannot hold: a calculated field fails as its
+        // Evaluate does, a report field is read without the cache.
+        if (field.IsCalculated())
+            return nullptr;
+    }
+    const std::size_t depth = static_cast<std::size_t>(m_evaluationDepth);
+    if (m_scratch.size() <= depth)
+        m_scratch.resize(depth + 1);
+    Variant& scratch = m_scratch[depth];
+    return field.Evaluate(scratch, this) ? &scratch : nullptr;
 }
 
 int CEvaluationContext::ReadField(parsenode& node)
 {
     node.empty = 0;
     CTableField* field = node.token.field;
-    const std::size_t slot = static_cast<std::size_t>(m_evaluationDepth);
-    if (m_scratch.size() <= slot)
-        m_scratch.resize(slot + 1);
-    Variant& value = m_scratch[slot];
-    if (field == nullptr || !field->Evaluate(value, this)) {
+    if (field == nullptr) {
         m_errorCode = kErrInternal;
         return -1;
     }
+    // The road every row takes, straight through: a field already linked to
+    // its column, read from the row cache or from its column into the cache.
+    const Variant* read = nullptr;
+    const int slot = field->GetFieldIndex();
+    if (m_readsRecord == 0 && slot >= 0 && static_cast<std::size_t>(slot) < m_columnLinks.size()) {
+        const ColumnLink& link = m_columnLinks[static_cast<std::size_t>(slot)];
+        if (link.field == field && link.nameStamp == field->GetNameStamp() && (link.real || link.calculated)) {
+            if (m_rowData.IsValid(slot)) {
+                read = &m_rowData.GetValue(slot);
+            } else if (link.real && link.column >= 0 && m_rows && m_currentRow >= 0) {
+                Variant* cell = m_rowData.Slot(slot);
+                if (cell && m_rows->IsOpen()) {
+                    if (!m_rows->GetColumnValueAt(link.column, *cell)) {
+                        m_errorCode = kErrInternal;
+                        return -1;
+                    }
+                    m_rowData.MarkValid(slot);
+                    read = cell;
+                }
+            }
+        }
+    }
+    if (read == nullptr)
+        read = FieldValue(*field);
+    if (read == nullptr) {
+        m_errorCode = kErrInternal;
+        return -1;
+    }
+    const Variant& value = *read;
     const bool missing = value.isEmpty() || value.isNull();
     switch (node.resultType) {
     case kTypeNumeric:
         if (!missing) {
-            node.number = GetVariantNumber(value);
+            node.number = value.type() == VarType::Number ? value.asNumber() : GetVariantNumber(value);
         } else if (field->IsReal() && !m_nullTest) {
             node.number = 0.0;
         } else {

@@ -30,6 +30,12 @@ public:
     // The current row's value of a column; false when there is none.
     virtual bool GetColumnValue(std::string_view column, Variant& out) = 0;
     virtual void Close() = 0;
+    // The position of a column for GetColumnValueAt, found once per query so
+    // that rows are not searched by name; -1 when there is no such column or
+    // the source reads by name only.
+    virtual int FindColumn(std::string_view /*column*/) { return -1; }
+    // The current row's value of the column at a position FindColumn gave.
+    virtual bool GetColumnValueAt(int /*column*/, Variant& /*out*/) { return false; }
 };
 
 // The value cache of the current row: one slot per field of the field table.
@@ -42,12 +48,27 @@ public:
     void Grow(int count);
     // Clears every valid flag; the values stay until overwritten.
     void Invalidate();
-    bool IsValid(int slot) const;
+    bool IsValid(int slot) const
+    {
+        return slot >= 0 && static_cast<std::size_t>(slot) < m_valid.size() && m_valid[static_cast<std::size_t>(slot)];
+    }
     bool SetValue(int slot, const Variant& value);
     // The cached value, or an empty value when the slot is out of range or not valid.
-    const Variant& GetValue(int slot) const;
+    const Variant& GetValue(int slot) const
+    {
+        return IsValid(slot) ? m_values[static_cast<std::size_t>(slot)] : EmptyValue();
+    }
+    // The slot itself, to be filled in place and then marked valid; null out of range.
+    Variant* Slot(int slot)
+    {
+        return slot >= 0 && static_cast<std::size_t>(slot) < m_values.size() ? &m_values[static_cast<std::size_t>(slot)]
+                                                                             : nullptr;
+    }
+    void MarkValid(int slot) { m_valid[static_cast<std::size_t>(slot)] = 1; }
 
 private:
+    static const Variant& EmptyValue();
+
     std::vector<Variant> m_values;
     std::vector<std::uint8_t> m_valid;
 };
@@ -111,12 +132,31 @@ public:
     // length bytes (-1: the rest) of the record from offset, trailing blanks removed.
     bool GetRecordText(int offset, int length, std::string& out) const override;
     bool GetRecordView(int offset, int length, std::string_view& out) const override;
-    bool GetColumnValue(std::string_view name, Variant& out) override;
+    // Final: field reads go to the row source directly, past these.
+    bool GetColumnValue(std::string_view name, Variant& out) final;
+    bool GetFieldColumnValue(const CTableField& field, Variant& out) final;
+    CEvaluationContext* AsEvaluationContext() override { return this; }
 
     // Reads a field reference node's value for the current row.
     int ReadField(parsenode& node);
 
 private:
+    // The field's value for the current row where it lies (the row cache or
+    // a scratch value); null when the field gives none.
+    const Variant* FieldValue(CTableField& field);
+
+    // A field's column in the row source, found on its first read.
+    struct ColumnLink {
+        const CTableField* field = nullptr;
+        std::uint64_t nameStamp = 0; // of the name it was found by: a renamed field is looked up again
+        int column = -1;             // -1: read by name
+        bool real = false;           // a report field: its value is its column's
+        bool calculated = false;
+    };
+    // The link of a field with an index (0 to kMaxLinkedFieldIndex), made or renewed.
+    const ColumnLink& LinkOf(const CTableField& field, int index);
+    bool ReadColumn(const ColumnLink& link, const CTableField& field, Variant& out);
+
     CReportDB* m_fields = nullptr;
     std::unique_ptr<IRowSource> m_rows;
     int m_currentRow = -1;
@@ -132,6 +172,8 @@ private:
     // One value per nesting level of field reads, reused across rows; a deque,
     // so that a nested read growing it leaves the outer levels' values in place.
     std::deque<Variant> m_scratch;
+    std::vector<ColumnLink> m_columnLinks; // by field index, for the open row source
+    int m_readsRecord = -1;                // HasRecordBuffer, asked once; -1 not yet
 };
 
 // ---- The clock the date functions read ----

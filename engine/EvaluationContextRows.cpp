@@ -20,15 +20,24 @@ bool CMemoryRowSource::MoveToRow(int row)
 
 bool CMemoryRowSource::GetColumnValue(std::string_view column, Variant& out)
 {
-    if (!m_open || m_current < 0)
-        return false;
+    return GetColumnValueAt(FindColumn(column), out);
+}
+
+int CMemoryRowSource::FindColumn(std::string_view column)
+{
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (cp1252::equalsNoCase(m_columns[i], column)) {
-            out = m_rows[static_cast<std::size_t>(m_current)][i];
-            return true;
-        }
+        if (cp1252::equalsNoCase(m_columns[i], column))
+            return static_cast<int>(i);
     }
-    return false;
+    return -1;
+}
+
+bool CMemoryRowSource::GetColumnValueAt(int column, Variant& out)
+{
+    if (!m_open || m_current < 0 || column < 0 || static_cast<std::size_t>(column) >= m_columns.size())
+        return false;
+    out = m_rows[static_cast<std::size_t>(m_current)][static_cast<std::size_t>(column)];
+    return true;
 }
 
 } // namespace tarnwick

@@ -21,6 +21,8 @@ public:
     bool MoveToRow(int row) override;
     bool GetColumnValue(std::string_view column, Variant& out) override;
     void Close() override { m_open = false; }
+    int FindColumn(std::string_view column) override;
+    bool GetColumnValueAt(int column, Variant& out) override;
 
 private:
     std::vector<std::string> m_columns;

@@ -10,6 +10,9 @@
 
 namespace tarnwick {
 
+class CEvaluationContext;
+class CTableField;
+
 class IFieldContext {
 public:
     virtual ~IFieldContext() = default;
@@ -29,6 +32,13 @@ public:
 
     // The current row's value of a work-database column; false when there is none.
     virtual bool GetColumnValue(std::string_view name, Variant& out) = 0;
+    // The current row's value of the field's column. Contexts that read many
+    // rows find the column once and then read it by position.
+    virtual bool GetFieldColumnValue(const CTableField& field, Variant& out);
+
+    // The evaluation context behind this interface, or null: formulas are
+    // evaluated only in one, and asking is cheaper than a dynamic cast per row.
+    virtual CEvaluationContext* AsEvaluationContext() { return nullptr; }
 };
 
 } // namespace tarnwick

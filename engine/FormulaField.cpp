@@ -131,31 +131,39 @@ std::string CFormulaField::GetDescription() const
 
 bool CFormulaField::Compute(Variant& out, IFieldContext* context)
 {
-    out.clear();
-    auto* evaluation = dynamic_cast<CEvaluationContext*>(context);
-    if (!m_tree || evaluation == nullptr || evaluation->Evaluate(m_tree.get()) != 0)
+    CEvaluationContext* evaluation = context ? context->AsEvaluationContext() : nullptr;
+    if (!m_tree || evaluation == nullptr || evaluation->Evaluate(m_tree.get()) != 0) {
+        out.clear();
         return true;   // no value
+    }
     const parsenode& root = *m_tree;
     switch (GetType()) {
     case kFieldLogical:
         out = Variant::logical(root.number != 0.0);
-        break;
+        return true;
     case kFieldNumeric:
-        if (IsWithinDigits(root.number, GetDecimals()))
-            out = Variant::number(RoundToDecimals(root.number, GetDecimals()));
+        if (IsWithinDigits(root.number, GetDecimals())) {
+            out.setNumber(RoundToDecimals(root.number, GetDecimals()));
+            return true;
+        }
         break;
     case kFieldDate:
-        if (root.date.IsValid())
-            out = Variant::date(root.date.m_dt);
+        if (root.date.IsValid()) {
+            out.setDate(root.date.m_dt);
+            return true;
+        }
         break;
     case kFieldCharacter:
     case kFieldMemo:
-        if (root.hasString)
-            out = Variant::text(root.string);
+        if (root.hasString) {
+            out.setText(root.string);
+            return true;
+        }
         break;
     default:
         break;
     }
+    out.clear();
     return true;
 }
 

@@ -93,10 +93,10 @@ int handlePlus(CEvaluationContext& context, parsenode& node)
 {
     const parsenode& a = node.Child(0);
     const parsenode& b = node.Child(1);
-    if ((a.resultType == kTypeDate && !IsUsableDate(a.date)) || (b.resultType == kTypeDate && !IsUsableDate(b.date)))
-        return Fail(context);
     if (a.resultType == kTypeNumeric && b.resultType == kTypeNumeric)
         return SetNumber(node, a.number + b.number);
+    if ((a.resultType == kTypeDate && !IsUsableDate(a.date)) || (b.resultType == kTypeDate && !IsUsableDate(b.date)))
+        return Fail(context);
     if (a.resultType == kTypeChar && b.resultType == kTypeChar) {
         if (a.string.size() + b.string.size() > kMaxConcatenation)
             return Fail(context, kErrOutOfMemory);
@@ -136,10 +136,10 @@ int handleMinus(CEvaluationContext& context, parsenode& node)
     }
     const parsenode& a = node.Child(0);
     const parsenode& b = node.Child(1);
-    if ((a.resultType == kTypeDate && !IsUsableDate(a.date)) || (b.resultType == kTypeDate && !IsUsableDate(b.date)))
-        return Fail(context);
     if (a.resultType == kTypeNumeric && b.resultType == kTypeNumeric)
         return SetNumber(node, a.number - b.number);
+    if ((a.resultType == kTypeDate && !IsUsableDate(a.date)) || (b.resultType == kTypeDate && !IsUsableDate(b.date)))
+        return Fail(context);
     if (a.resultType == kTypeChar && b.resultType == kTypeChar) {
         const auto end = a.string.find_last_not_of(' ');
         const std::size_t keep = end == std::string::npos ? 0 : end + 1;

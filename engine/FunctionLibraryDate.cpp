@@ -8,8 +8,10 @@
 #include "core/Win1252.h"
 #include "engine/FunctionLibrarySupport.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 namespace tarnwick::fnlib {
@@ -61,10 +63,47 @@ int handleTime(CEvaluationContext&, parsenode& node)
     return SetDate(node, COleDateTime(1899, 12, 30, now.tm_hour, now.tm_min, std::min(now.tm_sec, 59)));
 }
 
+// The date and time of day that GetParts gives, without the day of the week
+// and of the year, which only dayofyear needs of these functions: year(),
+// month() and the others run for every row a formula reads a date in.
+bool CalendarParts(const COleDateTime& date, DateTimeParts& p)
+{
+    // The range GetParts accepts, 0100-01-01 to 9999-12-31, and the OLE epoch,
+    // taken from the date functions themselves.
+    static const double kFirst = [] {
+        DATE value = 0;
+        PartsToOleDate(100, 1, 1, 0, 0, 0, value);
+        return value;
+    }();
+    static const double kEnd = [] {
+        DATE value = 0;
+        PartsToOleDate(9999, 12, 31, 0, 0, 0, value);
+        return value + 1;
+    }();
+    static const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+    const double value = date.m_dt;
+    if (!date.IsValid() || !std::isfinite(value) || value < kFirst || value >= kEnd)
+        return false;
+    std::int64_t days = static_cast<std::int64_t>(std::trunc(value));
+    long long seconds = std::llround(OleDateTimeOfDay(value) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++days;
+    }
+    CivilFromDays(days + kEpoch, p.year, p.month, p.day);
+    if (p.year < 100 || p.year > 9999)
+        return false;
+    p.hour = static_cast<int>(seconds / 3600);
+    p.minute = static_cast<int>(seconds / 60 % 60);
+    p.second = static_cast<int>(seconds % 60);
+    return true;
+}
+
 int handlePart(CEvaluationContext&, parsenode& node)
 {
     DateTimeParts p;
-    if (!Dat(node, 0).GetParts(p))
+    const bool known = node.Code() == kFnDayOfYear ? Dat(node, 0).GetParts(p) : CalendarParts(Dat(node, 0), p);
+    if (!known)
         return SetNumber(node, node.Code() == kFnQtr ? 0.0 : -1.0);
     switch (node.Code()) {
     case kFnYear: return SetNumber(node, p.year);

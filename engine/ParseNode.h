@@ -3,8 +3,10 @@
 // the tree is evaluated: a number, a text or a date, by its result type.
 
 #include "core/OleDate.h"
+#include "engine/FunctionLibrary.h"
 #include "engine/Lexer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +61,28 @@ public:
     COleDateTime date;
     int empty = 0;
     int depth = 1;        // 1 + the depth of the deepest child
+
+    // How the walk evaluates the node, looked up from the token code when the
+    // node first joins an evaluation plan.
+    enum class Walk : std::uint8_t { ChildrenFirst, OwnArguments, Constant };
+    FormulaHandler handler = nullptr;
+    Walk walk = Walk::ChildrenFirst;
+
+    // The evaluation plan of the subtree this node roots, made the first time
+    // it is evaluated: its nodes that compute something, children before
+    // parents, each with its depth below this node; nothing below a node that
+    // evaluates its own arguments (that node evaluates them by their own plans).
+    // A copy of the tree makes its own plans.
+    struct Step {
+        parsenode* node;
+        int depth;
+        std::uint8_t op;       // how the step is run: its handler, or one of the walk's own numeric steps
+        parsenode* left;       // the operands of such a step
+        parsenode* right;
+    };
+    std::vector<Step> plan;
+    int planDepth = 0;    // the deepest step's depth
+    int plannedCode = -1; // the token code the plan was made for; -1 none
 };
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include "engine/VariableInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tarnwick {
@@ -129,27 +130,44 @@ void GetVariantDate(const Variant& value, int& year, int& month, int& day)
 
 Variant ConvertRecordText(std::string_view text, int type, int length, int decimals)
 {
+    Variant value;
+    ConvertRecordText(text, type, length, decimals, value);
+    return value;
+}
+
+void ConvertRecordText(std::string_view text, int type, int length, int decimals, Variant& out)
+{
     text = UpToZero(text);
     switch (type) {
     case kFieldNumeric: {
         double number = 0;
         if (!ParseNumberText(text, number) || !IsWithinDigits(number, decimals))
-            return {};
-        return Variant::number(RoundToDecimals(number, decimals));
+            break;
+        out.setNumber(RoundToDecimals(number, decimals));
+        return;
     }
     case kFieldDate: {
         DATE date = 0;
         if (!ParseDateText(text, date))
-            return {};
-        return Variant::date(date);
+            break;
+        out.setDate(date);
+        return;
     }
     case kFieldCharacter:
-        return Variant::text(std::string(text.substr(0, static_cast<size_t>(std::max(length, 0)))));
+        out.setText(text.substr(0, static_cast<size_t>(std::max(length, 0))));
+        return;
     case kFieldMemo:
-        return Variant::text(std::string(text));
+        out.setText(text);
+        return;
     default:
-        return {};
+        break;
     }
+    out.clear();
+}
+
+bool IFieldContext::GetFieldColumnValue(const CTableField& field, Variant& out)
+{
+    return GetColumnValue(field.GetName(), out);
 }
 
 // ---- CTableField ----
@@ -166,7 +184,9 @@ bool CTableField::SetName(std::string_view name)
 {
     if (!IsValidTableName(name))
         return false;
+    static std::atomic<std::uint64_t> stamps{0};
     m_name.assign(name);
+    m_nameStamp = ++stamps;
     return true;
 }
 
@@ -256,9 +276,17 @@ bool CCalcField::Evaluate(Variant& out, IFieldContext* context)
         return false;
     if (context->GetCachedValue(GetFieldIndex(), out))
         return true;
+    EvaluateUncached(out, context);
+    return context->StoreCachedValue(GetFieldIndex(), out);
+}
+
+bool CCalcField::EvaluateUncached(Variant& out, IFieldContext* context)
+{
+    if (!context)
+        return false;
     out.clear();
     Compute(out, context);
-    return context->StoreCachedValue(GetFieldIndex(), out);
+    return true;
 }
 
 const std::string& CCalcField::GetExpression() const
@@ -444,13 +472,18 @@ bool CRealField::IsBlank() const
     return IsWhiteOnly(GetFieldText());
 }
 
-bool CRealField::Evaluate(Variant& out, IFieldContext* context)
+bool CRealField::CachesIn(const IFieldContext& context) const
+{
+    return !context.HasRecordBuffer();
+}
+
+bool CRealField::EvaluateUncached(Variant& out, IFieldContext* context)
 {
     if (!context)
         return false;
     if (context->HasRecordBuffer()) {
         if (GetType() == kFieldMemo) {
-            out = Variant::text(m_memo);
+            out.setText(m_memo);
             return true;
         }
         // Read in place where the context allows it: this runs for every field
@@ -462,12 +495,21 @@ bool CRealField::Evaluate(Variant& out, IFieldContext* context)
                 return false;
             view = text;
         }
-        out = ConvertRecordText(view, GetType(), GetLength(), GetDecimals());
+        ConvertRecordText(view, GetType(), GetLength(), GetDecimals(), out);
         return true;
     }
+    return context->GetFieldColumnValue(*this, out);
+}
+
+bool CRealField::Evaluate(Variant& out, IFieldContext* context)
+{
+    if (!context)
+        return false;
+    if (!CachesIn(*context))
+        return EvaluateUncached(out, context);
     if (context->GetCachedValue(GetFieldIndex(), out))
         return true;
-    if (!context->GetColumnValue(GetName(), out))
+    if (!EvaluateUncached(out, context))
         return false;
     context->StoreCachedValue(GetFieldIndex(), out);
     return true;

@@ -56,6 +56,8 @@ void GetVariantDate(const Variant& value, int& year, int& month, int& day);
 // and decimals, dates by the input date settings, character texts cut to the
 // length, memo texts whole. Anything that does not convert gives an empty value.
 Variant ConvertRecordText(std::string_view text, int type, int length, int decimals);
+// The same into out, whose text storage is reused.
+void ConvertRecordText(std::string_view text, int type, int length, int decimals, Variant& out);
 
 // ---- The base of all fields ----
 
@@ -75,12 +77,20 @@ public:
     virtual int GetLevel() const { return kNoLevel; }
     // The value for the context's current row; false when there is none.
     virtual bool Evaluate(Variant& out, IFieldContext* context) = 0;
+    // True when Evaluate keeps the value in the context's row cache under the
+    // field index; EvaluateUncached is then Evaluate without the cache, so a
+    // caller that reads the cache itself can leave the value where it lies.
+    virtual bool CachesIn(const IFieldContext&) const { return false; }
+    virtual bool EvaluateUncached(Variant& out, IFieldContext* context) { return Evaluate(out, context); }
     virtual int GetDataLength() const;
     virtual void SetMarked(bool marked) { m_marked = marked; }
 
     const std::string& GetName() const { return m_name; }
     // Only a name that passes IsValidTableName is taken.
     bool SetName(std::string_view name);
+    // A number that changes whenever a name is set: a reader that found the
+    // field's column by its name sees from it that the name may differ now.
+    std::uint64_t GetNameStamp() const { return m_nameStamp; }
     FieldType GetType() const { return m_type; }
     bool SetType(int type);
     bool SetTypeFromLetter(char letter);
@@ -111,6 +121,7 @@ protected:
 
 private:
     std::string m_name;
+    std::uint64_t m_nameStamp = 0;
     FieldType m_type = 0;
     int m_length = 0;
     int m_decimals = 0;
@@ -134,6 +145,8 @@ public:
     void SetLevel(int level) { m_level = level; }
     // The cached value of the row, else Compute, whose result is cached.
     bool Evaluate(Variant& out, IFieldContext* context) override;
+    bool CachesIn(const IFieldContext&) const override { return true; }
+    bool EvaluateUncached(Variant& out, IFieldContext* context) override;
 
     virtual int GetCalcKind() const = 0;
     virtual const std::string& GetExpression() const;
@@ -180,6 +193,9 @@ public:
     bool HasVariableInfo() const override { return m_rules != nullptr; }
     int GetLevel() const override { return m_level; }
     bool Evaluate(Variant& out, IFieldContext* context) override;
+    // Rows of the work database are cached; a record being loaded is read each time.
+    bool CachesIn(const IFieldContext& context) const override;
+    bool EvaluateUncached(Variant& out, IFieldContext* context) override;
     int GetDataLength() const override;
 
     // Placement; every value is kept in range, whatever a profile says.

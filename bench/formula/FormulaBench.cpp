@@ -35,7 +35,9 @@ struct Columns {
     std::vector<std::string> name;
 };
 
-// Rows held column by column, read through the evaluation context's row source.
+// Rows held column by column, read through the evaluation context's row source
+// as a rowset of the work database is: columns found by name once, then read
+// by position.
 class ColumnRows : public IRowSource {
 public:
     explicit ColumnRows(const Columns& columns) : m_columns(columns) {}
@@ -49,17 +51,26 @@ public:
     }
     bool GetColumnValue(std::string_view column, Variant& out) override
     {
-        if (cp1252::equalsNoCase(column, "qty"))
-            out = Variant::number(m_columns.qty[m_row]);
-        else if (cp1252::equalsNoCase(column, "price"))
-            out = Variant::number(m_columns.price[m_row]);
-        else if (cp1252::equalsNoCase(column, "shipped"))
-            out = Variant::date(m_columns.shipped[m_row]);
-        else if (cp1252::equalsNoCase(column, "name"))
-            out = Variant::text(m_columns.name[m_row]);
-        else
-            return false;
-        return true;
+        return GetColumnValueAt(FindColumn(column), out);
+    }
+    int FindColumn(std::string_view column) override
+    {
+        static const char* const names[] = {"qty", "price", "shipped", "name"};
+        for (int i = 0; i < 4; ++i) {
+            if (cp1252::equalsNoCase(column, names[i]))
+                return i;
+        }
+        return -1;
+    }
+    bool GetColumnValueAt(int column, Variant& out) override
+    {
+        switch (column) {
+        case 0: out.setNumber(m_columns.qty[m_row]); return true;
+        case 1: out.setNumber(m_columns.price[m_row]); return true;
+        case 2: out.setDate(m_columns.shipped[m_row]); return true;
+        case 3: out.setText(m_columns.name[m_row]); return true;
+        default: return false;
+        }
     }
     void Close() override {}
 
