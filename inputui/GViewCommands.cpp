@@ -96,6 +96,7 @@ void CGViewWnd::MakeActions()
     on(kPrintDirect, [this] { OnPrint(); });
     on(kPrintPreview, [this] { OnPrintPreview(); });
     on(kPageSetup, [this] { OnPageSetup(); });
+    on(kPrintSetup, [this] { OnPrintSetup(); });
     on(kNewTemplate, [this] { OnNewTemplate(); });
     on(kEditSelectedTemplate, [this] { OnEditSelectedTemplate(); });
     on(kEditTemplate, [this] { OnEditTemplateAtSelection(); });

@@ -138,6 +138,9 @@ public:
     void OnPrint();          // 57607
     void OnPrintPreview();   // 57609
     void OnPageSetup();      // 57605
+    void OnPrintSetup();     // 22: the print setup with the report's orientation
+    // A job's printer: the application's printer settings with the report's orientation.
+    static void PrepareReportPrinter(QPrinter& printer);
     bool IsPreviewActive() const { return m_previewActive; }
     // The report pages the last print job printed, in order.
     const std::vector<int>& LastPrintedPages() const { return m_printedPages; }

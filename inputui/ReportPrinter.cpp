@@ -10,6 +10,7 @@
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
 #include "inputui/PageSetup.h"
+#include "inputui/PrintSettings.h"
 #include "inputui/ReportDialogs.h"
 
 #include <QPageLayout>
@@ -156,6 +157,7 @@ void CGViewWnd::OnPrint()
         return;
     m_printStartPage = m_topPage;
     QPrinter printer(QPrinter::HighResolution);
+    PrepareReportPrinter(printer);
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDlgLong"));
     const bool hasSelection = !m_doc->GetSelection().IsEmpty();
@@ -168,6 +170,10 @@ void CGViewWnd::OnPrint()
         printer.setPrintRange(QPrinter::Selection);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The printer and paper chosen stay the program's, as after Print Setup.
+    GetPrintSettings().TakeFrom(printer);
+    GetPageSetups().SetOrientation(kPageSetupReport,
+                                   printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
     int from = 1, to = m_doc->GetPageCount();
     bool selection = false;
     int stoppedAt = 0;
@@ -209,6 +215,7 @@ void CGViewWnd::OnPrintPreview()
         m_doc->CountPagesTo(from + kPreviewWindowPages - 1, stoppedAt, true);
     const int to = std::min(from + kPreviewWindowPages - 1, std::max(m_doc->GetPageCount(), from));
     QPrinter printer(QPrinter::HighResolution);
+    PrepareReportPrinter(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("COvPreviewView"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -220,5 +227,9 @@ void CGViewWnd::OnPrintPreview()
 }
 
 void CGViewWnd::OnPageSetup() { DoPageSetup(this, kPageSetupReport); }
+
+void CGViewWnd::OnPrintSetup() { GetPrintSettings().PrintSetup(kPageSetupReport, true, this); }
+
+void CGViewWnd::PrepareReportPrinter(QPrinter& printer) { GetPrintSettings().ApplyTo(printer, kPageSetupReport); }
 
 } // namespace tarnwick
