@@ -4,6 +4,7 @@
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/PathUtils.h"
+#include "core/ReportServices.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
@@ -188,6 +189,10 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
         m_hooks.updateAllViews();
     if (m_hooks.afterLoadReport)
         m_hooks.afterLoadReport();
+    // The profile's page settings break the report's pages anew: the view
+    // starts again from the page source rather than show the old breaks.
+    if (IReportView* view = GetReportView())
+        view->ReloadReport(true);
     if (m_recentProfiles)
         m_recentProfiles->Add(path);
     return true;

@@ -37,7 +37,7 @@ public:
         std::function<void()> rebuildFrame;       // rebuild both trees, clear the preview files
         std::function<void()> closeInputFiles;    // close every report
         std::function<void()> afterLoad;          // the frame's after-load step
-        std::function<void()> afterLoadReport;    // page settings to the page source, report view reloaded
+        std::function<void()> afterLoadReport;    // page settings to the page source (then the report view reloads)
         std::function<bool(const std::string&)> loadReport; // the frame's Load Report
         std::function<void()> updateAllViews;
     };

@@ -112,10 +112,21 @@ QAction* CGViewWnd::Action(int id) const
 
 void CGViewWnd::OnUpdate()
 {
+    // The template tree's selection decides which templates are shown: that
+    // one alone, or all when none is selected. While the trap bar edits, it
+    // shows its own template alone and keeps the display to itself.
+    if (!IsTemplateEditing()) {
+        const int selected = SelectedTemplate();
+        CLevelArray& levels = GetLevelArray();
+        for (int i = 0; i < kLevelCount; ++i)
+            levels[i].SetVisible(selected < 0 || selected >= kLevelCount || i == selected);
+        levels.ResetRelationCache();
+    }
     if (HasReport())
         RefreshTemplates();
     else
-        m_pagesPrepared = false;
+        OnReportClosed(); // nothing of a closed report stays on the screen
+    viewport()->update();
     UpdateCommands();
     SetStatus(1, QString());
 }

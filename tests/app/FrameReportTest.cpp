@@ -1,0 +1,227 @@
+// The main window over a real report: opening a profile brings the report back
+// with the profile's page breaks, Close All leaves no old report painted, the
+// frame's Go to line shows and selects the line, and the template tree's
+// selection decides which templates the report shows.
+
+#include "AppTestSupport.h"
+
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "app/TreeCtrlEx.h"
+#include "core/ExtFileList.h"
+#include "core/InputSettings.h"
+#include "core/WorkFiles.h"
+#include "engine/PlPage.h"
+#include "inputui/GViewWnd.h"
+#include "support/PageSourceSuite.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPaintEvent>
+
+using namespace tarnwick;
+
+namespace {
+
+// A profile file holds one number: the page break line it sets.
+class PageBreakStore final : public IProfileStore {
+public:
+    int Open(const std::string& path) override
+    {
+        m_text = testsupport::readFile(path);
+        return m_text.empty() ? kProfileCannotOpen : kProfileOpenOk;
+    }
+    bool Load(ProfileOutputOptions&) override
+    {
+        GetInputSettings().pageBreakLine = std::stoi(m_text);
+        return true;
+    }
+    bool Save(const std::string&, const ProfileOutputOptions&) override { return false; }
+    std::string LoadError() const override { return {}; }
+
+private:
+    std::string m_text;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+class FrameReportTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+
+    void SetUp() override
+    {
+        GetInputSettings() = CInputSettings{};
+        GetInputSettings().oemInput = false;
+        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
+        ASSERT_TRUE(work->valid());
+        SetExtFileList(&list);
+        CKestraDoc::Hooks hooks;
+        // What the program hooks in: the mapping cleared, the report closed,
+        // the page settings pushed to the report after a load.
+        hooks.clearMapping = [] { GetLevelArray().ClearAll(); };
+        hooks.closeInputFiles = [] {
+            if (CPelicorDoc* report = GetReportDoc())
+                report->CloseInputFiles();
+        };
+        hooks.afterLoad = [this] { frame->AfterProfileLoaded(); };
+        hooks.afterLoadReport = [] {
+            if (CExtFileList* files = GetExtFileList(); files && files->GetCurrentFile())
+                files->ApplyPageSettings();
+        };
+        hooks.updateAllViews = [this] { frame->UpdateAllViews(); };
+        doc.SetHooks(std::move(hooks));
+        SetActiveDocument(&doc);
+        CMainFrame::Services services;
+        services.doc = &doc;
+        services.engine = &engine;
+        services.fields = &fields;
+        frame = std::make_unique<CMainFrame>(services);
+        frame->resize(1000, 700);
+        frame->show();
+        QApplication::processEvents();
+        view = qobject_cast<CGViewWnd*>(frame->View()->ChildAt(CKestraView::kReport));
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        SetActiveDocument(nullptr);
+        list.CloseAll();
+        SetExtFileList(nullptr);
+        work.reset();
+        GetInputSettings() = CInputSettings{};
+    }
+
+    // Pages of lines "P<page> L<line>", separated by form feeds.
+    void OpenReport(int pages, int lines)
+    {
+        std::string text;
+        for (int p = 1; p <= pages; ++p) {
+            if (p > 1)
+                text += '\f';
+            for (int l = 1; l <= lines; ++l)
+                text += "P" + std::to_string(p) + " L" + std::to_string(l) + "\r\n";
+        }
+        ASSERT_TRUE(view->Doc().OpenReport(dir.write("report.txt", text).string()));
+        frame->UpdateAllViews();
+        QApplication::processEvents();
+    }
+    int CachedLineCount(int page)
+    {
+        const PlPage* p = view->Doc().GetPages().GetCache().GetPage(page);
+        return p ? p->GetLineCount() : -1;
+    }
+    void DefineTemplate(int level, const std::string& name, const std::string& mask)
+    {
+        ASSERT_TRUE(GetLevelArray()[level].SetDefinition(level, name, mask, 1, {std::string(20, ' ')}, 0, false, 0, 0));
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<PrivateWorkFolder> work;
+    CExtFileList list;
+    apptest::MappingReset reset;
+    PageBreakStore store;
+    apptest::ScriptedPrompts prompts;
+    CKestraDoc doc{store, prompts};
+    CEngineSlot engine;
+    CReportDB fields;
+    std::unique_ptr<CMainFrame> frame;
+    CGViewWnd* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(FrameReportTest, OpeningAProfileShowsTheReportWithTheProfilesPageBreaks)
+{
+    OpenReport(2, 30);
+    ASSERT_EQ(CachedLineCount(1), 30);
+    view->GoToPage(2);
+    ASSERT_EQ(view->TopPage(), 2);
+
+    ASSERT_TRUE(doc.OpenDocumentFile(dir.write("ten.pz", "10").string()));
+    QApplication::processEvents();
+    // The page source breaks pages after ten lines now, and so does the view.
+    EXPECT_EQ(list.GetCurrentFile()->GetLinesInPage(1), 10);
+    EXPECT_EQ(CachedLineCount(1), 10);
+    EXPECT_EQ(view->TopPage(), 1) << "a reloaded report starts at its top";
+    int stoppedAt = 0;
+    view->Doc().CountPages(stoppedAt);
+    EXPECT_EQ(view->Doc().GetPageCount(), 6);
+    view->GoToPage(4);
+    EXPECT_EQ(view->TopPage(), 4);
+    EXPECT_EQ(CachedLineCount(4), 10);
+}
+
+TEST_F(FrameReportTest, CloseAllRepaintsTheViewWithoutTheOldReport)
+{
+    OpenReport(2, 30);
+    view->SetSelection(1, 1, 2, 3, 0, 4);
+    view->viewport()->repaint();
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+    frame->OnFileCloseAll();
+    QApplication::processEvents();
+    view->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(list.GetCurrentFile(), nullptr);
+    EXPECT_GE(counter.paints, 1) << "the old report and its highlights are painted over at once";
+    EXPECT_TRUE(view->Selection().IsEmpty());
+    EXPECT_EQ(view->TopPage(), 1);
+}
+
+TEST_F(FrameReportTest, GoingToAReportLineShowsItFourRowsAboveTheBottomAndSelectsIt)
+{
+    OpenReport(5, 60);
+    frame->SwitchMode(1, -1);
+    frame->GoToReportLine(3, 50);
+    ASSERT_TRUE(frame->IsReportViewActive());
+    QApplication::processEvents();
+    EXPECT_EQ(view->TopPage(), 3);
+    EXPECT_EQ(view->CalcNewYPosition(3, 50), view->LinesPerScreen() - 4);
+    int startPage, endPage, startLine, endLine, left, right;
+    view->GetSelection(startPage, endPage, startLine, endLine, left, right);
+    EXPECT_FALSE(view->Selection().IsEmpty());
+    EXPECT_EQ(std::make_pair(startPage, endPage), std::make_pair(3, 3));
+    EXPECT_EQ(std::make_pair(startLine, endLine), std::make_pair(50, 50));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, view->Doc().GetWidestLine());
+}
+
+TEST_F(FrameReportTest, TheTemplateTreesSelectionDecidesWhichTemplatesTheReportShows)
+{
+    OpenReport(1, 10);
+    DefineTemplate(1, "First", "P1 L1");
+    DefineTemplate(2, "Second", "P1 L2");
+    CTreeCtrlEx& tree = *frame->TreeBar()->TemplateTree();
+    auto* root = new QTreeWidgetItem({"Templates"});
+    CTreeCtrlEx::SetItemData(root, -1);
+    tree.addTopLevelItem(root);
+    for (int level : {1, 2}) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(GetLevelArray()[level].GetName())});
+        CTreeCtrlEx::SetItemData(item, level);
+        root->addChild(item);
+    }
+    tree.setCurrentItem(tree.FindItemByData(2));
+    EXPECT_FALSE(GetLevelArray()[1].IsVisible());
+    EXPECT_TRUE(GetLevelArray()[2].IsVisible());
+    ReportHits hits;
+    view->CollectHitsAtLine(1, 1, -1, 0, hits);
+    EXPECT_TRUE(hits.templates.empty()) << "a template not shown is not hit either";
+
+    tree.setCurrentItem(root); // the root is no template: all are shown
+    for (int level = 0; level < CLevelArray::GetSize(); ++level)
+        EXPECT_TRUE(GetLevelArray()[level].IsVisible()) << level;
+}
