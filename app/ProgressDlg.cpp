@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -117,6 +118,17 @@ CProgressDlg::~CProgressDlg()
     }
 }
 
+template <typename Call>
+bool CProgressDlg::queuedFromWorker(Call call)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    // Widgets are drawn and events pumped on the GUI thread only; the dialog
+    // going away first drops the call with it.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    return true;
+}
+
 void CProgressDlg::reject() { m_cancelled = true; }
 
 void CProgressDlg::closeEvent(QCloseEvent* event)
@@ -127,6 +139,10 @@ void CProgressDlg::closeEvent(QCloseEvent* event)
 
 void CProgressDlg::Start(int total, std::string_view text, bool keepPosition, bool countRecords)
 {
+    if (queuedFromWorker([this, total, text = std::string(text), keepPosition, countRecords] {
+            Start(total, text, keepPosition, countRecords);
+        }))
+        return;
     m_countRecords = countRecords;
     if (!text.empty())
         m_text->setText(cp1252::toQString(text));
@@ -142,15 +158,23 @@ void CProgressDlg::Start(int total, std::string_view text, bool keepPosition, bo
         m_bar->setRange(0, 100);
     else
         m_bar->setRange(1, 200);
+    m_rangeUpper = m_bar->maximum();
 }
 
 int CProgressDlg::BarValue() const { return m_bar->value(); }
 int CProgressDlg::BarMinimum() const { return m_bar->minimum(); }
 int CProgressDlg::BarMaximum() const { return m_bar->maximum(); }
 
-int CProgressDlg::GetRangeUpper() const { return m_bar->maximum(); }
+int CProgressDlg::GetRangeUpper() const { return m_rangeUpper.load(); }
 
-void CProgressDlg::SetRangeUpper(int upper) { m_bar->setMaximum(upper); }
+void CProgressDlg::SetRangeUpper(int upper)
+{
+    m_rangeUpper = upper;
+    if (queuedFromWorker([this, upper] { SetRangeUpper(upper); }))
+        return;
+    m_bar->setMaximum(upper);
+    m_rangeUpper = m_bar->maximum();
+}
 
 void CProgressDlg::moveBar(int value)
 {
@@ -196,6 +220,8 @@ void CProgressDlg::SetProgress(int done)
 
 void CProgressDlg::UpdatePageProgress()
 {
+    if (queuedFromWorker([this] { UpdatePageProgress(); }))
+        return;
     const int page = m_sources.extractionPage ? m_sources.extractionPage() : 0;
     auto pageTotal = [this] { return m_sources.currentFileTotalPages ? m_sources.currentFileTotalPages() : 0; };
     if (m_total <= 10)
@@ -218,6 +244,8 @@ void CProgressDlg::UpdatePageProgress()
 
 void CProgressDlg::UpdateRecordProgress(int done, bool byRecords)
 {
+    if (queuedFromWorker([this, done, byRecords] { UpdateRecordProgress(done, byRecords); }))
+        return;
     if (done == 0)
         return;
     if (byRecords) {
@@ -255,6 +283,8 @@ void CProgressDlg::ShowRecordCount(int count)
 
 void CProgressDlg::SetRecordCount(int count)
 {
+    if (queuedFromWorker([this, count] { SetRecordCount(count); }))
+        return;
     if (m_countRecords && count >= 1 && m_recordCount)
         m_recordCount->setText(QString::number(count));
 }

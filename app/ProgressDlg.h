@@ -3,13 +3,16 @@
 // a report's pages). The caller drives it between steps; each step pumps the
 // pending events so the window stays alive. Its owner window stays disabled
 // while it lives, and Cancel, the close box or Esc only raise a flag that the
-// caller reads.
+// caller reads. A build's worker may report to it as well: its calls are
+// queued to the GUI thread (dropped when the dialog has gone by then), and
+// only the cancel flag and the range are read on the worker.
 
 #include "core/ShellServices.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -46,7 +49,7 @@ public:
     void UpdateRecordProgress(int done, bool byRecords) override;
     int GetRangeUpper() const override;
     void SetRangeUpper(int upper) override;
-    bool IsCancelled() const override { return m_cancelled; }
+    bool IsCancelled() const override { return m_cancelled.load(); }
 
     void SetProgress(int done);
     void StepRecords(int count);
@@ -70,8 +73,12 @@ protected:
 private:
     void moveBar(int value);
     void stepBar();
+    // True when called off the dialog's thread: the call is queued to it instead.
+    template <typename Call>
+    bool queuedFromWorker(Call call);
 
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<int> m_rangeUpper{100};
     int m_total = 0;
     int m_lastPos = 1;
     int m_rereadCount = 0;
