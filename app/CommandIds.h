@@ -9,6 +9,7 @@ inline constexpr int kCloseAll = 57600;
 inline constexpr int kOpenProfile = 57601;
 inline constexpr int kSaveProfile = 57603;
 inline constexpr int kSaveProfileAs = 57604;
+inline constexpr int kPageSetup = 57605;
 inline constexpr int kPrintSetup = 57606;
 inline constexpr int kPrint = 57607;
 inline constexpr int kPrintDirect = 57608;
@@ -77,7 +78,9 @@ inline constexpr int kLastXmlDocument = 32779;
 // Help
 inline constexpr int kAbout = 57664;
 inline constexpr int kHelpTopics = 57667;
+inline constexpr int kContextHelp = 57669;
 inline constexpr int kHelp = 57670;
+inline constexpr int kDefaultHelp = 57671;
 
 // The status bar's Cancel button.
 inline constexpr int kCancelJob = 2;

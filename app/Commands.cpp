@@ -20,6 +20,7 @@ constexpr CommandInfo kCommands[] = {
     {kLoadReport, "Load &Report...", "", "Load a report file", ""},
     {kPrint, "&Print...", "Ctrl+P", "Print the report", "document-print"},
     {kPrintPreview, "Print Pre&view", "", "Display full pages", "document-print-preview"},
+    {kPageSetup, "Page Set&up...", "", "Change the margins of the printed report", "document-page-setup"},
     {kPrintSetup, "P&rint Setup...", "", "Change the printer and printing options", ""},
     {kExit, "E&xit", "", "Quit the application; prompts to save the profile", "application-exit"},
     // Edit
@@ -33,8 +34,8 @@ constexpr CommandInfo kCommands[] = {
     {kToolbar, "&Toolbar", "", "Show or hide the toolbar", ""},
     {kStatusBar, "&Status Bar", "", "Show or hide the status bar", ""},
     {kTree, "T&ree", "", "Show or hide the tree bar", ""},
-    {kInputMode, "&Input Mode", "", "Show the report, its templates and fields", "go-previous"},
-    {kOutputMode, "&Output Mode", "", "Show the output element tree", "go-next"},
+    {kInputMode, "&Input Mode", "", "Show the report, its templates and fields", "text-x-generic"},
+    {kOutputMode, "&Output Mode", "", "Show the output element tree", "view-list-tree"},
     {kSwitchToInput, "Switch to Input Mode", "", "Switch to input mode", ""},
     {kSwitchToOutput, "Switch to Output Mode", "", "Switch to output mode", ""},
     {kToggleMode, "Toggle Mode", "Ctrl+M", "Switch between input and output mode", ""},
@@ -46,7 +47,7 @@ constexpr CommandInfo kCommands[] = {
     {kDeleteTemplate, "&Delete...", "", "Delete the selected template", ""},
     {kRenameTemplate, "Re&name", "", "Rename the selected template", ""},
     {kPromoteTemplate, "&Promote", "", "Move the selected template up one level", ""},
-    {kVerify, "&Verify", "", "Verify the field edges of the selected template", "dialog-ok"},
+    {kVerify, "&Verify", "", "Verify the field edges of the selected template", "tools-check-spelling"},
     // Output
     {kLoadSchema, "Load &DTD/Schema...", "", "Load a DTD or schema and build the element tree", ""},
     {kNewElement, "&New element...", "", "Add a new element", ""},
@@ -78,9 +79,16 @@ constexpr CommandInfo kCommands[] = {
     {kAbout, "&About Tarnwick...", "", "Display program information, version number and copyright", "help-about"},
 };
 
+constexpr CommandInfo kKeyOnlyCommands[] = {
+    {kContextHelp, "Context &Help", "Shift+F1", "Display help for the program", "help-contents"},
+    {kDefaultHelp, "&Help", "", "Display help for the program", "help-contents"},
+};
+
 } // namespace
 
 std::span<const CommandInfo> CommandTable() { return kCommands; }
+
+std::span<const CommandInfo> KeyOnlyCommandTable() { return kKeyOnlyCommands; }
 
 const CommandInfo* FindCommand(int id)
 {

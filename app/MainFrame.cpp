@@ -21,10 +21,13 @@
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "inputui/GViewWnd.h"
+#include "inputui/PageSetup.h"
+#include "inputui/PrintSettings.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportViewFrame.h"
 #include "schema/ElementTree.h"
 #include "resources/StringIds.h"
+#include "resources/icons/ProgramIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,8 +38,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -167,8 +168,13 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
         }
     }
     connect(this, &CMainFrame::reportLineRequested, this, [this](int page, int line) {
-        if (CGViewWnd* report = ActiveReportView())
-            report->ShowPosition(page, line, 0, 0, false, 0);
+        CGViewWnd* report = ActiveReportView();
+        if (!report)
+            return;
+        // The line four rows above the bottom, selected whole.
+        report->ShowPosition(page, line, 0, 0, true, 4);
+        report->viewport()->update();
+        report->SetSelection(page, page, line, line, 0, report->Doc().GetWidestLine());
     });
 
     // Help, the splash page and the program's other pages open in one browser window.
@@ -214,8 +220,22 @@ void CMainFrame::createActions()
             action->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
         action->setStatusTip(QString::fromUtf8(info.prompt));
         action->setToolTip(QString::fromUtf8(info.prompt));
-        if (*info.icon)
-            action->setIcon(QIcon::fromTheme(QString::fromUtf8(info.icon)));
+        if (*info.icon) {
+            // The desktop's icon theme first; the program's own drawing where it has none.
+            const QString icon = QString::fromUtf8(info.icon);
+            action->setIcon(QIcon::fromTheme(icon, ProgramIcon(QStringLiteral("toolbar"), icon)));
+        }
+        m_actions[info.id] = action;
+    }
+    // Help from keys (Shift+F1) and from other windows: the help contents.
+    for (const CommandInfo& info : KeyOnlyCommandTable()) {
+        auto* action = new QAction(QString::fromUtf8(info.text), this);
+        action->setObjectName(QString::number(info.id));
+        action->setData(info.id);
+        if (*info.shortcut)
+            action->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
+        action->setStatusTip(QString::fromUtf8(info.prompt));
+        addAction(action);
         m_actions[info.id] = action;
     }
     for (int id : {cmd::kInputMode, cmd::kOutputMode, cmd::kTree, cmd::kValidate, cmd::kIncludeStylesheet,
@@ -260,7 +280,7 @@ void CMainFrame::createMenus()
         recentReports->addAction(m_actions.at(kRecentReportFirst + i));
         recentProfiles->addAction(m_actions.at(kRecentProfileFirst + i));
     }
-    add(file, {0, kPrint, kPrintPreview, kPrintSetup, 0, kExit});
+    add(file, {0, kPrint, kPrintPreview, kPageSetup, kPrintSetup, 0, kExit});
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     add(edit, {kCut, kCopy, kPaste, 0, kFind, kFindNext, 0, kSearchXmlNames});
@@ -333,6 +353,8 @@ void CMainFrame::connectCommands()
     on(kAbout, &CMainFrame::OnAppAbout);
     on(kHelp, &CMainFrame::OnHelp);
     on(kHelpTopics, &CMainFrame::OnHelpTopics);
+    on(kContextHelp, &CMainFrame::OnHelpTopics);
+    on(kDefaultHelp, &CMainFrame::OnHelpTopics);
     for (int i = 0; i < kRecentCount; ++i)
         connect(m_actions.at(kRecentProfileFirst + i), &QAction::triggered, this, [this, i] { OnRecentProfile(i); });
     // The report view's commands go to the view first, as long as it is the one shown.
@@ -728,9 +750,10 @@ void CMainFrame::onBuildFailed()
         CTreeCtrlEx* tree = m_treeBar->TemplateTree();
         if (tree->topLevelItemCount() > 0)
             tree->setCurrentItem(tree->topLevelItem(0));
-    } else if ((state == kJobExport || state == kJobPreview) && m_services.engine->ErrorMessageId() != 0) {
-        ShowMessage(0, m_services.engine->ErrorMessageId());
     }
+    // Whatever the job, the engine's word on why it failed is shown.
+    if (const unsigned message = m_services.engine->ErrorMessageId(); message != 0)
+        ShowMessage(0, message);
     UpdateAllViews();
 }
 
@@ -859,10 +882,9 @@ void CMainFrame::OnHelpTopics() { ShowHelpTopic(0); }
 
 void CMainFrame::OnPrintSetup()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.exec();
+    // The program prints reports: the setup carries the report's orientation
+    // and leaves the printer and paper for printing to use.
+    GetPrintSettings().PrintSetup(kPageSetupReport, true, this);
 }
 
 } // namespace tarnwick

@@ -13,8 +13,6 @@
 #include <memory>
 #include <string>
 
-class QPrinter;
-
 namespace tarnwick {
 
 class CBrowserWrapper;
@@ -151,7 +149,6 @@ private:
     bool m_editingTemplate = false;
     int m_mode = 0;
     bool m_closing = false;
-    std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis
     std::string m_accelTable = "128";
     class ReportViewFrame;

@@ -1,0 +1,167 @@
+// The frame's help, print setup and page setup commands, and what it shows
+// when a build fails.
+
+#include "AppTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/dialogbase/DialogIds.h"
+#include "app/TreeBar.h"
+#include "app/TreeCtrlEx.h"
+#include "buildengine/BuildProgress.h"
+#include "inputui/GViewWnd.h"
+#include "inputui/PageSetup.h"
+#include "inputui/PrintSettings.h"
+#include "inputui/ReportCommandIds.h"
+#include "inputui/ReportDialogs.h"
+#include "resources/HelpMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <optional>
+
+using namespace tarnwick;
+
+namespace {
+
+void waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A build that fails at once.
+class FailingJob final : public CThreadJob {
+public:
+    ~FailingJob() override { CancelAndJoin(); }
+    int Run() override { return 1; }
+    void ThreadExit() override { PostNotification(BUILD_FAILED, 0); }
+};
+
+// Print settings and page setups are the program's own: each test starts and ends with the defaults.
+struct PrintDefaults {
+    PrintDefaults()
+    {
+        GetPageSetups().ResetPageSetups();
+        GetPrintSettings().Reset();
+    }
+    ~PrintDefaults()
+    {
+        GetPrintSettings().SetSetupDialog(nullptr);
+        GetPrintSettings().Reset();
+        GetPageSetups().ResetPageSetups();
+    }
+};
+
+} // namespace
+
+TEST(FrameCommands, HelpFromKeysOrWithoutAContextShowsTheHelpContents)
+{
+    apptest::FrameFixture f;
+    SetCurrentHelpContext(760);
+    const std::string contents(resources::helpPageFor(0));
+    for (int id : {57669, 57671}) {
+        QAction* help = f.frame->Action(id);
+        ASSERT_NE(help, nullptr) << id;
+        EXPECT_EQ(help->data().toInt(), id);
+        f.frame->UpdateCommands();
+        EXPECT_TRUE(help->isEnabled()) << id;
+        EXPECT_TRUE(f.frame->actions().contains(help)) << id << " works from the whole window";
+        help->trigger();
+    }
+    EXPECT_EQ(f.reset.messages->helpPages(), (std::vector<std::string>{contents, contents}));
+    EXPECT_EQ(f.frame->Action(57669)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    SetCurrentHelpContext(0);
+}
+
+TEST(FrameCommands, PrintSetupChangesTheOrientationPrintingUses)
+{
+    PrintDefaults defaults;
+    apptest::FrameFixture f;
+    std::optional<QPageLayout::Orientation> offered;
+    GetPrintSettings().SetSetupDialog([&](QPrinter& printer, bool, QWidget*) {
+        offered = printer.pageLayout().orientation();
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    });
+    QAction* setup = f.frame->Action(cmd::kPrintSetup);
+    f.frame->UpdateCommands();
+    ASSERT_TRUE(setup->isEnabled());
+    setup->trigger();
+    ASSERT_TRUE(offered.has_value()) << "the setup was shown";
+    EXPECT_EQ(*offered, QPageLayout::Landscape) << "it opens with the report's orientation";
+    EXPECT_EQ(GetPageSetups().GetOrientation(kPageSetupReport), 1);
+    EXPECT_TRUE(GetPrintSettings().Settings().chosen);
+    QPrinter printer;
+    CGViewWnd::PrepareReportPrinter(printer);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+}
+
+TEST(FrameCommands, PageSetupIsOnTheFileMenuAndSetsTheReportsMargins)
+{
+    PrintDefaults defaults;
+    apptest::FrameFixture f;
+    f.frame->show();
+    QAction* pageSetup = f.frame->Action(reportcmd::kPageSetup);
+    ASSERT_NE(pageSetup, nullptr);
+    QMenu* file = f.frame->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->actions().contains(pageSetup));
+    f.frame->UpdateCommands();
+    ASSERT_TRUE(pageSetup->isEnabled());
+
+    QTimer typer;
+    typer.setInterval(20);
+    bool shown = false;
+    QObject::connect(&typer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<COvPageSetupDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->objectName() == QStringLiteral("ReportPageSetupDialog");
+        auto* top = dialog->findChild<QLineEdit*>(ControlName(COvPageSetupDialog::kIdTop));
+        if (top)
+            top->setText(QStringLiteral("1.25"));
+        dialog->accept();
+    });
+    typer.start();
+    pageSetup->trigger();
+    typer.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(GetPageSetups().GetPageSetup(kPageSetupReport)->top, 125);
+}
+
+TEST(FrameCommands, AFailedTableBuildShowsTheEnginesMessageAndSelectsTheTemplateTree)
+{
+    apptest::FrameFixture f;
+    CTreeCtrlEx& tree = *f.frame->TreeBar()->TemplateTree();
+    auto* root = new QTreeWidgetItem({"Templates"});
+    CTreeCtrlEx::SetItemData(root, -1);
+    tree.addTopLevelItem(root);
+    tree.setCurrentItem(nullptr);
+    f.engine.SetErrorMessageId(1431);
+    ASSERT_TRUE(f.engine.StartJob(std::make_unique<FailingJob>(), kJobBuildingTables, f.frame.get(), WM_BUILD_PROGRESS));
+    waitFor([&] { return f.engine.Job() == nullptr; });
+    EXPECT_TRUE(f.engine.IsIdle());
+    ASSERT_EQ(f.reset.messages->boxes().size(), 1u);
+    EXPECT_EQ(f.reset.messages->boxes()[0].stringId, 1431u);
+    EXPECT_EQ(tree.currentItem(), root);
+}
+
+TEST(FrameCommands, AFailedBuildWithoutAMessageShowsNone)
+{
+    apptest::FrameFixture f;
+    for (int state : {kJobBuildingTables, kJobExport, kJobPreview}) {
+        ASSERT_TRUE(f.engine.StartJob(std::make_unique<FailingJob>(), state, f.frame.get(), WM_BUILD_PROGRESS));
+        waitFor([&] { return f.engine.Job() == nullptr; });
+        EXPECT_TRUE(f.engine.IsIdle()) << state;
+    }
+    EXPECT_TRUE(f.reset.messages->boxes().empty());
+}
