@@ -4,7 +4,11 @@
 
 namespace tarnwick {
 
-CXmlEngineHost::CXmlEngineHost(CReportDB& fields) : m_engine(std::make_unique<CXmlEngine>(&fields)) {}
+CXmlEngineHost::CXmlEngineHost(CReportDB& fields, CElementTree* elements)
+    : m_engine(std::make_unique<CXmlEngine>(&fields))
+{
+    m_engine->SetElementTree(elements);
+}
 
 // The engine deletes its work database and any job.
 CXmlEngineHost::~CXmlEngineHost() = default;

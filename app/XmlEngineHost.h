@@ -7,12 +7,14 @@
 
 namespace tarnwick {
 
+class CElementTree;
 class CReportDB;
 class CXmlEngine;
 
 class CXmlEngineHost final : public IXmlEngineHost {
 public:
-    explicit CXmlEngineHost(CReportDB& fields);
+    // The XML jobs copy the output element tree when they start.
+    explicit CXmlEngineHost(CReportDB& fields, CElementTree* elements = nullptr);
     ~CXmlEngineHost() override;
 
     CXmlEngine& Engine() { return *m_engine; }

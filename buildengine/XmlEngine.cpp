@@ -15,6 +15,7 @@
 #include "engine/ParseNode.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
+#include "schema/VirtualTree.h"
 
 #include <cmath>
 #include <cstdio>
@@ -166,6 +167,17 @@ int CXmlEngine::CompleteJob(bool succeeded)
 }
 
 void CXmlEngine::EndExtraction() { m_extraction.EndExtraction(m_fields); }
+
+bool CXmlEngine::CopyElementTree(CVirtualTree* tree) const
+{
+    if (!tree)
+        return false;
+    if (!m_elements) {
+        tree->Clear();
+        return false;
+    }
+    return tarnwick::CopyElementTree(*m_elements, *tree);
+}
 
 // ---- Posts ---------------------------------------------------------------------------
 

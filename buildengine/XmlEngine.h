@@ -20,8 +20,10 @@ class QObject;
 
 namespace tarnwick {
 
+class CElementTree;
 class CElementTreeItem;
 class CReportDB;
+class CVirtualTree;
 class CXmlEngine;
 class IElementTemplateSource;
 
@@ -65,6 +67,9 @@ public:
     const std::string& GetWorkDbPath() const { return m_workDbPath; }
     CReportDB* GetFieldTable() const { return m_fields; }
     void SetFieldTable(CReportDB* fields) { m_fields = fields; }
+    // The application's output element tree, which XML jobs copy when they start.
+    CElementTree* GetElementTree() const { return m_elements; }
+    void SetElementTree(CElementTree* elements) { m_elements = elements; }
     // The main frame, which receives WM_BUILD_PROGRESS.
     void SetMainFrame(QObject* frame) { m_mainFrame = frame; }
     void SetKnitter(Knitter knitter) { m_knitter = std::move(knitter); }
@@ -109,6 +114,10 @@ public:
     bool GetTemplatesForNode(IElementTemplateSource* tree, const CElementTreeItem* item, std::vector<int>& out);
     // Ends the extraction session (at exit).
     void EndExtraction();
+    // Clears the tree and copies the output element tree into it (its first
+    // top-level item with every descendant); false when there is nothing to
+    // copy or a node cannot be added.
+    bool CopyElementTree(CVirtualTree* tree) const;
 
     // ---- Posts through the current job and its cancel flag ---------------------------
     void PostStatusText(std::string text, int sleepMs = 10);
@@ -131,6 +140,7 @@ private:
     int m_jobLevel = -1; // the template a tables job builds, -1 all
 
     CReportDB* m_fields = nullptr;
+    CElementTree* m_elements = nullptr;
     QObject* m_mainFrame = nullptr;
     CExtractionSession m_extraction;
     Knitter m_knitter;

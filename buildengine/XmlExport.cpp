@@ -2,51 +2,54 @@
 
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlEngine.h"
+#include "core/DebugLog.h"
 #include "schema/ElementNode.h"
+#include "schema/ElementTree.h"
 #include "schema/VirtualTree.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 
-namespace {
-
-bool CopyChildren(CVirtualTree& target, const CVirtualTreeNode* from, CVirtualTreeNode* to)
+bool CopyElementTree(CElementTree& source, CVirtualTree& tree)
 {
-    if (!from->GetChildren())
-        return true;
-    for (CVirtualTreeNode* child = from->GetChildren()->GetHead(); child; child = child->GetNextSibling()) {
-        if (!child->GetElement())
-            continue;
-        // An owning tree copies the element it is given.
-        CVirtualTreeNode* node = nullptr;
-        if (!target.AddNode(child->GetElement(), to, node) || !CopyChildren(target, child, node))
-            return false;
+    tree.Clear();
+    CElementTreeItem* rootItem = source.GetRootItem();
+    CVirtualTreeNode* root = nullptr;
+    if (!rootItem || !tree.AddNode(&rootItem->GetNode(), nullptr, root))
+        return false;
+    // Depth first without recursion: each item's children follow it, in order.
+    std::vector<std::pair<const CElementTreeItem*, CVirtualTreeNode*>> pending{{rootItem, root}};
+    while (!pending.empty()) {
+        const auto [item, node] = pending.back();
+        pending.pop_back();
+        for (const auto& child : item->GetChildren()) {
+            CVirtualTreeNode* added = nullptr;
+            if (!tree.AddNode(&child->GetNode(), node, added)) {
+                tree.Clear();
+                return false;
+            }
+            pending.emplace_back(child.get(), added);
+        }
     }
     return true;
 }
 
-} // namespace
-
-std::shared_ptr<CVirtualTree> CopyVirtualTree(const CVirtualTree& tree)
-{
-    auto copy = std::make_shared<CVirtualTree>(true);
-    const CVirtualTreeNode* root = tree.GetRoot();
-    if (!root || !root->GetElement())
-        return copy;
-    CVirtualTreeNode* node = nullptr;
-    if (!copy->AddNode(root->GetElement(), nullptr, node) || !CopyChildren(*copy, root, node))
-        return nullptr;
-    return copy;
-}
-
 void InstallXmlOutput(CXmlEngine& engine)
 {
-    engine.SetXmlJobPreparer([](CBuildXMLTask& job, const CXMLContext* settings) {
-        if (!settings || !settings->GetTree())
+    // On the user-interface thread, before the job starts: the job writes
+    // from its own copies, so the user may go on editing the live tree.
+    engine.SetXmlJobPreparer([&engine](CBuildXMLTask& job, const CXMLContext* settings) {
+        if (!settings)
             return false;
         auto copy = std::make_shared<CXMLContext>(*settings);
-        std::shared_ptr<CVirtualTree> tree = CopyVirtualTree(*settings->GetTree());
-        if (!tree)
+        WriteDebugLog("Before virtual tree copy");
+        auto tree = std::make_shared<CVirtualTree>(true);
+        if (!engine.CopyElementTree(tree.get()))
             return false;
+        WriteDebugLog("After virtual tree copy");
         copy->SetTree(std::move(tree));
         job.SetSettings(std::move(copy));
         return true;

@@ -18,6 +18,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace tarnwick {
@@ -63,6 +66,25 @@ int CompareValues(const Variant& a, const Variant& b)
     if (a.isText() != b.isText())
         return a.isText() ? 1 : -1;
     return 0;
+}
+
+// Every line end inside a text goes out as CR LF, as the lines' own ends do:
+// a lone LF or a lone CR becomes CR LF, a CR LF stays as it is. A reader
+// takes each of the three for one line end, so the text it reads is the same.
+void AppendWithCrlfLineEnds(std::string& out, std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
 }
 
 } // namespace
@@ -157,9 +179,13 @@ bool CXMLOutput::OpenRowsetsAndMerge()
     try {
         m_items.reserve(static_cast<size_t>(capacity));
         if (!anyTrigger) {
-            for (int i = 0; i < count; ++i)
-                for (int row = 0; row < m_rowsets[static_cast<size_t>(i)]->GetRowCount(); ++row)
+            for (int i = 0; i < count; ++i) {
+                for (int row = 0; row < m_rowsets[static_cast<size_t>(i)]->GetRowCount(); ++row) {
+                    if (CancelRequested())
+                        return false;
                     m_items.push_back({static_cast<std::uint8_t>(i), row});
+                }
+            }
             m_itemCount = static_cast<int>(m_items.size());
             m_progressRange = m_itemCount;
             return true;
@@ -231,6 +257,9 @@ bool CXMLOutput::OpenRowsetsAndMerge()
                     within = CompareKeys(ReadKey(chosen, p), holders[static_cast<size_t>(p)]) == 0;
                 if (!within && took)
                     break;
+                // A long merge stops as soon as the job is cancelled.
+                if (CancelRequested())
+                    return false;
                 m_items.push_back({static_cast<std::uint8_t>(choice), row});
                 took = true;
                 ++row;
@@ -295,7 +324,7 @@ bool CXMLOutput::SelectItem(int index)
 bool CXMLOutput::MoveToNextItem(bool& pastEnd)
 {
     pastEnd = false;
-    if (m_host && m_host->IsCancelRequested())
+    if (CancelRequested())
         return false;
     ++m_currentItem;
     if (m_host && (m_currentItem + 1) / m_progressStep != m_lastProgress) {
@@ -318,11 +347,15 @@ bool CXMLOutput::MoveToNextItem(bool& pastEnd)
 bool CXMLOutput::OpenFile(const std::string& path)
 {
     // The file appears under its name only when complete; cancel or failure
-    // leaves any earlier file of that name as it was.
+    // leaves any earlier file of that name as it was. Unbuffered: every block
+    // goes to the file at once, so a short write shows in the count written
+    // instead of in a flush at the commit, which would take it for success.
     m_file = std::make_unique<QSaveFile>(QString::fromStdString(path));
     m_filePath = path;
     m_buffer.clear();
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    m_lineStarts.clear();
+    m_lineOpen = false;
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         WriteDebugLog("Can't open XML file " + path + " for writing.");
         WriteDebugLog(m_file->errorString().toStdString());
         m_file.reset();
@@ -336,22 +369,50 @@ bool CXMLOutput::FlushOutput()
 {
     if (!m_file || m_buffer.empty())
         return true;
-    const auto written = m_file->write(m_buffer.data(), static_cast<qint64>(m_buffer.size()));
-    m_buffer.clear();
-    if (written < 0) {
-        WriteDebugLog("Unable to write line - " + m_file->errorString().toStdString());
+    errno = 0;
+    const qint64 size = static_cast<qint64>(m_buffer.size());
+    const qint64 written = m_file->write(m_buffer.data(), size);
+    if (written != size) {
+        // A short write sets no error of the device; errno tells why.
+        const int error = errno;
+        std::string reason = m_file->error() != QFileDevice::NoError ? m_file->errorString().toStdString()
+                             : error != 0                             ? std::string(std::strerror(error))
+                                                                      : std::string("short write");
+        WriteDebugLog("Unable to write line " + LineAtOffset(written < 0 ? 0 : static_cast<size_t>(written)) +
+                      " - " + reason);
+        m_buffer.clear();
+        m_lineStarts.clear();
         m_errorId = kMsgCannotWrite;
         return false;
     }
+    m_buffer.clear();
+    m_lineStarts.clear();
     return true;
+}
+
+std::string CXMLOutput::LineAtOffset(size_t offset) const
+{
+    // The block holds whole lines only; the line that holds the first byte
+    // not written is the one that failed.
+    auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    const size_t from = next == m_lineStarts.begin() ? 0 : *std::prev(next);
+    size_t to = next == m_lineStarts.end() ? m_buffer.size() : *next;
+    if (to >= from + 2 && m_buffer.compare(to - 2, 2, "\r\n") == 0)
+        to -= 2;
+    return m_buffer.substr(from, to - from);
 }
 
 bool CXMLOutput::CloseFile()
 {
     if (!m_file)
         return true;
-    const bool flushed = FlushOutput();
-    if (!flushed) {
+    if (!FlushOutput()) {
+        DiscardFile();
+        return false;
+    }
+    // A cancel that came after the last row still keeps the file from
+    // taking the old one's place.
+    if (CancelRequested()) {
         DiscardFile();
         return false;
     }
@@ -365,6 +426,14 @@ bool CXMLOutput::CloseFile()
     return true;
 }
 
+bool CXMLOutput::CancelRequested() const
+{
+    if (!m_host || !m_host->IsCancelRequested())
+        return false;
+    WriteDebugLog("-- Writing XML was cancelled");
+    return true;
+}
+
 void CXMLOutput::DiscardFile()
 {
     if (m_file) {
@@ -372,10 +441,16 @@ void CXMLOutput::DiscardFile()
         m_file.reset(); // the temporary file goes with it
     }
     m_buffer.clear();
+    m_lineStarts.clear();
+    m_lineOpen = false;
 }
 
 bool CXMLOutput::WriteLine(std::string_view text, int depth, bool lineEnd)
 {
+    if (!m_lineOpen) {
+        m_lineStarts.push_back(m_buffer.size());
+        m_lineOpen = true;
+    }
     const size_t start = m_buffer.size();
     if (!text.empty()) {
         m_buffer.append(static_cast<size_t>(depth) * 2, ' ');
@@ -392,12 +467,15 @@ bool CXMLOutput::WriteLine(std::string_view text, int depth, bool lineEnd)
         DropXmlInvalidBytes(tail);
         EncodeUtf8(tail);
         m_buffer.resize(start);
-        m_buffer += tail;
+        AppendWithCrlfLineEnds(m_buffer, tail);
     }
-    if (lineEnd)
+    if (lineEnd) {
         m_buffer += "\r\n";
-    if (m_buffer.size() >= kFlushSize)
-        return FlushOutput();
+        m_lineOpen = false;
+        // Blocks end at line ends, so a failed write can name its line.
+        if (m_buffer.size() >= kFlushSize)
+            return FlushOutput();
+    }
     return true;
 }
 
@@ -476,7 +554,9 @@ bool CXMLOutput::WriteStartTag(CVirtualTreeNode* node, int depth, bool lineEnd, 
         }
         allMarked = allMarked && marked;
     }
-    suppressed = emptyText && allMarked;
+    // The root keeps its tags whatever its text says: without them the file
+    // would hold several top-level elements, or none, and not be well-formed.
+    suppressed = emptyText && allMarked && node != m_tree.GetRoot();
     if (suppressed)
         return true;
     tag += ">";
@@ -632,6 +712,9 @@ bool CXMLOutput::WriteFiles()
     if (!SelectItem(0))
         return false;
     while (true) {
+        // No file is begun once the job is cancelled.
+        if (CancelRequested())
+            return false;
         const std::string path = m_context.MakeFileName();
         if (path.empty()) {
             m_errorId = kMsgCannotOpenFile;

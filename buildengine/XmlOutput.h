@@ -92,6 +92,10 @@ private:
     bool WriteProlog();
     bool WriteLine(std::string_view text, int depth, bool lineEnd);
     bool FlushOutput();
+    // The line of the block being written that holds the byte at offset.
+    std::string LineAtOffset(size_t offset) const;
+    // The job's cancel flag, noted in the log when it is set.
+    bool CancelRequested() const;
     bool OpenFile(const std::string& path);
     bool CloseFile();
     void DiscardFile();
@@ -106,6 +110,8 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     std::string m_filePath;
     std::string m_buffer;
+    std::vector<size_t> m_lineStarts; // offsets of the lines in the buffer
+    bool m_lineOpen = false;          // the last line has no line end yet
 
     std::vector<CVirtualTreeNode*> m_repeatingNodes;
     std::vector<int> m_usedLevels;

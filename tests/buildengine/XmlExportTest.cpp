@@ -1,220 +1,81 @@
 // Export XML end to end: a report read into the work file, knitted, and
 // written through the XML build context, compared byte for byte.
 
-#include "ExtractionFixture.h"
+#include "XmlExportFixture.h"
 #include "ProgressRecorder.h"
 
-#include "buildengine/BuildStepHost.h"
-#include "buildengine/XmlContext.h"
 #include "buildengine/XmlExport.h"
 #include "buildengine/XmlFileSeries.h"
 #include "buildengine/XmlOutput.h"
 #include "buildengine/XmlValidation.h"
-#include "core/RecordingMessageService.h"
-#include "core/ShellServices.h"
-#include "schema/ElementNode.h"
-#include "schema/VirtualTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 namespace {
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Lines joined with CR LF, as the writer ends them.
-std::string Crlf(std::initializer_list<const char*> lines)
-{
-    std::string text;
-    for (const char* line : lines)
-        text += std::string(line) + "\r\n";
-    return text;
-}
-
-// A shell that answers the overwrite question from a list and counts it.
-class AnsweringShell final : public IShellUi {
+// Cancel is asked for when the test says so.
+class CancelFlag final : public IBuildStepHost {
 public:
-    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override { return nullptr; }
-    int ConfirmOverwrite(std::string_view file) override
-    {
-        asked.emplace_back(file);
-        return answer;
-    }
-    IBrowserWrapper& Browser() override { std::abort(); }
-    int answer = kOverwriteNo;
-    std::vector<std::string> asked;
-};
-
-class CancelAfter final : public IBuildStepHost {
-public:
-    explicit CancelAfter(int checks) : m_limit(checks) {}
-    bool IsCancelRequested() const override { return m_limit > 0 && ++m_checks > m_limit; }
+    bool IsCancelRequested() const override { return cancelled; }
     void PostProgressText(std::string) override {}
     void PostProgressRange(long long) override {}
     void PostProgressPos(long long) override {}
-
-private:
-    int m_limit;
-    mutable int m_checks = 0;
+    bool cancelled = false;
 };
 
-CDatum Text(const std::string& name, int level, const std::string& field, bool suppress = false)
+CDatum FixedText(const std::string& name, const std::string& value, bool suppress = false)
 {
     CDatum datum(name, kDatumText);
-    datum.SetLevel(level);
-    datum.SetFieldName(field);
-    datum.SetSuppressIfEmpty(suppress);
-    return datum;
-}
-
-CDatum Attr(const std::string& name, int level, const std::string& field, bool suppress = false)
-{
-    CDatum datum(name, kDatumAttribute);
-    datum.SetLevel(level);
-    datum.SetFieldName(field);
-    datum.SetSuppressIfEmpty(suppress);
-    return datum;
-}
-
-CDatum FixedAttr(const std::string& name, const std::string& value)
-{
-    CDatum datum(name, kDatumAttribute);
     datum.SetStaticValue(value);
+    datum.SetSuppressIfEmpty(suppress);
     return datum;
 }
+
+// The file parsed by libxml2 (no network, no entities); null when it is not well-formed.
+struct ParsedXml {
+    explicit ParsedXml(const std::string& bytes)
+        : doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "out.xml", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
+    {
+    }
+    ~ParsedXml() { xmlFreeDoc(doc); }
+    ParsedXml(const ParsedXml&) = delete;
+    ParsedXml& operator=(const ParsedXml&) = delete;
+    const xmlNode* Root() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
+    static std::string Name(const xmlNode* node) { return node ? reinterpret_cast<const char*>(node->name) : ""; }
+    // The first element child of that name.
+    static const xmlNode* Child(const xmlNode* node, const char* name)
+    {
+        for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE && Name(child) == name)
+                return child;
+        return nullptr;
+    }
+    static std::string Text(const xmlNode* node)
+    {
+        xmlChar* text = node ? xmlNodeGetContent(node) : nullptr;
+        std::string value = text ? reinterpret_cast<const char*>(text) : "";
+        xmlFree(text);
+        return value;
+    }
+    static std::string Attribute(const xmlNode* node, const char* name)
+    {
+        xmlChar* value = node ? xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)) : nullptr;
+        std::string text = value ? reinterpret_cast<const char*>(value) : "<none>";
+        xmlFree(value);
+        return text;
+    }
+    xmlDocPtr doc;
+};
 
 } // namespace
 
-class XmlExportTest : public ExtractionFixture {
-protected:
-    void SetUp() override
-    {
-        ExtractionFixture::SetUp();
-        messages = std::make_shared<RecordingMessageService>();
-        previousMessages = SetMessageService(messages);
-        shell = std::make_shared<AnsweringShell>();
-        previousShell = InstallShellUi(shell);
-        out = dir.file("out").string();
-    }
-    void TearDown() override
-    {
-        InstallShellUi(previousShell);
-        SetMessageService(previousMessages);
-        ExtractionFixture::TearDown();
-    }
-
-    // Invoices with their items, all on one page; items follow their invoice.
-    void InvoiceReport(bool withControlCharacter = false)
-    {
-        UseReport({{
-            "INVOICE 1001 ACME & Sons",
-            std::string("  ITEM Widget       3    12.50") + (withControlCharacter ? "\x01" : ""),
-            "  ITEM G<dget       1     7.25",
-            "INVOICE 1002 Beta \xE9t\xE9",
-            "  ITEM Sprocket     2     3.00",
-            "INVOICE 1003 Gamma",
-            "  ITEM Flange      10     1.10",
-        }});
-        Define(1, "INVOICE", 1);
-        PlLevel& item = Define(2, "  ITEM", 1);
-        item.SetParent(1);
-        item.SetDirection(1);
-        item.SetRelationship(1);
-        AddField("InvNo", kFieldNumeric, 1, 0, 8, 4);
-        AddField("Customer", kFieldCharacter, 1, 0, 13, 12);
-        AddField("Item", kFieldCharacter, 2, 0, 7, 10);
-        AddField("Qty", kFieldNumeric, 2, 0, 18, 3);
-        AddField("Price", kFieldNumeric, 2, 0, 22, 8, 8, 2);
-    }
-
-    // Invoices > Invoice (each invoice) > Customer, Item (each item).
-    std::shared_ptr<CVirtualTree> InvoiceTree(bool repeatingRoot = false)
-    {
-        auto tree = std::make_shared<CVirtualTree>(true);
-        CVirtualTreeNode* root = nullptr;
-        CVirtualTreeNode* invoice = nullptr;
-        CVirtualTreeNode* leaf = nullptr;
-        if (repeatingRoot) {
-            CElementNode node("Invoice");
-            node.SetTrigger(kTriggerPerTemplate, 1);
-            node.AddDatum(Attr("number", 1, "InvNo"));
-            EXPECT_TRUE(tree->AddNode(&node, nullptr, invoice));
-        } else {
-            CElementNode top("Invoices");
-            top.AddDatum(FixedAttr("source", "report"));
-            EXPECT_TRUE(tree->AddNode(&top, nullptr, root));
-            CElementNode node("Invoice");
-            node.SetTrigger(kTriggerPerTemplate, 1);
-            node.AddDatum(Attr("number", 1, "InvNo"));
-            EXPECT_TRUE(tree->AddNode(&node, root, invoice));
-        }
-        CElementNode customer("Customer");
-        customer.AddDatum(Text("Customer", 1, "Customer"));
-        EXPECT_TRUE(tree->AddNode(&customer, invoice, leaf));
-        CElementNode item("Item");
-        item.SetTrigger(kTriggerPerTemplate, 2);
-        item.AddDatum(Attr("qty", 2, "Qty"));
-        item.AddDatum(Attr("price", 2, "Price"));
-        item.AddDatum(Text("Item", 2, "Item"));
-        EXPECT_TRUE(tree->AddNode(&item, invoice, leaf));
-        return tree;
-    }
-
-    CXMLContext Context(std::shared_ptr<CVirtualTree> tree, const std::string& base = "orders")
-    {
-        CXMLContext context;
-        context.SetFolder(out);
-        context.SetBaseName(base);
-        context.SetTree(std::move(tree));
-        return context;
-    }
-
-    bool Export(CXMLContext& context, IBuildStepHost* host = nullptr)
-    {
-        table.SetTablesOutOfDate(true);
-        if (!engine->PopulateLevelTables(-1) || !engine->KnitLevelTablesTogether())
-            return false;
-        CQuietStepHost quiet;
-        return context.WriteXml(host ? *host : quiet, &table);
-    }
-
-    std::vector<std::string> OutputFiles() const
-    {
-        std::vector<std::string> names;
-        if (std::filesystem::exists(out))
-            for (const auto& entry : std::filesystem::directory_iterator(out))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::vector<unsigned> MessageIds() const
-    {
-        std::vector<unsigned> ids;
-        const auto boxes = messages->boxes();
-        for (size_t i = mark; i < boxes.size(); ++i)
-            ids.push_back(boxes[i].stringId);
-        return ids;
-    }
-
-    std::string out;
-    size_t mark = 0; // boxes before it are not counted
-    std::shared_ptr<RecordingMessageService> messages;
-    std::shared_ptr<IMessageService> previousMessages;
-    std::shared_ptr<AnsweringShell> shell;
-    std::shared_ptr<IShellUi> previousShell;
-};
+class XmlExportTest : public XmlExportFixture {};
 
 const std::string kInvoiceBody = Crlf({
     "<Invoices source=\"report\">",
@@ -419,9 +280,10 @@ TEST_F(XmlExportTest, CancelLeavesNoPartialFileAndKeepsTheOldOne)
     InvoiceReport();
     std::filesystem::create_directories(out);
     std::ofstream(out + "/inv2.XML") << "old";
-    shell->answer = kOverwriteYesToAll;
+    shell->answer = kOverwriteYes;
     // The cancel comes while the second file is being written.
-    CancelAfter host(2);
+    CancelFlag host;
+    shell->onAsk = [&](const std::string&) { host.cancelled = true; };
     CXMLContext context = Context(InvoiceTree(true), "inv");
     EXPECT_FALSE(Export(context, &host));
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"inv1.XML", "inv2.XML"}));
@@ -450,18 +312,19 @@ TEST_F(XmlExportTest, PreviewFilesGoToTheSeriesWithoutBannerOrQuestion)
 }
 
 // The Export XML road through the engine: the job copies the settings and the
-// tree, extracts, knits and writes on its worker, then reports finished.
+// output element tree, extracts, knits and writes on its worker, then reports
+// finished.
 TEST_F(XmlExportTest, ExportJobOnTheWorkerWritesTheFileAndFinishes)
 {
     InvoiceReport();
     ProgressRecorder frame;
     engine->SetMainFrame(&frame);
     table.SetTablesOutOfDate(true);
-    auto tree = InvoiceTree();
-    CXMLContext context = Context(tree);
+    InvoiceElements(elements);
+    CXMLContext context = Context(nullptr);
     ASSERT_TRUE(engine->StartBuildXML(&context, false));
-    // The job works on its own tree: changing the shell's now changes nothing.
-    tree->GetRoot()->GetElement()->SetName("Changed");
+    // The job works on its own tree: changing the application's now changes nothing.
+    elements.GetRootItem()->GetNode().SetName("Changed");
     ASSERT_TRUE(engine->GetCurrentJob()->Wait());
     QCoreApplication::processEvents();
     ASSERT_FALSE(frame.records.empty());
@@ -510,19 +373,19 @@ TEST_F(XmlExportTest, SiblingRepetitionsFromTwoSetsAreMergedInTreeOrder)
     ASSERT_TRUE(tree->AddNode(&top, nullptr, root));
     CElementNode invoiceNode("Invoice");
     invoiceNode.SetTrigger(kTriggerPerTemplate, 1);
-    invoiceNode.AddDatum(Attr("number", 1, "InvNo"));
-    invoiceNode.AddDatum(Attr("customer", 1, "Customer", true));
+    invoiceNode.AddDatum(AttrDatum("number", 1, "InvNo"));
+    invoiceNode.AddDatum(AttrDatum("customer", 1, "Customer", true));
     ASSERT_TRUE(tree->AddNode(&invoiceNode, root, invoice));
     CElementNode customer("Customer");
-    customer.AddDatum(Text("Customer", 1, "Customer", true));
+    customer.AddDatum(TextDatum("Customer", 1, "Customer", true));
     ASSERT_TRUE(tree->AddNode(&customer, invoice, leaf));
     CElementNode item("Item");
     item.SetTrigger(kTriggerPerTemplate, 2);
-    item.AddDatum(Text("Item", 2, "Item"));
+    item.AddDatum(TextDatum("Item", 2, "Item"));
     ASSERT_TRUE(tree->AddNode(&item, invoice, leaf));
     CElementNode payment("Payment");
     payment.SetTrigger(kTriggerPerTemplate, 3);
-    payment.AddDatum(Text("Paid", 3, "Paid"));
+    payment.AddDatum(TextDatum("Paid", 3, "Paid"));
     ASSERT_TRUE(tree->AddNode(&payment, invoice, leaf));
     CElementNode unmapped("Unmapped");
     unmapped.SetTrigger(kTriggerUnmapped, -1);
@@ -587,12 +450,12 @@ TEST_F(XmlExportTest, DistinctValuesGroupRowsWithoutRegardToCase)
     ASSERT_TRUE(tree->AddNode(&top, nullptr, root));
     CElementNode productNode("Product");
     productNode.SetTrigger(kTriggerPerKeyValue, 2, {"Item"});
-    productNode.AddDatum(Attr("name", 2, "Item"));
+    productNode.AddDatum(AttrDatum("name", 2, "Item"));
     ASSERT_TRUE(tree->AddNode(&productNode, root, product));
     CElementNode sale("Sale");
     sale.SetTrigger(kTriggerPerTemplate, 2);
-    sale.AddDatum(Attr("qty", 2, "Qty"));
-    sale.AddDatum(Attr("invoice", 1, "InvNo"));
+    sale.AddDatum(AttrDatum("qty", 2, "Qty"));
+    sale.AddDatum(AttrDatum("invoice", 1, "InvNo"));
     ASSERT_TRUE(tree->AddNode(&sale, product, leaf));
 
     CXMLContext context = Context(tree);
@@ -642,4 +505,103 @@ TEST_F(XmlExportTest, FailuresReportTheirErrorAndWriteNothing)
     // The empty template was named for the user.
     ASSERT_FALSE(messages->boxes().empty());
     EXPECT_EQ(messages->boxes().back().stringId, 1436u);
+}
+
+// The root's tags are written whatever its suppress-if-empty text says: a
+// file without them would hold several top-level elements, or none.
+TEST_F(XmlExportTest, TheRootElementIsNeverSuppressed)
+{
+    InvoiceReport();
+    AddField("Blank", kFieldCharacter, 1, 0, 40, 5); // past the end of every invoice line
+    ASSERT_TRUE(BuildTables()) << Log();
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<CVirtualTree>()> tree;
+        const char* root;
+        std::string expectedBody;
+    };
+    const std::vector<Case> cases = {
+        {"a root with children",
+         [this] {
+             auto tree = InvoiceTree();
+             tree->GetRoot()->GetElement()->RemoveAllDatums();
+             tree->GetRoot()->GetElement()->AddDatum(FixedText("Invoices", "", true));
+             return tree;
+         },
+         "Invoices", "<Invoices>" + kInvoiceBody.substr(kInvoiceBody.find("\r\n"))},
+        {"a repeating root with children",
+         [this] {
+             auto tree = InvoiceTree(true);
+             tree->GetRoot()->GetElement()->RemoveAllDatums();
+             tree->GetRoot()->GetElement()->AddDatum(FixedText("Invoice", "", true));
+             return tree;
+         },
+         "Invoice",
+         Crlf({"<Invoice>", "  <Customer>ACME &amp; Sons</Customer>",
+               "  <Item qty=\"3\" price=\"12.50\">Widget</Item>", "  <Item qty=\"1\" price=\"7.25\">G&lt;dget</Item>",
+               "</Invoice>"})},
+        {"a root that is a leaf",
+         [] {
+             auto tree = std::make_shared<CVirtualTree>(true);
+             CElementNode node("Customer");
+             node.AddDatum(TextDatum("Customer", 1, "Blank", true));
+             CVirtualTreeNode* root = nullptr;
+             EXPECT_TRUE(tree->AddNode(&node, nullptr, root));
+             return tree;
+         },
+         "Customer", Crlf({"<Customer></Customer>"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out);
+        CXMLContext context = Context(c.tree());
+        CQuietStepHost host;
+        ASSERT_TRUE(context.WriteXml(host, &table)) << Log();
+        const std::string first = ReadBytes(out + "/" + OutputFiles().front());
+        ParsedXml parsed(first);
+        ASSERT_NE(parsed.Root(), nullptr) << first;
+        EXPECT_EQ(ParsedXml::Name(parsed.Root()), c.root);
+        EXPECT_EQ(first, Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>",
+                               "<!-- Created by Tarnwick -->"}) +
+                             c.expectedBody);
+    }
+    // Below the root a suppressed element still leaves out its own tags.
+    auto tree = InvoiceTree();
+    CVirtualTreeNode* invoice = tree->GetRoot()->GetChildren()->GetHead();
+    invoice->GetElement()->RemoveAllDatums();
+    invoice->GetElement()->AddDatum(FixedText("Invoice", "", true));
+    CXMLContext context = Context(tree, "inner");
+    CQuietStepHost host;
+    ASSERT_TRUE(context.WriteXml(host, &table)) << Log();
+    const std::string inner = ReadBytes(out + "/inner.XML");
+    EXPECT_EQ(inner.find("<Invoice"), inner.find("<Invoices")) << inner;
+    EXPECT_NE(inner.find("<Customer>Gamma</Customer>"), std::string::npos) << inner;
+    EXPECT_NE(ParsedXml(inner).Root(), nullptr);
+}
+
+// A line end inside a value or an instruction goes out as CR LF, as every
+// line of the file ends; one already CR LF does not gain a second CR.
+TEST_F(XmlExportTest, LineEndsInsideValuesGoOutAsCrLf)
+{
+    InvoiceReport();
+    auto tree = InvoiceTree();
+    CElementNode note("Note");
+    note.AddDatum(FixedAttrDatum("a", "x\ny\r\nz"));
+    note.AddDatum(FixedText("Note", "one\ntwo\r\nthree\rfour\n"));
+    CVirtualTreeNode* leaf = nullptr;
+    ASSERT_TRUE(tree->AddNode(&note, tree->GetRoot(), leaf));
+    CXMLContext context = Context(tree);
+    context.SetProcessingInstructions("<?app one\ntwo?>\r\n<?app three?>");
+    ASSERT_TRUE(Export(context)) << Log();
+    std::string body = kInvoiceBody;
+    body.insert(body.rfind("</Invoices>"), "  <Note a=\"x\r\ny\r\nz\">one\r\ntwo\r\nthree\r\nfour\r\n</Note>\r\n");
+    const std::string text = ReadBytes(out + "/orders.XML");
+    EXPECT_EQ(text, Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", "<!-- Created by Tarnwick -->",
+                          "<?app one", "two?>", "<?app three?>"}) +
+                        body);
+    // What a reader takes from the file is the value's text.
+    ParsedXml parsed(text);
+    const xmlNode* read = ParsedXml::Child(parsed.Root(), "Note");
+    EXPECT_EQ(ParsedXml::Text(read), "one\ntwo\nthree\nfour\n");
+    EXPECT_EQ(ParsedXml::Attribute(read, "a"), "x y z");
 }
