@@ -103,21 +103,27 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("Message%1").arg(request.stringId));
     box.setDefaultButton(static_cast<QMessageBox::StandardButton>(shape.defaultButton));
-    QPushButton* help = nullptr;
-    if (request.style & MB_HELP)
-        help = box.addButton(QMessageBox::Help);
-    HelpContextScope context(request.helpContext);
-    for (;;) {
-        box.exec();
-        if (help && box.clickedButton() == help) {
-            ShowHelpTopic(request.helpContext);
-            continue; // the question still wants its answer
-        }
-        const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
-        if (pressed == QMessageBox::NoButton)
-            return (shape.buttons & QMessageBox::Cancel) ? IDCANCEL : ButtonId(shape.defaultButton);
-        return ButtonId(pressed);
+    // Qt finds no Escape answer for OK beside Help; OK is it, as without Help.
+    if (shape.buttons == QMessageBox::Ok)
+        box.setEscapeButton(QMessageBox::Ok);
+    if (request.style & MB_HELP) {
+        // Help leaves the box up: the help window opens above it while the box
+        // keeps the keyboard, and the question still wants its answer.
+        QPushButton* help = box.addButton(QMessageBox::Help);
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &box, [&box, context = request.helpContext] {
+            ShowHelpTopic(context);
+            // Enter answers the question, not Help again.
+            if (QPushButton* answer = box.defaultButton())
+                answer->setFocus(Qt::OtherFocusReason);
+        });
     }
+    HelpContextScope context(request.helpContext);
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    if (pressed == QMessageBox::NoButton || pressed == QMessageBox::Help)
+        return (shape.buttons & QMessageBox::Cancel) ? IDCANCEL : ButtonId(shape.defaultButton);
+    return ButtonId(pressed);
 }
 
 void CGuiMessageService::showHelpPage(std::string_view page)

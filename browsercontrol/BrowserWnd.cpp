@@ -19,6 +19,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <atomic>
 #include <cmath>
@@ -171,6 +172,8 @@ HRESULT CBtBrowserWnd::QueryInterface(Guid iid, void** object)
         *object = static_cast<IBtBrowserWnd*>(this);
     else if (IsEqualGuid(iid, IID_IBtPageTrust))
         *object = static_cast<IBtPageTrust*>(this);
+    else if (IsEqualGuid(iid, IID_IBtWindowPlacement))
+        *object = static_cast<IBtWindowPlacement*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -241,9 +244,7 @@ HRESULT CBtBrowserWnd::Activate(QWidget* hParent, const char* lpszCaption, const
     MakeWindow(hParent, fromAnsi(lpszCaption), DesktopRect(hParent, m_pct));
     if (!m_window)
         return E_FAIL;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    ShowWindow(false);
     m_owner = hParent;
     return S_OK;
 }
@@ -399,9 +400,7 @@ HRESULT CBtBrowserWnd::Navigate(const char* lpszUrl)
     const QUrl url = urlOf(lpszUrl);
     if (!url.isValid() || url.isEmpty())
         return E_INVALIDARG;
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    ShowWindow(true);
     m_browser->load(url);
     return S_OK;
 }
@@ -428,6 +427,77 @@ HRESULT CBtBrowserWnd::SetTrustedFolder(const char* folder)
     if (m_page)
         m_page->setTrustedFolder(m_trustedFolder);
     return S_OK;
+}
+
+HRESULT CBtBrowserWnd::KeepAbove(QWidget* dialog)
+{
+    QWidget* top = dialog ? dialog->window() : nullptr;
+    if (top && top == m_window.data())
+        top = nullptr; // never above itself
+    if (m_dialog != top) {
+        if (m_dialog)
+            m_dialog->removeEventFilter(this);
+        m_dialog = top;
+        if (m_dialog)
+            m_dialog->installEventFilter(this);
+    }
+    if (m_window && m_window->isVisible() && !m_window->property("dying").toBool()) {
+        PlaceWindow();
+        if (DialogUp())
+            m_window->raise();
+    }
+    return S_OK;
+}
+
+bool CBtBrowserWnd::DialogUp() const { return m_dialog && m_dialog->isVisible(); }
+
+void CBtBrowserWnd::PlaceWindow()
+{
+    if (!m_window)
+        return;
+    QWidget* owner = m_window->parentWidget();
+    QWidget* over = DialogUp() ? m_dialog.data() : (owner ? owner->window() : nullptr);
+    if (QWindow* handle = m_window->windowHandle())
+        handle->setTransientParent(over ? over->windowHandle() : nullptr);
+}
+
+void CBtBrowserWnd::ShowWindow(bool normal)
+{
+    if (!DialogUp()) {
+        PlaceWindow();
+        if (normal)
+            m_window->showNormal();
+        else
+            m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    // A modal dialog asked: the window stands above it (its transient child,
+    // which the dialog's modality does not block) and the dialog keeps the
+    // keyboard, so it can still be answered.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_window->winId(); // the native window, so it can stand above the dialog before it shows
+    PlaceWindow();
+    if (normal)
+        m_window->showNormal();
+    else
+        m_window->show();
+    PlaceWindow();
+    m_window->raise();
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    m_dialog->activateWindow();
+}
+
+bool CBtBrowserWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog.data() && event->type() == QEvent::Hide) {
+        // The dialog has gone: the window is its owner's again.
+        m_dialog->removeEventFilter(this);
+        m_dialog = nullptr;
+        PlaceWindow();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 HRESULT CBtBrowserWnd::Invoke(int dispId, const QVariantList& args)

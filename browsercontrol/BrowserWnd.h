@@ -32,7 +32,7 @@ private:
     CBtBrowserWnd& m_control;
 };
 
-class CBtBrowserWnd final : public QObject, public IBtBrowserWnd, public IBtPageTrust {
+class CBtBrowserWnd final : public QObject, public IBtBrowserWnd, public IBtPageTrust, public IBtWindowPlacement {
 public:
     CBtBrowserWnd();
     ~CBtBrowserWnd() override;
@@ -54,6 +54,7 @@ public:
     HRESULT Hyperlink(const QVariant& varCode, const QString& bstrMsg) override;
 
     HRESULT SetTrustedFolder(const char* folder) override;
+    HRESULT KeepAbove(QWidget* dialog) override;
 
     // A script's call by dispatch id, with the arguments in the order given.
     HRESULT Invoke(int dispId, const QVariantList& args);
@@ -62,7 +63,17 @@ public:
     void OnClose(); // the close box
     bool DestroysOnClose() const { return m_destroyOnDismiss && !m_modal; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Shows the window: forward and active, or above the dialog that is up
+    // while the dialog keeps the keyboard.
+    void ShowWindow(bool normal);
+    // The window's transient parent: the dialog while it is up, else the owner.
+    void PlaceWindow();
+    bool DialogUp() const;
+
     void MakeWindow(QWidget* owner, const QString& caption, const QRect& rect);
     void MakeBrowser();
     void ClosingSteps();
@@ -84,6 +95,7 @@ private:
     QEvent::Type m_closeMessage;
     QPointer<QWidget> m_owner;
     QString m_trustedFolder;
+    QPointer<QWidget> m_dialog; // the dialog the window stands above
 };
 
 // The object count of the module: live objects and server locks.

@@ -5,6 +5,7 @@
 #include "browsercontrol/ResScheme.h"
 #include "core/WorkFiles.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <filesystem>
@@ -35,6 +36,18 @@ std::string privateWorkFolder()
         || (info.st_mode & 077) != 0)
         return {};
     return folder;
+}
+
+// A page asked for while a modal dialog is up (help from a message box or a
+// dialog's Help button) opens above that dialog and leaves it the keyboard.
+void KeepAboveModalDialog(brightel::IBtBrowserWnd* control)
+{
+    void* object = nullptr;
+    if (brightel::Failed(control->QueryInterface(brightel::IID_IBtWindowPlacement, &object)) || !object)
+        return;
+    auto* placement = static_cast<brightel::IBtWindowPlacement*>(object);
+    placement->KeepAbove(QApplication::activeModalWidget());
+    placement->Release();
 }
 
 } // namespace
@@ -74,6 +87,7 @@ bool CBrowserWrapper::Show(QWidget* owner, std::string_view caption, std::string
             pageTrust->Release();
         }
         control->SetScrollBars(1);
+        KeepAboveModalDialog(control);
         const std::string title(caption);
         if (brightel::Failed(control->Activate(owner, title.c_str(), target.c_str(), kWindowPercent, 1))) {
             // Without a window nothing holds the control: let it go rather than
@@ -82,8 +96,10 @@ bool CBrowserWrapper::Show(QWidget* owner, std::string_view caption, std::string
             return false;
         }
         m_control = control;
-    } else if (brightel::Failed(m_control->Navigate(target.c_str()))) {
-        return false;
+    } else {
+        KeepAboveModalDialog(m_control);
+        if (brightel::Failed(m_control->Navigate(target.c_str())))
+            return false;
     }
     DeleteTempFile();
     if (temporaryFile)

@@ -51,6 +51,7 @@ inline constexpr char CLSID_BtBrowserWnd[] = "{1314f38d-5a0a-4d71-ac30-8faff99ea
 inline constexpr char IID_IBtBrowserWnd[] = "{68e126da-286f-49f5-b9c9-0c33407bc2d6}";
 inline constexpr char LIBID_BRIGHTELLib[] = "{092dac5f-8ef6-4fbb-942d-751f5dfe4803}";
 inline constexpr char IID_IBtPageTrust[] = "{2b2f05fa-4ffe-440d-86a2-e6cebbbe7152}";
+inline constexpr char IID_IBtWindowPlacement[] = "{b763b9ad-cb8d-4430-9bc2-78e0a0c98258}";
 inline constexpr char IID_IBtUnknown[] = "{00000000-0000-0000-c000-000000000046}";
 inline constexpr char IID_IBtClassFactory[] = "{00000001-0000-0000-c000-000000000046}";
 
@@ -115,6 +116,21 @@ public:
 
 protected:
     ~IBtPageTrust() = default;
+};
+
+// Where the window stands when a dialog is up: help asked from a modal dialog
+// opens above that dialog and leaves it the keyboard.
+class IBtWindowPlacement : public IBtUnknown {
+public:
+    // Until the dialog closes, Activate and Navigate show the window above it
+    // (transient for it, so the dialog's modality does not block it) without
+    // taking the dialog's keyboard focus; a window already shown goes above it
+    // now. Null, or once the dialog has gone: the window is its owner's again
+    // and comes forward as before.
+    virtual HRESULT KeepAbove(QWidget* dialog) = 0;
+
+protected:
+    ~IBtWindowPlacement() = default;
 };
 
 // ---- Messages to the owner ----
