@@ -28,6 +28,7 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "schema/ElementNode.h"
+#include "schema/ElementTree.h"
 #include "schema/VirtualTree.h"
 
 #include <algorithm>
@@ -99,20 +100,16 @@ CDatum Attribute(const char* name, int level, const char* field)
     return datum;
 }
 
-std::shared_ptr<CVirtualTree> InvoiceTree()
+// Invoices > Invoice (each invoice) > Item (each item), as a profile holds it.
+void InvoiceElements(CElementTree& elements)
 {
-    auto tree = std::make_shared<CVirtualTree>(true);
-    CVirtualTreeNode* root = nullptr;
-    CVirtualTreeNode* invoice = nullptr;
-    CVirtualTreeNode* item = nullptr;
-    CElementNode top("Invoices");
-    tree->AddNode(&top, nullptr, root);
+    CElementTreeItem* root = elements.InsertElement(CElementNode("Invoices"), nullptr);
     CElementNode invoiceNode("Invoice");
     invoiceNode.SetTrigger(kTriggerPerTemplate, 1);
     invoiceNode.AddDatum(Attribute("number", 1, "InvNo"));
     invoiceNode.AddDatum(Attribute("date", 1, "InvDate"));
     invoiceNode.AddDatum(Attribute("customer", 1, "Customer"));
-    tree->AddNode(&invoiceNode, root, invoice);
+    CElementTreeItem* invoice = elements.InsertElement(invoiceNode, root);
     CElementNode itemNode("Item");
     itemNode.SetTrigger(kTriggerPerTemplate, 2);
     itemNode.AddDatum(Attribute("code", 2, "Code"));
@@ -122,8 +119,7 @@ std::shared_ptr<CVirtualTree> InvoiceTree()
     text.SetLevel(2);
     text.SetFieldName("Descr");
     itemNode.AddDatum(text);
-    tree->AddNode(&itemNode, invoice, item);
-    return tree;
+    elements.InsertElement(itemNode, invoice);
 }
 
 // The same XML text from awk.
@@ -176,13 +172,20 @@ bool WholeRoad(const std::filesystem::path& report, const std::filesystem::path&
     CReportDB table;
     AddFields(table);
 
+    CElementTree elements;
+    InvoiceElements(elements);
+    CXmlEngine engine(&table);
+    engine.SetElementTree(&elements);
+
+    // The engine's own copy of the output tree, as an export job takes it.
     CXMLContext context;
     context.SetFolder(work.string());
     context.SetBaseName("tarnwick");
-    context.SetTree(InvoiceTree());
+    auto tree = std::make_shared<CVirtualTree>(true);
+    bool ok = engine.CopyElementTree(tree.get());
+    context.SetTree(std::move(tree));
 
-    CXmlEngine engine(&table);
-    bool ok = engine.PopulateLevelTables(-1) && engine.KnitLevelTablesTogether();
+    ok = ok && engine.PopulateLevelTables(-1) && engine.KnitLevelTablesTogether();
     const auto writeStart = Clock::now();
     CQuietStepHost host;
     ok = ok && context.WriteXml(host, &table);
