@@ -466,18 +466,24 @@ bool XsdSchemaSet::ReadParticle(xmlNode* node, XsdParticle& out, int depth)
         const auto it = m_globals.groups.find(ResolveQName(node, "ref"));
         if (!hasAttr(node, "ref") || it == m_globals.groups.end())
             return false;
-        for (xmlNode* c = it->second->children; c; c = c->next) {
+        // A group named inside its own content is left out there: the cycle
+        // (which libxml2 refuses) would double the content at every turn.
+        xmlNode* group = it->second;
+        if (!m_groupsInProgress.insert(group).second)
+            return false;
+        bool read = false;
+        for (xmlNode* c = group->children; c; c = c->next) {
             if (isXs(c, "sequence") || isXs(c, "choice") || isXs(c, "all")) {
                 const int minOccurs = out.minOccurs, maxOccurs = out.maxOccurs;
-                if (!ReadParticle(c, out, depth + 1))
-                    return false;
+                read = ReadParticle(c, out, depth + 1);
                 // The reference carries the occurrence of the group.
                 out.minOccurs = minOccurs;
                 out.maxOccurs = maxOccurs;
-                return true;
+                break;
             }
         }
-        return false;
+        m_groupsInProgress.erase(group);
+        return read;
     }
     if (isXs(node, "sequence"))
         out.kind = XsdParticle::Kind::Sequence;
@@ -515,8 +521,12 @@ void XsdSchemaSet::ReadAttributes(xmlNode* parent, std::vector<XsdAttribute>& ou
     for (xmlNode* c = parent->children; c; c = c->next) {
         if (isXs(c, "attributeGroup")) {
             const auto it = m_globals.attributeGroups.find(ResolveQName(c, "ref"));
-            if (hasAttr(c, "ref") && it != m_globals.attributeGroups.end())
+            // As with groups, an attribute group is not read again inside itself.
+            if (hasAttr(c, "ref") && it != m_globals.attributeGroups.end() &&
+                m_attributeGroupsInProgress.insert(it->second).second) {
                 ReadAttributes(it->second, out, depth + 1);
+                m_attributeGroupsInProgress.erase(it->second);
+            }
             continue;
         }
         if (!isXs(c, "attribute"))

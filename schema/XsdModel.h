@@ -156,6 +156,8 @@ private:
     std::map<const xmlNode*, std::unique_ptr<XsdType>> m_types;
     std::map<std::string, std::unique_ptr<XsdType>> m_builtins;
     std::set<const xmlNode*> m_typesInProgress;
+    std::set<const xmlNode*> m_groupsInProgress;
+    std::set<const xmlNode*> m_attributeGroupsInProgress;
 };
 
 } // namespace tarnwick

@@ -202,7 +202,8 @@ private:
             if (isXs(c, "attribute"))
                 total = add(total, 1);
             else if (isXs(c, "attributeGroup") && hasAttr(c, "ref"))
-                total = add(total, AttributeGroupAttributes(m_resolve(c, "ref", XsdRefKind::AttributeGroup)));
+                // The reference itself is a step of every walk, even to a group without attributes.
+                total = add(total, add(1, AttributeGroupAttributes(m_resolve(c, "ref", XsdRefKind::AttributeGroup))));
         }
         return total;
     }

@@ -24,8 +24,8 @@ struct XsdSizeLimits {
     // Each complex type's unfolded elements and wildcards times the element
     // names they can carry (the transition table of its automaton), summed.
     std::uint64_t cells = 8000000;
-    // Attribute uses of every complex type and attribute group, references
-    // and bases unfolded, summed.
+    // Attribute uses and attribute group references of every complex type
+    // and attribute group, references and bases unfolded, summed.
     std::uint64_t attributes = 200000;
     // Each complex type's unfolded attribute uses squared (each is checked
     // against the others), summed.

@@ -80,16 +80,15 @@ std::string doublingGroups(int levels)
     return xsd(body);
 }
 
-// Attribute groups that each refer twice to the next.
-std::string doublingAttributeGroups(int levels)
+// Attribute groups that each refer twice to the next, the last holding leaf.
+std::string doublingAttributeGroups(int levels, const std::string& leaf = "<xs:attribute name='a' type='xs:string'/>")
 {
     std::string body = "<xs:element name='root'><xs:complexType><xs:sequence><xs:element name='x' "
                        "type='xs:string'/></xs:sequence><xs:attributeGroup ref='A0'/></xs:complexType></xs:element>";
     for (int level = 0; level < levels; ++level)
         body += "<xs:attributeGroup name='A" + n(level) + "'><xs:attributeGroup ref='A" + n(level + 1) +
                 "'/><xs:attributeGroup ref='A" + n(level + 1) + "'/></xs:attributeGroup>";
-    body += "<xs:attributeGroup name='A" + n(levels) + "'><xs:attribute name='a' type='xs:string'/>"
-            "</xs:attributeGroup>";
+    body += "<xs:attributeGroup name='A" + n(levels) + "'>" + leaf + "</xs:attributeGroup>";
     return xsd(body);
 }
 
@@ -227,6 +226,8 @@ TEST(XsdBounds, HostileSchemasLoadOrFailQuicklyAndSmall)
         {"ten equal names a level, 12 levels", repeatedNames(12), true},
         {"groups referring twice to the next, 22 levels", doublingGroups(22), false},
         {"attribute groups referring twice to the next, 40 levels", doublingAttributeGroups(40), false},
+        {"attribute groups referring twice to the next, 40 levels, no attribute at the end",
+         doublingAttributeGroups(40, ""), false},
         {"a chain of 3000 extensions", extensionChain(3000), false},
         {"200 attributes on every element of a fanning tree", wideAttributes(), true},
         {"a thousand references to a head of a thousand substitutes", wideSubstitution(), false},
@@ -286,3 +287,31 @@ TEST(XsdBounds, RepeatedNamesStillListEveryPathOnce)
     EXPECT_EQ(tree.GetRootItems().front()->GetNode().GetName(), "e");
 }
 
+
+TEST(XsdBounds, CyclesOfGroupsEndInTheObjectModel)
+{
+    // libxml2 refuses these; the object model on its own (as the fuzz target
+    // uses it) must still come back, with the cycle left out.
+    const std::string groups = xsd(R"(
+  <xs:group name='G'><xs:sequence><xs:element name='a' type='xs:string'/><xs:group ref='G'/><xs:group ref='G'/>
+  </xs:sequence></xs:group>
+  <xs:attributeGroup name='A'><xs:attribute name='b'/><xs:attributeGroup ref='A'/><xs:attributeGroup ref='A'/>
+  </xs:attributeGroup>
+  <xs:element name='root'><xs:complexType><xs:group ref='G'/><xs:attributeGroup ref='A'/></xs:complexType>
+  </xs:element>)");
+    XsdSchemaSet set;
+    set.SetReadExternal(false);
+    std::string error;
+    ASSERT_TRUE(set.LoadText(groups, "/nonexistent/cycle.xsd", error)) << error;
+    const auto& globals = set.GetGlobalElements();
+    ASSERT_EQ(globals.size(), 1u);
+    const XsdType* root = globals.front()->type;
+    ASSERT_TRUE(root && root->hasModel);
+    ASSERT_EQ(root->model.particles.size(), 1u);
+    EXPECT_EQ(root->model.particles.front().element->name, "a");
+    ASSERT_EQ(root->attributes.size(), 1u);
+    EXPECT_EQ(root->attributes.front().name, "b");
+
+    CXsdSchema schema;
+    EXPECT_EQ(schema.LoadText(groups, "/nonexistent/cycle.xsd", false), kXsdCannotParse);
+}

@@ -1,6 +1,7 @@
 // Arbitrary schema text through the XSD reader: a load ends with 0 or one of
 // its three messages, and every candidate builds a bounded tree. An odd first
-// byte sends the text through the schema object model alone.
+// byte sends the text through the schema object model alone (with its size
+// check, which refuses schemas that unfold too far).
 
 #include "schema/ElementTree.h"
 #include "schema/XsdSchema.h"
@@ -20,17 +21,18 @@ void check(bool ok)
         std::abort();
 }
 
-// Walks a content model as the readers do, within the same bounds.
-void walk(const XsdParticle& particle, int depth)
+// Walks a content model as the readers do, within the same bounds: types
+// name one another, so the walk counts its steps as the readers' walks do.
+void walk(const XsdParticle& particle, int depth, int& steps)
 {
-    if (depth > 16)
+    if (depth > 16 || --steps < 0)
         return;
     for (const XsdParticle& p : particle.particles)
-        walk(p, depth + 1);
+        walk(p, depth + 1, steps);
     if (particle.element && particle.element->type) {
         XsdSchemaSet::BuiltinTypeName(particle.element->type);
         if (particle.element->type->hasModel)
-            walk(particle.element->type->model, depth + 1);
+            walk(particle.element->type->model, depth + 1, steps);
         for (const XsdAttribute& a : particle.element->type->attributes)
             XsdSchemaSet::BuiltinTypeName(a.type);
     }
@@ -51,11 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string error;
         if (!set.LoadText(text, "/nonexistent/fuzz.xsd", error))
             return 0;
+        int steps = 100000;
         for (const XsdElement* element : set.GetGlobalElements()) {
             XsdParticle particle;
             particle.kind = XsdParticle::Kind::Element;
             particle.element = element;
-            walk(particle, 0);
+            walk(particle, 0, steps);
         }
         return 0;
     }
