@@ -153,7 +153,7 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
     m_neededLevels.clear();
     CollectNeededLevels(m_tree.GetRoot(), m_neededLevels);
     for (size_t i = 0; i < m_neededLevels.size(); ++i)
-        for (int up = levels[m_neededLevels[i]].GetParent(); up >= 0; up = levels[up].GetParent())
+        for (int up : levels.GetAncestors(m_neededLevels[i]))
             AddOnce(m_neededLevels, up);
 
     if (m_usedLevels.size() == 1) {
@@ -165,12 +165,13 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
         return true;
     }
 
-    // Used descendants of a level, parents before children.
+    // Used descendants of a level, parents before children; each once, so
+    // that parents leading back to the root cannot make the list endless.
     auto descendants = [&](int root) {
         std::vector<int> out{root};
         for (size_t i = 0; i < out.size(); ++i)
             for (int level : m_usedLevels)
-                if (levels[level].GetParent() == out[i])
+                if (levels[level].GetParent() == out[i] && !Contains(out, level))
                     out.push_back(level);
         return out;
     };
@@ -188,8 +189,13 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
             if (hasRepeatingBelow)
                 continue;
             std::vector<int> chain;
-            for (int up = level; up >= 0 && isUsed(up); up = levels[up].GetParent())
+            if (isUsed(level))
+                chain.push_back(level);
+            for (int up : levels.GetAncestors(level)) {
+                if (chain.empty() || !isUsed(up))
+                    break;
                 chain.insert(chain.begin(), up);
+            }
             const bool needed = std::any_of(chain.begin(), chain.end(),
                                             [&](int l) { return Contains(m_neededLevels, l); });
             if (!needed) {
@@ -226,9 +232,12 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
             changed = false;
             for (int level : others) {
                 std::vector<int> links;
-                for (int up = level; up >= 0 && levels[up].GetParent() >= 0; up = levels[up].GetParent())
-                    if (levels[up].GetRelationship() != 0)
-                        links.push_back(levels[up].GetParent());
+                std::vector<int> path{level};
+                const std::vector<int> ancestors = levels.GetAncestors(level);
+                path.insert(path.end(), ancestors.begin(), ancestors.end());
+                for (size_t k = 0; k + 1 < path.size(); ++k)
+                    if (levels[path[k]].GetRelationship() != 0)
+                        links.push_back(path[k + 1]);
                 if (countRows && std::any_of(links.begin(), links.end(), [&](int l) { return !HasRows(l); }))
                     continue;
                 if (countRows && !HasRows(level))
@@ -406,7 +415,7 @@ bool CXMLOutput::Prepare(CXmlProblemLists& problems)
     if (m_build) {
         // Below a template without rows nothing can be written either.
         for (int level : m_usedLevels)
-            for (int up = levels[level].GetParent(); up >= 0; up = levels[up].GetParent())
+            for (int up : levels.GetAncestors(level))
                 if (Contains(m_usedLevels, up) && m_rowCounts[up] == 0)
                     m_rowCounts[level] = 0;
         ClearUnfilledMappings(m_tree.GetRoot());

@@ -186,7 +186,10 @@ void CXMLRowset::AddJoins(int parent, std::string& from, std::vector<int>& joine
 {
     const CLevelArray& levels = GetLevelArray();
     for (int child : m_levels) {
-        if (!levels[child].IsUsed() || levels[child].GetParent() != parent)
+        // Each template joins once: parents that lead back round would
+        // otherwise join the same tables for ever.
+        if (!levels[child].IsUsed() || levels[child].GetParent() != parent ||
+            std::find(joined.begin(), joined.end(), child) != joined.end())
             continue;
         const std::string parentRef = Reference(parent);
         const std::string childRef = Reference(child);

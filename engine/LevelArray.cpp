@@ -8,7 +8,14 @@ namespace {
 constexpr std::uint8_t kUnknown = 0xFF;
 }
 
-CLevelArray::CLevelArray() { ResetRelationCache(); }
+CLevelArray::CLevelArray()
+{
+    for (int i = 0; i < kLevelCount; ++i) {
+        m_levels[static_cast<size_t>(i)].m_owner = this;
+        m_levels[static_cast<size_t>(i)].m_index = i;
+    }
+    ResetRelationCache();
+}
 
 CLevelArray& GetLevelArray()
 {
@@ -100,19 +107,28 @@ bool CLevelArray::IsLevelAllowed(int level, int lastMatched) const
     return DecideLevelAllowed(level, lastMatched);
 }
 
-// Walks from level's parent upwards. The parents come from profiles, so a cycle is
-// possible: the walk never takes more steps than there are templates.
+std::vector<int> CLevelArray::GetAncestors(int level) const
+{
+    std::vector<int> chain;
+    if (!IsValidLevel(level))
+        return chain;
+    LevelMask seen = LevelBit(level);
+    for (int p = m_levels[level].GetParent(); IsValidLevel(p) && !(seen & LevelBit(p)); p = m_levels[p].GetParent()) {
+        seen |= LevelBit(p);
+        chain.push_back(p);
+    }
+    return chain;
+}
+
 bool CLevelArray::IsProperAncestor(int ancestor, int level) const
 {
-    if (!IsValidLevel(level))
-        return false;
-    int p = m_levels[level].GetParent();
-    for (int steps = 0; IsValidLevel(p) && steps < kLevelCount; ++steps) {
-        if (p == ancestor)
-            return true;
-        p = m_levels[p].GetParent();
-    }
-    return false;
+    const std::vector<int> chain = GetAncestors(level);
+    return std::find(chain.begin(), chain.end(), ancestor) != chain.end();
+}
+
+bool CLevelArray::IsSelfOrAncestor(int ancestor, int level) const
+{
+    return IsValidLevel(level) && (ancestor == level || IsProperAncestor(ancestor, level));
 }
 
 bool CLevelArray::DecideLevelAllowed(int L, int T) const

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace tarnwick {
 
@@ -31,6 +32,8 @@ public:
     int GetLastUsedLevel() const;
     int FindFreeLevel() const;
     int GetMaxMaskLength() const;
+    // Every record whose parent is oldLevel takes newLevel, unless that would
+    // close a cycle (the record then keeps its parent).
     void ReplaceParent(int oldLevel, int newLevel);
     void ReplaceRegionLevel(int oldLevel, int newLevel);
     void RecompileMasks();
@@ -50,6 +53,14 @@ public:
 
     // May template level match a line when lastMatched (-1 none) matched last on the page?
     bool IsLevelAllowed(int level, int lastMatched) const;
+
+    // True when ancestor is level itself or one of its ancestors: the parent
+    // that level must not give to ancestor.
+    bool IsSelfOrAncestor(int ancestor, int level) const;
+    // The parent of level, its parent and so on up to a template without one.
+    // Every walk up the parents goes through here: it takes each template
+    // once at most, so a damaged chain that returns on itself still ends.
+    std::vector<int> GetAncestors(int level) const;
 
 private:
     bool DecideLevelAllowed(int level, int lastMatched) const;

@@ -3,6 +3,7 @@
 #include "core/InputSettings.h"
 #include "core/PostalLine.h"
 #include "core/Win1252.h"
+#include "engine/LevelArray.h"
 #include "engine/VariableInfo.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ PlLevel& PlLevel::operator=(const PlLevel& other)
     m_postalStart = other.m_postalStart;
     m_postalLength = other.m_postalLength;
     m_name = other.m_name;
-    m_parent = other.m_parent;
+    SetParent(other.m_parent);
     m_direction = other.m_direction;
     m_relationship = other.m_relationship;
     m_criteria = other.m_criteria;
@@ -189,7 +190,17 @@ void PlLevel::SetPostalColumns(int start, int length)
     m_postalLength = std::clamp(length, 0, kMaxLineColumns - m_postalStart);
 }
 
-void PlLevel::SetParent(int parent) { m_parent = IsValidLevel(parent) ? parent : -1; }
+bool PlLevel::SetParent(int parent)
+{
+    if (!IsValidLevel(parent)) {
+        m_parent = -1;
+        return true;
+    }
+    if (m_owner && m_owner->IsSelfOrAncestor(m_index, parent))
+        return false;
+    m_parent = parent;
+    return true;
+}
 
 std::string PlLevel::GetDirectionName() const
 {

@@ -17,6 +17,7 @@
 
 namespace tarnwick {
 
+class CLevelArray;
 class CReportDB;
 class CVariableInfo;
 
@@ -30,7 +31,9 @@ class PlLevel {
 public:
     PlLevel() = default;
     // Copies what the trap bar's working copy needs; the run-time counters,
-    // the field reach and the variable-field list stay those of the target.
+    // the field reach and the variable-field list stay those of the target,
+    // and so does its place in a level array (a copy is free of any). A parent
+    // that would close a cycle in the target's array is not taken.
     PlLevel(const PlLevel& other) { *this = other; }
     PlLevel& operator=(const PlLevel& other);
     // The listed rules no longer point back at a record that is gone.
@@ -114,9 +117,11 @@ public:
     bool IsFloating() const { return m_floating; }
     void SetFloating(bool floating) { m_floating = floating; }
 
-    // Place among the templates.
+    // Place among the templates. A number outside 0..49 means no parent. A
+    // record of a level array refuses (false, its parent unchanged) a parent
+    // that has it among its own ancestors: parent chains end, whatever sets them.
     int GetParent() const { return m_parent; }
-    void SetParent(int parent);
+    bool SetParent(int parent);
     int GetDirection() const { return m_direction; }
     void SetDirection(int direction) { m_direction = direction == 0 || direction == 1 ? direction : -1; }
     int GetRelationship() const { return m_relationship; }
@@ -178,6 +183,13 @@ public:
     const CMatchOffsetArray& GetMatchOffsets() const { return m_matchOffsets; }
 
 private:
+    friend class CLevelArray;
+    // Tests build the damaged records (a parent cycle) that no operation makes.
+    friend struct PlLevelDamage;
+
+    // The array holding this record and its number there; none for a free copy.
+    const CLevelArray* m_owner = nullptr;
+    int m_index = -1;
     int m_parent = -1;
     int m_direction = -1;
     int m_relationship = -1;

@@ -187,9 +187,10 @@ void CTreeWiz::AdoptChildLevels(int n)
         const TreeItem following = m_tree->GetNextSiblingItem(sibling);
         const int level = m_tree->GetItemData(sibling);
         int relationship = kRelationOneToMany;
-        if (sibling != own && IsValidLevel(level) && IsChildOf(level, relationship, n)) {
+        // A sibling that n already hangs from cannot become its child.
+        if (sibling != own && IsValidLevel(level) && IsChildOf(level, relationship, n) &&
+            m_levels[level].SetParent(n)) {
             PlLevel& adopted = m_levels[level];
-            adopted.SetParent(n);
             adopted.SetRelationship(relationship);
             adopted.SetDirection(kDirectionDown);
             m_levels.ResetRelationCache();

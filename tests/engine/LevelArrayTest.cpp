@@ -3,6 +3,7 @@
 #include "core/InputSettings.h"
 #include "engine/LevelArray.h"
 #include "engine/TrapIndex.h"
+#include "support/DamagedLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -302,9 +303,72 @@ TEST(LevelArray, RelationCacheHoldsUntilReset)
 TEST(LevelArray, SelfParentDoesNotLoop)
 {
     auto a = std::make_unique<CLevelArray>();
-    Use(*a, 4, "X", 4, 1, 0);
+    Use(*a, 4, "X", -1, 1, 0);
+    PlLevelDamage::ForceParent((*a)[4], 4);
     EXPECT_TRUE(a->IsLevelAllowed(4, 4));
     EXPECT_FALSE(a->IsLevelAllowed(4, 9));
+}
+
+TEST(LevelArray, AParentThatLeadsBackToTheTemplateIsRefused)
+{
+    std::vector<std::pair<int, int>> longest; // 49 under 48 ... under 0
+    for (int level = 1; level < kLevelCount; ++level)
+        longest.emplace_back(level, level - 1);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> chain; // level, parent: set first
+        int level;
+        int parent;
+    };
+    const Case cases[] = {
+        {"itself", {}, 3, 3},
+        {"its child", {{2, 1}}, 1, 2},
+        {"its grandchild", {{2, 1}, {3, 2}}, 1, 3},
+        {"the end of a chain of 50", longest, 0, 49},
+        {"through the page header", {{0, 5}}, 5, 0},
+    };
+    for (const Case& c : cases) {
+        auto a = std::make_unique<CLevelArray>();
+        for (int level = 0; level < kLevelCount; ++level)
+            Use(*a, level);
+        for (const auto& [level, parent] : c.chain)
+            ASSERT_TRUE((*a)[level].SetParent(parent)) << c.what;
+        const int before = (*a)[c.level].GetParent();
+        EXPECT_FALSE((*a)[c.level].SetParent(c.parent)) << c.what;
+        EXPECT_EQ((*a)[c.level].GetParent(), before) << c.what;
+        EXPECT_LE(a->GetAncestors(c.parent).size(), static_cast<size_t>(kLevelCount - 1)) << c.what;
+    }
+}
+
+TEST(LevelArray, EveryWayOfSettingAParentKeepsTheChainsOpen)
+{
+    auto a = std::make_unique<CLevelArray>();
+    Use(*a, 1);
+    Use(*a, 2, "X", 1);
+    Use(*a, 3, "X", 2);
+
+    // Renumbering 1 as 3 would hang 2 from 3, its own child.
+    a->ReplaceParent(1, 3);
+    EXPECT_EQ((*a)[2].GetParent(), 1);
+
+    // A copy assigned into the array (the trap bar's commit) brings its
+    // definition, but not a parent that closes a cycle there.
+    PlLevel copy((*a)[1]);
+    EXPECT_TRUE(copy.SetParent(3)); // a free copy has no chains to check
+    copy.SetName("Renamed");
+    (*a)[1] = copy;
+    EXPECT_EQ((*a)[1].GetName(), "Renamed");
+    EXPECT_EQ((*a)[1].GetParent(), -1);
+    PlLevel other((*a)[3]);
+    other.SetParent(1);
+    (*a)[4] = other;
+    EXPECT_EQ((*a)[4].GetParent(), 1);
+
+    // The ancestors of a damaged chain still end, each template once.
+    PlLevelDamage::ForceParent((*a)[1], 3);
+    EXPECT_EQ(a->GetAncestors(1), (std::vector<int>{3, 2}));
+    EXPECT_EQ(a->GetAncestors(3), (std::vector<int>{2, 1}));
+    EXPECT_TRUE(a->GetAncestors(7).empty());
 }
 
 // The index must never rule out a template whose trap matches.

@@ -322,3 +322,24 @@ TEST_F(TreeWizTest, SettledChildrenAreNotAdopted)
     levels[2].SetDirection(1);
     EXPECT_TRUE(wizard.IsChildOf(2, relationship, 1));
 }
+
+TEST_F(TreeWizTest, ATemplateIsNotAdoptedByItsOwnDescendant)
+{
+    Define(1, "HDR");
+    Define(2, "DET");
+    // The records already hang 1 from 2, though the tree shows them side by side.
+    ASSERT_TRUE(levels[1].SetParent(2));
+    MemoryPages pages({"HDR a", "DET 1", "HDR b", "DET 2"});
+    ModelTree tree;
+    tree.Add(2);
+    tree.Add(1);
+    CTreeWiz wizard(pages, &tree, levels);
+    int relationship = -1;
+    ASSERT_TRUE(wizard.IsChildOf(2, relationship, 1));
+    wizard.AdoptChildLevels(1);
+    EXPECT_EQ(levels[2].GetParent(), -1);
+    EXPECT_EQ(levels[2].GetRelationship(), -1);
+    EXPECT_EQ(levels[2].GetDirection(), -1);
+    EXPECT_EQ(tree.Describe(), "2 1");
+    EXPECT_EQ(levels.GetAncestors(1), std::vector<int>{2});
+}
