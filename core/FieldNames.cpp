@@ -1,6 +1,7 @@
 #include "core/FieldNames.h"
 
 #include "core/TextUtils.h"
+#include "core/Win1252.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +22,11 @@ bool isValidName(std::string_view name, int kind)
     return kind != kFieldNameKind || name.front() != '_';
 }
 
+// A reserved name counts as taken, so that no made name clashes with a column
+// of the work tables.
 bool isTaken(std::string_view name, const std::vector<std::string>* taken, const NameInUse& inUse)
 {
-    return StringListContains(taken, name) || (inUse && inUse(name));
+    return IsReservedColumnName(name) || StringListContains(taken, name) || (inUse && inUse(name));
 }
 
 } // namespace
@@ -33,6 +36,27 @@ bool IsValidTableName(std::string_view text)
     if (text.empty() || text.size() > 64 || TrimWhitespace(text).size() != text.size())
         return false;
     return std::none_of(text.begin(), text.end(), isInvalidNameChar);
+}
+
+bool IsReservedColumnName(std::string_view name)
+{
+    auto digitsOnly = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto startsWith = [&](std::string_view prefix) {
+        return name.size() >= prefix.size() && cp1252::equalsNoCase(name.substr(0, prefix.size()), prefix);
+    };
+    auto endsWith = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() && cp1252::equalsNoCase(name.substr(name.size() - suffix.size()), suffix);
+    };
+    if (cp1252::equalsNoCase(name, "_line") || cp1252::equalsNoCase(name, "_filter") ||
+        cp1252::equalsNoCase(name, "rowid") || startsWith("__tw_"))
+        return true;
+    // "_L12line"
+    if (name.size() > 6 && startsWith("_L") && endsWith("line") && digitsOnly(name.substr(2, name.size() - 6)))
+        return true;
+    // "_line_12"
+    return name.size() > 6 && startsWith("_line_") && digitsOnly(name.substr(6));
 }
 
 int GetMaxNameLength(int nameKind)

@@ -14,6 +14,11 @@ inline constexpr int kFieldNameKind = -1;
 // Not empty, no leading or trailing white space, at most 64 characters, no byte
 // below 32 and none of . ! ` [ ].
 bool IsValidTableName(std::string_view text);
+// True for a name the work database gives columns of its own, in any case:
+// a template table's "_line" and "_filter", the link columns "_L<n>line",
+// the row sets' line keys "_line_<n>", the rowset helpers' "__tw_..." and
+// SQLite's "rowid". A field of such a name would clash with that column.
+bool IsReservedColumnName(std::string_view name);
 // 62 for field names (kind -1), 64 for other names.
 int GetMaxNameLength(int nameKind);
 

@@ -1,6 +1,7 @@
 #include "schema/ElementTree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick {
 
@@ -46,6 +47,28 @@ int CElementTreeItem::GetDepth() const
     return depth;
 }
 
+int CElementTree::GetSubtreeHeight(const CElementTreeItem& item)
+{
+    int height = 0;
+    std::vector<std::pair<const CElementTreeItem*, int>> pending{{&item, 1}};
+    while (!pending.empty()) {
+        const auto [next, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        for (const auto& child : next->GetChildren())
+            pending.emplace_back(child.get(), level + 1);
+    }
+    return height;
+}
+
+bool CElementTree::CanHoldSubtree(const CElementTreeItem* parent, int height) const
+{
+    if (parent && !Contains(parent))
+        return false;
+    const int depth = parent ? parent->GetDepth() + 1 : 0;
+    return height >= 0 && depth + height <= kMaxElementDepth;
+}
+
 void CElementTree::Clear()
 {
     Release(m_roots);
@@ -56,9 +79,11 @@ bool CElementTree::Contains(const CElementTreeItem* item) const
     return item && item->m_tree == this;
 }
 
+// Every insertion comes here: a tree never nests deeper than a profile is
+// read back, so whatever an edit makes can be saved and opened again.
 CElementTreeItem* CElementTree::Insert(CElementNode node, CElementTreeItem* parent)
 {
-    if (parent && !Contains(parent))
+    if (!CanHoldSubtree(parent, 1))
         return nullptr;
     std::unique_ptr<CElementTreeItem> item(new CElementTreeItem(std::move(node), parent, this));
     CElementTreeItem::Children& siblings = parent ? parent->m_children : m_roots;
@@ -156,6 +181,33 @@ void CElementTree::AddAuditItem(const CElementTreeItem* item, int category, std:
 {
     if (m_auditList)
         m_auditList->emplace_back(item, category, text);
+}
+
+CElementTreeItem* CopySubtree(CElementTree& target, const CElementTreeItem& item, CElementTreeItem* parent)
+{
+    // Whole or not at all: a subtree cut at the depth limit would lose elements unseen.
+    if (!target.CanHoldSubtree(parent, CElementTree::GetSubtreeHeight(item)))
+        return nullptr;
+    // Iterative, so that a deep subtree cannot exhaust the stack.
+    struct Pending {
+        const CElementTreeItem* source;
+        CElementTreeItem* parent;
+    };
+    CElementTreeItem* top = nullptr;
+    std::vector<Pending> pending{{&item, parent}};
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        CElementTreeItem* copy = target.InsertElement(next.source->GetNode(), next.parent);
+        if (!copy)
+            continue;
+        if (!top)
+            top = copy;
+        const auto& children = next.source->GetChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back({child->get(), copy});
+    }
+    return top;
 }
 
 void RenameFieldInElementTree(CElementTree& tree, std::string_view oldName, std::string_view newName)

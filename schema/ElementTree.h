@@ -14,6 +14,10 @@
 
 namespace tarnwick {
 
+// Levels of nesting a tree may hold, the root's included: as deep as a
+// profile is read back.
+inline constexpr int kMaxElementDepth = 256;
+
 class CElementTree;
 
 // One item: stands for a tree-control item and owns the node shown by it.
@@ -60,7 +64,8 @@ public:
 
     // Inserts a copy of the node as the parent's last child (a top-level item
     // without a parent) and points the copy at its new item. Null, inserting
-    // nothing, when the parent is not an item of this tree.
+    // nothing, when the parent is not an item of this tree or the item would
+    // stand kMaxElementDepth levels or more below the top.
     CElementTreeItem* InsertElement(const CElementNode& node, CElementTreeItem* parent);
     CElementTreeItem* InsertElement(CElementNode&& node, CElementTreeItem* parent);
     // Deletes the item with its descendants and their nodes; false when the
@@ -68,6 +73,10 @@ public:
     bool DeleteItem(CElementTreeItem* item);
     // True for a live item of this tree.
     bool Contains(const CElementTreeItem* item) const;
+    // Levels of the item's subtree (1 for an item without children).
+    static int GetSubtreeHeight(const CElementTreeItem& item);
+    // True when a subtree of that height fits under parent (top level when null).
+    bool CanHoldSubtree(const CElementTreeItem* parent, int height) const;
 
     // The element names from the root down to the item, joined by "/"; empty
     // for no item.
@@ -95,6 +104,10 @@ private:
     CElementTreeItem::Children m_roots;
     CAuditList* m_auditList = nullptr;
 };
+
+// A deep copy of the item's subtree as the last child of parent (top level
+// when null); null, copying nothing, when the copy would not fit there.
+CElementTreeItem* CopySubtree(CElementTree& target, const CElementTreeItem& item, CElementTreeItem* parent);
 
 // Renames a field in every datum and key list of the tree; only when both
 // names are non-empty and differ (exact comparison).

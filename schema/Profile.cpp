@@ -20,6 +20,7 @@ namespace {
 constexpr unsigned kCannotOpenProfile = 1407;
 constexpr unsigned kCannotOpenFile = 1202;
 constexpr unsigned kInsufficientRoom = 1212;
+constexpr int kInvalidValue = 4053;
 // Fewer free blocks than this on the profile's file system refuse a save.
 constexpr unsigned kMinimumFreeBlocks = 4;
 
@@ -97,6 +98,15 @@ bool CProfile::ReadElementNode(CElementTree& tree, CElementTreeItem* parent)
     }
     if (parent && !tree.Contains(parent))
         return false;
+    // Nested below the parent the subtree must still be readable as a profile.
+    for (const auto& root : fresh.GetRootItems()) {
+        if (!tree.CanHoldSubtree(parent, CElementTree::GetSubtreeHeight(*root))) {
+            m_reader->SetError(kInvalidValue, "element_node", 0);
+            m_errorId = m_reader->GetErrorId();
+            m_errorMessage = m_reader->BuildErrorMessage();
+            return false;
+        }
+    }
     for (const auto& root : fresh.GetRootItems())
         CopySubtree(tree, *root, parent);
     return true;

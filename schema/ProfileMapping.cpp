@@ -31,30 +31,6 @@ void RunProfileFixUps(CLevelArray& levels, CReportDB& fields, CAddressBlockList&
     levels.UpdateFloatingFields(&fields);
 }
 
-CElementTreeItem* CopySubtree(CElementTree& target, const CElementTreeItem& item, CElementTreeItem* parent)
-{
-    // Iterative, so that a deep subtree cannot exhaust the stack.
-    struct Pending {
-        const CElementTreeItem* source;
-        CElementTreeItem* parent;
-    };
-    CElementTreeItem* top = nullptr;
-    std::vector<Pending> pending{{&item, parent}};
-    while (!pending.empty()) {
-        const Pending next = pending.back();
-        pending.pop_back();
-        CElementTreeItem* copy = target.InsertElement(next.source->GetNode(), next.parent);
-        if (!copy)
-            continue;
-        if (!top)
-            top = copy;
-        const auto& children = next.source->GetChildren();
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            pending.push_back({child->get(), copy});
-    }
-    return top;
-}
-
 void ProfileMapping::Commit(const ProfileTargets& targets)
 {
     // Settings first: the template masks are compiled again below under the

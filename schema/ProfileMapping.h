@@ -46,7 +46,4 @@ struct ProfileMapping {
 // The fix-ups after a load, on any set of objects.
 void RunProfileFixUps(CLevelArray& levels, CReportDB& fields, CAddressBlockList& blocks);
 
-// A deep copy of the item's subtree as the last child of parent (top level when null).
-CElementTreeItem* CopySubtree(CElementTree& target, const CElementTreeItem& item, CElementTreeItem* parent);
-
 } // namespace tarnwick

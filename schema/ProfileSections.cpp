@@ -44,7 +44,6 @@ constexpr int kInternalRecordLength = 1304;
 constexpr int kMaxDecimals = 15;
 constexpr int kMaxDisplayWidth = kMaxUserRecordBytes;
 constexpr int kMaxTextValue = 32767;   // start strings and sample lines
-constexpr int kMaxElementDepth = 256;
 constexpr int kMaxPostalFormatFlags = 0xFFF;
 
 // "C integer" reading: blanks, a sign and the leading digits; 0 without
@@ -350,12 +349,8 @@ bool CProfileReader::ReadTemplate(ProfileMapping& mapping)
                 return Fail(kTemplateNameInUse, name);
     }
     long long parentLevel = -1;
-    if (!TrimWhitespace(parent.text).empty()) {
-        if (!CheckNumber(parent, 0, kLevelCount - 1, parentLevel))
-            return false;
-        if (parentLevel == index)
-            return Fail(kInvalidValue, parent);
-    }
+    if (!TrimWhitespace(parent.text).empty() && !CheckNumber(parent, 0, kLevelCount - 1, parentLevel))
+        return false;
 
     samples.resize(static_cast<size_t>(lineCount));
     record.SetVisible(true);
@@ -363,7 +358,10 @@ bool CProfileReader::ReadTemplate(ProfileMapping& mapping)
                          static_cast<int>(trap), IsTrimmedFlagSet(isZip), static_cast<int>(start),
                          static_cast<int>(length));
     record.SetSequence(m_templateCount);
-    record.SetParent(static_cast<int>(parentLevel));
+    // A parent that leads back to this template, at any distance, would make
+    // every walk up the parents endless.
+    if (!record.SetParent(static_cast<int>(parentLevel)))
+        return Fail(kInvalidValue, parent);
     record.SetDirectionName(direction.text);
     record.SetRelationshipName(relationship.text);
     if (IsFlagSet(isFloat))
@@ -511,7 +509,8 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
         return Fail(kInvalidValue, sequence);
     if (column < 1)
         column = m_tableFieldCount;
-    if (!IsValidFieldName(name.text, 0))
+    // A field named like a column of the work tables would break the build.
+    if (!IsValidFieldName(name.text, 0) || IsReservedColumnName(name.text))
         return Fail(kInvalidFieldName, name);
     const std::string_view typeText = TrimWhitespace(type.text);
     int fieldType = typeText.empty() ? 0 : FieldTypeFromLetter(typeText.front());

@@ -74,3 +74,37 @@ TEST(FieldNames, FailsWhenEveryNumberIsTaken)
     EXPECT_FALSE(MakeValidName(out, "X", kFieldNameKind, nullptr, all));
     EXPECT_EQ(out, "before");
 }
+
+TEST(FieldNames, NamesOfTheWorkTablesOwnColumnsAreReserved)
+{
+    struct Case { std::string name; bool reserved; };
+    const Case cases[] = {
+        {"_line", true}, {"_LINE", true}, {"_Line", true}, {"_filter", true}, {"_FILTER", true},
+        {"_L0line", true}, {"_L49line", true}, {"_l7LINE", true}, {"_line_0", true}, {"_LINE_12", true},
+        {"__tw_rowid", true}, {"__TW_anything", true}, {"rowid", true}, {"RowID", true},
+        {"line", false}, {"_lines", false}, {"_line_", false}, {"_line_x", false}, {"_Lline", false},
+        {"_Lxline", false}, {"_L1lines", false}, {"filter", false}, {"_filters", false}, {"rowids", false},
+        {"_tw_rowid", false}, {"oid", false}, {"S_YNC", false}, {"count", false}, {"_fABCDEF01", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReservedColumnName(c.name), c.reserved) << c.name;
+}
+
+TEST(FieldNames, MadeNamesAreNeverReserved)
+{
+    struct Case { std::string in; std::string out; };
+    const Case cases[] = {
+        {"rowid", "rowid001"}, {"ROWID", "ROWID001"}, {"_line", "line"}, {"__tw_rowid", "tw_rowid"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_TRUE(MakeValidName(out, c.in, kFieldNameKind, nullptr)) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_FALSE(IsReservedColumnName(out)) << c.in;
+    }
+    // Names of other kinds follow the same rule.
+    std::string out;
+    ASSERT_TRUE(MakeValidName(out, "_filter", 0, nullptr));
+    EXPECT_EQ(out, "_filter001");
+}

@@ -148,28 +148,45 @@ TEST_F(OrdersTree, RenumberTemplateReachesEveryNode)
     EXPECT_EQ(order->GetNode().GetTriggerMode(), kTriggerOnce);
 }
 
-TEST(ElementTree, VeryDeepTreesAreWalkedAndFreedWithoutRecursion)
+TEST(ElementTree, NoInsertionNestsPastTheLimitAProfileHolds)
 {
-    constexpr int kDepth = 200000;
     CElementTree tree;
     CElementTreeItem* parent = nullptr;
     CElementTreeItem* middle = nullptr;
-    for (int i = 0; i < kDepth; ++i) {
+    for (int i = 0; i < kMaxElementDepth; ++i) {
         parent = tree.InsertElement(CElementNode("e"), parent);
-        ASSERT_NE(parent, nullptr);
-        if (i == kDepth / 2)
+        ASSERT_NE(parent, nullptr) << i;
+        if (i == kMaxElementDepth / 2)
             middle = parent;
     }
+    EXPECT_EQ(parent->GetDepth(), kMaxElementDepth - 1);
+    EXPECT_EQ(tree.InsertElement(CElementNode("deeper"), parent), nullptr);
+    EXPECT_EQ(parent->GetChildCount(), 0);
+    EXPECT_NE(tree.InsertElement(CElementNode("beside"), parent->GetParent()), nullptr);
+
+    // A subtree is copied whole or not at all.
+    CElementTree other;
+    CElementTreeItem* top = other.InsertElement(CElementNode("a"), nullptr);
+    other.InsertElement(CElementNode("c"), other.InsertElement(CElementNode("b"), top));
+    EXPECT_EQ(CElementTree::GetSubtreeHeight(*top), 3);
+    CElementTreeItem* roomForTwo = middle;
+    while (roomForTwo->GetDepth() < kMaxElementDepth - 3)
+        roomForTwo = roomForTwo->GetChild(0);
+    EXPECT_FALSE(tree.CanHoldSubtree(roomForTwo, 3));
+    EXPECT_TRUE(tree.CanHoldSubtree(roomForTwo, 2));
+    const int children = roomForTwo->GetChildCount();
+    EXPECT_EQ(CopySubtree(tree, *top, roomForTwo), nullptr);
+    EXPECT_EQ(roomForTwo->GetChildCount(), children);
+    EXPECT_NE(CopySubtree(tree, *top, roomForTwo->GetParent()), nullptr);
+
     int count = 0;
     tree.ForEachItem([&](CElementTreeItem&) { ++count; });
-    EXPECT_EQ(count, kDepth);
-    EXPECT_EQ(parent->GetDepth(), kDepth - 1);
+    EXPECT_EQ(count, kMaxElementDepth + 1 + 3);
     EXPECT_TRUE(CElementTree::HasAncestorNamed(parent, "e"));
-
     EXPECT_TRUE(tree.DeleteItem(middle));
     count = 0;
     tree.ForEachItem([&](CElementTreeItem&) { ++count; });
-    EXPECT_EQ(count, kDepth / 2);
+    EXPECT_EQ(count, kMaxElementDepth / 2);
     tree.Clear();
     EXPECT_TRUE(tree.IsEmpty());
 }

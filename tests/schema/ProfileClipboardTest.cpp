@@ -90,3 +90,61 @@ TEST_F(ProfileClipboard, PasteRefusesOtherTextAndADamagedSubtreeInsertsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Every item as its depth and name, depth first.
+std::vector<std::string> Shape(const CElementTree& tree)
+{
+    std::vector<std::string> shape;
+    tree.ForEachItem([&](CElementTreeItem& item) {
+        shape.push_back(std::to_string(item.GetDepth()) + ":" + item.GetNode().GetName());
+    });
+    return shape;
+}
+
+CElementTreeItem* Deepest(CElementTreeItem* item)
+{
+    while (item->GetChildCount() > 0)
+        item = item->GetChild(item->GetChildCount() - 1);
+    return item;
+}
+
+} // namespace
+
+TEST_F(ProfileClipboard, PastesNeverNestATreeDeeperThanAProfileHolds)
+{
+    CElementTreeItem* order = BuildSubtree();
+    // Pasted under its own deepest element again and again, three levels a
+    // time: each text alone is shallow, the tree it goes into is not.
+    const std::string text = Copy(*order);
+    int pasted = 0;
+    for (;;) {
+        CElementTreeItem* target = Deepest(order);
+        const std::vector<std::string> before = Shape(elements);
+        CProfile paste(Targets());
+        ASSERT_EQ(paste.OpenText(text, "element_node"), kProfileOpenOk);
+        if (!paste.ReadElementNode(elements, target)) {
+            EXPECT_EQ(paste.GetErrorId(), 4053);
+            EXPECT_FALSE(paste.GetErrorMessage().empty());
+            EXPECT_EQ(Shape(elements), before);   // nothing of a refused paste stays
+            break;
+        }
+        ASSERT_LT(++pasted, 1000) << "pastes are never refused";
+    }
+    int deepest = 0;
+    elements.ForEachItem([&](CElementTreeItem& item) { deepest = std::max(deepest, item.GetDepth()); });
+    EXPECT_LT(deepest, kMaxElementDepth);
+    EXPECT_GT(deepest, kMaxElementDepth - 4);   // the pastes that fit were taken
+
+    // What the tree holds is saved and opens again as it was.
+    const std::vector<std::string> saved = Shape(elements);
+    const std::string path = ::testing::TempDir() + "/deep-tree.pz";
+    ASSERT_TRUE(CProfile(Targets()).Save(path));
+    ClearLive();
+    CProfile reopened(Targets());
+    ASSERT_EQ(reopened.Open(path), kProfileOpenOk);
+    ASSERT_TRUE(reopened.Load()) << reopened.GetErrorMessage();
+    EXPECT_EQ(Shape(elements), saved);
+}
+

@@ -422,6 +422,82 @@ TEST_F(ProfileReader, ReportFieldsTakeTheirTemplateWidthAndMemoRules)
     EXPECT_EQ(fields.FindField("B")->GetLevel(), kNoLevel);
 }
 
+TEST_F(ProfileReader, TemplateParentCyclesOfAnyLengthAreRefused)
+{
+    // number -> parent, one template each, in the order written.
+    const std::vector<std::vector<std::pair<int, int>>> cycles = {
+        {{1, 1}},
+        {{1, 2}, {2, 1}},
+        {{1, 2}, {2, 3}, {3, 1}},
+        {{3, 1}, {1, 2}, {2, 3}},
+        {{0, 4}, {4, 0}},
+    };
+    for (const auto& cycle : cycles) {
+        SetUp();
+        BuildLive();
+        std::string body;
+        for (const auto& [number, parent] : cycle) {
+            const std::string n = std::to_string(number);
+            std::string text = Template("", n.c_str(), ("T" + n).c_str());
+            text.replace(text.find("<parent></parent>"), 17, "<parent>" + std::to_string(parent) + "</parent>");
+            body += text;
+        }
+        CProfile profile(Targets());
+        ASSERT_EQ(profile.OpenText(Profile(body), "profile"), kProfileOpenOk);
+        EXPECT_FALSE(profile.Load()) << body;
+        EXPECT_EQ(profile.GetErrorId(), 4053) << body;
+        // The parent that closes the cycle is named.
+        const std::string closing = "<parent>" + std::to_string(cycle.back().second);
+        EXPECT_NE(profile.GetErrorMessage().find("; CONTEXT: " + closing), std::string::npos)
+            << profile.GetErrorMessage();
+        ExpectLiveUntouched();
+        TearDown();
+    }
+    // A chain without a cycle loads, in any order of the templates.
+    std::string chain;
+    for (const auto& [number, parent] : std::vector<std::pair<int, int>>{{3, 2}, {1, -1}, {2, 1}}) {
+        const std::string n = std::to_string(number);
+        std::string text = Template("", n.c_str(), ("T" + n).c_str());
+        if (parent >= 0)
+            text.replace(text.find("<parent></parent>"), 17, "<parent>" + std::to_string(parent) + "</parent>");
+        chain += text;
+    }
+    std::string error;
+    ASSERT_TRUE(LoadText(Profile(chain), &error)) << error;
+    EXPECT_EQ(GetLevelArray()[3].GetParent(), 2);
+    EXPECT_EQ(GetLevelArray()[2].GetParent(), 1);
+    EXPECT_EQ(GetLevelArray()[1].GetParent(), -1);
+}
+
+TEST_F(ProfileReader, FieldsNamedLikeWorkTableColumnsAreRefused)
+{
+    for (const char* name : {"_line", "_LINE", "_filter", "_FILTER", "_Filter", "_L3line", "_l12LINE", "_line_2",
+                             "__tw_rowid", "rowid", "ROWID"}) {
+        for (const char* cls : {"1", "2"}) {
+            SetUp();
+            BuildLive();
+            const std::string field = std::string(cls) == "1" ? RealField(name)
+                                                              : Field(name, "  <expression>1</expression>\n", "2");
+            CProfile profile(Targets());
+            ASSERT_EQ(profile.OpenText(Profile(Template("") + field), "profile"), kProfileOpenOk);
+            EXPECT_FALSE(profile.Load()) << name;
+            EXPECT_EQ(profile.GetErrorId(), 4044) << name;
+            EXPECT_NE(profile.GetErrorMessage().find(std::string("; CONTEXT: <name>") + name), std::string::npos)
+                << profile.GetErrorMessage();
+            ExpectLiveUntouched();
+            TearDown();
+        }
+    }
+    // Names that only look alike are fields like any other.
+    std::string error;
+    ASSERT_TRUE(LoadText(Profile(Template("") + RealField("_lines") + RealField("_L3", "1", "0", "10") +
+                                 RealField("_Lxline", "1", "0", "20") + RealField("rowids", "1", "0", "30") +
+                                 RealField("line", "1", "0", "40")),
+                         &error))
+        << error;
+    EXPECT_NE(fields.FindField("_lines"), nullptr);
+}
+
 TEST_F(ProfileReader, AFieldWithoutSequenceTakesTheRunningCount)
 {
     ASSERT_TRUE(LoadText(Profile(Template("") + RealField("A") +
