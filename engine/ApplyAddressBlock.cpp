@@ -48,18 +48,21 @@ bool AddOutputField(CReportDB& fields, const CAddressBlock& block, int blockId, 
     return fields.ApplyFieldChange(nullptr, &display, true);
 }
 
-bool RemoveOutputField(CReportDB& fields, const std::string& name)
+// Without references only the table changes (a trial on a copy of it).
+bool RemoveOutputField(CReportDB& fields, const std::string& name, bool references = true)
 {
     if (const CDisplayField* current = fields.FindDisplayField(name)) {
         const CDisplayField old(*current, true);
         if (!fields.ApplyFieldChange(&old, nullptr, true))
             return false;
     }
-    RenameReferences(name, std::string(), fields);
+    if (references)
+        RenameReferences(name, std::string(), fields);
     return true;
 }
 
-bool RenameOutputField(CReportDB& fields, const std::string& oldName, const std::string& newName)
+bool RenameOutputField(CReportDB& fields, const std::string& oldName, const std::string& newName,
+                       bool references = true)
 {
     const CDisplayField* current = fields.FindDisplayField(oldName);
     if (!current)
@@ -68,7 +71,8 @@ bool RenameOutputField(CReportDB& fields, const std::string& oldName, const std:
     CDisplayField renamed(*current, true);
     if (!renamed.GetField()->SetName(newName) || !fields.ApplyFieldChange(&old, &renamed, true))
         return false;
-    RenameReferences(oldName, newName, fields);
+    if (references)
+        RenameReferences(oldName, newName, fields);
     return true;
 }
 
@@ -92,7 +96,7 @@ bool CheckNewNames(const CAddressBlock* oldBlock, const CAddressBlock& newBlock,
         const std::string& name = newBlock.GetOutputFieldName(i);
         if (name.empty())
             continue;
-        if (!IsValidTableName(name))
+        if (!IsValidTableName(name) || IsReservedColumnName(name))
             return false;
         for (int j = 0; j < i; ++j) {
             if (cp1252::equalsNoCase(newBlock.GetOutputFieldName(j), name))
@@ -137,21 +141,18 @@ bool DeleteBlock(CAddressBlock* oldBlock, CReportDB& fields)
     return ok;
 }
 
-bool EditBlock(CAddressBlock& oldBlock, const CAddressBlock& newBlock, CReportDB& fields)
+// Steps 1 to 4 of an edit: the old outputs' fields removed, renamed and the
+// new ones added, each step stopping at the table's first refusal.
+bool ChangeOutputFields(int blockId, const std::array<std::string, kAddressOutputCount>& oldNames,
+                        const CAddressBlock& newBlock, CReportDB& fields, bool references)
 {
-    if (!GetAddressBlockList().Contains(&oldBlock) || !CheckNewNames(&oldBlock, newBlock, fields))
-        return false;
-    // The old names, as renames of references change the block's own slots.
-    std::array<std::string, kAddressOutputCount> oldNames;
-    for (int i = 0; i < kAddressOutputCount; ++i)
-        oldNames[static_cast<size_t>(i)] = oldBlock.GetOutputFieldName(i);
     auto oldName = [&](int i) -> const std::string& { return oldNames[static_cast<size_t>(i)]; };
     auto newName = [&](int i) -> const std::string& { return newBlock.GetOutputFieldName(i); };
 
     bool ok = true;
     for (int i = 0; i < kAddressOutputCount && ok; ++i) {
         if (!oldName(i).empty() && newName(i).empty())
-            ok = RemoveOutputField(fields, oldName(i));
+            ok = RemoveOutputField(fields, oldName(i), references);
     }
 
     std::vector<int> additions;
@@ -165,16 +166,16 @@ bool EditBlock(CAddressBlock& oldBlock, const CAddressBlock& newBlock, CReportDB
             continue;
         }
         if (fields.FindField(newName(i))) {
-            ok = RenameOutputField(fields, oldName(i), TempName(i));
+            ok = RenameOutputField(fields, oldName(i), TempName(i), references);
             if (ok)
                 temporaries.emplace_back(i, TempName(i));
         } else {
-            ok = RenameOutputField(fields, oldName(i), newName(i));
+            ok = RenameOutputField(fields, oldName(i), newName(i), references);
         }
     }
     // Even after a refusal no field keeps a temporary name it can leave.
     for (const auto& [index, temporary] : temporaries) {
-        if (!RenameOutputField(fields, temporary, newName(index)))
+        if (!RenameOutputField(fields, temporary, newName(index), references))
             ok = false;
     }
 
@@ -183,10 +184,31 @@ bool EditBlock(CAddressBlock& oldBlock, const CAddressBlock& newBlock, CReportDB
             additions.push_back(i);
     }
     for (size_t k = 0; k < additions.size() && ok; ++k)
-        ok = AddOutputField(fields, newBlock, oldBlock.GetId(), additions[k]);
+        ok = AddOutputField(fields, newBlock, blockId, additions[k]);
+    return ok;
+}
 
+bool EditBlock(CAddressBlock& oldBlock, const CAddressBlock& newBlock, CReportDB& fields)
+{
+    if (!GetAddressBlockList().Contains(&oldBlock) || !CheckNewNames(&oldBlock, newBlock, fields))
+        return false;
+    // The old names, as renames of references change the block's own slots.
+    std::array<std::string, kAddressOutputCount> oldNames;
+    for (int i = 0; i < kAddressOutputCount; ++i)
+        oldNames[static_cast<size_t>(i)] = oldBlock.GetOutputFieldName(i);
+
+    // The field steps are tried on a copy of the table first: when the table
+    // refuses one of them (its limits), nothing has changed, and the block
+    // keeps its definition, its fields and their names.
+    {
+        CReportDB trial(fields);
+        if (!ChangeOutputFields(oldBlock.GetId(), oldNames, newBlock, trial, false))
+            return false;
+    }
+    const CAddressBlock before(oldBlock);
+    const bool ok = ChangeOutputFields(oldBlock.GetId(), oldNames, newBlock, fields, true);
     const int id = oldBlock.GetId();
-    oldBlock = newBlock;
+    oldBlock = ok ? newBlock : before;
     oldBlock.SetId(id);
     oldBlock.Validate(&fields);
     return ok;

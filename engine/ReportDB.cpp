@@ -1,6 +1,7 @@
 #include "engine/ReportDB.h"
 
 #include "core/DebugLog.h"
+#include "core/FieldNames.h"
 #include "core/Messages.h"
 #include "core/PathUtils.h"
 #include "core/SettingsKeys.h"
@@ -314,7 +315,9 @@ int CReportDB::GetNextDisplayColumn() const
 
 bool CReportDB::AddField(std::unique_ptr<CTableField>& field, int column, int displayWidth, bool hidden)
 {
-    if (!field || field->GetName().empty())
+    // Names of the work tables' own columns are refused: a field of such a
+    // name would clash with that column when its template's table is made.
+    if (!field || field->GetName().empty() || IsReservedColumnName(field->GetName()))
         return false;
     std::string key = NameKey(field->GetName());
     if (m_nameMap.count(key))
@@ -384,6 +387,8 @@ bool CReportDB::RenameField(std::string_view oldName, std::string_view newName)
     if (found == m_nameMap.end())
         return false;
     const int index = found->second;
+    if (IsReservedColumnName(newName))
+        return false;
     std::string newKey = NameKey(newName);
     const auto taken = m_nameMap.find(newKey);
     if (taken != m_nameMap.end() && taken->second != index)

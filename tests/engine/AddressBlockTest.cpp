@@ -419,6 +419,8 @@ TEST_F(AddressBlockTest, EditRefusedWithNothingChangedWhenANewNameIsTaken)
         {"an input of the block", {{6, "addr1"}}},
         {"two outputs", {{6, "Same"}, {7, "same"}}},
         {"an invalid name", {{6, "Ship.City"}}},
+        {"a column of the work tables", {{6, "_line"}}},
+        {"the database's row id", {{7, "ROWID"}}},
     };
     for (const auto& c : cases) {
         CAddressBlock edited(*ship);
@@ -480,6 +482,58 @@ TEST_F(AddressBlockTest, TheFirstRefusalStopsAndIsReported)
     EXPECT_FALSE(ApplyAddressBlock(ship, &withOutputs, &t.table));
     EXPECT_EQ(t.table.FindField("ShipZip"), nullptr);
     EXPECT_EQ(FieldNames().size(), fields);
+}
+
+TEST_F(AddressBlockTest, ARefusedEditLeavesTheBlockAsItWas)
+{
+    CAddressBlock* ship = ApplyShip();
+    t.AddFormula("UsesCity", kFieldCharacter, "ShipCity");
+    GetLevelArray()[1].GetCriteria().SetExpression("ShipRegion = \"x\"");
+    // Room for the second line (40 bytes) once the postal code (10) is gone,
+    // but not for the country (40) as well.
+    FillRecord(35);
+    const CAddressBlock before(*ship);
+    const std::vector<std::string> fieldsBefore = FieldNames();
+    CAddressField* city = AddressField("ShipCity");
+    CAddressField* zip = AddressField("ShipZip");
+
+    CAddressBlock edited(*ship);
+    edited.SetOutputFieldName(8, "");
+    edited.SetOutputFieldName(6, "ShipRegion");
+    edited.SetOutputFieldName(7, "ShipCity");
+    edited.SetOutputFieldName(1, "ShipLine2");
+    edited.SetOutputFieldName(9, "ShipCountry");
+    edited.SetFormatFlags(1);
+    EXPECT_FALSE(ApplyAddressBlock(ship, &edited, &t.table));
+
+    // The block, its fields and every name of them as they were.
+    EXPECT_EQ(FieldNames(), fieldsBefore);
+    EXPECT_EQ(AddressField("ShipCity"), city);
+    EXPECT_EQ(AddressField("ShipZip"), zip);
+    EXPECT_EQ(city->GetOutputIndex(), 6);
+    for (int i = 0; i < kAddressOutputCount; ++i)
+        EXPECT_EQ(ship->GetOutputFieldName(i), before.GetOutputFieldName(i)) << i;
+    EXPECT_EQ(ship->GetFormatFlags(), before.GetFormatFlags());
+    EXPECT_EQ(ship->GetId(), before.GetId());
+    EXPECT_EQ(ship->GetState(), kBlockUsable);
+    EXPECT_EQ(ship->GetOutputField(6), city);
+    EXPECT_EQ(static_cast<CCalcField*>(t.table.FindField("UsesCity"))->GetExpression(), "ShipCity");
+    EXPECT_EQ(GetLevelArray()[1].GetCriteria().GetExpression(), "ShipRegion = \"x\"");
+    EXPECT_TRUE(treeRenames.empty());
+
+    // It still parses into its fields.
+    t.SetRows({{Variant::text("123 Main St"), Variant::text("Springfield, IL 62701")}});
+    EXPECT_EQ(Value("ShipCity"), Variant::text("Springfield"));
+    EXPECT_EQ(Value("ShipRegion"), Variant::text("IL"));
+    EXPECT_EQ(Value("ShipZip"), Variant::text("62701"));
+
+    // With room for both, the same edit goes through whole.
+    t.table.RemoveField("Filler1");
+    ASSERT_TRUE(ApplyAddressBlock(ship, &edited, &t.table));
+    EXPECT_EQ(AddressField("ShipRegion"), city);
+    EXPECT_NE(AddressField("ShipCountry"), nullptr);
+    EXPECT_EQ(t.table.FindField("ShipZip"), nullptr);
+    EXPECT_EQ(ship->GetFormatFlags(), 1);
 }
 
 TEST_F(AddressBlockTest, DeleteRemovesTheOutputsAndTheirReferences)

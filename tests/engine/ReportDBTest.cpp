@@ -76,6 +76,28 @@ TEST_F(ReportDBTest, RenameKeepsIndexAndMap)
     EXPECT_EQ(table.FindField("TOTAL")->GetFieldIndex(), 0);
 }
 
+TEST_F(ReportDBTest, NamesOfTheWorkTablesOwnColumnsAreRefused)
+{
+    // A field of such a name would give its template's table a second column
+    // of that name, or take the place of the one the build reads.
+    ASSERT_TRUE(Add(MakeReal("Amount", kFieldNumeric, 1, 0, 0, 8)));
+    for (const char* name : {"_line", "_FILTER", "_L2line", "_line_1", "__tw_rowid", "ROWID"}) {
+        EXPECT_FALSE(Add(MakeReal(name, kFieldNumeric, 1, 0, 10, 8))) << name;
+        EXPECT_FALSE(Add(std::make_unique<FakeCalcField>(name, kFieldNumeric, 8, true))) << name;
+        EXPECT_EQ(table.FindField(name), nullptr) << name;
+        EXPECT_FALSE(table.RenameField("Amount", name)) << name;
+
+        const CDisplayField old(*table.FindDisplayField("Amount"), true);
+        CDisplayField renamed(old, true);
+        ASSERT_TRUE(renamed.GetField()->SetName(name));
+        EXPECT_FALSE(table.ApplyFieldChange(&old, &renamed, false)) << name;
+        EXPECT_NE(table.FindField("Amount"), nullptr) << name;
+        EXPECT_FALSE(table.ApplyFieldChange(nullptr, &renamed, false)) << name;
+        EXPECT_EQ(table.FindField(name), nullptr) << name;
+    }
+    EXPECT_EQ(table.GetFieldCount(), 1);
+}
+
 TEST_F(ReportDBTest, RecordLayoutSkipsTheCountField)
 {
     ASSERT_TRUE(Add(MakeReal("A", kFieldCharacter, 1, 0, 0, 5)));
