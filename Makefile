@@ -31,8 +31,23 @@ run: build
 	@if [ -x $(BUILD_DIR)/bin/tarnwick ]; then exec $(BUILD_DIR)/bin/tarnwick $(ARGS); \
 	 else echo "The program is not built yet: the libraries and tests are."; fi
 
+# The widget tests (label gui) run a second time with another default
+# fixed-pitch font, so that a test that holds for one font only cannot land.
+OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
+
 test: build
-	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	@status=0; \
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
+	usual=$$(fc-match -f '%{family[0]}' monospace); \
+	other=$$(FONTCONFIG_FILE=$(OTHER_FONTS) fc-match -f '%{family[0]}' monospace); \
+	if [ "$$usual" = "$$other" ]; then \
+	  echo "The widget tests cannot run under another font: monospace is $$usual under both font setups."; \
+	  exit 1; \
+	fi; \
+	echo "Widget tests again with monospace $$other instead of $$usual:"; \
+	FONTCONFIG_FILE=$(OTHER_FONTS) QT_QPA_PLATFORM=offscreen \
+	  ctest --test-dir $(BUILD_DIR) -L gui --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
+	exit $$status
 
 bench: build
 

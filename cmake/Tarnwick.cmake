@@ -21,7 +21,9 @@ endfunction()
 # A GoogleTest program registered with ctest. Each test process gets a fresh
 # XDG_CONFIG_HOME and the offscreen Qt platform from the shared test main, so
 # tests never see the user's settings or need a display. GUI makes the shared
-# main create a QApplication instead of a QCoreApplication.
+# main create a QApplication instead of a QCoreApplication, and labels the
+# tests "gui": `make test` runs those a second time under another default
+# fixed-pitch font (ctest -L gui), so a test that holds for one font only fails.
 function(tarnwick_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -34,9 +36,13 @@ function(tarnwick_test name)
   # Test code itself needs no optimisation, and GoogleTest's macros take twice as
   # long to compile with it; the libraries under test keep the build's own flags.
   target_compile_options(${name} PRIVATE -O0)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNWICK_BUILD_LIB_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  # One value each: a list value would be split into separate properties on
+  # its way to the discovered tests. The test main sets the offscreen platform.
+  set(properties ENVIRONMENT "TARNWICK_BUILD_LIB_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  if(T_GUI)
+    list(APPEND properties LABELS gui)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # tarnwick_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, built but never run by the tests.

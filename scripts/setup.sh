@@ -11,6 +11,9 @@ packages=(
   libxml2-dev libxslt1-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev
   fonts-dejavu-core
+  # A second fixed-pitch family: the widget tests run again under it
+  # (tests/support/fonts/other-monospace.conf); fc-match checks it is in force.
+  fonts-liberation fontconfig
 )
 # Only the fuzz targets need clang and its sanitizer runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then
