@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
 #include <condition_variable>
@@ -181,6 +182,26 @@ TEST(XmlResourceGate, EachThreadLoadsThroughItsOwnGate)
     EXPECT_TRUE(gatedOk);
     EXPECT_TRUE(ungatedOk);
     EXPECT_TRUE(holderOk);
+}
+
+TEST(XmlResourceGate, WithoutAGateLibxml2ReadsLocalFilesOnly)
+{
+    testsupport::LocalHttpServer server({{"/d.xml", {"200 OK", "<r/>"}}});
+    testsupport::TempDir dir;
+    const auto local = dir.write("d.xml", "<r/>");
+    const testsupport::TestFifo fifo(dir.file("pipe.xml"));
+    ASSERT_TRUE(fifo.made());
+    InstallXmlResourceLoader();
+    auto readsWithLibxml2 = [](const std::string& where) {
+        XmlDocOwner doc(xmlReadFile(where.c_str(), nullptr, XmlParseOptions()));
+        return doc != nullptr;
+    };
+    EXPECT_TRUE(readsWithLibxml2(local.string()));
+    EXPECT_FALSE(readsWithLibxml2(server.url("/d.xml")));
+    EXPECT_TRUE(server.requests().empty());
+    bool read = true;
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(2), [&] { read = readsWithLibxml2(fifo.path().string()); }));
+    EXPECT_FALSE(read);
 }
 
 TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
