@@ -1,6 +1,8 @@
 #include "buildengine/EngineTask.h"
 
+#include "buildengine/XmlContext.h"
 #include "core/Messages.h"
+#include "engine/ReportDB.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,11 @@ namespace {
 
 constexpr unsigned kTextBuildingTables = 250;
 constexpr unsigned kTextBuildingXml = 230;
+// "Not performed - the tables have not yet been built.": the level tables
+// could not be filled or joined.
+constexpr int kMsgTablesNotBuilt = 466;
+// An XML job without its settings and element tree.
+constexpr int kMsgNoOutputTree = 1439;
 
 } // namespace
 
@@ -24,7 +31,17 @@ void CEngineTask::ThreadInit()
 
 void CEngineTask::ThreadExit()
 {
-    PostNotification(Result() == 0 ? BUILD_DONE : BUILD_FAILED, 0);
+    if (Result() == 0)
+        PostNotification(BUILD_DONE, 0);
+    else
+        PostNotification(BUILD_FAILED, GetFailureMessageId());
+}
+
+void CEngineTask::NoteFailure(int messageId)
+{
+    // A stop asked for by the user or by the program (the abort flag) needs no message.
+    const bool stopped = IsCancelled() || AbortProcessingFlag().load();
+    m_failureMessageId.store(stopped ? 0 : messageId);
 }
 
 void CEngineTask::PostStatusText(std::string text, int sleepMs) const
@@ -53,7 +70,10 @@ void CEngineTask::PostProgressPos(long long done) const
 int CBuildTablesTask::Run()
 {
     PostStatusText(LoadResString(kTextBuildingTables));
-    return m_engine.PopulateLevelTables(m_templateNumber) ? 0 : 1;
+    if (m_engine.PopulateLevelTables(m_templateNumber))
+        return 0;
+    NoteFailure(kMsgTablesNotBuilt);
+    return 1;
 }
 
 int CBuildXMLTask::Run()
@@ -63,8 +83,10 @@ int CBuildXMLTask::Run()
     // A failed step ends the job: later steps would only work on stale tables
     // and could turn the failure into a reported success.
     if (m_engine.AreTablesOutOfDate()) {
-        if (!m_engine.PopulateLevelTables(-1))
+        if (!m_engine.PopulateLevelTables(-1)) {
+            NoteFailure(kMsgTablesNotBuilt);
             return 1;
+        }
         m_engine.SetTablesOutOfDate(false);
         m_engine.SetKnitNeeded(true);
         m_engine.SetPreviewOutOfDate(true);
@@ -73,8 +95,10 @@ int CBuildXMLTask::Run()
     if (IsCancelled())
         return 1;
     if (m_engine.IsKnitNeeded()) {
-        if (!m_engine.KnitLevelTablesTogether())
+        if (!m_engine.KnitLevelTablesTogether()) {
+            NoteFailure(kMsgTablesNotBuilt);
             return 1;
+        }
         m_engine.SetKnitNeeded(false);
         m_engine.SetPreviewOutOfDate(true);
     }
@@ -82,7 +106,11 @@ int CBuildXMLTask::Run()
     if (IsCancelled())
         return 1;
     const bool written = m_engine.OutputXML(m_settings.get());
-    return written && !IsCancelled() ? 0 : 1;
+    if (written && !IsCancelled())
+        return 0;
+    // The writer's own id; 0 when it has shown its message already.
+    NoteFailure(m_settings ? m_settings->GetErrorId() : kMsgNoOutputTree);
+    return 1;
 }
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include "buildengine/BuildProgress.h"
 #include "buildengine/ThreadJob.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,8 @@ public:
     bool StartTask(QObject* mainFrame) { return Start(mainFrame, WM_BUILD_PROGRESS); }
 
     void ThreadInit() override;
-    // Posts BUILD_DONE for result 0, else BUILD_FAILED.
+    // Posts BUILD_DONE for result 0, else BUILD_FAILED with the failure's
+    // message id as its argument.
     void ThreadExit() override;
 
     // BUILD_STATUS_TEXT, then a pause of sleepMs so the frame can show it.
@@ -50,8 +52,19 @@ public:
     // Followed by a yield so the GUI thread gets to paint.
     void PostProgressPos(long long done) const;
 
+    // The string id of the message that says why the job failed, so that the
+    // main frame can show it whatever step failed: 0 after success, after a
+    // cancel, or when the failing step has shown its message itself.
+    int GetFailureMessageId() const { return m_failureMessageId.load(); }
+
 protected:
+    // A failed step's message, unless the job was cancelled (the user knows why).
+    void NoteFailure(int messageId);
+
     IBuildEngine& m_engine;
+
+private:
+    std::atomic<int> m_failureMessageId{0};
 };
 
 class CBuildTablesTask : public CEngineTask {

@@ -3,13 +3,18 @@
 
 #include "ProgressRecorder.h"
 
+#include "buildengine/BuildStepHost.h"
 #include "buildengine/EngineTask.h"
+#include "buildengine/XmlContext.h"
+#include "schema/ElementNode.h"
+#include "schema/VirtualTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,9 +38,14 @@ public:
         Note("knit");
         return knitOk;
     }
-    bool OutputXML(CXMLContext*) override
+    bool OutputXML(CXMLContext* settings) override
     {
         Note("output");
+        // The real writer, which fails with its own message id.
+        if (writeForReal && settings) {
+            CQuietStepHost quiet;
+            return settings->WriteXml(quiet, nullptr);
+        }
         return outputOk;
     }
     bool AreTablesOutOfDate() const override { return tablesOutOfDate; }
@@ -53,6 +63,7 @@ public:
     bool populateOk = true;
     bool knitOk = true;
     bool outputOk = true;
+    bool writeForReal = false;
     std::atomic<bool> tablesOutOfDate{false};
     std::atomic<bool> knitNeeded{false};
     std::atomic<bool> previewOutOfDate{false};
@@ -184,4 +195,70 @@ TEST(EngineTask, ProgressPostsCarryTheirArguments)
         {BUILD_DONE, 0, ""},
     };
     EXPECT_EQ(frame.records, expected);
+}
+
+TEST(EngineTask, AFailedJobNamesTheMessageThatSaysWhy)
+{
+    constexpr long long kTablesNotBuilt = 466;     // "Not performed - the tables have not yet been built."
+    constexpr long long kCannotCreateFolder = 1427;
+    constexpr long long kNoOutputTree = 1439;
+    // XML settings whose folder cannot be made: the writer fails with 1427.
+    auto unwritable = [] {
+        auto settings = std::make_shared<CXMLContext>();
+        settings->SetFolder("/dev/null/out");
+        auto tree = std::make_shared<CVirtualTree>(true);
+        CElementNode root("Root");
+        CVirtualTreeNode* node = nullptr;
+        EXPECT_TRUE(tree->AddNode(&root, nullptr, node));
+        settings->SetTree(std::move(tree));
+        return settings;
+    };
+    const struct {
+        const char* what;
+        bool xml;
+        bool populateOk, knitOk, outputOk, writeForReal, withSettings;
+        int code;
+        long long argument;
+    } cases[] = {
+        {"tables built", false, true, true, true, false, false, BUILD_DONE, 0},
+        {"tables not built", false, false, true, true, false, false, BUILD_FAILED, kTablesNotBuilt},
+        {"XML: tables not built", true, false, true, true, false, true, BUILD_FAILED, kTablesNotBuilt},
+        {"XML: tables not joined", true, true, false, true, false, true, BUILD_FAILED, kTablesNotBuilt},
+        {"XML: the writer's own message", true, true, true, false, true, true, BUILD_FAILED, kCannotCreateFolder},
+        {"XML: no settings to write", true, true, true, false, false, false, BUILD_FAILED, kNoOutputTree},
+        {"XML written", true, true, true, true, false, true, BUILD_DONE, 0},
+    };
+    for (const auto& c : cases) {
+        RecordingEngine engine;
+        engine.tablesOutOfDate = true;
+        engine.populateOk = c.populateOk;
+        engine.knitOk = c.knitOk;
+        engine.outputOk = c.outputOk;
+        engine.writeForReal = c.writeForReal;
+        ProgressRecorder frame;
+        std::unique_ptr<CEngineTask> job;
+        if (c.xml) {
+            auto xml = std::make_unique<CBuildXMLTask>(engine);
+            if (c.withSettings)
+                xml->SetSettings(unwritable());
+            job = std::move(xml);
+        } else {
+            job = std::make_unique<CBuildTablesTask>(engine, -1);
+        }
+        RunToEnd(*job, frame);
+        ASSERT_FALSE(frame.records.empty()) << c.what;
+        EXPECT_EQ(frame.records.back().code, c.code) << c.what;
+        EXPECT_EQ(frame.records.back().argument, c.argument) << c.what;
+        EXPECT_EQ(job->GetFailureMessageId(), c.argument) << c.what;
+    }
+
+    // A job the user cancelled names nothing: the user knows why it stopped.
+    RecordingEngine engine;
+    engine.tablesOutOfDate = true;
+    ProgressRecorder frame;
+    CBuildXMLTask job(engine);
+    engine.cancelAfterPopulate = &job;
+    RunToEnd(job, frame);
+    EXPECT_EQ(frame.records.back().code, BUILD_FAILED);
+    EXPECT_EQ(frame.records.back().argument, 0);
 }
