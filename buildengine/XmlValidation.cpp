@@ -136,28 +136,6 @@ bool IsXs(const xmlNode* node, const char* local)
            xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
 }
 
-// The bytes libxml2 gets for a schema document: without its document type
-// declaration, so that parsing it declares, loads and substitutes nothing.
-std::string WithoutDtd(xmlDoc* doc, const std::string& bytes)
-{
-    if (!doc->intSubset && !doc->extSubset)
-        return bytes;
-    for (xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
-        if (dtd) {
-            xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
-            xmlFreeDtd(dtd);
-        }
-    }
-    doc->intSubset = nullptr;
-    doc->extSubset = nullptr;
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &text, &size);
-    std::string out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : "";
-    xmlFree(text);
-    return out;
-}
-
 // A schema and every document its includes, imports and redefines name, read
 // through one load. The documents libxml2 will ask for are in resources;
 // those that cannot be read are left out (libxml2 then reports the missing
@@ -204,7 +182,7 @@ bool ReadSchemaSet(const std::string& filePath, const std::string& name, Resourc
             XmlDocOwner partDoc = ReadXmlBytes(partBytes, part.location, &reason);
             if (!partDoc)
                 continue; // libxml2 reports it when it asks
-            set.resources[part.location] = WithoutDtd(partDoc.get(), partBytes);
+            set.resources[part.location] = XmlBytesWithoutDtd(partDoc.get(), partBytes);
             pending.emplace_back(part.location, partDoc.get());
             parts.push_back(std::move(partDoc));
         }

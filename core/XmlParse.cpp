@@ -93,6 +93,27 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
     return doc;
 }
 
+std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes)
+{
+    if (doc == nullptr || (!doc->intSubset && !doc->extSubset))
+        return bytes;
+    xmlDtd* const external = doc->extSubset != doc->intSubset ? doc->extSubset : nullptr;
+    for (xmlDtd* dtd : {doc->intSubset, external}) {
+        if (dtd) {
+            xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
+            xmlFreeDtd(dtd);
+        }
+    }
+    doc->intSubset = nullptr;
+    doc->extSubset = nullptr;
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &text, &size);
+    std::string out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : "";
+    xmlFree(text);
+    return out;
+}
+
 XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location, std::string* error)
 {
     ResolvedResource resource;

@@ -26,6 +26,13 @@ int XmlParseOptions();
 // references). Null with the parser's first message in error on failure.
 XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error = nullptr);
 
+// The bytes to hand libxml2 for a document it parses itself (a schema's
+// include or import, which it reads with entity substitution): bytes as they
+// are when the document (parsed from them) has no document type declaration,
+// else the document written out without it, so that libxml2 declares, loads
+// and substitutes nothing. The declaration is taken out of doc.
+std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes);
+
 // Resolves name against base and reads the document through the resource
 // loader (local file, or http/https within limits). location receives where it
 // was read from (a path or a URL).
