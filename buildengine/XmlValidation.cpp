@@ -149,45 +149,51 @@ struct SchemaSet {
 bool ReadSchemaSet(const std::string& filePath, const std::string& name, ResourceLoadSession& session,
                    SchemaSet& set, std::string& error)
 {
+    struct Read {
+        std::string location;
+        std::string bytes;
+        XmlDocOwner doc;
+    };
+    std::vector<Read> documents(1);
     ResolvedResource where;
-    std::string bytes;
-    if (!session.Load(filePath, name, where, bytes, error))
+    if (!session.Load(filePath, name, where, documents[0].bytes, error))
         return false;
-    set.main = ReadXmlBytes(bytes, where.location, &error);
-    if (!set.main)
+    documents[0].location = where.location;
+    documents[0].doc = ReadXmlBytes(documents[0].bytes, where.location, &error);
+    if (!documents[0].doc)
         return false;
-    std::vector<std::pair<std::string, xmlDoc*>> pending{{where.location, set.main.get()}};
-    std::vector<XmlDocOwner> parts;
     std::set<std::string> seen{NormalizeXmlLocation(where.location)};
-    while (!pending.empty()) {
-        const auto [location, doc] = pending.back();
-        pending.pop_back();
-        xmlNode* root = xmlDocGetRootElement(doc);
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        xmlNode* root = xmlDocGetRootElement(documents[i].doc.get());
         for (xmlNode* c = root ? root->children : nullptr; c; c = c->next) {
             if (!IsXs(c, "include") && !IsXs(c, "import") && !IsXs(c, "redefine"))
                 continue;
             const std::string named = AttributeValue(c, "schemaLocation", nullptr);
             ResolvedResource part;
-            std::string partBytes, reason;
-            if (named.empty() || !ResolveResource(location, named, part, reason) ||
+            std::string reason;
+            Read read;
+            if (named.empty() || !ResolveResource(documents[i].location, named, part, reason) ||
                 !seen.insert(NormalizeXmlLocation(part.location)).second)
                 continue;
-            if (!session.Read(part, partBytes, reason)) {
+            if (!session.Read(part, read.bytes, reason)) {
                 if (session.Spent()) {
                     error = session.SpentMessage();
                     return false;
                 }
                 continue;
             }
-            XmlDocOwner partDoc = ReadXmlBytes(partBytes, part.location, &reason);
-            if (!partDoc)
-                continue; // libxml2 reports it when it asks
-            set.resources[part.location] = XmlBytesWithoutDtd(partDoc.get(), partBytes);
-            pending.emplace_back(part.location, partDoc.get());
-            parts.push_back(std::move(partDoc));
+            read.location = part.location;
+            read.doc = ReadXmlBytes(read.bytes, part.location, &reason);
+            if (read.doc) // otherwise libxml2 reports it when it asks
+                documents.push_back(std::move(read));
         }
     }
-    return true;
+    // libxml2 parses the parts itself, and reads attributes of the main
+    // document with their entities: none of them keeps its DOCTYPE.
+    for (Read& read : documents)
+        set.resources[read.location] = XmlBytesWithoutDtd(read.doc.get(), read.bytes);
+    set.main = ReadXmlBytes(set.resources[documents[0].location], documents[0].location, &error);
+    return set.main != nullptr;
 }
 
 } // namespace
