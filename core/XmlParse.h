@@ -2,8 +2,9 @@
 // Reading XML documents with libxml2 the one safe way: no network access, no
 // entity substitution, no external DTD loading and no huge-document option,
 // errors kept instead of printed. External parts that libxml2 itself would
-// load (schema includes and imports, stylesheet imports) come only from the
-// resources an XmlResourceGate hands it.
+// load (schema includes and imports, DTD parts, stylesheet imports) come only
+// through the program's loader: from the resources the thread's
+// XmlResourceGate holds, or without a gate from local regular files.
 
 #include <libxml/tree.h>
 
