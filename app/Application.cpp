@@ -75,6 +75,10 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     m_services = &services;
     m_started = true;
 
+    // The process-wide objects first, before anything that may use them and
+    // before the first window.
+    services.CreateProcessObjects();
+
     // The four recent-file lists, each read as it is made.
     m_recentReports = std::make_unique<COvRecentFileList>(cmd::kRecentReportFirst, "Recent Report List", "File%d",
                                                           kRecentEntries, kRecentShown);

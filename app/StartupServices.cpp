@@ -12,9 +12,12 @@
 #include "core/WorkFiles.h"
 #include "engine/FormulaServices.h"
 #include "engine/PageHeaderTemplate.h"
+#include "engine/ProcessObjects.h"
 
 
 namespace tarnwick {
+
+void IStartupServices::CreateProcessObjects() { tarnwick::CreateProcessObjects(); }
 
 struct CSystemStartup::Objects {
     std::unique_ptr<CExtFileList> files;

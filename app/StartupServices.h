@@ -16,6 +16,11 @@ public:
     virtual ~IStartupServices() = default;
 
     // ---- Start-up ----
+    // The process-wide objects (template records, print and folder settings,
+    // formatter, address block list...), made in their fixed order before any
+    // window; the same for every start, so the default makes the real ones.
+    // They go at exit in the reverse order.
+    virtual void CreateProcessObjects();
     virtual void CreateInputFileList() = 0;
     // Loads and binds the page-source library (message 1277 and false when it fails).
     virtual bool LoadPageSource() = 0;

@@ -5,7 +5,11 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MainFrame.h"
 #include "app/StartupServices.h"
+#include "engine/AddressBlockList.h"
+#include "engine/LevelArray.h"
+#include "engine/ProcessObjects.h"
 #include "core/SettingsKeys.h"
 #include "engine/ElementTreeRenames.h"
 #include "schema/ElementTree.h"
@@ -21,6 +25,22 @@ namespace {
 
 class RecordingStartup final : public IStartupServices {
 public:
+    void CreateProcessObjects() override
+    {
+        steps.push_back("process objects");
+        tarnwick::CreateProcessObjects();
+        // What the objects hold when they are made, and whether a window came first.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<CMainFrame*>(widget))
+                ++framesBeforeObjects;
+        bool anyTemplate = false;
+        for (int level = 0; level < kLevelCount; ++level)
+            anyTemplate = anyTemplate || GetLevelArray()[level].IsUsed();
+        objectsAtStartValues = !anyTemplate && GetAddressBlockList().GetCount() == 0 &&
+                               GetFindState().findDialog == nullptr && GetFindState().searchDown &&
+                               GetViewSelectionBox().empty && GetRuleDashes() == std::string(kRuleTextLength, '-') &&
+                               GetRuleBlanks() == std::string(kRuleTextLength, ' ');
+    }
     void CreateInputFileList() override { steps.push_back("input file list"); }
     bool LoadPageSource() override
     {
@@ -57,6 +77,8 @@ public:
 
     std::vector<std::string> steps;
     bool pageSourceLoads = true;
+    int framesBeforeObjects = 0;
+    bool objectsAtStartValues = false;
     std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
 };
 
@@ -76,8 +98,8 @@ TEST(Startup, ServicesComeUpAndGoDownInTheirOrder)
     {
         CKestraApp app(std::make_unique<apptest::TextProfileStore>());
         ASSERT_EQ(app.InitInstance({}, services, false), CKestraApp::StartResult::Run);
-        EXPECT_EQ(services.steps, (std::vector<std::string>{"ui services", "input file list", "page source",
-                                                            "settings", "work folder", "formatter",
+        EXPECT_EQ(services.steps, (std::vector<std::string>{"process objects", "ui services", "input file list",
+                                                            "page source", "settings", "work folder", "formatter",
                                                             "formula services", "engine"}));
         ASSERT_NE(app.Frame(), nullptr);
         EXPECT_EQ(app.Document()->Title(), "Untitled");
@@ -89,6 +111,19 @@ TEST(Startup, ServicesComeUpAndGoDownInTheirOrder)
     }
     EXPECT_EQ(services.steps, (std::vector<std::string>{"~input file list", "~extraction", "~page source", "~engine",
                                                         "~work folder", "~ui services"}));
+}
+
+TEST(Startup, TheProcessWideObjectsComeBeforeTheFirstWindow)
+{
+    RecordingStartup services;
+    CKestraApp app(std::make_unique<apptest::TextProfileStore>());
+    ASSERT_EQ(app.InitInstance({}, services, false), CKestraApp::StartResult::Run);
+    ASSERT_FALSE(services.steps.empty());
+    EXPECT_EQ(services.steps.front(), "process objects");
+    EXPECT_EQ(services.framesBeforeObjects, 0);
+    EXPECT_TRUE(services.objectsAtStartValues);
+    ASSERT_NE(app.Frame(), nullptr);
+    app.ExitInstance();
 }
 
 TEST(Startup, FieldRenamesReachTheOutputTreeWhileTheProgramRuns)
