@@ -29,7 +29,7 @@ public:
     virtual bool IsKnitNeeded() const = 0;
     virtual void SetPreviewOutOfDate(bool outOfDate) = 0;
     virtual bool IsPreviewOutOfDate() const = 0;
-    // The message id a failed export or preview left; 0 when none.
+    // The message id a failed job left; 0 when none.
     virtual unsigned ErrorMessageId() const = 0;
     // Where the jobs post their progress.
     virtual void SetMainFrame(QObject* frame) = 0;
