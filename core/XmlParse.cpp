@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <filesystem>
 #include <mutex>
@@ -55,7 +56,13 @@ xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCt
 void InstallXmlResourceLoader()
 {
     static std::once_flag once;
-    std::call_once(once, [] { xmlSetExternalEntityLoader(&programLoader); });
+    std::call_once(once, [] {
+        // libxml2's process-wide tables are made here, once, before threads
+        // race to make them lazily (its schema types are not made safely).
+        xmlInitParser();
+        xmlSchemaInitTypes();
+        xmlSetExternalEntityLoader(&programLoader);
+    });
 }
 
 int XmlParseOptions()
