@@ -2,7 +2,6 @@
 
 #include "buildengine/XmlContext.h"
 #include "core/Messages.h"
-#include "engine/ReportDB.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -39,9 +38,7 @@ void CEngineTask::ThreadExit()
 
 void CEngineTask::NoteFailure(int messageId)
 {
-    // A stop asked for by the user or by the program (the abort flag) needs no message.
-    const bool stopped = IsCancelled() || AbortProcessingFlag().load();
-    m_failureMessageId.store(stopped ? 0 : messageId);
+    m_failureMessageId.store(IsCancelled() ? 0 : messageId);
 }
 
 void CEngineTask::PostStatusText(std::string text, int sleepMs) const
