@@ -26,6 +26,9 @@ struct MessagesFirst {
 struct Library {
     MessagesFirst messagesFirst; // made before, so destroyed after, the open reports
     std::map<std::uint16_t, std::unique_ptr<CPageSourceFile>> handles;
+    // The handle found last: a reader asks for one report line after line.
+    std::uint16_t lastHandle = 0;
+    CPageSourceFile* lastFile = nullptr;
     std::uint16_t counter = 0;
     int maxLineSize = pagefeed::kDefaultMaxLineSize;
     pagefeed::CLibrarySettings settings;
@@ -40,9 +43,15 @@ Library& Lib()
 
 CPageSourceFile* Find(std::uint16_t handle)
 {
-    auto& handles = Lib().handles;
-    const auto it = handles.find(handle);
-    return it == handles.end() ? nullptr : it->second.get();
+    Library& lib = Lib();
+    if (handle != 0 && handle == lib.lastHandle)
+        return lib.lastFile;
+    const auto it = lib.handles.find(handle);
+    if (it == lib.handles.end())
+        return nullptr;
+    lib.lastHandle = handle;
+    lib.lastFile = it->second.get();
+    return lib.lastFile;
 }
 
 // Applies a setting to an open report: TRUE, or FALSE for a handle that is not open.
@@ -93,11 +102,15 @@ int32_t PGFFileOpen(uint16_t* handle, const char* path, uint32_t pathBufferLengt
 
 int32_t PGFFileClose(uint16_t handle)
 {
-    auto& handles = Lib().handles;
-    const auto it = handles.find(handle);
-    if (it == handles.end())
+    Library& lib = Lib();
+    const auto it = lib.handles.find(handle);
+    if (it == lib.handles.end())
         return 0;
-    handles.erase(it);
+    if (handle == lib.lastHandle) {
+        lib.lastHandle = 0;
+        lib.lastFile = nullptr;
+    }
+    lib.handles.erase(it);
     return 1;
 }
 

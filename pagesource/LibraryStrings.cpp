@@ -1,8 +1,6 @@
 #include "pagesource/LibraryStrings.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QThread>
+#include "pagesource/WidgetBridge.h"
 
 namespace pagefeed {
 
@@ -69,12 +67,10 @@ void ShowLibraryMessage(int id, const std::string& text)
         sink(id, text);
         return;
     }
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!OnGuiThread())
         return;
-    // The texts are plain ASCII; report bytes never reach a box.
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(Title().data(), qsizetype(Title().size())),
-                          QString::fromLatin1(text.data(), qsizetype(text.size())));
+    if (const WidgetFunctions* widgets = GetWidgetFunctions())
+        widgets->showMessage(Title(), text);
 }
 
 void PrepareMessages()

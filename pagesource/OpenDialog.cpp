@@ -3,10 +3,7 @@
 #include "pagesource/LibrarySettings.h"
 #include "pagesource/LibraryStrings.h"
 #include "pagesource/PageFeed.h"
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QThread>
+#include "pagesource/WidgetBridge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,35 +93,13 @@ std::string CaseFreePattern(const std::string& extension)
     return pattern;
 }
 
-QString FromPath(const std::string& path)
-{
-    return QString::fromUtf8(path.data(), qsizetype(path.size()));
-}
-
+// The real dialog, from the widget module, on the application's thread only.
 bool ShowFileDialog(const DialogRequest& request, std::vector<std::string>& chosen, int& filterIndex)
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!OnGuiThread())
         return false;
-    QStringList filters;
-    for (const auto& f : request.nameFilters)
-        filters << FromPath(f);
-    QFileDialog dialog(static_cast<QWidget*>(request.owner), QString::fromLatin1(request.title.c_str()),
-                       FromPath(request.folder));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters(filters);
-    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    if (!request.defaultSuffix.empty())
-        dialog.setDefaultSuffix(FromPath(request.defaultSuffix));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    chosen.clear();
-    for (const QString& file : dialog.selectedFiles())
-        chosen.push_back(file.toStdString());
-    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    return !chosen.empty();
+    const WidgetFunctions* widgets = GetWidgetFunctions();
+    return widgets && widgets->chooseFiles(request, chosen, filterIndex);
 }
 
 std::string FolderOf(const std::string& path)

@@ -319,4 +319,40 @@ TEST_F(ExportsTest, OpenDialogWithoutAGuiReturnsAtOnce)
     EXPECT_STREQ(out, "unchanged");
 }
 
+TEST_F(ExportsTest, AHandleClosedRightAfterItWasReadIsGone)
+{
+    const uint16_t first = OpenReport("first\n");
+    EXPECT_EQ(Line(first, 0), "first");
+    EXPECT_EQ(lib.PGFFileClose(first), 1);
+    int result = -1;
+    EXPECT_EQ(Line(first, 0, &result), "<none>");
+    EXPECT_EQ(result, 0);
+    const uint16_t second = OpenReport("second\n", "s.prn");
+    EXPECT_EQ(Line(second, 0), "second");
+    EXPECT_EQ(Line(first, 0), "<none>");
+    lib.PGFFileClose(second);
+}
+
+// Reading reports, a long-line warning without a GUI included, loads no widget
+// library: a program that only extracts pays for Qt Core alone.
+TEST_F(ExportsTest, ReadingAReportLoadsNoWidgets)
+{
+    const uint16_t h = OpenReport(std::string(400, 'x') + "\nshort\n\fnext page\n");
+    lib.PGFFileSetMaxLineSize(100); // the first line is too long: a warning goes nowhere
+    EXPECT_EQ(lib.PGFFileGoToPage(h, 2), 1);
+    EXPECT_EQ(Line(h, 0), "next page");
+    lib.PGFFileSetMaxLineSize(256);
+    lib.PGFFileClose(h);
+    int fd = ::open("/proc/self/maps", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string maps;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        maps.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(maps.find("libQt6Widgets"), std::string::npos);
+    EXPECT_EQ(maps.find("libQt6Gui"), std::string::npos);
+    EXPECT_EQ(maps.find("libpagefeedui"), std::string::npos);
+}
+
 } // namespace

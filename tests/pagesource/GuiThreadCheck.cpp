@@ -3,6 +3,8 @@
 
 #include "PageFeedLibrary.h"
 #include "pagesource/LibraryStrings.h"
+#include "pagesource/WidgetBridge.h"
+#include "pagesource/ui/Widgets.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -30,6 +32,15 @@ void WhenModalAppears(std::function<void(QWidget*)> check)
     });
     timer->start(10);
 }
+
+// The library's code linked into this program looks for the widget module
+// beside the program, where there is none: it gets the widgets directly.
+class WidgetsLinked : public ::testing::Environment {
+public:
+    void SetUp() override { pagefeed::SetWidgetFunctions(pagefeed::WidgetModuleFunctions()); }
+    void TearDown() override { pagefeed::SetWidgetFunctions(nullptr); }
+};
+const auto* const kWidgets = ::testing::AddGlobalTestEnvironment(new WidgetsLinked);
 
 TEST(GuiThreadTest, NoBoxFromAnotherThread)
 {
