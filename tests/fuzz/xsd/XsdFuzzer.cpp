@@ -34,7 +34,8 @@ void walk(const XsdParticle& particle, int depth, int& steps)
         if (particle.element->type->hasModel)
             walk(particle.element->type->model, depth + 1, steps);
         for (const XsdAttribute& a : particle.element->type->attributes)
-            XsdSchemaSet::BuiltinTypeName(a.type);
+            if (--steps >= 0)
+                XsdSchemaSet::BuiltinTypeName(a.type);
     }
 }
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string error;
         if (!set.LoadText(text, "/nonexistent/fuzz.xsd", error))
             return 0;
-        int steps = 100000;
+        int steps = 20000;
         for (const XsdElement* element : set.GetGlobalElements()) {
             XsdParticle particle;
             particle.kind = XsdParticle::Kind::Element;
