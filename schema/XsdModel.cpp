@@ -114,11 +114,9 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
         error = Session().SpentMessage();
         return false;
     }
-    // The documents are held by the set; a session of its own is done with.
-    if (m_ownSession) {
-        m_session = nullptr;
-        m_ownSession.reset();
-    }
+    // The documents are held by the set: the load's session is done with.
+    m_session = nullptr;
+    m_ownSession.reset();
 
     for (const Document& d : m_docs) {
         xmlNode* root = xmlDocGetRootElement(d.doc.get());

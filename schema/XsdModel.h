@@ -89,8 +89,9 @@ public:
     bool Load(std::string_view pathOrUrl, std::string& error);
     // The same for a schema held in memory; location is its base.
     bool LoadText(std::string_view bytes, const std::string& location, std::string& error);
-    // Every read of a load goes through this session, which must outlive the
-    // load; without one the set makes its own with the default budget.
+    // Every read of the next load goes through this session, which must
+    // outlive that load; without one the set makes its own with the default
+    // budget. The set holds on to neither after the load.
     void SetLoadSession(ResourceLoadSession* session) { m_session = session; }
     // Forbids reading included and imported schemas (used by the fuzz target).
     void SetReadExternal(bool on) { m_readExternal = on; }

@@ -81,8 +81,6 @@ void keepFirstError(void* user, xmlErrorPtr error)
     }
 }
 
-} // namespace
-
 // Steps counted against one bound; once spent, the walk stops everywhere.
 class WalkSteps {
 public:
@@ -99,6 +97,8 @@ private:
     std::size_t m_steps = 0;
     bool m_spent = false;
 };
+
+} // namespace
 
 struct CXsdSchema::PathWalk {
     WalkSteps steps;
