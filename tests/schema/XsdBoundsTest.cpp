@@ -315,3 +315,70 @@ TEST(XsdBounds, CyclesOfGroupsEndInTheObjectModel)
     CXsdSchema schema;
     EXPECT_EQ(schema.LoadText(groups, "/nonexistent/cycle.xsd", false), kXsdCannotParse);
 }
+
+TEST(XsdBounds, LargeOrdinarySchemasStillLoad)
+{
+    // Far larger than real schemas in each direction the bounds watch, yet
+    // well inside them.
+    std::string manyTypes;
+    for (int t = 0; t < 2000; ++t) {
+        manyTypes += "<xs:element name='r" + n(t) + "'><xs:complexType><xs:sequence>";
+        for (int k = 0; k < 10; ++k)
+            manyTypes += "<xs:element name='e" + n(k) + "' type='xs:string'/>";
+        manyTypes += "</xs:sequence></xs:complexType></xs:element>";
+    }
+    std::string wideChoice = "<xs:element name='r'><xs:complexType><xs:choice maxOccurs='unbounded'>";
+    for (int k = 0; k < 1000; ++k)
+        wideChoice += "<xs:element name='e" + n(k) + "' type='xs:string'/>";
+    wideChoice += "</xs:choice></xs:complexType></xs:element>";
+    std::string substitutes = "<xs:element name='head' type='xs:string'/>";
+    for (int i = 0; i < 200; ++i)
+        substitutes += "<xs:element name='m" + n(i) + "' substitutionGroup='head' type='xs:string'/>";
+    substitutes += "<xs:element name='r'><xs:complexType><xs:sequence>";
+    for (int i = 0; i < 10; ++i)
+        substitutes += "<xs:element ref='head'/>";
+    substitutes += "</xs:sequence></xs:complexType></xs:element>";
+    std::string manyAttributes = "<xs:element name='r'><xs:complexType>";
+    for (int k = 0; k < 2000; ++k)
+        manyAttributes += "<xs:attribute name='a" + n(k) + "'/>";
+    manyAttributes += "</xs:complexType></xs:element>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"2000 elements of 10 children", xsd(manyTypes)},
+        {"a chain of 200 extensions", extensionChain(200)},
+        {"a choice of 1000 elements", xsd(wideChoice)},
+        {"10 references to a head of 200 substitutes", xsd(substitutes)},
+        {"2000 attributes on one element", xsd(manyAttributes)},
+    };
+    for (const auto& [name, text] : cases) {
+        CXsdSchema schema;
+        EXPECT_EQ(schema.LoadText(text, "/nonexistent/large.xsd", false), 0u) << name << ": "
+                                                                                << schema.GetParseError();
+    }
+}
+
+TEST(XsdBounds, TheChosenRootIsBuiltOnceFromItsFirstMatch)
+{
+    // Two children of one name lead to the chosen path: the first becomes the
+    // root, and the search ends there.
+    CXsdSchema schema;
+    ASSERT_EQ(schema.LoadText(xsd(R"(
+  <xs:element name='root'><xs:complexType><xs:sequence>
+    <xs:element name='a'><xs:complexType><xs:sequence><xs:element name='first' type='xs:string'/>
+    </xs:sequence></xs:complexType></xs:element>
+    <xs:element name='b' type='xs:string'/>
+    <xs:element name='a'><xs:complexType><xs:sequence><xs:element name='second' type='xs:string'/>
+    </xs:sequence></xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>)"),
+                              "/nonexistent/twice.xsd", false),
+              0u)
+        << schema.GetParseError();
+    CElementTree tree;
+    schema.m_rootElementPath = "root/a";
+    schema.BuildElementTree(tree);
+    ASSERT_EQ(tree.GetRootItems().size(), 1u);
+    const CElementTreeItem& root = *tree.GetRootItems().front();
+    EXPECT_EQ(root.GetNode().GetName(), "a");
+    ASSERT_EQ(root.GetChildCount(), 1);
+    EXPECT_EQ(root.GetChild(0)->GetNode().GetName(), "first");
+}
