@@ -2,6 +2,7 @@
 // relationship, and the settings outside the table that knitting refuses.
 
 #include "buildengine/KnitJoin.h"
+#include "core/FieldNames.h"
 #include "core/SettingsKeys.h"
 #include "engine/LevelArray.h"
 #include "support/TempDir.h"
@@ -87,6 +88,9 @@ TEST(KnitJoinNames, NamesOfTheCodesAndTheLinkColumn)
     EXPECT_EQ(GetJoinCodeName(-1), "");
     EXPECT_EQ(FormatLinkColumnName(3), "_L3line");
     EXPECT_EQ(FormatLinkColumnName(49), "_L49line");
+    // No field may take a link column's name.
+    for (int level = 0; level < kLevelCount; ++level)
+        EXPECT_TRUE(IsReservedColumnName(FormatLinkColumnName(level))) << level;
 }
 
 TEST(KnitJoinLevels, LevelsOutsideTheTemplatesAreRefused)

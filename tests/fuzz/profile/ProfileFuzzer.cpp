@@ -84,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (!profile.Load())
         return 0;
+    // No template hangs from itself, at any distance, and no element stands
+    // deeper than a profile is read back.
+    for (int level = 0; level < kLevelCount; ++level)
+        if (GetLevelArray().IsSelfOrAncestor(level, GetLevelArray()[level].GetParent()))
+            __builtin_trap();
+    live.elements.ForEachItem([](CElementTreeItem& item) {
+        if (item.GetDepth() >= kMaxElementDepth)
+            __builtin_trap();
+    });
     // A profile that was read writes a text that reads back to itself.
     const std::string first = live.Write();
     CProfile again(live.Targets());
