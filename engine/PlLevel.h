@@ -118,8 +118,8 @@ public:
     void SetFloating(bool floating) { m_floating = floating; }
 
     // Place among the templates. A number outside 0..49 means no parent. A
-    // record of a level array refuses (false, its parent unchanged) a parent
-    // that has it among its own ancestors: parent chains end, whatever sets them.
+    // record of a level array refuses (false, its parent unchanged) itself or
+    // one of its descendants as parent: parent chains end, whatever sets them.
     int GetParent() const { return m_parent; }
     bool SetParent(int parent);
     int GetDirection() const { return m_direction; }
