@@ -2,6 +2,7 @@
 
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/LoadContext.h"
+#include "core/ByteCopy.h"
 #include "core/DebugLog.h"
 #include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
@@ -213,8 +214,8 @@ void CExtractionSession::PadLine(std::string& line) const
 
 bool CExtractionSession::ReadLine(int& status)
 {
-    // Straight from the cache into the current line: no stop in a buffer.
-    status = m_cache->ReadNextLine(nullptr, nullptr, &m_line);
+    // Straight from the cache into the current line, padded on the way.
+    status = m_cache->ReadNextLinePadded(m_line, m_width);
     return status != 0;
 }
 
@@ -260,8 +261,8 @@ void CExtractionSession::CutField(CPumpContext& context, const FieldCut& cut, in
         return;
     const size_t n = std::min(text.size(), static_cast<size_t>(cut.length));
     char* target = record.data() + cut.recordOffset;
-    std::copy_n(text.data(), n, target);
-    std::fill(target + n, target + cut.length, ' ');
+    bytes::Copy(target, text.data(), n);
+    bytes::Fill(target + n, ' ', static_cast<size_t>(cut.length) - n);
 }
 
 void CExtractionSession::FeedLine(CPumpContext& context, int level, int recordLine, const std::string& line)

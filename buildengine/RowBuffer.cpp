@@ -1,5 +1,7 @@
 #include "buildengine/RowBuffer.h"
 
+#include "core/ByteCopy.h"
+
 namespace tarnwick {
 
 CBinding& CRowBuffer::Add(int ordinal, DbType type, std::uint32_t size)
@@ -84,7 +86,7 @@ bool CRowBuffer::SetStringValue(int index, std::string_view text)
     if (!binding || binding->size == 0)
         return false;
     const size_t keep = text.size() < binding->size ? text.size() : binding->size - 1;
-    binding->text.assign(text.data(), keep);
+    bytes::Assign(binding->text, text.substr(0, keep));
     MarkSet(*binding, static_cast<std::uint32_t>(keep));
     return true;
 }

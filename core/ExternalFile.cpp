@@ -1,5 +1,6 @@
 #include "core/ExternalFile.h"
 
+#include "core/ByteCopy.h"
 #include "core/PageSourceBinding.h"
 #include "core/PathUtils.h"
 #include "core/WorkFiles.h"
@@ -88,7 +89,7 @@ void ExternalFile::Close()
     }
 }
 
-int ExternalFile::GetLine(char* buffer, int bufferLength, int lineIndex)
+int ExternalFile::GetLine(char* buffer, int bufferLength, int lineIndex, int* textLength)
 {
     std::lock_guard guard(PageCacheLock());
     const CPageSourceLibrary& lib = GetPageSourceLibrary();
@@ -97,9 +98,11 @@ int ExternalFile::GetLine(char* buffer, int bufferLength, int lineIndex)
     const int result = lib.GetLine(m_handle, buffer, bufferLength, lineIndex);
     if (result != 0) {
         buffer[bufferLength - 1] = '\0';
-        const auto length = static_cast<unsigned>(std::strlen(buffer));
+        const auto length = static_cast<unsigned>(bytes::Find(buffer, static_cast<std::size_t>(bufferLength), '\0'));
         if (length > m_widestLine)
             m_widestLine = length;
+        if (textLength)
+            *textLength = static_cast<int>(length);
     }
     return result;
 }

@@ -52,8 +52,9 @@ public:
     void Close();
     bool IsOpen() const { return m_handle != 0; }
 
-    // 0 no line, 1 a line, 2 a line that starts a page.
-    int GetLine(char* buffer, int bufferLength, int lineIndex);
+    // 0 no line, 1 a line, 2 a line that starts a page; length, when given,
+    // receives the length of the text written to the buffer.
+    int GetLine(char* buffer, int bufferLength, int lineIndex, int* length = nullptr);
     bool GoToPage(int page);
     int GetLinesInPage(int page);
     bool FindPageWithString(const std::string& text, int startPage, int reserved, bool matchCase, int pageCount,

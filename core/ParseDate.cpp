@@ -1,9 +1,12 @@
 #include "core/ParseDate.h"
 
+#include "core/ByteCopy.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -38,15 +41,9 @@ bool isDateSeparator(char c) { return c == ',' || c == '-' || c == '.' || c == '
 // The text up to the stop character (or a zero byte).
 std::string_view untilStop(std::string_view text, char stop)
 {
-    std::size_t end = text.size();
-    if (end == 0)
-        return text;
-    if (const void* zero = std::memchr(text.data(), '\0', end))
-        end = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
-    if (stop != 0) {
-        if (const void* found = std::memchr(text.data(), stop, end))
-            end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    }
+    std::size_t end = bytes::Find(text.data(), text.size(), '\0');
+    if (stop != 0)
+        end = bytes::Find(text.data(), end, stop);
     return text.substr(0, end);
 }
 
@@ -273,6 +270,31 @@ bool listHasDateItem(std::string_view list)
     return false;
 }
 
+// listHasDateItem, remembered for the list asked last: every date of a
+// report is read with the same list.
+bool listHasDateItemRemembered(std::string_view list)
+{
+    thread_local char last[kMaxExtractionPatternLength + 1];
+    thread_local std::size_t lastSize = std::string_view::npos;
+    thread_local bool lastHas = false;
+    if (list.size() == lastSize && std::equal(list.begin(), list.end(), last))
+        return lastHas;
+    const bool has = listHasDateItem(list);
+    if (list.size() <= kMaxExtractionPatternLength) {
+        std::memcpy(last, list.data(), list.size());
+        lastSize = list.size();
+        lastHas = has;
+    }
+    return has;
+}
+
+// Days from 1970-01-01 to the OLE dates' day 0, 1899-12-30.
+std::int64_t oleEpochDays()
+{
+    static const std::int64_t epoch = DaysFromCivil(1899, 12, 30);
+    return epoch;
+}
+
 // The commonest date in a report: three groups of one to four digits with a
 // date separator between them, then nothing but white space. No time item can
 // take such a text (a time never ends at a date separator), so a list with a
@@ -442,13 +464,11 @@ bool ParseDateText(std::string_view text, DATE& out, const char* datePattern, co
     const std::string_view body = untilStop(text, stop);
 
     int plainYear = 0, plainMonth = 0, plainDay = 0;
-    if (!body.empty() && isDigit(body[0]) && listHasDateItem(list)
+    if (!body.empty() && isDigit(body[0]) && listHasDateItemRemembered(list)
         && readPlainDate(body, order, settings.startYearOffset, plainYear, plainMonth, plainDay)) {
-        // A whole day: no fields to carry, no seconds to round.
-        DATE value = 0;
-        if (!PartsToOleDate(plainYear, plainMonth, plainDay, 0, 0, 0, value))
-            return false;
-        out = value;
+        // A whole day, already checked as a calendar date of the years 1601 to
+        // 2400: no fields to carry, no seconds to round, no range to test.
+        out = static_cast<DATE>(DaysFromCivil(plainYear, plainMonth, plainDay) - oleEpochDays());
         return true;
     }
 

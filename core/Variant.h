@@ -2,6 +2,7 @@
 // The engine's field value: empty (no value), null, a 32-bit integer, a
 // number, an OLE date, a Windows-1252 text or a logical value.
 
+#include "core/ByteCopy.h"
 #include "core/OleDate.h"
 
 #include <cstdint>
@@ -59,7 +60,7 @@ public:
     void setText(std::string_view value)
     {
         m_type = VarType::Text;
-        m_text.assign(value);
+        bytes::Assign(m_text, value);
     }
 
     // Same kind and same value (texts compared byte for byte).

@@ -1,5 +1,6 @@
 #include "engine/EvaluationContext.h"
 
+#include "core/ByteCopy.h"
 #include "core/NumberUtils.h"
 #include "core/TextUtils.h"
 #include "engine/FormulaTokens.h"
@@ -49,7 +50,8 @@ void CRowData::Grow(int count)
 
 void CRowData::Invalidate()
 {
-    std::fill(m_valid.begin(), m_valid.end(), std::uint8_t{0});
+    // Once for every record loaded or row read.
+    bytes::Fill(reinterpret_cast<char*>(m_valid.data()), 0, m_valid.size());
 }
 
 

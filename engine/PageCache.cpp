@@ -1,5 +1,7 @@
 #include "engine/PageCache.h"
 
+#include "core/ByteCopy.h"
+
 #include "core/DebugLog.h"
 #include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
@@ -96,14 +98,15 @@ bool CGPageCache::LoadPage(int page, int slot)
     int widest = 0;
     bool pageBreak = false;
     for (;;) {
-        const int r = file->GetLine(buffer, sizeof buffer, read);
+        int length = 0;
+        const int r = file->GetLine(buffer, sizeof buffer, read, &length);
         if (r == 0)
             break;
         if (r == 2 && read > t && t > 1) {
             pageBreak = true;
             break;
         }
-        const std::string_view text(buffer);
+        const std::string_view text(buffer, static_cast<std::size_t>(length));
         ++read;
         p.GetLines().GetLine(read).SetText(text);
         widest = std::max(widest, static_cast<int>(text.size()));
@@ -307,22 +310,16 @@ bool CGPageCache::SetReadPosition(const TablePosition& position)
 
 bool CGPageCache::IsReadPositionValid() { return SetReadPosition(m_savedRead); }
 
-int CGPageCache::ReadNextLine(char* buffer, std::string_view* text, std::string* copy)
+template <class Deliver>
+int CGPageCache::ReadNext(Deliver&& deliver, bool& viewValid)
 {
+    viewValid = true;
     // Within a cached page nothing reaches the library: no lock, no validation.
     if (m_read.status != 0 && m_read.line >= 1) {
         const PlPage* p = GetPage(m_read.page);
         if (p && m_read.line < p->GetLineCount()) {
             if (const PlLine* l = p->GetLine(m_read.line)) {
-                if (buffer) {
-                    const size_t n = std::min(l->GetText().size(), static_cast<size_t>(kLineBufferSize - 1));
-                    std::memcpy(buffer, l->GetText().data(), n);
-                    buffer[n] = '\0';
-                }
-                if (text)
-                    *text = l->GetText();
-                if (copy)
-                    copy->assign(l->GetText());
+                deliver(l->GetText());
                 const int status = m_read.line == 1 ? 2 : 1;
                 ++m_read.line;
                 m_read.status = 1;
@@ -339,23 +336,46 @@ int CGPageCache::ReadNextLine(char* buffer, std::string_view* text, std::string*
     if (!l)
         return 0;
     const int readStatus = status;
-    if (buffer) {
-        const size_t n = std::min(l->GetText().size(), static_cast<size_t>(kLineBufferSize - 1));
-        std::memcpy(buffer, l->GetText().data(), n);
-        buffer[n] = '\0';
-    }
-    if (text)
-        *text = l->GetText();
-    if (copy)
-        copy->assign(l->GetText());
+    deliver(l->GetText());
     int nextPage = page, nextLine = line + 1, nextStatus = 0;
     if (GetValidPage(nextPage, nextLine, nextStatus))
         m_read = TablePosition{nextPage, nextLine, nextStatus, m_read.carried};
     else
         m_read = TablePosition{page, line, 0, m_read.carried}; // never read the same line again
-    if (text && GetPage(page) != p)
-        *text = {}; // the window moved past the page: the caller gets the buffer copy only
+    // The window may have moved past the line's page.
+    viewValid = GetPage(page) == p;
     return readStatus;
+}
+
+int CGPageCache::ReadNextLine(char* buffer, std::string_view* text, std::string* copy)
+{
+    bool viewValid = true;
+    const int status = ReadNext(
+        [&](const std::string& line) {
+            if (buffer) {
+                const size_t n = std::min(line.size(), static_cast<size_t>(kLineBufferSize - 1));
+                bytes::Copy(buffer, line.data(), n);
+                buffer[n] = '\0';
+            }
+            if (text)
+                *text = line;
+            if (copy)
+                bytes::Assign(*copy, line);
+        },
+        viewValid);
+    if (text && !viewValid)
+        *text = {}; // the caller gets the buffer copy only
+    return status;
+}
+
+int CGPageCache::ReadNextLinePadded(std::string& line, int width)
+{
+    bool viewValid = true;
+    return ReadNext(
+        [&](const std::string& text) {
+            bytes::AssignPadded(line, text, width > 0 ? static_cast<std::size_t>(width) : 0);
+        },
+        viewValid);
 }
 
 int CGPageCache::GetPreviousLinePosition(int& page, int& line)

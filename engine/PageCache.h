@@ -80,6 +80,9 @@ public:
     // given, holds kLineBufferSize bytes; text, when given, points into the cache
     // until the next call; line, when given, receives a copy of the text.
     int ReadNextLine(char* buffer, std::string_view* text = nullptr, std::string* line = nullptr);
+    // As ReadNextLine, the text copied into line and padded with blanks to width
+    // characters (a longer line whole), reusing the line's storage.
+    int ReadNextLinePadded(std::string& line, int width);
     int GetPreviousLinePosition(int& page, int& line);
 
     bool FindInPage(int page, std::string_view text, bool matchCase, int& line, int& column);
@@ -89,6 +92,10 @@ public:
 private:
     ExternalFile* File() const;
     void Rotate(int left);
+    // The read of the next line: deliver receives its text, valid until the
+    // window moves; viewValid tells whether it still is when this returns.
+    template <class Deliver>
+    int ReadNext(Deliver&& deliver, bool& viewValid);
 
     CExtFileList* m_files;
     IPageCacheOwner* m_owner;

@@ -3,6 +3,7 @@
 // within each template's current record (or a code), and the field segments to
 // highlight.
 
+#include "core/ByteCopy.h"
 #include "engine/LevelTypes.h"
 
 #include <array>
@@ -27,7 +28,7 @@ public:
 
     const std::string& GetText() const { return m_text; }
     // Replaces the text, keeping the buffer: page slots are reused page after page.
-    void SetText(std::string_view text) { m_text.assign(text); }
+    void SetText(std::string_view text) { bytes::Assign(m_text, text); }
     // The text of a column of a multi-column region; without a region, the line.
     const std::string& GetColumnText(int /*column*/) const { return m_text; }
 

@@ -1,5 +1,6 @@
 #include "engine/TableField.h"
 
+#include "core/ByteCopy.h"
 #include "core/Formatter.h"
 #include "core/FieldNames.h"
 #include "core/NumberUtils.h"
@@ -30,8 +31,7 @@ std::string_view LineSlice(std::string_view line, int column, int count)
 // Record text stops at the first zero byte, as the filler behind a short line.
 std::string_view UpToZero(std::string_view text)
 {
-    const auto zero = text.find('\0');
-    return zero == std::string_view::npos ? text : text.substr(0, zero);
+    return text.substr(0, bytes::Find(text.data(), text.size(), '\0'));
 }
 
 bool IsWhiteOnly(std::string_view text)
@@ -477,27 +477,31 @@ bool CRealField::CachesIn(const IFieldContext& context) const
     return !context.HasRecordBuffer();
 }
 
+bool CRealField::ReadRecord(Variant& out, IFieldContext& context) const
+{
+    if (GetType() == kFieldMemo) {
+        out.setText(m_memo);
+        return true;
+    }
+    // Read in place where the context allows it: this runs for every field
+    // of every record a build stores.
+    std::string_view view;
+    std::string text;
+    if (!context.GetRecordView(m_recordOffset, GetDataLength(), view)) {
+        if (!context.GetRecordText(m_recordOffset, GetDataLength(), text))
+            return false;
+        view = text;
+    }
+    ConvertRecordText(view, GetType(), GetLength(), GetDecimals(), out);
+    return true;
+}
+
 bool CRealField::EvaluateUncached(Variant& out, IFieldContext* context)
 {
     if (!context)
         return false;
-    if (context->HasRecordBuffer()) {
-        if (GetType() == kFieldMemo) {
-            out.setText(m_memo);
-            return true;
-        }
-        // Read in place where the context allows it: this runs for every field
-        // of every record a build stores.
-        std::string_view view;
-        std::string text;
-        if (!context->GetRecordView(m_recordOffset, GetDataLength(), view)) {
-            if (!context->GetRecordText(m_recordOffset, GetDataLength(), text))
-                return false;
-            view = text;
-        }
-        ConvertRecordText(view, GetType(), GetLength(), GetDecimals(), out);
-        return true;
-    }
+    if (context->HasRecordBuffer())
+        return ReadRecord(out, *context);
     return context->GetFieldColumnValue(*this, out);
 }
 
@@ -505,11 +509,11 @@ bool CRealField::Evaluate(Variant& out, IFieldContext* context)
 {
     if (!context)
         return false;
-    if (!CachesIn(*context))
-        return EvaluateUncached(out, context);
+    if (context->HasRecordBuffer())
+        return ReadRecord(out, *context);
     if (context->GetCachedValue(GetFieldIndex(), out))
         return true;
-    if (!EvaluateUncached(out, context))
+    if (!context->GetFieldColumnValue(*this, out))
         return false;
     context->StoreCachedValue(GetFieldIndex(), out);
     return true;

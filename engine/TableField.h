@@ -237,6 +237,12 @@ public:
     // Same template, line, column, width and floating members.
     bool SamePlacement(const CRealField& other) const;
 
+private:
+    // The value of the record being loaded, from the context's record buffer.
+    bool ReadRecord(Variant& out, IFieldContext& context) const;
+
+public:
+
     // Writes the field's text for the current record into the record at the
     // record offset; false when the record cannot hold it (nothing written).
     bool Extract(std::string& record);

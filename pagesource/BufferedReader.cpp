@@ -1,5 +1,7 @@
 #include "pagesource/BufferedReader.h"
 
+#include "core/ByteCopy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -137,9 +139,10 @@ char* CBufferedReader::ReadLine(char* dst, std::size_t size)
         if (!BytesAt(m_readPos, data, available) || available == 0)
             return total ? dst : nullptr; // at the end, the part read so far is the line
         const std::size_t limit = std::min(available, size - 1 - total);
-        const void* lf = std::memchr(data, '\n', limit);
-        const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : limit;
-        std::memcpy(dst + total, data, n);
+        const std::size_t at = tarnwick::bytes::Find(data, limit, '\n');
+        const bool lf = at < limit;
+        const std::size_t n = lf ? at + 1 : limit;
+        tarnwick::bytes::Copy(dst + total, data, n);
         total += n;
         m_readPos += n;
         dst[total] = '\0';

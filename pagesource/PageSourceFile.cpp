@@ -1,5 +1,7 @@
 #include "pagesource/PageSourceFile.h"
 
+#include "core/ByteCopy.h"
+
 #include "pagesource/CharTables.h"
 #include "pagesource/LibraryStrings.h"
 
@@ -67,7 +69,7 @@ void CPageSourceFile::ResizeBuffers()
 void CPageSourceFile::ForgetScannedLines()
 {
     m_scannedLines.clear();
-    m_scannedText.clear();
+    m_scannedBytes = 0; // the storage stays for the next page
     m_nextScanned = 0;
 }
 
@@ -166,7 +168,7 @@ int CPageSourceFile::GetLine(char* buffer, std::size_t bufferLength, int lineInd
     const int result = GetLine(lineIndex);
     if (result != kNoLine && buffer && bufferLength > 0) {
         const std::size_t n = std::min(m_cookedLength, bufferLength - 1);
-        std::memcpy(buffer, m_cooked.data(), n);
+        tarnwick::bytes::Copy(buffer, m_cooked.data(), n);
         buffer[n] = '\0';
     }
     return result;
@@ -218,7 +220,7 @@ int CPageSourceFile::ReplayLine(const ScannedLine& line, int lineIndex)
         m_pageStart = m_lineStart;
         newPage = true;
     }
-    std::memcpy(m_cooked.data(), m_scannedText.data() + line.textOffset, line.length);
+    tarnwick::bytes::Copy(m_cooked.data(), m_scannedText.data() + line.textOffset, line.length);
     m_cooked[line.length] = '\0';
     m_cookedLength = line.length;
     Seek(static_cast<std::int64_t>(line.next), 0);
@@ -299,7 +301,7 @@ int CPageSourceFile::CookLine(int lineIndex)
                 std::size_t j = SkipPlainText(bytes, i, stop);
                 while (j < stop && IsText(bytes[j]))
                     ++j;
-                std::memcpy(out + column, raw + i, j - i);
+                tarnwick::bytes::Copy(out + column, raw + i, j - i);
                 column += j - i;
                 i = j;
             } else {
@@ -412,11 +414,13 @@ int CPageSourceFile::CookLine(int lineIndex)
     m_cookedLength = textLength;
 
     // Kept in file order only, so that the lines can be searched by position.
-    if (m_recordScan && m_scannedLines.size() < kMaxScannedLines &&
-        m_scannedText.size() + textLength <= kMaxScannedBytes &&
+    if (m_recordScan && m_scannedLines.size() < kMaxScannedLines && m_scannedBytes + textLength <= kMaxScannedBytes &&
         (m_scannedLines.empty() || m_scannedLines.back().rawStart < rawStart)) {
-        m_scannedLines.push_back({rawStart, m_lineStart, ReadPosition(), m_scannedText.size(), textLength, pageMark});
-        m_scannedText.append(out, textLength);
+        if (m_scannedText.size() < m_scannedBytes + textLength)
+            m_scannedText.resize(std::max(m_scannedText.size() * 2, m_scannedBytes + textLength));
+        m_scannedLines.push_back({rawStart, m_lineStart, ReadPosition(), m_scannedBytes, textLength, pageMark});
+        tarnwick::bytes::Copy(m_scannedText.data() + m_scannedBytes, out, textLength);
+        m_scannedBytes += textLength;
     }
     return newPage ? kNewPageLine : kLine;
 }

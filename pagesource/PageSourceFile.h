@@ -135,7 +135,8 @@ private:
     // The lines of the page scanned last, in file order, while the settings
     // that shape cooked text stay the same (any change forgets them).
     std::vector<ScannedLine> m_scannedLines;
-    std::string m_scannedText;
+    std::vector<char> m_scannedText;    // their texts, back to back, in the first m_scannedBytes bytes
+    std::size_t m_scannedBytes = 0;
     std::size_t m_nextScanned = 0; // where the next sequential read is expected
     bool m_recordScan = false;     // a page scan is running: cooked lines are kept
 };
