@@ -101,7 +101,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     services.CreateWorkFolder();
     services.InstallFormatter();
     services.InstallFormulaServices();
-    m_engine = services.CreateEngine(*m_reportDB);
+    m_engine = services.CreateEngine(*m_reportDB, *m_elementTree);
     // While the trap bar edits, the report view shows its combined table; else
     // the application's. A build's worker never asks a window: it reads the
     // application's table, which editing leaves alone until OK.

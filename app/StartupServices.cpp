@@ -60,9 +60,9 @@ void CSystemStartup::InstallUiServices()
     InstallShellUi(std::make_shared<CShellUi>());
 }
 
-std::unique_ptr<IXmlEngineHost> CSystemStartup::CreateEngine(CReportDB& fields)
+std::unique_ptr<IXmlEngineHost> CSystemStartup::CreateEngine(CReportDB& fields, CElementTree& elements)
 {
-    return std::make_unique<CXmlEngineHost>(fields);
+    return std::make_unique<CXmlEngineHost>(fields, &elements);
 }
 
 void CSystemStartup::DeleteInputFileList()

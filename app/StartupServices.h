@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+class CElementTree;
 class CReportDB;
 class IXmlEngineHost;
 
@@ -33,7 +34,8 @@ public:
     // The message service and the shell services (progress, overwrite question, browser).
     virtual void InstallUiServices() = 0;
     // The build engine over the application's field table (it names the work database).
-    virtual std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields) = 0;
+    // The engine copies the element tree into each XML job it starts.
+    virtual std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields, CElementTree& elements) = 0;
 
     // ---- Shutdown ----
     virtual void DeleteInputFileList() = 0;
@@ -57,7 +59,7 @@ public:
     void InstallFormatter() override;
     void InstallFormulaServices() override;
     void InstallUiServices() override;
-    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields) override;
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields, CElementTree& elements) override;
 
     void DeleteInputFileList() override;
     void EndExtraction(IXmlEngineHost* engine) override;

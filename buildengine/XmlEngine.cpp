@@ -151,6 +151,9 @@ int CXmlEngine::CompleteJob(bool succeeded)
     const int oldState = m_state;
     if (m_job) {
         m_job->Wait(CThreadJob::kInfinite);
+        // Whichever step failed, the frame shows the job's word on why (none after a cancel);
+        // a tables job never writes XML, so the id of an earlier export must not stand.
+        m_errorMessageId = succeeded ? 0 : m_job->GetFailureMessageId();
         m_job.reset();
     }
     m_state = kEngineIdle;

@@ -79,7 +79,7 @@ public:
     void InstallFormatter() override {}
     void InstallFormulaServices() override {}
     void InstallUiServices() override { SetMessageService(messages); }
-    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&) override { return std::make_unique<CEngineSlot>(); }
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&, CElementTree&) override { return std::make_unique<CEngineSlot>(); }
     void DeleteInputFileList() override {}
     void EndExtraction(IXmlEngineHost*) override {}
     void UnloadPageSource() override {}

@@ -56,7 +56,7 @@ public:
         steps.push_back("ui services");
         SetMessageService(messages);
     }
-    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&) override
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&, CElementTree&) override
     {
         steps.push_back("engine");
         return std::make_unique<CEngineSlot>();

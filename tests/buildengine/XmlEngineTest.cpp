@@ -258,6 +258,35 @@ TEST_F(XmlEngineTest, ReportThatCannotBeReopenedFailsTheStep)
     EXPECT_EQ(messages->boxes().back().stringId, 1202u);
 }
 
+// The frame shows the engine's message after any failed job: a tables job that
+// fails names its own reason, never the one an earlier export left behind.
+TEST_F(XmlEngineTest, AFailedJobOfAnyKindLeavesItsOwnMessage)
+{
+    InvoiceReport();
+    engine->SetXmlJobPreparer([](CBuildXMLTask&, const CXMLContext*) { return true; });
+    ASSERT_TRUE(engine->StartBuildXML(nullptr, false));
+    EXPECT_EQ(FinishJob(), BUILD_FAILED);
+    EXPECT_EQ(engine->GetErrorMessageId(), kMsgNoOutputTree);
+
+    // The report can no longer be opened: the tables job fails with "tables not built".
+    const std::string path = *files.GetFirstFileName();
+    files.CloseAll();
+    std::uint16_t id = 0;
+    ASSERT_TRUE(files.AddFile(path, id));
+    ASSERT_TRUE(std::filesystem::remove(path));
+    table.SetTablesOutOfDate(true);
+    ASSERT_TRUE(engine->StartBuildTables(-1));
+    EXPECT_EQ(FinishJob(), BUILD_FAILED);
+    EXPECT_EQ(engine->GetErrorMessageId(), 466);
+
+    // A job that ends well leaves no message standing.
+    files.CloseAll();
+    UseReport({{"INVOICE 1000", "  ITEM 1"}}, "again.txt");
+    ASSERT_TRUE(engine->StartBuildTables(-1));
+    EXPECT_EQ(FinishJob(), BUILD_DONE);
+    EXPECT_EQ(engine->GetErrorMessageId(), 0);
+}
+
 class FakeTemplateSource : public IElementTemplateSource {
 public:
     bool HasRootItem() const override { return hasRoot; }
