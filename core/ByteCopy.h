@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick::bytes {
 
 // n bytes from source to target; the two must not overlap.
@@ -60,6 +64,22 @@ inline void Fill(char* target, char c, std::size_t n)
 // The position of the first c in the n bytes from text, n when there is none.
 inline std::size_t Find(const char* text, std::size_t n, char c)
 {
+#if defined(__SSE2__)
+    // Sixteen bytes a step, with the instructions every x86-64 processor has.
+    const __m128i pattern = _mm_set1_epi8(c);
+    std::size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern));
+        if (mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    for (; at < n; ++at) {
+        if (text[at] == c)
+            return at;
+    }
+    return n;
+#else
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
@@ -76,6 +96,7 @@ inline std::size_t Find(const char* text, std::size_t n, char c)
             return i;
     }
     return n;
+#endif
 }
 
 // True when the text lies (partly) in the storage of s.

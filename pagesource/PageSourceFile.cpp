@@ -9,6 +9,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pagefeed {
 
 namespace {
@@ -28,10 +32,23 @@ constexpr bool IsText(unsigned char c)
     return c >= 32 || c == kStoredControl;
 }
 
-// Skips whole 8-byte words without a byte below 32 (text needs no cooking); stops
-// at the word holding the first such byte, or where fewer than 8 bytes remain.
+// Skips bytes of 32 and above (text that needs no cooking) a block at a time:
+// stops at the first byte below 32, or in the last few bytes before stop
+// (the caller goes on byte by byte from there).
 std::size_t SkipPlainText(const unsigned char* bytes, std::size_t from, std::size_t stop)
 {
+#if defined(__SSE2__)
+    const __m128i highestControl = _mm_set1_epi8(31);
+    while (from + 16 <= stop) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+        // 0xFF where the byte, unsigned, is at most 31.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highestControl), chunk);
+        const int mask = _mm_movemask_epi8(control);
+        if (mask != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        from += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     while (from + 8 <= stop) {
@@ -63,11 +80,18 @@ void CPageSourceFile::ResizeBuffers()
     m_raw.assign(std::size_t(m_maxLineSize) + 261, '\0');
     m_cooked.assign(std::size_t(std::max<unsigned>(unsigned(m_maxLineSize), m_pageHeaderLength)) + 1, '\0');
     m_cookedLength = 0;
+    m_text = m_cooked.data();
     ForgetScannedLines();
 }
 
 void CPageSourceFile::ForgetScannedLines()
 {
+    // A line replayed from the scan keeps its text where Text() can give it.
+    if (m_text != m_cooked.data()) {
+        tarnwick::bytes::Copy(m_cooked.data(), m_text, m_cookedLength);
+        m_cooked[m_cookedLength] = '\0';
+        m_text = m_cooked.data();
+    }
     m_scannedLines.clear();
     m_scannedBytes = 0; // the storage stays for the next page
     m_nextScanned = 0;
@@ -168,7 +192,7 @@ int CPageSourceFile::GetLine(char* buffer, std::size_t bufferLength, int lineInd
     const int result = GetLine(lineIndex);
     if (result != kNoLine && buffer && bufferLength > 0) {
         const std::size_t n = std::min(m_cookedLength, bufferLength - 1);
-        tarnwick::bytes::Copy(buffer, m_cooked.data(), n);
+        tarnwick::bytes::Copy(buffer, m_text, n);
         buffer[n] = '\0';
     }
     return result;
@@ -220,8 +244,7 @@ int CPageSourceFile::ReplayLine(const ScannedLine& line, int lineIndex)
         m_pageStart = m_lineStart;
         newPage = true;
     }
-    tarnwick::bytes::Copy(m_cooked.data(), m_scannedText.data() + line.textOffset, line.length);
-    m_cooked[line.length] = '\0';
+    m_text = m_scannedText.data() + line.textOffset;
     m_cookedLength = line.length;
     Seek(static_cast<std::int64_t>(line.next), 0);
     return newPage ? kNewPageLine : kLine;
@@ -287,6 +310,7 @@ int CPageSourceFile::CookLine(int lineIndex)
 
     // Body.
     char* const out = m_cooked.data();
+    m_text = out;
     const std::size_t maxLine = std::size_t(m_maxLineSize);
     std::size_t column = 0;
     std::size_t overprint = 0; // the widest text seen before an overprint
@@ -414,13 +438,14 @@ int CPageSourceFile::CookLine(int lineIndex)
     m_cookedLength = textLength;
 
     // Kept in file order only, so that the lines can be searched by position.
-    if (m_recordScan && m_scannedLines.size() < kMaxScannedLines && m_scannedBytes + textLength <= kMaxScannedBytes &&
+    if (m_recordScan && m_scannedLines.size() < kMaxScannedLines && m_scannedBytes + textLength < kMaxScannedBytes &&
         (m_scannedLines.empty() || m_scannedLines.back().rawStart < rawStart)) {
-        if (m_scannedText.size() < m_scannedBytes + textLength)
-            m_scannedText.resize(std::max(m_scannedText.size() * 2, m_scannedBytes + textLength));
+        if (m_scannedText.size() < m_scannedBytes + textLength + 1)
+            m_scannedText.resize(std::max(m_scannedText.size() * 2, m_scannedBytes + textLength + 1));
         m_scannedLines.push_back({rawStart, m_lineStart, ReadPosition(), m_scannedBytes, textLength, pageMark});
         tarnwick::bytes::Copy(m_scannedText.data() + m_scannedBytes, out, textLength);
-        m_scannedBytes += textLength;
+        m_scannedText[m_scannedBytes + textLength] = '\0';
+        m_scannedBytes += textLength + 1;
     }
     return newPage ? kNewPageLine : kLine;
 }

@@ -36,12 +36,12 @@ public:
 
     // Cooks the next line: kNoLine at the end, kLine, or kNewPageLine when it starts
     // a page. lineIndex is the count of lines already read in the current page.
-    // The text stays in Text() until the next call.
+    // The text stays in Text() (NUL-terminated) until the next call.
     int GetLine(int lineIndex);
     // The same, copying at most bufferLength - 1 bytes of the text and a NUL into
     // buffer; on kNoLine the buffer is left as it was.
     int GetLine(char* buffer, std::size_t bufferLength, int lineIndex);
-    const char* Text() const { return m_cooked.data(); }
+    const char* Text() const { return m_text; }
     std::size_t TextLength() const { return m_cookedLength; }
 
     // Page index (built lazily).
@@ -132,10 +132,11 @@ private:
     std::vector<char> m_raw;    // maximum line size + 260, and room for a closing line feed
     std::vector<char> m_cooked; // the larger of the maximum line size and the header length, + 1
     std::size_t m_cookedLength = 0;
+    const char* m_text = nullptr; // the current line's text: in m_cooked, or a line kept from a scan
     // The lines of the page scanned last, in file order, while the settings
     // that shape cooked text stay the same (any change forgets them).
     std::vector<ScannedLine> m_scannedLines;
-    std::vector<char> m_scannedText;    // their texts, back to back, in the first m_scannedBytes bytes
+    std::vector<char> m_scannedText;    // their texts, each with a NUL, in the first m_scannedBytes bytes
     std::size_t m_scannedBytes = 0;
     std::size_t m_nextScanned = 0; // where the next sequential read is expected
     bool m_recordScan = false;     // a page scan is running: cooked lines are kept
