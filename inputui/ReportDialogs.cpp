@@ -1,6 +1,6 @@
 #include "inputui/ReportDialogs.h"
 
-#include "app/dialogbase/DialogIds.h"
+#include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"

@@ -2,7 +2,7 @@
 // The small dialogs of the report view: page setup, Go to Page and the choice
 // between several templates or fields found under the selection.
 
-#include "app/dialogbase/HelpDialog.h"
+#include "dialogbase/HelpDialog.h"
 #include "inputui/PageSetup.h"
 
 #include <QStringList>

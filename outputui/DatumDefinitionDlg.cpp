@@ -1,7 +1,7 @@
 #include "outputui/DatumDefinitionDlg.h"
 
-#include "app/dialogbase/ColorEdit.h"
-#include "app/dialogbase/DialogIds.h"
+#include "dialogbase/ColorEdit.h"
+#include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
 #include "core/TextUtils.h"
 #include "core/Win1252.h"

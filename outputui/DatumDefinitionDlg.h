@@ -9,7 +9,7 @@
 // browser comes in through CDatumDialogServices; without a browser the "..."
 // button stays disabled, without a suggester no template is suggested.
 
-#include "app/dialogbase/HelpDialog.h"
+#include "dialogbase/HelpDialog.h"
 #include "schema/Datum.h"
 
 #include <functional>

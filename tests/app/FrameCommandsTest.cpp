@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandIds.h"
-#include "app/dialogbase/DialogIds.h"
+#include "dialogbase/DialogIds.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "buildengine/BuildProgress.h"

@@ -2,10 +2,10 @@
 // contexts, the Help button, anchored controls and the size grip, pages that
 // refuse to be left, and the posted page change.
 
-#include "app/dialogbase/DialogIds.h"
-#include "app/dialogbase/HelpDialog.h"
-#include "app/dialogbase/HelpPropertySheet.h"
-#include "app/dialogbase/PropertyPage.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/HelpDialog.h"
+#include "dialogbase/HelpPropertySheet.h"
+#include "dialogbase/PropertyPage.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 

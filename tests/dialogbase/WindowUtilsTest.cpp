@@ -1,7 +1,7 @@
 // Numbers in window texts, coloured edits and moving windows.
 
-#include "app/dialogbase/ColorEdit.h"
-#include "app/dialogbase/WindowUtils.h"
+#include "dialogbase/ColorEdit.h"
+#include "dialogbase/WindowUtils.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 

@@ -4,7 +4,7 @@
 
 #include "outputui/DatumDefinitionDlg.h"
 
-#include "app/dialogbase/ColorEdit.h"
+#include "dialogbase/ColorEdit.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "engine/FormulaField.h"

@@ -9,7 +9,7 @@
 // WM_SET_ACTIVE_PAGE arrives as a posted event (PostSetActivePage), so a page
 // can ask for another page from inside its own handlers.
 
-#include "app/dialogbase/DlgItemResizer.h"
+#include "dialogbase/DlgItemResizer.h"
 
 #include <QDialog>
 #include <QEvent>

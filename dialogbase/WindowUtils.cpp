@@ -1,4 +1,4 @@
-#include "app/dialogbase/WindowUtils.h"
+#include "dialogbase/WindowUtils.h"
 
 #include "core/Messages.h"
 

@@ -1,4 +1,4 @@
-#include "app/dialogbase/DlgItemResizer.h"
+#include "dialogbase/DlgItemResizer.h"
 
 namespace tarnwick {
 

@@ -4,7 +4,7 @@
 // on it, for a change of tab as for OK. CResizablePage keeps the controls it
 // adds to its resizer anchored while the sheet grows.
 
-#include "app/dialogbase/DlgItemResizer.h"
+#include "dialogbase/DlgItemResizer.h"
 
 #include <QString>
 #include <QWidget>

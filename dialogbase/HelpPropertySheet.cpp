@@ -1,7 +1,7 @@
-#include "app/dialogbase/HelpPropertySheet.h"
+#include "dialogbase/HelpPropertySheet.h"
 
-#include "app/dialogbase/DialogIds.h"
-#include "app/dialogbase/PropertyPage.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/PropertyPage.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 

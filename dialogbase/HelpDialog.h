@@ -10,7 +10,7 @@
 // id as objectName. OnInitDialog runs once, just before the dialog is first
 // shown, after the derived class has made its controls.
 
-#include "app/dialogbase/DlgItemResizer.h"
+#include "dialogbase/DlgItemResizer.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/dialogbase/ColorEdit.h"
+#include "dialogbase/ColorEdit.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "app/dialogbase/HelpDialog.h"
+#include "dialogbase/HelpDialog.h"
 
-#include "app/dialogbase/DialogIds.h"
+#include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
 
 #include <QAbstractButton>

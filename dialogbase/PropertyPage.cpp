@@ -1,7 +1,7 @@
-#include "app/dialogbase/PropertyPage.h"
+#include "dialogbase/PropertyPage.h"
 
-#include "app/dialogbase/DialogIds.h"
-#include "app/dialogbase/HelpPropertySheet.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/HelpPropertySheet.h"
 
 #include <QResizeEvent>
 
