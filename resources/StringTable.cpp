@@ -1,17 +1,16 @@
 #include "resources/StringTable.h"
 
+#include "resources/StringTableParts.h"
+
 #include <algorithm>
-#include <array>
-#include <utility>
+#include <vector>
 
 namespace resources {
 
 namespace {
 
-using Row = std::pair<unsigned, std::string_view>;
-
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-constexpr Row kStrings[] = {
+constexpr StringRow kStrings[] = {
     {19, "Open Profile"},
     {20, "Save Profile as"},
     {21, "Tarnwick Profiles (*.pz)|*.pz"},
@@ -361,21 +360,32 @@ constexpr Row kStrings[] = {
 
 std::optional<std::string_view> lookupString(unsigned id)
 {
-    const Row* end = std::end(kStrings);
-    const Row* it = std::lower_bound(std::begin(kStrings), end, id,
-                                     [](const Row& row, unsigned key) { return row.first < key; });
-    if (it != end && it->first == id)
-        return it->second;
+    for (const StringTablePart part : StringTableParts()) {
+        const auto it = std::lower_bound(part.begin(), part.end(), id,
+                                         [](const StringRow& row, unsigned key) { return row.first < key; });
+        if (it != part.end() && it->first == id)
+            return it->second;
+    }
     return std::nullopt;
 }
 
 bool stringTableIsSorted()
 {
-    return std::is_sorted(std::begin(kStrings), std::end(kStrings),
-                          [](const Row& a, const Row& b) { return a.first < b.first; }) &&
-           std::adjacent_find(std::begin(kStrings), std::end(kStrings),
-                              [](const Row& a, const Row& b) { return a.first == b.first; }) ==
-               std::end(kStrings);
+    std::vector<unsigned> all;
+    for (const StringTablePart part : StringTableParts()) {
+        const bool ascending = std::adjacent_find(part.begin(), part.end(), [](const StringRow& a, const StringRow& b) {
+                                   return a.first >= b.first;
+                               }) == part.end();
+        if (!ascending)
+            return false;
+        for (const StringRow& row : part)
+            all.push_back(row.first);
+    }
+    // No id may stand in two parts: the lookup would give whichever it met first.
+    std::sort(all.begin(), all.end());
+    return std::adjacent_find(all.begin(), all.end()) == all.end();
 }
+
+StringTablePart CoreStrings() { return kStrings; }
 
 } // namespace resources
