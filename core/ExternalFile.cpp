@@ -92,6 +92,11 @@ void ExternalFile::Close()
 int ExternalFile::GetLine(char* buffer, int bufferLength, int lineIndex, int* textLength)
 {
     std::lock_guard guard(PageCacheLock());
+    return GetLineLocked(buffer, bufferLength, lineIndex, textLength);
+}
+
+int ExternalFile::GetLineLocked(char* buffer, int bufferLength, int lineIndex, int* textLength)
+{
     const CPageSourceLibrary& lib = GetPageSourceLibrary();
     if (!m_handle || !lib.IsLoaded() || !buffer || bufferLength <= 0)
         return 0;

@@ -55,6 +55,9 @@ public:
     // 0 no line, 1 a line, 2 a line that starts a page; length, when given,
     // receives the length of the text written to the buffer.
     int GetLine(char* buffer, int bufferLength, int lineIndex, int* length = nullptr);
+    // The same for a caller that holds PageCacheLock() already (a page read
+    // line after line), which is then not taken again for every line.
+    int GetLineLocked(char* buffer, int bufferLength, int lineIndex, int* length = nullptr);
     bool GoToPage(int page);
     int GetLinesInPage(int page);
     bool FindPageWithString(const std::string& text, int startPage, int reserved, bool matchCase, int pageCount,

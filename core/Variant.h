@@ -53,6 +53,19 @@ public:
         m_text.clear();
     }
 
+    // The other value, with this one's text storage kept; a value that is not
+    // a text copies no text.
+    void assign(const Variant& other)
+    {
+        m_type = other.m_type;
+        m_int = other.m_int;
+        m_number = other.m_number;
+        if (other.m_type == VarType::Text)
+            bytes::Assign(m_text, other.m_text);
+        else
+            m_text.clear();
+    }
+
     // In-place setters: the text's storage is kept for the next value, so a
     // value read for every row of a table allocates nothing once it has grown.
     void setNumber(double value) { setNumeric(VarType::Number, value); }

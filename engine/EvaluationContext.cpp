@@ -59,7 +59,7 @@ bool CRowData::SetValue(int slot, const Variant& value)
 {
     if (slot < 0 || static_cast<std::size_t>(slot) >= m_values.size())
         return false;
-    m_values[static_cast<std::size_t>(slot)] = value;
+    m_values[static_cast<std::size_t>(slot)].assign(value);
     m_valid[static_cast<std::size_t>(slot)] = 1;
     return true;
 }
@@ -184,7 +184,7 @@ bool CEvaluationContext::GetCachedValue(int fieldIndex, Variant& out) const
 {
     if (!m_rowData.IsValid(fieldIndex))
         return false;
-    out = m_rowData.GetValue(fieldIndex);
+    out.assign(m_rowData.GetValue(fieldIndex));
     return true;
 }
 

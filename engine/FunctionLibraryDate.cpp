@@ -84,8 +84,14 @@ bool CalendarParts(const COleDateTime& date, DateTimeParts& p)
     const double value = date.m_dt;
     if (!date.IsValid() || !std::isfinite(value) || value < kFirst || value >= kEnd)
         return false;
-    std::int64_t days = static_cast<std::int64_t>(std::trunc(value));
-    long long seconds = std::llround(OleDateTimeOfDay(value) * 86400.0);
+    const double whole = std::trunc(value);
+    std::int64_t days = static_cast<std::int64_t>(whole);
+    // The time of day in whole seconds, halves rounded up, as llround of
+    // OleDateTimeOfDay gives it (both parts of the sum are exact).
+    const double time = std::fabs(value - whole) * 86400.0;
+    long long seconds = static_cast<long long>(time);
+    if (time - static_cast<double>(seconds) >= 0.5)
+        ++seconds;
     if (seconds >= 86400) {
         seconds -= 86400;
         ++days;

@@ -99,7 +99,7 @@ bool CGPageCache::LoadPage(int page, int slot)
     bool pageBreak = false;
     for (;;) {
         int length = 0;
-        const int r = file->GetLine(buffer, sizeof buffer, read, &length);
+        const int r = file->GetLineLocked(buffer, sizeof buffer, read, &length); // the lock is held above
         if (r == 0)
             break;
         if (r == 2 && read > t && t > 1) {

@@ -2,6 +2,7 @@
 // One node of a formula's parse tree. The node also receives its value when
 // the tree is evaluated: a number, a text or a date, by its result type.
 
+#include "core/ByteCopy.h"
 #include "core/OleDate.h"
 #include "engine/FunctionLibrary.h"
 #include "engine/Lexer.h"
@@ -49,7 +50,11 @@ public:
     bool UsesDateFormat() const;
 
     // Text value helpers: the node's text is set (not null).
-    void SetText(std::string_view value) { string.assign(value); hasString = true; }
+    void SetText(std::string_view value)
+    {
+        bytes::Assign(string, value);
+        hasString = true;
+    }
     void ClearText() { string.clear(); hasString = false; }
 
     int resultType = 0;   // 0 none, 1 numeric, 2 date, 3 character

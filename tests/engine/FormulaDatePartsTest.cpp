@@ -25,6 +25,14 @@ TEST(FormulaDatePartsTest, PartsAgreeWithTheDateForEveryValue)
         MakeDate(9999, 12, 31) + 1, MakeDate(1601, 1, 1), MakeDate(2400, 12, 31, 12, 30, 30), MakeDate(1900, 2, 28),
         MakeDate(2000, 2, 29, 23, 59, 59), 1e300, -1e300, std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN()};
+    // Halves of seconds, where the rounding of the time of day decides (exact
+    // on day 0, nearly so on other days).
+    for (const int half : {1, 3, 86399, 172797, 172799}) {
+        values.push_back(half / 172800.0);
+        values.push_back(-half / 172800.0);
+        for (const double day : {MakeDate(2020, 2, 29), MakeDate(1899, 12, 29), MakeDate(1700, 3, 1)})
+            values.push_back(day < 0 ? day - half / 172800.0 : day + half / 172800.0);
+    }
     std::mt19937_64 random(24);
     std::uniform_real_distribution<double> anywhere(-700000.0, 3000000.0);
     for (int i = 0; i < 300; ++i)
