@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -143,6 +144,14 @@ void ConvertRecordText(std::string_view text, int type, int length, int decimals
         double number = 0;
         if (!ParseNumberText(text, number) || !IsWithinDigits(number, decimals))
             break;
+        // A whole number is what rounding to any count of decimals gives back
+        // (a zero without its sign): counts and codes need no rounding.
+        constexpr double kWholeOnly = 9007199254740992.0; // 2^53
+        if (decimals >= 0 && std::fabs(number) < kWholeOnly &&
+            static_cast<double>(static_cast<std::int64_t>(number)) == number) {
+            out.setNumber(number == 0 ? 0.0 : number);
+            return;
+        }
         out.setNumber(RoundToDecimals(number, decimals));
         return;
     }
