@@ -105,7 +105,6 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
     m_mainLocation = location;
     if (!AddDocument(bytes, location, "", error))
         return false;
-    m_resources[location] = std::string(bytes);
     m_seenLocations.insert(NormalizeXmlLocation(location));
     for (std::size_t i = 0; i < m_docs.size(); ++i)
         ReadReferences(i);
@@ -165,6 +164,17 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     XmlDocOwner doc = ReadXmlBytes(bytes, location, &error);
     if (!doc)
         return false;
+    // libxml2 parses the documents again with entity substitution on: it gets
+    // them without their DOCTYPE, so it declares, reads and substitutes
+    // nothing, and the set reads them the same way. A document that needs an
+    // entity its DOCTYPE declares is refused here.
+    const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
+    std::string withoutDtd = hasDtd ? XmlBytesWithoutDtd(doc.get(), {}) : std::string(bytes);
+    if (hasDtd) {
+        doc = ReadXmlBytes(withoutDtd, location, &error);
+        if (!doc)
+            return false;
+    }
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!isXs(root, "schema")) {
         error = "The document is not an XML Schema.";
@@ -177,6 +187,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     d.attributesQualified = collapse(attrUtf8(root, "attributeFormDefault")) == "qualified";
     d.doc = std::move(doc);
     m_docs.push_back(std::move(d));
+    m_resources[location] = std::move(withoutDtd);
     return true;
 }
 
@@ -206,8 +217,7 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
             continue;
         }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();
-        if (AddDocument(*bytes, resource.location, inherited, error))
-            m_resources[resource.location] = *bytes;
+        AddDocument(*bytes, resource.location, inherited, error);
     }
 }
 

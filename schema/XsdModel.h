@@ -96,7 +96,9 @@ public:
     // Forbids reading included and imported schemas (used by the fuzz target).
     void SetReadExternal(bool on) { m_readExternal = on; }
 
-    // Every document read, location -> bytes, for libxml2's own schema parse.
+    // Every document of the set, location -> bytes, for libxml2's own schema
+    // parse: as read, or written out again without the DOCTYPE they had (the
+    // set itself reads them so, too).
     const std::map<std::string, std::string>& GetResources() const { return m_resources; }
     const std::string& GetMainLocation() const { return m_mainLocation; }
     xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }

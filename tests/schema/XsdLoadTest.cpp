@@ -127,3 +127,52 @@ TEST(XsdLoad, APartNamedTwiceIsReadOnce)
     std::sort(requests.begin(), requests.end());
     EXPECT_EQ(requests, (std::vector<std::string>{"/s/a.xsd", "/s/common.xsd", "/s/main.xsd", "/s/sub/b.xsd"}));
 }
+
+TEST(XsdLoad, ADoctypeOfTheSchemaOrAPartSubstitutesNothing)
+{
+    // libxml2 gets each document without its DOCTYPE, as the check of an
+    // export does: a document that needs an entity its DOCTYPE declares is
+    // refused, the external entities named there are never read, and a
+    // DOCTYPE used by nothing changes nothing.
+    const std::string internal = "<!DOCTYPE xs:schema [\n<!ENTITY name 'r'>\n]>\n";
+    const std::string external = "<!DOCTYPE xs:schema [\n<!ENTITY % evil SYSTEM 'evil.dtd'>\n%evil;\n]>\n";
+    const std::string usesEntity = "<xs:element name='&name;' type='xs:string'/>";
+    const std::string plain = "<xs:element name='p' type='xs:string'/>";
+    struct Case {
+        const char* what;
+        std::string mainDoctype;
+        std::string mainBody;
+        std::string part;
+        unsigned result;
+    };
+    // The DOCTYPE goes after the XML declaration.
+    const auto withDoctype = [](const std::string& doctype, const std::string& text) {
+        const auto declarationEnd = text.find('\n') + 1;
+        return text.substr(0, declarationEnd) + doctype + text.substr(declarationEnd);
+    };
+    const Case cases[] = {
+        {"a part using an internal entity", "", "", withDoctype(internal, schemaText(usesEntity)), kXsdCannotParse},
+        {"a part naming an external entity", "", "", withDoctype(external, schemaText(plain)), 0u},
+        {"the main schema using an internal entity", internal, usesEntity, schemaText(plain), kXsdCannotParse},
+        {"the main schema naming an external entity", external, "", schemaText(plain), 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LocalHttpServer server({{"/part.xsd", {"200 OK", c.part}}});
+        server.set("/evil.dtd", {"200 OK", "<!ENTITY name 'r'>"});
+        testsupport::TempDir dir;
+        dir.write("evil.dtd", "<!ENTITY name 'r'>");
+        const std::string main = withDoctype(
+            c.mainDoctype, schemaText("<xs:include schemaLocation='" + server.url("/part.xsd") + "'/>" + c.mainBody));
+        CXsdSchema schema;
+        EXPECT_EQ(schema.Load(dir.write("main.xsd", main).string()), c.result) << schema.GetParseError();
+        if (c.result == 0) {
+            std::vector<std::string> roots;
+            schema.GetRootElementCandidates(roots, true);
+            EXPECT_TRUE(roots.empty()); // p has text only
+        }
+        // A refused main schema reads no part at all.
+        for (const std::string& request : server.requests())
+            EXPECT_EQ(request, "/part.xsd");
+    }
+}
