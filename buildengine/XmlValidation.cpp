@@ -7,6 +7,7 @@
 #include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
+#include "schema/XsdModel.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace tarnwick {
@@ -129,73 +129,6 @@ bool NamesXdrSchema(xmlNode* root)
     return false;
 }
 
-bool IsXs(const xmlNode* node, const char* local)
-{
-    return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-           xmlStrEqual(node->ns->href, reinterpret_cast<const xmlChar*>("http://www.w3.org/2001/XMLSchema")) &&
-           xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
-}
-
-// A schema and every document its includes, imports and redefines name, read
-// through one load. The documents libxml2 will ask for are in resources;
-// those that cannot be read are left out (libxml2 then reports the missing
-// include, or passes over an import as it does). False only when the schema
-// itself cannot be read, or the load's budget is spent.
-struct SchemaSet {
-    XmlDocOwner main;
-    std::map<std::string, std::string> resources;
-};
-
-bool ReadSchemaSet(const std::string& filePath, const std::string& name, ResourceLoadSession& session,
-                   SchemaSet& set, std::string& error)
-{
-    struct Read {
-        std::string location;
-        std::string bytes;
-        XmlDocOwner doc;
-    };
-    std::vector<Read> documents(1);
-    ResolvedResource where;
-    if (!session.Load(filePath, name, where, documents[0].bytes, error))
-        return false;
-    documents[0].location = where.location;
-    documents[0].doc = ReadXmlBytes(documents[0].bytes, where.location, &error);
-    if (!documents[0].doc)
-        return false;
-    std::set<std::string> seen{NormalizeXmlLocation(where.location)};
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        xmlNode* root = xmlDocGetRootElement(documents[i].doc.get());
-        for (xmlNode* c = root ? root->children : nullptr; c; c = c->next) {
-            if (!IsXs(c, "include") && !IsXs(c, "import") && !IsXs(c, "redefine"))
-                continue;
-            const std::string named = AttributeValue(c, "schemaLocation", nullptr);
-            ResolvedResource part;
-            std::string reason;
-            Read read;
-            if (named.empty() || !ResolveResource(documents[i].location, named, part, reason) ||
-                !seen.insert(NormalizeXmlLocation(part.location)).second)
-                continue;
-            if (!session.Read(part, read.bytes, reason)) {
-                if (session.Spent()) {
-                    error = session.SpentMessage();
-                    return false;
-                }
-                continue;
-            }
-            read.location = part.location;
-            read.doc = ReadXmlBytes(read.bytes, part.location, &reason);
-            if (read.doc) // otherwise libxml2 reports it when it asks
-                documents.push_back(std::move(read));
-        }
-    }
-    // libxml2 parses the parts itself, and reads attributes of the main
-    // document with their entities: none of them keeps its DOCTYPE.
-    for (Read& read : documents)
-        set.resources[read.location] = XmlBytesWithoutDtd(read.doc.get(), read.bytes);
-    set.main = ReadXmlBytes(set.resources[documents[0].location], documents[0].location, &error);
-    return set.main != nullptr;
-}
-
 } // namespace
 
 bool CXmlValidator::Fail(const XmlParseError& error)
@@ -286,12 +219,25 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         return true;
     }
 
-    SchemaSet set;
-    std::string error;
-    if (!ReadSchemaSet(path, location, session, set, error))
+    // The schema reader's own set reads the schema and every part it names
+    // in this load, hands on each without its DOCTYPE, and refuses a schema
+    // whose content models or attribute lists would unfold beyond its size
+    // bounds before libxml2 starts unfolding them.
+    ResolvedResource where;
+    std::string schemaBytes, error;
+    XsdSchemaSet set;
+    set.SetLoadSession(&session);
+    if (!session.Load(path, location, where, schemaBytes, error) ||
+        !set.LoadText(schemaBytes, where.location, error))
         return failWith("Cannot read the schema \"" + location + "\": " + error);
-    XmlResourceGate gate(std::move(set.resources));
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(set.main.get()));
+    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
+    XmlDocOwner main = mainBytes == set.GetResources().end()
+                           ? nullptr
+                           : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
+    if (!main)
+        return failWith("Cannot read the schema \"" + location + "\": " + error);
+    XmlResourceGate gate(set.GetResources());
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(main.get()));
     std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
     if (!schema)
         return failWith("Cannot parse the schema \"" + location + "\".");
