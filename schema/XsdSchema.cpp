@@ -116,6 +116,7 @@ struct CXsdSchema::TreeWalk {
     std::size_t datums = 0;
     std::size_t bytes = 0;
     bool stopped = false; // by a bound: the tree is cut short
+    bool tooDeep = false; // the tree refused nodes below its depth limit
     bool rootBuilt = false;
     // Searches for the rest of the root path (by its length) below a type
     // that found nothing, with the shallowest depth each was made from.
@@ -333,7 +334,7 @@ void CXsdSchema::CollectPaths(const std::vector<const XsdParticle*>& items, cons
     }
 }
 
-void CXsdSchema::BuildElementTree(CElementTree& tree)
+void CXsdSchema::BuildElementTree(CElementTree& tree, CElementTreeItem* parent)
 {
     if (!m_set || m_rootElementPath.empty())
         return;
@@ -341,9 +342,12 @@ void CXsdSchema::BuildElementTree(CElementTree& tree)
     for (const XsdParticle& p : m_globalParticles)
         items.push_back(&p);
     TreeWalk walk;
-    BuildLevel(items, nullptr, m_rootElementPath, 0, tree, walk);
+    BuildLevel(items, parent, m_rootElementPath, 0, tree, walk);
     if (walk.stopped || walk.steps.Spent())
         WriteDebugLog("The element tree of the schema was cut at " + std::to_string(walk.items) + " elements.");
+    if (walk.tooDeep)
+        WriteDebugLog("Elements of the schema deeper than " + std::to_string(kMaxElementDepth) +
+                      " levels were left out of the element tree.");
 }
 
 void CXsdSchema::ChoiceAudit(const XsdParticle& group, CElementTreeItem* item, CElementTree& tree, TreeWalk& walk)
@@ -481,6 +485,11 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
                 if (!walk.TakeNode(node))
                     return;
                 item = tree.InsertElement(std::move(node), parent);
+                if (item == nullptr) {
+                    // Refused by the tree (too deep): nothing is built below it.
+                    walk.tooDeep = true;
+                    continue;
+                }
                 if (!once)
                     audit(item, particle->minOccurs == 0 ? kAuditOptional : kAuditRequired,
                           FormatResString(204, occursText(particle->minOccurs).c_str(),
@@ -495,6 +504,9 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
                     if (const auto it = walk.searched.find(key); it != walk.searched.end() && it->second <= depth)
                         continue;
                     walk.searched[key] = depth;
+                    // Above the chosen top no item is made: the search goes
+                    // on under the branch's parent.
+                    item = parent;
                     childPath = rest;
                 } else {
                     CElementNode node(name);
@@ -502,6 +514,12 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
                     if (!walk.TakeNode(node))
                         return;
                     item = tree.InsertElement(std::move(node), parent);
+                    if (item == nullptr) {
+                        // The chosen top does not fit below the parent: nothing is built.
+                        walk.tooDeep = true;
+                        walk.rootBuilt = true;
+                        continue;
+                    }
                     isRoot = true;
                 }
             }
@@ -520,7 +538,8 @@ void CXsdSchema::BuildLevel(const std::vector<const XsdParticle*>& particles, CE
         addTextDatum(node, element, particle->minOccurs);
         if (!walk.TakeNode(node))
             return;
-        tree.InsertElement(std::move(node), parent);
+        if (tree.InsertElement(std::move(node), parent) == nullptr)
+            walk.tooDeep = true;
     }
 }
 

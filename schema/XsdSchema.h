@@ -55,10 +55,12 @@ public:
     // The walk is bounded by its steps and by the paths it lists, however the
     // schema's types refer to one another.
     bool GetRootElementCandidates(std::vector<std::string>& list, bool topmostOnly);
-    // Inserts the tree from the root element path down at the top level of the
-    // tree: the first element the path leads to becomes the root. Bounded by
-    // the steps of the walk and by the elements, datums and text it makes.
-    void BuildElementTree(CElementTree& tree);
+    // Inserts the tree from the root element path down under parent (at the
+    // top level of the tree when null): the first element the path leads to
+    // becomes the branch's top. Bounded by the steps of the walk and by the
+    // elements, datums and text it makes; what would stand deeper than the
+    // tree may hold is left out.
+    void BuildElementTree(CElementTree& tree, CElementTreeItem* parent = nullptr);
 
     // The chosen root: a global element's name or a path of names joined by "/".
     std::string m_rootElementPath;

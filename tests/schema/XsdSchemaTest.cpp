@@ -308,3 +308,55 @@ TEST_F(XsdSchemaTest, FanningOutSchemasStopAtTheirBounds)
     tree.ForEachItem([&](CElementTreeItem&) { ++items; });
     EXPECT_EQ(items, 50000u);
 }
+
+TEST_F(XsdSchemaTest, ABranchBuiltNearTheDepthLimitStopsThere)
+{
+    // root > a > b > c > d > e, each holding the next; e holds text and has an
+    // attribute-free sibling leaf, so both kinds of node meet the limit.
+    ASSERT_EQ(load(schema(R"(
+  <xs:element name='root'><xs:complexType><xs:sequence>
+    <xs:element name='a'><xs:complexType><xs:sequence>
+      <xs:element name='b'><xs:complexType><xs:sequence>
+        <xs:element name='c'><xs:complexType><xs:sequence>
+          <xs:element name='d'><xs:complexType><xs:sequence>
+            <xs:element name='e' type='xs:string'/><xs:element name='leaf' type='xs:int'/>
+          </xs:sequence></xs:complexType></xs:element>
+        </xs:sequence></xs:complexType></xs:element>
+      </xs:sequence></xs:complexType></xs:element>
+    </xs:sequence></xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>)")),
+              0u)
+        << xsd.GetParseError();
+    struct Case {
+        const char* path;
+        int parentDepth; // of the item the branch is built under
+        std::vector<std::string> built; // the names below that item, top down
+    };
+    const Case cases[] = {
+        {"root", kMaxElementDepth - 4, {"root", "a", "b"}},
+        {"root/a/b", kMaxElementDepth - 3, {"b", "c"}},
+        {"root/a/b/c", kMaxElementDepth - 3, {"c", "d"}}, // d's text leaves do not fit
+        {"root", kMaxElementDepth - 1, {}},     // not even the branch's top fits
+        {"root/a/c", kMaxElementDepth - 1, {}}, // a path that leads nowhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + std::string(" under depth ") + std::to_string(c.parentDepth));
+        CElementTree deep;
+        CElementTreeItem* parent = nullptr;
+        for (int depth = 0; depth <= c.parentDepth; ++depth)
+            parent = deep.InsertElement(CElementNode("n" + std::to_string(depth)), parent);
+        ASSERT_NE(parent, nullptr);
+        xsd.m_rootElementPath = c.path;
+        xsd.BuildElementTree(deep, parent);
+
+        // Nothing is left at the top level, and the branch goes down as far as it fits.
+        ASSERT_EQ(deep.GetRootItems().size(), 1u) << render(deep);
+        std::vector<std::string> below;
+        for (const CElementTreeItem* item = parent; item->GetChildCount() > 0;) {
+            item = item->GetChild(0);
+            below.push_back(item->GetNode().GetName());
+            EXPECT_LT(item->GetDepth(), kMaxElementDepth);
+        }
+        EXPECT_EQ(below, c.built);
+    }
+}
