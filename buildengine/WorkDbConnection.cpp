@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace tarnwick {
 
 namespace {
@@ -34,6 +36,8 @@ std::uint64_t ThreadToken()
 struct ConnectionPool {
     std::mutex mutex;
     std::map<std::pair<std::uint64_t, std::string>, std::weak_ptr<CWorkDbConnection>> entries;
+    // The connection opened last, kept open after its clients let it go.
+    std::shared_ptr<CWorkDbConnection> keeper;
 
     void Prune()
     {
@@ -43,6 +47,17 @@ struct ConnectionPool {
             else
                 ++it;
         }
+    }
+
+    // Lets the kept connection go when it is on the path; when the file goes
+    // too and nobody else holds the connection, it closes without a checkpoint.
+    void DropKeeper(const std::string& path, bool fileGoes)
+    {
+        if (!keeper || keeper->Path() != path)
+            return;
+        if (fileGoes && keeper.use_count() == 1)
+            keeper->SkipCheckpointAtClose();
+        keeper.reset();
     }
 };
 
@@ -67,7 +82,40 @@ bool Exists(const std::string& path)
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
 }
 
+bool RemoveFiles(const std::string& path)
+{
+    bool ok = true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        std::filesystem::remove(path + suffix, ec);
+        if (ec)
+            ok = false;
+    }
+    return ok;
+}
+
 } // namespace
+
+CWorkDbConnection::CWorkDbConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path))
+{
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0) {
+        m_device = static_cast<std::uint64_t>(st.st_dev);
+        m_inode = static_cast<std::uint64_t>(st.st_ino);
+    }
+}
+
+bool CWorkDbConnection::StillOpens(const std::string& path) const
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == m_device &&
+           static_cast<std::uint64_t>(st.st_ino) == m_inode;
+}
+
+void CWorkDbConnection::SkipCheckpointAtClose()
+{
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
 
 CWorkDbConnection::~CWorkDbConnection()
 {
@@ -105,8 +153,19 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
     pool.Prune();
     const auto key = std::make_pair(ThreadToken(), path);
     if (auto it = pool.entries.find(key); it != pool.entries.end()) {
-        result.connection = it->second.lock();
-        return result;
+        std::shared_ptr<CWorkDbConnection> found = it->second.lock();
+        if (found->StillOpens(path)) {
+            result.connection = std::move(found);
+            return result;
+        }
+        // The file was removed or replaced under the connection: its clients
+        // keep it, new ones get the file that is there now.
+        pool.entries.erase(it);
+        if (pool.keeper == found) {
+            if (pool.keeper.use_count() == 2)
+                pool.keeper->SkipCheckpointAtClose();
+            pool.keeper.reset();
+        }
     }
 
     if (path.empty()) {
@@ -143,7 +202,7 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
         result.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close_v2(db);
         if (result.created)
-            DeleteDatabaseFiles(path);
+            RemoveFiles(path);
         result.created = false;
         return result;
     };
@@ -177,6 +236,9 @@ CWorkDbConnection::OpenResult CWorkDbConnection::Acquire(const std::string& requ
 
     result.connection.reset(new CWorkDbConnection(db, path));
     pool.entries[key] = result.connection;
+    // Kept in place of the one kept before, which closes now unless clients
+    // still hold it; it is then not the last one open on the file either way.
+    pool.keeper = result.connection;
     return result;
 }
 
@@ -187,7 +249,12 @@ bool CWorkDbConnection::ReleaseAndDestroy(std::shared_ptr<CWorkDbConnection>& co
     ConnectionPool& pool = Pool();
     std::lock_guard lock(pool.mutex);
     const std::string path = connection->Path();
+    // The kept connection is no user: the file is to go with this one's close.
+    if (pool.keeper == connection)
+        pool.keeper.reset();
     const bool soleUser = connection.use_count() == 1;
+    if (soleUser)
+        connection->SkipCheckpointAtClose();
     connection.reset();
     pool.Prune();
     if (!soleUser)
@@ -196,19 +263,18 @@ bool CWorkDbConnection::ReleaseAndDestroy(std::shared_ptr<CWorkDbConnection>& co
         if (entry.first.second == path)
             return false;
     }
-    return DeleteDatabaseFiles(path);
+    pool.DropKeeper(path, true);
+    return RemoveFiles(path);
 }
 
 bool CWorkDbConnection::DeleteDatabaseFiles(const std::string& path)
 {
-    bool ok = true;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        std::error_code ec;
-        std::filesystem::remove(path + suffix, ec);
-        if (ec)
-            ok = false;
+    ConnectionPool& pool = Pool();
+    {
+        std::lock_guard lock(pool.mutex);
+        pool.DropKeeper(path.empty() ? path : NormalPath(path), true);
     }
-    return ok;
+    return RemoveFiles(path);
 }
 
 int CWorkDbConnection::JoinTransaction()

@@ -4,6 +4,11 @@
 // step (one per level table) write through one connection and one transaction
 // instead of locking each other out. Different threads get different
 // connections; the file runs in WAL mode so that readers never wait for them.
+//
+// The connection opened last stays open when its clients let it go: the file's
+// log is then not copied into the file each time a build step ends (the last
+// connection to close does that), only when it grows long, and not at all when
+// the file is removed.
 
 #include <sqlite3.h>
 
@@ -37,6 +42,8 @@ public:
     static bool ReleaseAndDestroy(std::shared_ptr<CWorkDbConnection>& connection);
 
     // Removes a work-database file and its companions; true when none is left.
+    // A connection kept open on the file is let go first, without copying its
+    // log into a file about to go.
     static bool DeleteDatabaseFiles(const std::string& path);
 
     sqlite3* Handle() const { return m_db; }
@@ -59,8 +66,13 @@ public:
     // Runs a statement without results; the SQLite result code.
     int Exec(const char* sql);
 
+    // True while the file at the path is the one this connection opened.
+    bool StillOpens(const std::string& path) const;
+    // The close copies nothing from the log into the file (the file is going).
+    void SkipCheckpointAtClose();
+
 private:
-    CWorkDbConnection(sqlite3* db, std::string path) : m_db(db), m_path(std::move(path)) {}
+    CWorkDbConnection(sqlite3* db, std::string path);
 
     // BEGIN and COMMIT run hundreds of times in a build: prepared once.
     int Run(sqlite3_stmt*& cached, const char* sql);
@@ -73,6 +85,8 @@ private:
     int m_participants = 0;
     std::uint64_t m_sharedRollbacks = 0;
     int m_tempIds = 0;
+    std::uint64_t m_device = 0; // the file opened, to tell it from one made later at the same path
+    std::uint64_t m_inode = 0;
 };
 
 } // namespace tarnwick
