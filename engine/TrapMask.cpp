@@ -191,13 +191,23 @@ bool CTrapMask::MatchFixed(std::string_view line) const
         return true;
     int orState = 1;
     const size_t len = line.size();
+    const TrapColumnTest* tests = m_tests.data();
     size_t k = 0;
     for (; k < m_ops.size(); ++k) {
         const Op& op = m_ops[k];
         if (op.column >= len)
             break;
-        if (!TestColumn(op.column, static_cast<unsigned char>(line[op.column]), orState))
+        // The op carries its column's test: one look-up less for every column of every line.
+        const TrapColumnTest& t = tests[op.test];
+        const auto c = static_cast<unsigned char>(line[op.column]);
+        if (t.kind == TrapColumnTest::NumericOr) {
+            if (GetTrapCharClasses().digit[c])
+                orState = 2;
+            else if (orState == 1)
+                orState = 0;
+        } else if (!t.Accepts(c)) {
             return false;
+        }
     }
     if (k < m_ops.size()) {
         const unsigned pe = m_ops[k].pastEnd;
