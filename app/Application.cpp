@@ -148,12 +148,15 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
         if (CPelicorDoc* report = GetReportDoc())
             report->CloseInputFiles();
     };
+    hooks.rebuildFrame = [frame] { frame->RebuildTemplateTree(); };
     hooks.afterLoad = [frame] { frame->AfterProfileLoaded(); };
     hooks.afterLoadReport = [] {
         if (CExtFileList* files = GetExtFileList(); files && files->GetCurrentFile())
             files->ApplyPageSettings();
     };
-    hooks.loadReport = [this](const std::string& path) { return m_doc->LoadReport(path); };
+    // A report loaded from the command line or by Yes to "not a profile" comes
+    // the frame's way, so it joins the recent reports too.
+    hooks.loadReport = [frame](const std::string& path) { return frame->LoadReport(path); };
     hooks.updateAllViews = [frame] { frame->UpdateAllViews(); };
     m_doc->SetHooks(std::move(hooks));
     if (CExtFileList* files = GetExtFileList())

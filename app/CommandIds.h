@@ -47,6 +47,9 @@ inline constexpr int kEditTemplate = 32851;
 inline constexpr int kDeleteTemplate = 32852;
 inline constexpr int kRenameTemplate = 32857;
 inline constexpr int kPromoteTemplate = 32861;
+// Demote under the n-th other sibling: the template tree's context menu.
+inline constexpr int kDemoteTemplateFirst = 32864;
+inline constexpr int kDemoteTemplateLast = 32879;
 inline constexpr int kVerify = 9369;
 
 // Output

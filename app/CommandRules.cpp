@@ -56,6 +56,27 @@ CommandUpdate IncludeStylesheet(const CommandState& s)
     return {enabled, enabled && s.includeStylesheet, {}};
 }
 
+CommandUpdate LoadReport(const CommandState& s) { return {!s.editingTemplate && s.engineIdle, {}, {}}; }
+
+CommandUpdate TemplateSelectionCommand(const CommandState& s)
+{
+    // A build's worker reads the templates' parents and order, and the trap
+    // bar holds the edited template: the tree changes only when neither does.
+    return {s.engineIdle && !s.editingTemplate && s.templateSelected && !s.templateSelectionIsRoot, {}, {}};
+}
+
+CommandUpdate PromoteTemplate(const CommandState& s)
+{
+    return {TemplateSelectionCommand(s).enabled && !s.templateParentIsRoot, {}, {}};
+}
+
+CommandUpdate DemoteTemplate(const CommandState& s)
+{
+    return {TemplateSelectionCommand(s).enabled && s.templateSiblings > 0, {}, {}};
+}
+
+CommandUpdate InputOptions(const CommandState& s) { return {s.engineIdle, {}, {}}; }
+
 CommandUpdate Always(const CommandState&) { return {true, {}, {}}; }
 
 CommandUpdate NotYetAvailable(const CommandState&) { return {false, {}, {}}; }
@@ -70,7 +91,15 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
     case kCloseAll:
         return rules::FileCommand(s);
     case kRecentProfileFirst:
+    case kRecentReportFirst:
         return rules::RecentMenu(s);
+    case kLoadReport:
+        return rules::LoadReport(s);
+    case kDeleteTemplate:
+    case kRenameTemplate:
+        return rules::TemplateSelectionCommand(s);
+    case kPromoteTemplate:
+        return rules::PromoteTemplate(s);
     case kInputMode:
         return rules::InputMode(s);
     case kOutputMode:
@@ -97,6 +126,8 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
     case kToggleMode: // refuses itself while a template is edited
         return rules::Always(s);
     default:
+        if (id >= kDemoteTemplateFirst && id <= kDemoteTemplateLast)
+            return rules::DemoteTemplate(s);
         return rules::NotYetAvailable(s);
     }
 }

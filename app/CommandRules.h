@@ -25,6 +25,11 @@ struct CommandState {
     bool includeStylesheet = false;
     bool recentListExists = true;
     bool recentListEmpty = true;
+    // The template tree's selection.
+    bool templateSelected = false;
+    bool templateSelectionIsRoot = false;
+    bool templateParentIsRoot = false;   // the selection stands directly under the root
+    int templateSiblings = 0;            // the other children of the selection's parent
 };
 
 struct CommandUpdate {
@@ -50,6 +55,18 @@ CommandUpdate TreeBar(const CommandState& s);
 // Validate (32847) and Include Stylesheet (32881): need the path; checked only while enabled.
 CommandUpdate Validate(const CommandState& s);
 CommandUpdate IncludeStylesheet(const CommandState& s);
+// Load Report (32775): not while a template is edited, nor while a build
+// reads the report that loading another would close.
+CommandUpdate LoadReport(const CommandState& s);
+// Delete (32852) and Rename (32857) of a template: a selection that is not the
+// root; no build reads the templates and none is being edited.
+CommandUpdate TemplateSelectionCommand(const CommandState& s);
+// Promote (32861): as Delete, and the selection's parent is not the root.
+CommandUpdate PromoteTemplate(const CommandState& s);
+// The demote entries 32864-32879: as Delete, and the selection has siblings.
+CommandUpdate DemoteTemplate(const CommandState& s);
+// Input Options (32773): not while a build reads the report its OK re-pages.
+CommandUpdate InputOptions(const CommandState& s);
 // Commands that are always there: About, Help, Print Setup, Save, Save As, Exit.
 CommandUpdate Always(const CommandState& s);
 // Commands whose work belongs to a part of the program not built yet.

@@ -4,12 +4,15 @@
 #include "app/Commands.h"
 #include "app/DialogPrompts.h"
 #include "app/EngineHost.h"
+#include "app/LoadReportDialog.h"
 #include "app/MainView.h"
 #include "app/ProfileDocument.h"
 #include "app/ProgramSettings.h"
 #include "app/RecentFileList.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
+#include "app/TemplateTreeCtrl.h"
+#include "app/TemplateTreeHost.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "browsercontrol/BrowserWrapper.h"
@@ -20,6 +23,7 @@
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
+#include "engine/TreeWiz.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/PageSetup.h"
 #include "inputui/PrintSettings.h"
@@ -53,6 +57,7 @@ namespace {
 constexpr int kRecentCount = 8;
 constexpr unsigned kVersionString = 129;
 constexpr int kMaxStatusMessage = 127;
+constexpr unsigned kDeleteTemplateQuestion = 238;
 
 } // namespace
 
@@ -126,6 +131,70 @@ private:
     CMainFrame& m_frame;
 };
 
+class CMainFrame::TemplateTreeHost : public ITemplateTreeHost {
+public:
+    explicit TemplateTreeHost(CMainFrame& frame) : m_frame(frame) {}
+    bool CanChangeTemplates() const override
+    {
+        return !m_frame.m_editingTemplate && (!m_frame.m_services.engine || m_frame.m_services.engine->IsIdle());
+    }
+    bool IsCommandEnabled(int id) override
+    {
+        m_frame.UpdateCommands();
+        const QAction* action = m_frame.Action(id);
+        return action && action->isEnabled();
+    }
+    void SendCommand(int id) override { m_frame.SendCommand(id); }
+    bool RenameTemplate(int level, const std::string& name) override
+    {
+        CKestraDoc* doc = m_frame.m_services.doc;
+        if (!doc)
+            return false;
+        doc->RenameTemplate(level, name);
+        return true;
+    }
+    void ClearTemplate(int level) override
+    {
+        if (CGViewWnd* report = m_frame.ReportView())
+            report->ClearTemplates(level);
+        // A view without the field table leaves the record: it goes all the same.
+        if (IsValidLevel(level) && GetLevelArray()[level].IsUsed()) {
+            GetLevelArray().ReplaceRegionLevel(level, -1);
+            GetLevelArray()[level].Clear();
+        }
+    }
+    void TemplatesChanged() override { m_frame.OnTemplatesChanged(); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+namespace {
+
+// The new template's scans when no report view shows a report: no pages.
+class NoReportPages final : public IReportPages {
+public:
+    int GetPageCount() override { return 0; }
+    const PlPage* LoadPage(int) override { return nullptr; }
+};
+
+void insertTemplateChildren(CTemplateTreeCtrl& tree, QTreeWidgetItem* parentItem, int parent, int depth)
+{
+    const CLevelArray& levels = GetLevelArray();
+    if (depth > kLevelCount)
+        return; // parents form no cycle; a damaged record array cannot loop here either
+    for (int level = 0; level < kLevelCount; ++level) {
+        if (!levels[level].IsUsed() || levels[level].GetParent() != parent || level == parent)
+            continue;
+        QTreeWidgetItem* item = tree.InsertTemplateItem(level, parentItem);
+        if (!item)
+            return; // the rest of this level is skipped
+        insertTemplateChildren(tree, item, level, depth + 1);
+    }
+}
+
+} // namespace
+
 CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
     setObjectName(QStringLiteral("MainFrame"));
@@ -145,6 +214,8 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
     m_treeBar = new CTreeBar(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_treeBar);
     m_treeBar->SetMode(m_mode);
+    m_templateTreeHost = std::make_unique<TemplateTreeHost>(*this);
+    m_treeBar->TemplateTree()->SetHost(m_templateTreeHost.get());
 
     connectCommands();
     connect(m_statusBar, &CStatusBarEx::cancelRequested, this, &CMainFrame::OnCancelJob);
@@ -206,6 +277,8 @@ CMainFrame::~CMainFrame()
         report->SetFrame(nullptr);
         report->SetStatusSink(nullptr);
     }
+    if (m_treeBar)
+        m_treeBar->TemplateTree()->SetHost(nullptr);
 }
 
 // ---------------------------------------------------------------- commands
@@ -249,6 +322,13 @@ void CMainFrame::createActions()
             action->setData(first + i);
             m_actions[first + i] = action;
         }
+    // The demote entries of the template tree's context menu: no menu of the window shows them.
+    for (int id = cmd::kDemoteTemplateFirst; id <= cmd::kDemoteTemplateLast; ++id) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::number(id));
+        action->setData(id);
+        m_actions[id] = action;
+    }
     // Ctrl+M works from the whole window, not from a menu.
     addAction(m_actions[cmd::kToggleMode]);
 }
@@ -355,8 +435,18 @@ void CMainFrame::connectCommands()
     on(kHelpTopics, &CMainFrame::OnHelpTopics);
     on(kContextHelp, &CMainFrame::OnHelpTopics);
     on(kDefaultHelp, &CMainFrame::OnHelpTopics);
-    for (int i = 0; i < kRecentCount; ++i)
+    for (int i = 0; i < kRecentCount; ++i) {
         connect(m_actions.at(kRecentProfileFirst + i), &QAction::triggered, this, [this, i] { OnRecentProfile(i); });
+        connect(m_actions.at(kRecentReportFirst + i), &QAction::triggered, this, [this, i] { OnRecentReport(i); });
+    }
+    on(kLoadReport, &CMainFrame::OnLoadReport);
+    on(kInputOptions, &CMainFrame::OnInputOptions);
+    on(kDeleteTemplate, &CMainFrame::OnDeleteTemplate);
+    on(kRenameTemplate, &CMainFrame::OnRenameTemplate);
+    on(kPromoteTemplate, &CMainFrame::OnPromoteTemplate);
+    for (int id = kDemoteTemplateFirst; id <= kDemoteTemplateLast; ++id)
+        connect(m_actions.at(id), &QAction::triggered, this,
+                [this, n = id - kDemoteTemplateFirst] { OnDemoteTemplate(n); });
     // The report view's commands go to the view first, as long as it is the one shown.
     for (int id : kReportViewCommands) {
         const auto found = m_actions.find(id);
@@ -400,6 +490,13 @@ CommandState CMainFrame::CurrentState() const
     }
     s.recentListExists = m_services.recentProfiles != nullptr;
     s.recentListEmpty = !m_services.recentProfiles || m_services.recentProfiles->IsEmpty();
+    if (m_treeBar) {
+        const QTreeWidgetItem* selection = m_treeBar->TemplateTree()->currentItem();
+        s.templateSelected = selection != nullptr;
+        s.templateSelectionIsRoot = selection && !selection->parent();
+        s.templateParentIsRoot = selection && selection->parent() && !selection->parent()->parent();
+        s.templateSiblings = CTemplateTreeCtrl::GetSiblingCount(selection);
+    }
     return s;
 }
 
@@ -415,6 +512,8 @@ void CMainFrame::UpdateCommands()
         if (update.text)
             action->setText(cp1252::toQString(*update.text));
     }
+    for (int id = cmd::kDemoteTemplateFirst; id <= cmd::kDemoteTemplateLast; ++id)
+        m_actions.at(id)->setEnabled(UpdateCommand(id, state).enabled);
     if (CGViewWnd* report = ActiveReportView()) {
         for (int id : kReportViewCommands) {
             const auto found = m_actions.find(id);
@@ -431,8 +530,7 @@ void CMainFrame::UpdateCommands()
     }
     m_actions.at(cmd::kToolbar)->setChecked(m_toolBar->isVisibleTo(this));
     m_actions.at(cmd::kStatusBar)->setChecked(m_statusBar->isVisibleTo(this));
-    // Reports cannot be loaded from here yet, so their list is shown but not offered.
-    updateRecentMenu(m_services.recentReports, cmd::kRecentReportFirst, tr("Recent Report"), false);
+    updateRecentMenu(m_services.recentReports, cmd::kRecentReportFirst, tr("Recent Report"), true);
     updateRecentMenu(m_services.recentProfiles, cmd::kRecentProfileFirst, tr("Recent Profile"), true);
 }
 
@@ -470,6 +568,7 @@ void CMainFrame::ShowMainWindow(bool visible)
     } else if (visible) {
         showMaximized();
     }
+    RebuildTemplateTree();
     UpdateAllViews();
 }
 
@@ -535,33 +634,60 @@ void CMainFrame::BeginTemplateEditing()
 
 void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateNumber)
 {
-    if (applied) {
-        CTreeCtrlEx* tree = m_treeBar->TemplateTree();
-        const std::string name =
-            templateNumber >= 0 && templateNumber < CLevelArray::GetSize()
-                ? GetLevelArray()[templateNumber].GetName()
-                : std::string();
-        if (QTreeWidgetItem* item = tree->FindItemByData(oldTemplate)) {
-            item->setText(0, cp1252::toQString(name));
+    if (applied && IsValidLevel(templateNumber)) {
+        CTemplateTreeCtrl* tree = TemplateTree();
+        // The root's data is -1: only a template's own item is an existing one.
+        QTreeWidgetItem* item = IsValidLevel(oldTemplate) ? tree->ItemOf(oldTemplate) : nullptr;
+        if (item) {
+            item->setText(0, cp1252::toQString(GetLevelArray()[templateNumber].GetName()));
             CTreeCtrlEx::SetItemData(item, templateNumber);
         } else {
-            // A new template: its item goes under the tree's root; where the
-            // report suggests it belongs is the template tree's to find.
-            auto* added = new QTreeWidgetItem({cp1252::toQString(name)});
-            CTreeCtrlEx::SetItemData(added, templateNumber);
-            if (QTreeWidgetItem* root = tree->topLevelItem(0))
-                root->addChild(added);
-            else
-                tree->addTopLevelItem(added);
-            tree->ExpandAll(-1);
-            tree->setCurrentItem(added);
-            tree->scrollToItem(added);
-            OnTemplatesChanged();
+            PlaceNewTemplate(templateNumber);
         }
     }
     m_treeBar->show();
     m_editingTemplate = false;
     UpdateCommands();
+}
+
+void CMainFrame::PlaceNewTemplate(int level)
+{
+    CLevelArray& levels = GetLevelArray();
+    CTemplateTreeCtrl* tree = TemplateTree();
+    levels[level].SetDirection(kDirectionDown);
+    // The wizard reads the report the view shows, page by page.
+    std::unique_ptr<IReportPages> pages;
+    if (CGViewWnd* report = ReportView())
+        pages = std::make_unique<CSparePageReader>(report->Doc().GetPages().GetCache(), report->Doc().GetPageCount());
+    else
+        pages = std::make_unique<NoReportPages>();
+    CTreeWiz wizard(*pages, tree, levels);
+    int relationship = kRelationOneToMany;
+    int parent = -1;
+    wizard.FindParentLevel(level, relationship, parent);
+    QTreeWidgetItem* parentItem = IsValidLevel(parent) && parent != level ? tree->ItemOf(parent) : nullptr;
+    if (!parentItem) {
+        parent = -1;
+        parentItem = tree->RootItem() ? tree->RootItem() : tree->InsertTemplateItem(CTemplateTreeCtrl::kRootData, nullptr);
+    }
+    QTreeWidgetItem* item = tree->InsertTemplateItem(level, parentItem);
+    if (!item)
+        return;
+    levels[level].SetRelationship(relationship);
+    levels[level].SetParent(parent);
+    levels.ResetRelationCache();
+    if (wizard.IsOnSameLineEveryPage(level))
+        levels[level].SetSuppressRepeatedRows(true);
+    if (CTemplateTreeCtrl::GetSiblingCount(item) > 0) {
+        TreeItem handle = tree->FindItemByData(tree->GetRootItem(), level);
+        wizard.InsertLevelItem(level, handle);
+        wizard.AdoptChildLevels(level);
+        item = tree->ItemOf(level);
+    }
+    tree->ExpandAll(-1);
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+    OnTemplatesChanged();
 }
 
 bool CMainFrame::LoadAccelTable(const std::string& name)
@@ -614,6 +740,7 @@ void CMainFrame::OnElementsChanged()
 
 void CMainFrame::AfterProfileLoaded()
 {
+    RebuildTemplateTree();
     if (m_services.engine) {
         m_services.engine->SetKnitNeeded(true);
         m_services.engine->SetPreviewOutOfDate(true);
@@ -680,18 +807,12 @@ bool CMainFrame::ShowSplashPage()
 void CMainFrame::OnBrowserHyperlink(int code, const std::string& text)
 {
     if (code == brightel::kHyperlinkTemplate) {
-        // A template named on a page: show it in input mode.
-        for (int level = 0; level < CLevelArray::GetSize(); ++level) {
-            if (!GetLevelArray()[level].IsUsed() || GetLevelArray()[level].GetName() != text)
-                continue;
-            SwitchMode(0, -1);
-            CTreeCtrlEx* tree = m_treeBar->TemplateTree();
-            if (QTreeWidgetItem* item = tree->FindItemByData(level)) {
-                tree->setCurrentItem(item);
-                tree->scrollToItem(item);
-            }
-            return;
-        }
+        // A template named on a page: its properties in input mode, whatever its case.
+        if (m_editingTemplate)
+            return; // the trap bar keeps the window as it is
+        SwitchMode(0, 2);
+        m_treeBar->show();
+        TemplateTree()->SelectTemplateByName(text);
     } else if (code == brightel::kHyperlinkElement) {
         // Selecting the element itself is the element tree's; the mode is the frame's.
         SwitchMode(1, -1);
@@ -835,6 +956,140 @@ void CMainFrame::OnRecentProfile(int index)
         list->Remove(index); // a file that is gone leaves the list
     UpdateAllViews();
 }
+
+// ---------------------------------------------------------------- reports
+
+bool CMainFrame::LoadReport(const std::string& path)
+{
+    CKestraDoc* doc = m_services.doc;
+    if (!doc || !doc->LoadReport(path))
+        return false;
+    if (m_services.fields)
+        m_services.fields->SetTablesOutOfDate(true);
+    SwitchMode(0, 0);
+    UpdateAllViews();
+    if (m_services.recentReports)
+        m_services.recentReports->Add(path);
+    CTemplateTreeCtrl* tree = TemplateTree();
+    if (!tree->currentItem() && tree->RootItem())
+        tree->setCurrentItem(tree->RootItem());
+    UpdateCommands();
+    return true;
+}
+
+void CMainFrame::OnLoadReport()
+{
+    if (!rules::LoadReport(CurrentState()).enabled)
+        return;
+    const std::string path = AskLoadReportPath(this, GetFolderSetting(kFolderInput), m_loadReportFilter);
+    if (path.empty())
+        return;
+    // The report folder follows the chosen file (in memory only).
+    std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
+    SetFolderSetting(kFolderInput, folder);
+    LoadReport(path);
+}
+
+void CMainFrame::OnRecentReport(int index)
+{
+    COvRecentFileList* list = m_services.recentReports;
+    if (!rules::RecentMenu(CurrentState()).enabled || !list || index < 0 ||
+        index >= static_cast<int>(list->Entries().size()))
+        return;
+    const std::string path = list->Entries()[static_cast<std::size_t>(index)];
+    if (!LoadReport(path))
+        list->Remove(index); // a report that cannot be loaded leaves the list
+    UpdateCommands();
+}
+
+void CMainFrame::OnInputOptions() {}
+
+// ---------------------------------------------------------------- templates
+
+CTemplateTreeCtrl* CMainFrame::TemplateTree() const { return m_treeBar->TemplateTree(); }
+
+void CMainFrame::SendCommand(int id)
+{
+    UpdateCommands();
+    QAction* action = Action(id);
+    if (action && action->isEnabled())
+        action->trigger();
+}
+
+void CMainFrame::RebuildTemplateTree()
+{
+    CTemplateTreeCtrl* tree = TemplateTree();
+    tree->clear();
+    QTreeWidgetItem* root = tree->InsertTemplateItem(CTemplateTreeCtrl::kRootData, nullptr);
+    if (!root)
+        return;
+    insertTemplateChildren(*tree, root, -1, 0);
+    tree->SortChildren(root, true);
+    tree->ExpandAll(-1);
+    if (!tree->currentItem())
+        tree->setCurrentItem(root);
+}
+
+void CMainFrame::OnDeleteTemplate()
+{
+    if (!UpdateCommand(cmd::kDeleteTemplate, CurrentState()).enabled)
+        return;
+    CTemplateTreeCtrl* tree = TemplateTree();
+    QTreeWidgetItem* item = tree->currentItem();
+    const int level = CTemplateTreeCtrl::LevelOf(item);
+    if (!item || !IsValidLevel(level))
+        return;
+    // Without its question's text the delete goes ahead unasked.
+    if (!LoadResString(kDeleteTemplateQuestion).empty()) {
+        const std::string name = cp1252::fromQString(item->text(0));
+        if (ShowMessage(MB_OKCANCEL | MB_ICONQUESTION, kDeleteTemplateQuestion, name.c_str()) == IDCANCEL) {
+            tree->setFocus();
+            return;
+        }
+    }
+    tree->DeleteTemplateItem(item);
+    tree->repaint();
+    // Element data and triggers of the template go with it.
+    if (m_services.elements)
+        RenumberTemplateInElementTree(*m_services.elements, level, -1);
+    OnTemplatesChanged();
+    tree->setFocus();
+}
+
+void CMainFrame::OnRenameTemplate()
+{
+    if (!UpdateCommand(cmd::kRenameTemplate, CurrentState()).enabled)
+        return;
+    CTemplateTreeCtrl* tree = TemplateTree();
+    tree->setFocus();
+    tree->BeginRename(tree->currentItem());
+}
+
+void CMainFrame::OnPromoteTemplate()
+{
+    if (!UpdateCommand(cmd::kPromoteTemplate, CurrentState()).enabled)
+        return;
+    TemplateTree()->PromoteTemplate(TemplateTree()->currentItem());
+    OnTemplatesChanged();
+}
+
+void CMainFrame::OnDemoteTemplate(int sibling)
+{
+    if (!UpdateCommand(cmd::kDemoteTemplateFirst + sibling, CurrentState()).enabled)
+        return;
+    CTemplateTreeCtrl* tree = TemplateTree();
+    const int level = CTemplateTreeCtrl::LevelOf(tree->currentItem());
+    if (!IsValidLevel(level))
+        return;
+    const int parentBefore = GetLevelArray()[level].GetParent();
+    tree->DemoteTemplate(tree->currentItem(), sibling);
+    if (GetLevelArray()[level].GetParent() != parentBefore)
+        OnTemplatesChanged();
+}
+
+// ---------------------------------------------------------------- output options
 
 void CMainFrame::OnValidate()
 {

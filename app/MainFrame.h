@@ -24,6 +24,7 @@ class CKestraView;
 class COvRecentFileList;
 class CReportDB;
 class CStatusBarEx;
+class CTemplateTreeCtrl;
 class CTreeBar;
 class IXmlEngineHost;
 struct WindowPlacement;
@@ -52,6 +53,9 @@ public:
     CommandState CurrentState() const;
     // Runs every enabling rule (before menus show and after each change of state).
     void UpdateCommands();
+    // The command as the window receives it from a control: carried out when
+    // its rule enables it, ignored otherwise.
+    void SendCommand(int id);
 
     // ---- Showing ----
     // The saved placement (maximised when there is none), then both trees.
@@ -76,6 +80,18 @@ public:
     // for an unknown table.
     bool LoadAccelTable(const std::string& name);
     const std::string& AccelTable() const { return m_accelTable; }
+
+    // ---- The template tree ----
+    CTemplateTreeCtrl* TemplateTree() const;
+    // The tree anew from the template records: "(Root)", every defined
+    // template under its parent, siblings by their order numbers.
+    void RebuildTemplateTree();
+
+    // ---- Reports ----
+    // The common way a report becomes the current input: input mode with the
+    // Report tab, and the report joins the recent reports. False when it
+    // cannot be opened (the file list and the report document have said why).
+    bool LoadReport(const std::string& path);
 
     // ---- Hooks after changes ----
     void OnTemplatesChanged();
@@ -108,6 +124,15 @@ public:
     bool OnFileSaveAs();
     void OnFileCloseAll();
     void OnRecentProfile(int index);
+    void OnLoadReport();
+    void OnRecentReport(int index);
+    void OnInputOptions();
+    void OnDeleteTemplate();
+    void OnRenameTemplate();
+    void OnPromoteTemplate();
+    void OnDemoteTemplate(int sibling);
+    // A page's link: 175 an element by its path, 176 a template by its name.
+    void OnBrowserHyperlink(int code, const std::string& text);
     void OnTreeBar();
     void OnValidate();
     void OnIncludeStylesheet();
@@ -124,7 +149,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void OnBrowserHyperlink(int code, const std::string& text);
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -153,6 +177,11 @@ private:
     std::string m_accelTable = "128";
     class ReportViewFrame;
     std::unique_ptr<ReportViewFrame> m_reportFrame; // what the report view asks of the frame
+    class TemplateTreeHost;
+    std::unique_ptr<TemplateTreeHost> m_templateTreeHost; // what the template tree asks of the frame
+    int m_loadReportFilter = 1; // the Load Report dialog's filter, for the rest of the run
+    // The new template's place as the report shows it, when editing applied one.
+    void PlaceNewTemplate(int level);
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

@@ -1,6 +1,7 @@
 #include "app/TreeBar.h"
 
 #include "app/ProgramSettings.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/TreeCtrlEx.h"
 
 #include <QMainWindow>
@@ -37,7 +38,7 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
     layout->setContentsMargins(6, 6, 6, 6);
     m_elementTree = new CTreeCtrlEx(body);
     m_elementTree->setObjectName(QString::number(kElementTreeId));
-    m_templateTree = new CTreeCtrlEx(body);
+    m_templateTree = new CTemplateTreeCtrl(body);
     m_templateTree->setObjectName(QString::number(kTemplateTreeId));
     setBackground(m_elementTree, programsettings::ElementTreeColor());
     setBackground(m_templateTree, programsettings::TemplateTreeColor());
@@ -45,7 +46,7 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
     layout->addWidget(m_templateTree);
     setWidget(body);
 
-    for (CTreeCtrlEx* tree : {m_elementTree, m_templateTree})
+    for (CTreeCtrlEx* tree : {m_elementTree, static_cast<CTreeCtrlEx*>(m_templateTree)})
         connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
             if (current)
                 emit selectionChanged();
@@ -62,7 +63,10 @@ void CTreeBar::SetMode(int mode)
     m_templateTree->setVisible(mode == 0);
 }
 
-CTreeCtrlEx* CTreeBar::VisibleTree() const { return m_mode == 1 ? m_elementTree : m_templateTree; }
+CTreeCtrlEx* CTreeBar::VisibleTree() const
+{
+    return m_mode == 1 ? m_elementTree : static_cast<CTreeCtrlEx*>(m_templateTree);
+}
 
 void CTreeBar::AdjustDockedSize(int dx, int dy)
 {

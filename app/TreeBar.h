@@ -8,6 +8,7 @@
 
 namespace tarnwick {
 
+class CTemplateTreeCtrl;
 class CTreeCtrlEx;
 
 class CTreeBar : public QDockWidget {
@@ -24,7 +25,7 @@ public:
     int Mode() const { return m_mode; }
 
     CTreeCtrlEx* ElementTree() const { return m_elementTree; }
-    CTreeCtrlEx* TemplateTree() const { return m_templateTree; }
+    CTemplateTreeCtrl* TemplateTree() const { return m_templateTree; }
     CTreeCtrlEx* VisibleTree() const;
 
     // The docked size grows by the deltas; each side stays at least 1 pixel.
@@ -40,7 +41,7 @@ protected:
 
 private:
     CTreeCtrlEx* m_elementTree = nullptr;
-    CTreeCtrlEx* m_templateTree = nullptr;
+    CTemplateTreeCtrl* m_templateTree = nullptr;
     int m_mode = 0;
     QSize m_docked;
 };

@@ -139,9 +139,6 @@ struct MappingReset {
 struct FrameFixture {
     FrameFixture()
     {
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [] { GetLevelArray().ClearAll(); };
-        doc.SetHooks(std::move(hooks));
         doc.SetRecentProfiles(&recentProfiles);
         SetActiveDocument(&doc);
         CMainFrame::Services services;
@@ -151,6 +148,14 @@ struct FrameFixture {
         services.recentReports = &recentReports;
         services.recentProfiles = &recentProfiles;
         frame = std::make_unique<CMainFrame>(services);
+        // As the program hooks them: the template tree follows the document,
+        // and a report loaded by the document goes the frame's way.
+        CKestraDoc::Hooks hooks;
+        hooks.clearMapping = [] { GetLevelArray().ClearAll(); };
+        hooks.rebuildFrame = [this] { frame->RebuildTemplateTree(); };
+        hooks.loadReport = [this](const std::string& path) { return frame->LoadReport(path); };
+        doc.SetHooks(std::move(hooks));
+        frame->RebuildTemplateTree();
     }
     ~FrameFixture()
     {

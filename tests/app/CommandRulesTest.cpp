@@ -152,7 +152,8 @@ TEST(CommandRules, CommandsOfLaterPartsStayDisabledInAnyState)
                                   cmd::kSwitchToInput, cmd::kSwitchToOutput, cmd::kTree, cmd::kValidate,
                                   cmd::kIncludeStylesheet, cmd::kAbout, cmd::kHelp, cmd::kHelpTopics,
                                   cmd::kPrintSetup, cmd::kSaveProfile, cmd::kSaveProfileAs, cmd::kExit,
-                                  cmd::kToolbar, cmd::kStatusBar, cmd::kToggleMode};
+                                  cmd::kToolbar, cmd::kStatusBar, cmd::kToggleMode, cmd::kLoadReport,
+                                  cmd::kDeleteTemplate, cmd::kRenameTemplate, cmd::kPromoteTemplate};
     int waiting = 0;
     for (const CommandInfo& c : CommandTable()) {
         if (served.count(c.id))
@@ -162,7 +163,6 @@ TEST(CommandRules, CommandsOfLaterPartsStayDisabledInAnyState)
         EXPECT_FALSE(UpdateCommand(c.id, outputMode()).enabled) << c.id;
     }
     EXPECT_GT(waiting, 30);
-    EXPECT_FALSE(UpdateCommand(cmd::kRecentReportFirst, best).enabled);
 }
 
 TEST(CommandTable, IdsAreUniqueAndCarryTextAndPrompt)

@@ -5,6 +5,7 @@
 
 #include "app/CommandIds.h"
 #include "dialogbase/DialogIds.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "buildengine/BuildProgress.h"
@@ -141,10 +142,9 @@ TEST(FrameCommands, PageSetupIsOnTheFileMenuAndSetsTheReportsMargins)
 TEST(FrameCommands, AFailedTableBuildShowsTheEnginesMessageAndSelectsTheTemplateTree)
 {
     apptest::FrameFixture f;
-    CTreeCtrlEx& tree = *f.frame->TreeBar()->TemplateTree();
-    auto* root = new QTreeWidgetItem({"Templates"});
-    CTreeCtrlEx::SetItemData(root, -1);
-    tree.addTopLevelItem(root);
+    CTemplateTreeCtrl& tree = *f.frame->TemplateTree();
+    QTreeWidgetItem* root = tree.RootItem();
+    ASSERT_NE(root, nullptr);
     tree.setCurrentItem(nullptr);
     f.engine.SetErrorMessageId(1431);
     ASSERT_TRUE(f.engine.StartJob(std::make_unique<FailingJob>(), kJobBuildingTables, f.frame.get(), WM_BUILD_PROGRESS));

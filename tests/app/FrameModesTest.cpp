@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/MainView.h"
 #include "app/StatusBarEx.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "app/ViewHost.h"
@@ -131,13 +132,10 @@ TEST(FrameModes, TemplateEditingLocksModesTabsTreeAndProfileCommands)
 TEST(FrameModes, ApplyingATemplateRenamesItsItemOrAddsAndSelectsANewOne)
 {
     apptest::FrameFixture f;
-    CTreeCtrlEx& tree = *f.frame->TreeBar()->TemplateTree();
-    auto* root = new QTreeWidgetItem({"Templates"});
-    CTreeCtrlEx::SetItemData(root, -1);
-    tree.addTopLevelItem(root);
+    CTemplateTreeCtrl& tree = *f.frame->TemplateTree();
     auto* three = new QTreeWidgetItem({"old"});
     CTreeCtrlEx::SetItemData(three, 3);
-    root->addChild(three);
+    tree.RootItem()->addChild(three);
 
     GetLevelArray()[3].SetName("Invoice");
     f.frame->BeginTemplateEditing();

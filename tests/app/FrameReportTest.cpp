@@ -6,6 +6,7 @@
 #include "AppTestSupport.h"
 
 #include "app/MainView.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "core/ExtFileList.h"

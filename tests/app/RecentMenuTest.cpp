@@ -1,5 +1,5 @@
 // The recent-profile menu of the frame: its own text while empty, the entries
-// once there are some, reopening an entry, and the report list kept waiting.
+// once there are some, reopening an entry; the report list offered beside it.
 
 #include "AppTestSupport.h"
 
@@ -56,12 +56,19 @@ TEST(RecentMenu, EntriesShowNumberedAndReopen)
     EXPECT_EQ(f.recentProfiles.Entries(), (std::vector<std::string>{one}));
 }
 
-TEST(RecentMenu, RecentReportsAreListedButWaitForReportLoading)
+TEST(RecentMenu, RecentReportsAreOfferedUnlessATemplateIsEdited)
 {
     apptest::FrameFixture f;
+    f.frame->UpdateCommands();
+    EXPECT_EQ(f.frame->Action(cmd::kRecentReportFirst)->text(), "Recent Report");
+    EXPECT_FALSE(f.frame->Action(cmd::kRecentReportFirst)->isEnabled());
     f.recentReports.Add("/r/sales.txt");
     f.frame->UpdateCommands();
     QAction* first = f.frame->Action(cmd::kRecentReportFirst);
     EXPECT_TRUE(first->text().endsWith("sales.txt"));
+    EXPECT_TRUE(first->isEnabled());
+    f.frame->BeginTemplateEditing();
     EXPECT_FALSE(first->isEnabled());
+    f.frame->EndTemplateEditing(false, 0, 0);
+    EXPECT_TRUE(first->isEnabled());
 }

@@ -1,6 +1,7 @@
 // The tree bar and the trees' shared searches and expansion.
 
 #include "app/ProgramSettings.h"
+#include "app/TemplateTreeCtrl.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "core/SettingsKeys.h"

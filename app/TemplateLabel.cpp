@@ -1,0 +1,48 @@
+#include "app/TemplateLabel.h"
+
+#include "core/FieldNames.h"
+#include "core/Win1252.h"
+#include "engine/LevelArray.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kNameRequired = 1217;
+constexpr unsigned kIllegalCharacter = 1292;
+constexpr unsigned kNameInUse = 1284;
+
+} // namespace
+
+std::optional<std::string> ToWindows1252Exactly(const QString& text)
+{
+    const std::string bytes = cp1252::fromQString(text);
+    // Every byte maps to one character: the text survives the way back only
+    // when no character was replaced.
+    if (cp1252::toQString(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
+TemplateLabelCheck CheckTemplateLabel(const QString& typed, int level, const CLevelArray& levels)
+{
+    qsizetype begin = 0;
+    qsizetype end = typed.size();
+    while (begin < end && typed.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && typed.at(end - 1) == QLatin1Char(' '))
+        --end;
+    const QString trimmed = typed.mid(begin, end - begin);
+    if (trimmed.isEmpty())
+        return {kNameRequired, {}};
+    const std::optional<std::string> name = ToWindows1252Exactly(trimmed);
+    if (!name || !IsValidTableName(*name))
+        return {kIllegalCharacter, {}};
+    for (int other = 0; other < CLevelArray::GetSize(); ++other) {
+        if (other != level && levels[other].IsUsed() && cp1252::equalsNoCase(levels[other].GetName(), *name))
+            return {kNameInUse, {}};
+    }
+    return {0, *name};
+}
+
+} // namespace tarnwick
