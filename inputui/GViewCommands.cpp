@@ -100,6 +100,9 @@ void CGViewWnd::MakeActions()
     on(kNewTemplate, [this] { OnNewTemplate(); });
     on(kEditSelectedTemplate, [this] { OnEditSelectedTemplate(); });
     on(kEditTemplate, [this] { OnEditTemplateAtSelection(); });
+    on(kVerify, [this] { OnVerify(); });
+    on(kCopy, [this] { OnCopy(); });
+    on(kEditCopy, [this] { OnCopy(); });
     m_actions[kGreenbar]->setCheckable(true);
     UpdateCommands();
 }
@@ -197,12 +200,12 @@ void CGViewWnd::UpdateCommands()
     const bool canEdit = report && !IsTemplateEditing() && !IsEngineBusy() && m_frame;
     enable(kNewTemplate, canEdit);
     enable(kEditSelectedTemplate, canEdit && SelectedTemplate() >= 0);
-    enable(kEditTemplate, canEdit && !CollectHitsUnderSelection().templates.empty());
-    // Editing a field and verification open the field sheet and the
-    // verification dialog, and copying the clipboard copy, which come later:
-    // present, and disabled until then.
-    for (int id : {kEditField, kVerify, kCopy, kEditCopy})
-        enable(id, false);
+    enable(kEditTemplate, canEdit && !IsVerifyBusy() && !CollectHitsUnderSelection().templates.empty());
+    // Editing a field opens the field sheet, which comes later: present, and disabled until then.
+    enable(kEditField, false);
+    enable(kVerify, OnUpdateVerify());
+    enable(kCopy, report);
+    enable(kEditCopy, report);
 }
 
 void CGViewWnd::CollectHitsAtLine(int page, int line, int column, int width, ReportHits& hits)

@@ -49,6 +49,19 @@ bool CGViewWnd::IsInSelection(int page, int line) const
     return !Before(page, line, p1, l1) && !Before(p2, l2, page, line);
 }
 
+bool CGViewWnd::IsPointInSelection(const QPoint& point)
+{
+    PBox box = m_doc->GetSelection();
+    if (box.IsEmpty() || box.anchorPage <= 0 || point.x() <= m_leftMargin
+        || (m_endOfReport && point.y() >= m_endOfReportY))
+        return false;
+    box.Normalize();
+    int column = 0, row = 0, page = 0, line = 0;
+    bool inMargin = false;
+    CellAt(point, column, row, page, line, inMargin);
+    return !inMargin && column >= box.leftColumn && column <= box.rightColumn && IsInSelection(page, line);
+}
+
 void CGViewWnd::SetCaret(int column, int row, int page, int line)
 {
     PBox& box = m_doc->GetSelection();
@@ -149,6 +162,15 @@ void CGViewWnd::mousePressEvent(QMouseEvent* event)
     bool inMargin;
     if (m_endOfReport && point.y() >= m_endOfReportY) {
         MessageBeep();
+        return;
+    }
+    // Ctrl+click in the selection drags a copy of it instead of selecting anew.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) && IsPointInSelection(point)) {
+        m_copyDrag = true;
+        const QPointer<CGViewWnd> self(this);
+        CopySelection();
+        if (self)
+            m_copyDrag = false;
         return;
     }
     CellAt(point, column, row, page, line, inMargin);
@@ -310,7 +332,8 @@ void CGViewWnd::mouseReleaseEvent(QMouseEvent* event)
 
 void CGViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || IsTemplateEditing() || IsEngineBusy() || !HasReport()) {
+    if (event->button() != Qt::LeftButton || IsTemplateEditing() || IsEngineBusy() || IsVerifyBusy()
+        || !HasReport()) {
         event->ignore();
         return;
     }

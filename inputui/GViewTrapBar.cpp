@@ -20,6 +20,7 @@
 #include "inputui/TrapBar.h"
 #include "inputui/TrapFieldUpkeep.h"
 #include "inputui/TrapPageSource.h"
+#include "inputui/VerifyDialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -233,7 +234,7 @@ void CGViewWnd::OnEditSelectedTemplate()
 
 void CGViewWnd::OnEditTemplateAtSelection()
 {
-    if (IsTemplateEditing())
+    if (IsTemplateEditing() || IsVerifyBusy())
         return;
     EditTemplateOfHits(CollectHitsUnderSelection().templates);
 }
@@ -298,7 +299,12 @@ void CGViewWnd::RepageReport()
     ReloadReport(true);
 }
 
-void CGViewWnd::RefreshView() { RefreshTemplates(); }
+void CGViewWnd::RefreshView()
+{
+    RefreshTemplates();
+    if (m_verify)
+        m_verify->UpdateControls();
+}
 
 void CGViewWnd::SetWholeRecordHighlight(bool on)
 {

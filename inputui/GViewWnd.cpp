@@ -13,6 +13,7 @@
 #include "inputui/PageWnd.h"
 #include "inputui/ReportDialogs.h"
 #include "inputui/TrapBar.h"
+#include "inputui/VerifyDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,6 +87,11 @@ CGViewWnd::CGViewWnd(CExtFileList* files, QWidget* parent) : QAbstractScrollArea
 
 CGViewWnd::~CGViewWnd()
 {
+    // The verification dialog goes with the view; none of its page steps is under way here.
+    if (CVerifyDialog* verify = m_verify.data()) {
+        verify->disconnect(this);
+        delete verify;
+    }
     // The bar goes before the view's members: its last words must not reach them.
     if (CTrapBar* bar = GetTrapBar()) {
         bar->SetStatusSink(nullptr);

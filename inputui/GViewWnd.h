@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ class PlPage;
 class CPageWnd;
 class CTableField;
 class CTrapBar;
+class CVerifyDialog;
 class IReportViewFrame;
 
 // WM_USER+20: the view opens the trap bar on template wParam (posted to itself).
@@ -126,9 +128,37 @@ public:
     // Applies a view font of the face and size, as the font commands do.
     void ApplyFont(const QString& face, int points);
 
+    // ---- Copying report text ----
+    // Copy (9397, 57634): the selection's rows to the clipboard.
+    void OnCopy();
+    // The selection's rows to the clipboard, or offered to a drag while the
+    // copy-drag flag is set; a beep without a selection.
+    void CopySelection();
+    bool IsCopyDrag() const { return m_copyDrag; }
+    // A lower bound of the bytes one copy gathers (tests; 0 restores the usual one).
+    void SetClipboardByteLimit(std::size_t bytes) { m_clipByteLimit = bytes; }
+
+    // ---- Field verification ----
+    // Verify (9369) and its rule.
+    void OnVerify();
+    bool OnUpdateVerify();
+    // The open verification dialog, null when none.
+    CVerifyDialog* GetVerifyDialog() const;
+    // The dialog is running a verification.
+    bool IsVerifyBusy() const;
+    // The document's page count (the index as far as it goes) and scroll range.
+    void GetScrollInfoForVerify(int& pageCount, int& scrollRange);
+    // The selection's anchor and cursor cells on the screen; empty without a selection.
+    QRect GetSelectionScreenRect();
+    CExtFileList* FileList() const;
+    // The build engine's busy count or job state is not 0.
+    bool IsEngineBusy() const;
+
     // ---- Selection with mouse and keyboard ----
     void SetCaret(int column, int row, int page, int line);
     void ExtendTo(int column, int row, int page, int line);
+    // The point (viewport pixels) lies on a cell of the selection.
+    bool IsPointInSelection(const QPoint& point);
     int CountLinesBetween(int page1, int line1, int page2, int line2);
     bool IsInSelection(int page, int line) const;
 
@@ -187,6 +217,8 @@ public:
     int SelectedTemplate() const override;
     void BeginTemplateEditing() override;
     void EndTemplateEditing(bool applied, int startLevel, int newLevel) override;
+    void NotifyFieldRename(const std::string& oldName, const std::string& newName) override;
+    void CloseVerification() override;
 
     // Status pane text (pane 1 or 2); the frame installs the sink.
     void SetStatusSink(std::function<void(int pane, const QString&)> sink) { m_status = std::move(sink); }
@@ -211,6 +243,8 @@ public:
 
 signals:
     void statusText(int pane, const QString& text);
+    // The verification dialog opened or went: the Verify command's state changed.
+    void verificationChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -257,7 +291,8 @@ private:
     int PrintReportPage(QPainter& painter, QPrinter& printer, int page, bool selection, int& y, bool& first);
     bool ReadPageLines(int page, std::vector<std::string>& lines);
     void LayoutTrapBar();
-    bool IsEngineBusy() const;
+    // The trap bar's sample editor holds a field hidden under an unfinished selection.
+    bool IsTrapBarBusy() const;
     // Edit template / Edit field of hits: one taken directly, several through the ambiguity dialog.
     void EditTemplateOfHits(const std::vector<int>& templates);
 
@@ -316,6 +351,11 @@ private:
     QPointer<CTrapBar> m_trapBar;
     PBox m_trapSelection;
     bool m_wholeRecord = false;
+
+    // Set while a copy is started by dragging the selection (Ctrl+click in it).
+    bool m_copyDrag = false;
+    std::size_t m_clipByteLimit = 0; // 0: the copy object's own bound
+    QPointer<CVerifyDialog> m_verify;
 };
 
 } // namespace tarnwick

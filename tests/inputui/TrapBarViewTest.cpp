@@ -430,9 +430,9 @@ TEST_F(TrapBarViewTest, EditingCommandsFollowTheEngineTheTreeAndTheFields)
         EXPECT_EQ(Enabled(reportcmd::kNewTemplate), c.newTemplate) << c.busy << c.selected;
         EXPECT_EQ(Enabled(reportcmd::kEditSelectedTemplate), c.editSelected) << c.busy << c.selected;
         EXPECT_EQ(Enabled(reportcmd::kEditTemplate), c.editAtSelection) << c.busy << c.selected;
-        // The field sheet and the verification dialog are not there to open.
+        // The field sheet is not there to open; a displayed template can be verified.
         EXPECT_FALSE(Enabled(reportcmd::kEditField));
-        EXPECT_FALSE(Enabled(reportcmd::kVerify));
+        EXPECT_TRUE(Enabled(reportcmd::kVerify));
     }
     frame.busy = false;
     view->HandleCommand(reportcmd::kEditSelectedTemplate);
