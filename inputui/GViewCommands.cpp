@@ -6,6 +6,7 @@
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "dialogbase/FontDlg.h"
 #include "engine/LevelArray.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
@@ -16,7 +17,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QFontDialog>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -295,11 +295,13 @@ void CGViewWnd::ShowSelectionStatus()
 
 void CGViewWnd::OnFont()
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, m_font, this, tr("Font"), QFontDialog::MonospacedFonts);
-    if (!ok)
+    // Fixed fonts only: the report's columns must stay in line.
+    CFontDlg dialog(this, true);
+    dialog.SetCurrentFont(QString::fromStdString(m_doc->GetFontFace()), m_doc->GetFontPoints());
+    if (dialog.exec() != QDialog::Accepted || dialog.GetFaceName().isEmpty())
         return;
-    ApplyFont(chosen.family(), chosen.pointSize());
+    const int points = dialog.GetPointSize();
+    ApplyFont(dialog.GetFaceName(), points > 0 ? points : m_doc->GetFontPoints());
     setFocus();
 }
 

@@ -50,7 +50,10 @@ void CGViewWnd::OnVerify()
         bar->Session().ApplyTrap(false);
     auto* dialog = new CVerifyDialog(this);
     m_verify = dialog;
-    connect(dialog, &QObject::destroyed, this, [this] {
+    // Told while the dialog still stands whole (a widget's destroyed signal
+    // comes when it is half taken down).
+    connect(dialog, &CVerifyDialog::closed, this, [this] {
+        m_verify.clear();
         UpdateCommands();
         emit verificationChanged();
     });

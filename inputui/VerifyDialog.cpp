@@ -256,6 +256,7 @@ void CVerifyDialog::Finish(bool accepted)
         QDialog::accept();
     else
         QDialog::reject();
+    emit closed();
     deleteLater();
 }
 

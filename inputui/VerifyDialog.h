@@ -59,6 +59,10 @@ public:
     int StopCount() const { return m_stops; }
     const VerifyIgnoreLists& IgnoreLists() const { return m_ignore; }
 
+signals:
+    // The dialog closed (it is deleted once control returns to the event loop).
+    void closed();
+
 public slots:
     void OnContinue();  // 173
     void OnPlus();      // 175
