@@ -61,8 +61,12 @@ TEST_F(ReportFontCommandTest, OkAppliesTheChosenFaceAndSizeAndCancelKeepsTheFont
         chosenSize = dialog.GetPointSize();
         dialog.accept();
     });
+    const std::string applied = view->Doc().GetFontFace();
+    const int appliedPoints = view->Doc().GetFontPoints();
+    // The report's font is kept in the settings when the view goes: the next tests get the usual one.
+    view->ApplyFont(QString::fromStdString(face), points);
     if (chosenFace.isEmpty())
         GTEST_SKIP() << "no fixed-pitch font on this machine";
-    EXPECT_EQ(view->Doc().GetFontFace(), chosenFace.toStdString());
-    EXPECT_EQ(view->Doc().GetFontPoints(), chosenSize > 0 ? chosenSize : points);
+    EXPECT_EQ(applied, chosenFace.toStdString());
+    EXPECT_EQ(appliedPoints, chosenSize > 0 ? chosenSize : points);
 }
