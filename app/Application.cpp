@@ -11,6 +11,7 @@
 #include "app/ProgramStore.h"
 #include "app/RecentFileList.h"
 #include "app/StartupServices.h"
+#include "app/TemplateTreeCtrl.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/ReportServices.h"
@@ -120,7 +121,9 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
 
     // The document and its window.
     if (!m_store)
-        m_store = MakeProgramProfileStore(*m_reportDB, *m_elementTree);
+        m_store = MakeProgramProfileStore(*m_reportDB, *m_elementTree, [this]() -> ITemplateTree* {
+            return m_frame ? m_frame->TemplateTree() : nullptr;
+        });
     m_prompts = std::make_unique<CDialogPrompts>();
     m_doc = std::make_unique<CKestraDoc>(*m_store, *m_prompts);
     m_doc->SetRecentProfiles(m_recentProfiles.get());

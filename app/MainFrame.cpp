@@ -657,8 +657,14 @@ void CMainFrame::PlaceNewTemplate(int level)
     levels[level].SetDirection(kDirectionDown);
     // The wizard reads the report the view shows, page by page.
     std::unique_ptr<IReportPages> pages;
-    if (CGViewWnd* report = ReportView())
-        pages = std::make_unique<CSparePageReader>(report->Doc().GetPages().GetCache(), report->Doc().GetPageCount());
+    if (CGViewWnd* report = ReportView()) {
+        // Every page counts: the scans run to the report's real end, not to an estimate.
+        CPelicorDoc& doc = report->Doc();
+        int stoppedAt = 0;
+        if (!doc.IsCountingFinished())
+            doc.CountPages(stoppedAt);
+        pages = std::make_unique<CSparePageReader>(doc.GetPages().GetCache(), doc.GetPageCount());
+    }
     else
         pages = std::make_unique<NoReportPages>();
     CTreeWiz wizard(*pages, tree, levels);
@@ -995,7 +1001,10 @@ void CMainFrame::OnLoadReport()
 void CMainFrame::OnRecentReport(int index)
 {
     COvRecentFileList* list = m_services.recentReports;
-    if (!rules::RecentMenu(CurrentState()).enabled || !list || index < 0 ||
+    CommandState state = CurrentState();
+    state.recentListExists = list != nullptr;
+    state.recentListEmpty = !list || list->IsEmpty();
+    if (!rules::RecentMenu(state).enabled || !list || index < 0 ||
         index >= static_cast<int>(list->Entries().size()))
         return;
     const std::string path = list->Entries()[static_cast<std::size_t>(index)];

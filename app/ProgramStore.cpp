@@ -9,7 +9,10 @@ namespace {
 
 class CProfileFileStore final : public IProfileStore {
 public:
-    CProfileFileStore(CReportDB& fields, CElementTree& elements) : m_fields(fields), m_elements(elements) {}
+    CProfileFileStore(CReportDB& fields, CElementTree& elements, std::function<ITemplateTree*()> templateTree)
+        : m_fields(fields), m_elements(elements), m_templateTree(std::move(templateTree))
+    {
+    }
 
     int Open(const std::string& path) override
     {
@@ -36,7 +39,10 @@ public:
     bool Save(const std::string& path, const ProfileOutputOptions& output) override
     {
         ProfileOutputOptions copy = output;
-        CProfile writer(targets(&copy));
+        ProfileTargets t = targets(&copy);
+        // Siblings are written in the tree's order: read back, they are numbered so.
+        t.templateTree = m_templateTree ? m_templateTree() : nullptr;
+        CProfile writer(t);
         return writer.Save(path);
     }
 
@@ -54,6 +60,7 @@ private:
 
     CReportDB& m_fields;
     CElementTree& m_elements;
+    std::function<ITemplateTree*()> m_templateTree;
     std::unique_ptr<CProfile> m_profile;
     ProfileOutputOptions m_staging; // the reader's target until the load succeeded
     std::string m_error;
@@ -61,9 +68,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB& fields, CElementTree& elements)
+std::unique_ptr<IProfileStore> MakeProgramProfileStore(CReportDB& fields, CElementTree& elements,
+                                                       std::function<ITemplateTree*()> templateTree)
 {
-    return std::make_unique<CProfileFileStore>(fields, elements);
+    return std::make_unique<CProfileFileStore>(fields, elements, std::move(templateTree));
 }
 
 } // namespace tarnwick

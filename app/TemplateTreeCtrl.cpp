@@ -292,7 +292,7 @@ void CTemplateTreeCtrl::SelectTemplateByName(const std::string& name)
 
 void CTemplateTreeCtrl::BeginRename(QTreeWidgetItem* item)
 {
-    if (item)
+    if (item && item->treeWidget() == this && IsValidLevel(LevelOf(item)) && canChange())
         editItem(item);
 }
 

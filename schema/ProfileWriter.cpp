@@ -16,6 +16,7 @@
 #include "engine/VariableInfo.h"
 #include "schema/ElementTree.h"
 
+#include <array>
 #include <charconv>
 
 namespace tarnwick {
@@ -155,26 +156,35 @@ void CProfileWriter::WriteTemplates(int indent, const CLevelArray& levels, const
         return;
     }
     // Depth first from the root item; siblings of the root are not visited.
-    // The walk is bounded so that a damaged tree cannot loop for ever.
+    // The walk is bounded so that a damaged tree cannot loop for ever, and
+    // writes each template once.
     struct Walk {
         const ITemplateTree& tree;
         CProfileWriter& writer;
         const CLevelArray& levels;
         int indent;
+        std::array<bool, kLevelCount> written{};
         int budget = 100000;
         void visit(TreeItem item, int depth)
         {
             if (item == kNoTreeItem || --budget < 0 || depth > 1000)
                 return;
             const int level = tree.GetItemData(item);
-            if (IsValidLevel(level))
+            if (IsValidLevel(level) && !written[static_cast<std::size_t>(level)]) {
+                written[static_cast<std::size_t>(level)] = true;
                 writer.WriteTemplate(indent, levels, level);
+            }
             for (TreeItem child = tree.GetChildItem(item); child != kNoTreeItem && budget >= 0;
                  child = tree.GetNextSiblingItem(child))
                 visit(child, depth + 1);
         }
     } walk{*tree, *this, levels, indent};
     walk.visit(tree->GetRootItem(), 0);
+    // A template the tree does not show yet (a new one still in the trap bar)
+    // is not lost: it follows in number order.
+    for (int level = 0; level < kLevelCount; ++level)
+        if (!walk.written[static_cast<std::size_t>(level)])
+            WriteTemplate(indent, levels, level);
 }
 
 void CProfileWriter::WriteTemplate(int indent, const CLevelArray& levels, int level)

@@ -11,6 +11,7 @@
 #include "core/RecordingMessageService.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
+#include "schema/ElementTree.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -145,6 +146,7 @@ struct FrameFixture {
         services.doc = &doc;
         services.engine = &engine;
         services.fields = &fields;
+        services.elements = &elements;
         services.recentReports = &recentReports;
         services.recentProfiles = &recentProfiles;
         frame = std::make_unique<CMainFrame>(services);
@@ -169,6 +171,7 @@ struct FrameFixture {
     CKestraDoc doc{store, prompts};
     CEngineSlot engine;
     CReportDB fields;
+    CElementTree elements;
     COvRecentFileList recentReports{32801, "Recent Report List", "File%d", 8, 30};
     COvRecentFileList recentProfiles{32821, "Recent Profile List", "File%d", 8, 30};
     std::unique_ptr<CMainFrame> frame;

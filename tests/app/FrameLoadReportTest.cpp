@@ -1,0 +1,208 @@
+// Loading reports from the main window over real reports: the Load Report
+// dialog with its filters, remembered filter and folder; the recent reports;
+// and a report opened through Open Profile or the command line.
+
+#include "AppTestSupport.h"
+
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainView.h"
+#include "app/StartupServices.h"
+#include "app/TemplateTreeCtrl.h"
+#include "core/ExtFileList.h"
+#include "core/ExternalFile.h"
+#include "core/ShellServices.h"
+#include "core/WorkFiles.h"
+#include "support/PageSourceSuite.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <functional>
+
+using namespace tarnwick;
+
+namespace {
+
+class FrameLoadReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+
+    void SetUp() override
+    {
+        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
+        ASSERT_TRUE(work->valid());
+        SetExtFileList(&list);
+        savedInputFolder = GetFolderSetting(kFolderInput);
+        f = std::make_unique<apptest::FrameFixture>();
+        f->frame->resize(900, 700);
+        f->frame->show();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        list.CloseAll();
+        SetExtFileList(nullptr);
+        SetFolderSetting(kFolderInput, savedInputFolder);
+        work.reset();
+    }
+
+    // Answers the next modal Load Report dialog with what the handler does to it.
+    void AnswerDialog(std::function<void(QFileDialog&)> handler)
+    {
+        auto* timer = new QTimer(f->frame.get());
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "LoadReportDialog")
+                return;
+            timer->stop();
+            timer->deleteLater();
+            handler(*dialog);
+        });
+        timer->start();
+    }
+    std::string CurrentReport()
+    {
+        if (!list.GetCurrentFile())
+            return {};
+        return list.GetFirstFileName().value_or(std::string());
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<PrivateWorkFolder> work;
+    CExtFileList list;
+    std::string savedInputFolder;
+    std::unique_ptr<apptest::FrameFixture> f;
+};
+
+// Start-up services that bring up nothing of their own: the test has loaded
+// the page source and made the file list.
+class LoadReportStartup final : public IStartupServices {
+public:
+    void CreateInputFileList() override {}
+    bool LoadPageSource() override { return true; }
+    void LoadSettings() override {}
+    void CreateWorkFolder() override {}
+    void InstallFormatter() override {}
+    void InstallFormulaServices() override {}
+    void InstallUiServices() override { SetMessageService(messages); }
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&, CElementTree&) override
+    {
+        return std::make_unique<CEngineSlot>();
+    }
+    void DeleteInputFileList() override {}
+    void EndExtraction(IXmlEngineHost*) override {}
+    void UnloadPageSource() override {}
+    void DeleteEngine(std::unique_ptr<IXmlEngineHost>) override {}
+    void RemoveWorkFolder() override {}
+    void UninstallUiServices() override { SetMessageService(nullptr); }
+    std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
+};
+
+} // namespace
+
+TEST_F(FrameLoadReportTest, LoadReportFromOutputModeShowsTheReportInInputModeAndRemembersFilterAndFolder)
+{
+    const std::string report = dir.write("reports/sales.txt", "SALES 1\r\nSALES 2\r\n").string();
+    SetFolderSetting(kFolderInput, dir.path().string() + "/");
+    f->frame->SwitchMode(1, 1);
+    f->frame->TemplateTree()->setCurrentItem(nullptr);
+    f->fields.SetTablesOutOfDate(false);
+    f->frame->UpdateCommands();
+    ASSERT_TRUE(f->frame->Action(cmd::kLoadReport)->isEnabled());
+
+    QStringList filters;
+    QString shownFirst;
+    QString title;
+    AnswerDialog([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        shownFirst = dialog.selectedNameFilter();
+        title = dialog.windowTitle();
+        dialog.selectNameFilter(dialog.nameFilters().at(2));
+        dialog.selectFile(QString::fromStdString(report));
+        static_cast<QDialog&>(dialog).accept(); // the file dialog's own checks run
+    });
+    f->frame->Action(cmd::kLoadReport)->trigger();
+
+    EXPECT_EQ(title, "Load a report file");
+    EXPECT_EQ(filters, QStringList({"Report Files (*.prn *.txt)", "HTML Files (*.htm *.html *.asp)",
+                                    "All Files (*.*)"}));
+    EXPECT_EQ(shownFirst, filters.value(0)) << "the first filter the first time";
+    EXPECT_EQ(CurrentReport(), report);
+    EXPECT_EQ(f->frame->Mode(), 0);
+    EXPECT_EQ(f->frame->View()->CurrentTab(), 0);
+    EXPECT_TRUE(f->frame->IsReportViewActive());
+    EXPECT_EQ(f->recentReports.Entries().front(), report);
+    EXPECT_EQ(GetFolderSetting(kFolderInput), (dir.path() / "reports").string() + "/");
+    EXPECT_TRUE(f->fields.AreTablesOutOfDate());
+    EXPECT_EQ(f->frame->TemplateTree()->currentItem(), f->frame->TemplateTree()->RootItem());
+
+    // The next time the dialog shows the filter used last; Cancel loads nothing.
+    AnswerDialog([&](QFileDialog& dialog) {
+        shownFirst = dialog.selectedNameFilter();
+        dialog.reject();
+    });
+    f->frame->OnLoadReport();
+    EXPECT_EQ(shownFirst, filters.value(2));
+    EXPECT_EQ(CurrentReport(), report);
+    EXPECT_EQ(f->recentReports.Entries().size(), 1u);
+}
+
+TEST_F(FrameLoadReportTest, ARecentReportThatCannotBeLoadedLeavesTheList)
+{
+    const std::string good = dir.write("good.txt", "LINE 1\r\n").string();
+    const std::string gone = (dir.path() / "gone.txt").string();
+    f->recentReports.Add(gone);
+    f->recentReports.Add(good);
+    f->frame->SwitchMode(1, 0);
+    f->frame->UpdateCommands();
+    ASSERT_TRUE(f->frame->Action(cmd::kRecentReportFirst + 1)->isEnabled());
+
+    f->frame->Action(cmd::kRecentReportFirst + 1)->trigger();
+    EXPECT_FALSE(f->reset.messages->boxes().empty()) << "the file list says why";
+    EXPECT_EQ(f->recentReports.Entries(), (std::vector<std::string>{good}));
+    EXPECT_EQ(f->frame->Mode(), 1) << "nothing loaded, nothing switched";
+
+    f->frame->Action(cmd::kRecentReportFirst)->trigger();
+    EXPECT_EQ(CurrentReport(), good);
+    EXPECT_EQ(f->frame->Mode(), 0);
+    EXPECT_EQ(f->recentReports.Entries(), (std::vector<std::string>{good}));
+}
+
+TEST_F(FrameLoadReportTest, LoadReportWaitsForTemplateEditing)
+{
+    f->frame->BeginTemplateEditing();
+    EXPECT_FALSE(f->frame->Action(cmd::kLoadReport)->isEnabled());
+    f->frame->OnLoadReport(); // no dialog comes while editing
+    f->frame->EndTemplateEditing(false, 0, 0);
+    EXPECT_TRUE(f->frame->Action(cmd::kLoadReport)->isEnabled());
+}
+
+TEST_F(FrameLoadReportTest, AReportNamedOnTheCommandLineJoinsTheRecentReports)
+{
+    f.reset(); // the program makes its own window
+    const std::string report = dir.write("orders.txt", "ORDER 1\r\n").string();
+    LoadReportStartup services;
+    services.messages->queueReply(IDYES); // "not a profile": load it as a report
+    CKestraApp app(std::make_unique<apptest::TextProfileStore>());
+    CommandLine line;
+    line.file = report;
+    ASSERT_EQ(app.InitInstance(line, services, false), CKestraApp::StartResult::Run);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(services.messages->boxes().empty());
+    EXPECT_EQ(services.messages->boxes().front().stringId, 1408u);
+    EXPECT_EQ(CurrentReport(), report);
+    ASSERT_FALSE(app.RecentReports()->IsEmpty());
+    EXPECT_EQ(app.RecentReports()->Entries().front(), report);
+    EXPECT_EQ(app.Frame()->Mode(), 0);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    GetLevelArray().ClearAll();
+}
