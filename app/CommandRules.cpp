@@ -100,6 +100,8 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
         return rules::TemplateSelectionCommand(s);
     case kPromoteTemplate:
         return rules::PromoteTemplate(s);
+    case kInputOptions:
+        return rules::InputOptions(s);
     case kInputMode:
         return rules::InputMode(s);
     case kOutputMode:

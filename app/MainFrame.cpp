@@ -13,11 +13,13 @@
 #include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
 #include "app/TemplateTreeHost.h"
+#include "app/TranslInDialog.h"
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "browsercontrol/BrowserWrapper.h"
 #include "browsercontrol/BtBrowserWnd.h"
 #include "buildengine/BuildProgress.h"
+#include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
@@ -1013,7 +1015,15 @@ void CMainFrame::OnRecentReport(int index)
     UpdateCommands();
 }
 
-void CMainFrame::OnInputOptions() {}
+void CMainFrame::OnInputOptions()
+{
+    // Its OK re-pages the report a build's worker would be reading.
+    if (!rules::InputOptions(CurrentState()).enabled || !m_services.fields)
+        return;
+    CTranslInDialog dialog(this, *m_services.fields, GetExtFileList());
+    if (dialog.exec() == QDialog::Accepted)
+        UpdateAllViews();
+}
 
 // ---------------------------------------------------------------- templates
 

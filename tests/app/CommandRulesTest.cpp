@@ -132,6 +132,55 @@ TEST(CommandRules, ValidateAndStylesheetNeedTheirPathAndShowNoCheckWhileDisabled
     EXPECT_EQ(UpdateCommand(cmd::kValidate, s).checked, false);
 }
 
+TEST(CommandRules, TemplateTreeCommandsFollowTheSelectionAndWaitForBuildsAndEditing)
+{
+    // selected, isRoot, parentIsRoot, siblings, idle, editing -> delete/rename, promote, demote
+    struct Case {
+        bool selected, root, parentIsRoot;
+        int siblings;
+        bool idle, editing;
+        bool remove, promote, demote;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, true, false, false, false, false}, // nothing selected
+        {true, true, false, 0, true, false, false, false, false},   // the root
+        {true, false, true, 0, true, false, true, false, false},    // under the root, alone
+        {true, false, true, 2, true, false, true, false, true},     // under the root, with siblings
+        {true, false, false, 1, true, false, true, true, true},     // deeper, one sibling
+        {true, false, false, 1, false, false, false, false, false}, // a build runs
+        {true, false, false, 1, true, true, false, false, false},   // a template is edited
+    };
+    for (const Case& c : cases) {
+        CommandState s;
+        s.templateSelected = c.selected;
+        s.templateSelectionIsRoot = c.root;
+        s.templateParentIsRoot = c.parentIsRoot;
+        s.templateSiblings = c.siblings;
+        s.engineIdle = c.idle;
+        s.editingTemplate = c.editing;
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(UpdateCommand(cmd::kDeleteTemplate, s).enabled, c.remove) << row;
+        EXPECT_EQ(UpdateCommand(cmd::kRenameTemplate, s).enabled, c.remove) << row;
+        EXPECT_EQ(UpdateCommand(cmd::kPromoteTemplate, s).enabled, c.promote) << row;
+        for (int id = cmd::kDemoteTemplateFirst; id <= cmd::kDemoteTemplateLast; ++id)
+            EXPECT_EQ(UpdateCommand(id, s).enabled, c.demote) << row << " " << id;
+    }
+}
+
+TEST(CommandRules, LoadReportAndInputOptionsWaitForBuilds)
+{
+    CommandState building;
+    building.engineIdle = false;
+    building.jobExists = true;
+    EXPECT_TRUE(UpdateCommand(cmd::kLoadReport, inputMode()).enabled);
+    EXPECT_TRUE(UpdateCommand(cmd::kLoadReport, outputMode()).enabled);
+    EXPECT_FALSE(UpdateCommand(cmd::kLoadReport, editing(inputMode())).enabled);
+    EXPECT_FALSE(UpdateCommand(cmd::kLoadReport, building).enabled);
+    EXPECT_TRUE(UpdateCommand(cmd::kInputOptions, outputMode()).enabled);
+    EXPECT_TRUE(UpdateCommand(cmd::kInputOptions, editing(inputMode())).enabled);
+    EXPECT_FALSE(UpdateCommand(cmd::kInputOptions, building).enabled);
+}
+
 TEST(CommandRules, AlwaysAvailableCommandsIgnoreEveryState)
 {
     CommandState busy = editing(outputMode());
@@ -153,7 +202,8 @@ TEST(CommandRules, CommandsOfLaterPartsStayDisabledInAnyState)
                                   cmd::kIncludeStylesheet, cmd::kAbout, cmd::kHelp, cmd::kHelpTopics,
                                   cmd::kPrintSetup, cmd::kSaveProfile, cmd::kSaveProfileAs, cmd::kExit,
                                   cmd::kToolbar, cmd::kStatusBar, cmd::kToggleMode, cmd::kLoadReport,
-                                  cmd::kDeleteTemplate, cmd::kRenameTemplate, cmd::kPromoteTemplate};
+                                  cmd::kDeleteTemplate, cmd::kRenameTemplate, cmd::kPromoteTemplate,
+                                  cmd::kInputOptions};
     int waiting = 0;
     for (const CommandInfo& c : CommandTable()) {
         if (served.count(c.id))

@@ -9,10 +9,12 @@
 #include "app/MainView.h"
 #include "app/StartupServices.h"
 #include "app/TemplateTreeCtrl.h"
+#include "app/TranslInDialog.h"
 #include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
 #include "core/ShellServices.h"
 #include "core/WorkFiles.h"
+#include "dialogbase/DialogIds.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 
@@ -20,10 +22,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace tarnwick;
 
@@ -53,20 +59,25 @@ protected:
         work.reset();
     }
 
-    // Answers the next modal Load Report dialog with what the handler does to it.
-    void AnswerDialog(std::function<void(QFileDialog&)> handler)
+    // Answers the next modal dialog of that name with what the handler does to it.
+    template <typename Dialog>
+    QTimer* AnswerModal(const QString& name, std::function<void(Dialog&)> handler)
     {
         auto* timer = new QTimer(f->frame.get());
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "LoadReportDialog")
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, handler] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != name)
                 return;
             timer->stop();
-            timer->deleteLater();
             handler(*dialog);
         });
         timer->start();
+        return timer;
+    }
+    void AnswerDialog(std::function<void(QFileDialog&)> handler)
+    {
+        AnswerModal<QFileDialog>(QStringLiteral("LoadReportDialog"), std::move(handler));
     }
     std::string CurrentReport()
     {
@@ -80,6 +91,18 @@ protected:
     CExtFileList list;
     std::string savedInputFolder;
     std::unique_ptr<apptest::FrameFixture> f;
+};
+
+// A build that runs until it is cancelled.
+class RunningBuild final : public CThreadJob {
+public:
+    ~RunningBuild() override { CancelAndJoin(); }
+    int Run() override
+    {
+        while (!IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
 };
 
 // Start-up services that bring up nothing of their own: the test has loaded
@@ -205,4 +228,43 @@ TEST_F(FrameLoadReportTest, AReportNamedOnTheCommandLineJoinsTheRecentReports)
     EXPECT_EQ(app.Frame()->Mode(), 0);
     EXPECT_EQ(app.ExitInstance(), 0);
     GetLevelArray().ClearAll();
+}
+
+TEST_F(FrameLoadReportTest, InputOptionsShowsItsDialogAndUpdatesTheViewsButNotWhileABuildRuns)
+{
+    ASSERT_TRUE(f->frame->LoadReport(dir.write("r.txt", "LINE 1\r\n\fLINE 2\r\n").string()));
+    QAction* options = f->frame->Action(cmd::kInputOptions);
+    f->frame->UpdateCommands();
+    ASSERT_TRUE(options->isEnabled());
+    int updates = 0;
+    QObject::connect(f->frame.get(), &CMainFrame::viewsUpdated, f->frame.get(), [&updates] { ++updates; });
+
+    bool shown = false;
+    AnswerModal<QDialog>(QStringLiteral("TRANSLINDEFAULT"), [&](QDialog& dialog) {
+        shown = qobject_cast<CTranslInDialog*>(&dialog) != nullptr;
+        dialog.findChild<QCheckBox*>(ControlName(CTranslInDialog::kIdFormFeeds))->toggle();
+        dialog.accept();
+    });
+    options->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_GE(updates, 1) << "OK updates the views";
+
+    // While a build reads the report, the command is disabled and does nothing.
+    ASSERT_TRUE(f->engine.StartJob(std::make_unique<RunningBuild>(), kJobBuildingTables, nullptr, 0));
+    f->frame->UpdateCommands();
+    EXPECT_FALSE(options->isEnabled());
+    shown = false;
+    QTimer* watch = AnswerModal<QDialog>(QStringLiteral("TRANSLINDEFAULT"), [&](QDialog& dialog) {
+        shown = true;
+        dialog.reject();
+    });
+    f->frame->OnInputOptions();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(shown);
+    delete watch;
+    f->engine.Job()->Cancel();
+    f->engine.CompleteJob(false);
+    f->frame->UpdateCommands();
+    EXPECT_TRUE(options->isEnabled());
 }
