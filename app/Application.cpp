@@ -22,6 +22,7 @@
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
 #include "engine/TemplateFieldLists.h"
+#include "inputui/ClipCopy.h"
 #include "schema/ElementTree.h"
 
 #include <QApplication>
@@ -200,6 +201,8 @@ int CKestraApp::ExitInstance()
     services.DeleteInputFileList();
     services.EndExtraction(m_engine.get());
     services.UnloadPageSource();
+    // The report text offered on the clipboard goes before the engine.
+    CClipCopyObject::DeleteCurrent();
     services.DeleteEngine(std::move(m_engine));
     for (COvRecentFileList* list :
          {m_recentReports.get(), m_recentProfiles.get(), m_recentDtds.get(), m_recentStylesheets.get()})

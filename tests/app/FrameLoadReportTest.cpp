@@ -13,8 +13,11 @@
 #include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
 #include "core/ShellServices.h"
+#include "core/Win1252.h"
 #include "core/WorkFiles.h"
 #include "dialogbase/DialogIds.h"
+#include "inputui/ClipCopy.h"
+#include "inputui/GViewWnd.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 
@@ -23,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
 #include <QTimer>
@@ -267,4 +271,32 @@ TEST_F(FrameLoadReportTest, InputOptionsShowsItsDialogAndUpdatesTheViewsButNotWh
     f->engine.CompleteJob(false);
     f->frame->UpdateCommands();
     EXPECT_TRUE(options->isEnabled());
+}
+
+TEST_F(FrameLoadReportTest, TheWindowsCopyCopiesTheReportSelectionAndExitLetsTheCopyGo)
+{
+    f.reset(); // the program makes its own window
+    LoadReportStartup services;
+    CKestraApp app(std::make_unique<apptest::TextProfileStore>());
+    ASSERT_EQ(app.InitInstance({}, services, false), CKestraApp::StartResult::Run);
+    CMainFrame& frame = *app.Frame();
+    ASSERT_TRUE(frame.LoadReport(dir.write("copy.txt", "INVOICE 4711\r\nTOTAL 12\r\n").string()));
+    auto* report = qobject_cast<CGViewWnd*>(frame.View()->ChildAt(CKestraView::kReport));
+    ASSERT_NE(report, nullptr);
+    report->SetSelection(1, 1, 1, 1, 0, 6);
+    frame.UpdateCommands();
+    QAction* copy = frame.Action(cmd::kCopy);
+    ASSERT_TRUE(copy->isEnabled()) << "the report view is the current tab and a report is open";
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    EXPECT_EQ(cp1252::fromQString(QApplication::clipboard()->text()), "INVOICE");
+    EXPECT_NE(CClipCopyObject::Current(), nullptr);
+
+    // Another tab: the report view's Copy is not the window's.
+    frame.SwitchMode(0, 1);
+    EXPECT_FALSE(copy->isEnabled());
+
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(CClipCopyObject::Current(), nullptr) << "the copy goes at exit";
+    GetLevelArray().ClearAll();
 }
