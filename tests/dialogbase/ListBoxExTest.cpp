@@ -307,6 +307,17 @@ TEST_F(ListBoxExColour, MarkedItemsTakeTheInvalidTextColour)
     }
 }
 
+TEST_F(ListBoxExColour, AColourTheIniFileHoldsAsAListIsReadToo)
+{
+    // A hand-written "InvalidText=0,128,0" comes back from the INI file as a list.
+    settings::open()->setValue(QStringLiteral("Colors/InvalidText"),
+                               QStringList{QStringLiteral("0"), QStringLiteral("128"), QStringLiteral("0")});
+    CListBoxEx list;
+    list.AddString(QStringLiteral("bad"));
+    list.SetItemValid(0, false);
+    EXPECT_EQ(list.GetItemTextColor(0), QColor(0, 128, 0));
+}
+
 // ---- Geometry ------------------------------------------------------------------------
 
 TEST(ListBoxExGeometry, WithoutAStyleTheTextStartsAtTheLeftEdgeAndTheCheckAreaIsNeverHit)
