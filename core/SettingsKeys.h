@@ -85,6 +85,11 @@ inline constexpr char kFloatingFieldText[] = "FloatingFieldText";
 inline constexpr char kFloatingFieldBackground[] = "FloatingFieldBackground";
 inline constexpr char kVariableFieldText[] = "VariableFieldText";
 inline constexpr char kVariableFieldBackground[] = "VariableFieldBackground";
+// Section "Colors": entries of check-box lists that are not valid.
+inline constexpr char kInvalidText[] = "InvalidText";
+// Section "Settings": installed families that suit a report though they do not
+// call themselves fixed-pitch.
+inline constexpr char kFixedFonts[] = "FixedFonts";
 
 inline constexpr char kOrganization[] = "Quelltane";
 inline constexpr char kApplication[] = "Tarnwick";

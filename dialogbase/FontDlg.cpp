@@ -15,9 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// Section "Settings": installed families that suit a report though they do
-// not call themselves fixed-pitch.
-constexpr char kFixedFontsKey[] = "FixedFonts";
 constexpr char kFixedFontsDefault[] = "PrestigeFixed";
 
 bool LessNoCase(const QString& a, const QString& b)
@@ -39,7 +36,7 @@ QString FixedFontsSetting()
 {
     auto store = settings::open();
     store->beginGroup(QString::fromLatin1(keys::kSettings));
-    return settings::commaListText(store->value(QString::fromLatin1(kFixedFontsKey),
+    return settings::commaListText(store->value(QString::fromLatin1(keys::kFixedFonts),
                                                 QString::fromLatin1(kFixedFontsDefault)));
 }
 

@@ -15,9 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// Section "Colors": the colour of entries in error.
-constexpr char kInvalidTextKey[] = "InvalidText";
-
 const QColor kDisabledText(128, 128, 128);
 
 // Draws an item as the list box's owner drawing does: the check image in its
@@ -97,7 +94,7 @@ CListBoxEx::CListBoxEx(QWidget* parent) : QListWidget(parent)
     setItemDelegate(new CListBoxExDelegate(this));
     // Absent: red; empty: the window-text colour (an invalid colour here);
     // unreadable: red.
-    const std::string text = settings::readText(keys::kColors, kInvalidTextKey, "255,0,0");
+    const std::string text = settings::readText(keys::kColors, keys::kInvalidText, "255,0,0");
     COLORREF color = 255;
     if (!text.empty()) {
         ParseRgbText(text, color);
