@@ -61,6 +61,7 @@ CTreeDrag::CTreeDrag(QAbstractItemView* view, TreeDragRules rules)
     // The view's own dragging stays off: this one moves items within the tree only.
     view->setDragEnabled(false);
     view->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_viewObject = view;
     m_viewport = view->viewport();
     m_indicator = new CTreeDropIndicator(view);
     m_viewport->installEventFilter(this);
@@ -78,9 +79,11 @@ QRect CTreeDrag::IndicatorRect() const { return m_indicator ? m_indicator->Line(
 
 bool CTreeDrag::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_view || !m_viewport)
+    // Identity by QObject alone: a view being taken down is no item view any more.
+    const QObject* viewObject = m_viewObject;
+    if (!viewObject || !m_viewport)
         return false;
-    if (watched == m_viewport.data()) {
+    if (watched == static_cast<const QObject*>(m_viewport.data())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -100,7 +103,7 @@ bool CTreeDrag::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
-    if (watched == m_view.data() && m_dragging) {
+    if (watched == viewObject && m_dragging) {
         if (event->type() == QEvent::KeyPress) {
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 Cancel();

@@ -59,6 +59,7 @@ private:
     void clear();
 
     QPointer<QAbstractItemView> m_view;
+    QPointer<QObject> m_viewObject; // the same object, compared without a cast
     QPointer<QWidget> m_viewport;
     TreeDragRules m_rules;
     std::function<void()> m_beep;
