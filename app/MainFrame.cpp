@@ -140,9 +140,9 @@ public:
     {
         return !m_frame.m_editingTemplate && (!m_frame.m_services.engine || m_frame.m_services.engine->IsIdle());
     }
-    bool IsCommandEnabled(int id) override
+    void UpdateCommands() override { m_frame.UpdateCommands(); }
+    bool IsCommandEnabled(int id) const override
     {
-        m_frame.UpdateCommands();
         const QAction* action = m_frame.Action(id);
         return action && action->isEnabled();
     }

@@ -405,6 +405,8 @@ std::unique_ptr<QMenu> CTemplateTreeCtrl::CreateContextMenu(QTreeWidgetItem* ite
 {
     auto menu = std::make_unique<QMenu>(this);
     const bool root = !IsValidLevel(LevelOf(item));
+    if (m_host)
+        m_host->UpdateCommands(); // the entries show the rules' answers for this selection
     menu->setObjectName(QString::fromLatin1(root ? kTemplateTreeRootMenu : kTemplateTreeMenu));
     const auto add = [this](QMenu* into, int id, const QString& text) {
         QAction* action = into->addAction(text);

@@ -13,8 +13,10 @@ public:
     virtual ~ITemplateTreeHost() = default;
     // No build reads the templates and none is being edited in the trap bar.
     virtual bool CanChangeTemplates() const = 0;
-    // The command's enabling rule as the main window's menus show it.
-    virtual bool IsCommandEnabled(int id) = 0;
+    // Runs the main window's enabling rules (before a menu shows).
+    virtual void UpdateCommands() = 0;
+    // The command's enabling as the rules last gave it.
+    virtual bool IsCommandEnabled(int id) const = 0;
     // Sends the command to the main window (ignored while it is disabled).
     virtual void SendCommand(int id) = 0;
     // The active document stores the template's name; false when there is no document.
