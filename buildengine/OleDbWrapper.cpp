@@ -411,18 +411,27 @@ bool COleDbWrapper::TableExists(const std::string& name)
 
 bool COleDbWrapper::SchemaHasName(const char* sqlUtf8, const std::string& name)
 {
-    CStatement stmt;
-    if (!PrepareUtf8(sqlUtf8, stmt, "sqlite3_prepare_v2"))
+    if (!IsConnected()) {
+        LogOleDbError(SQLITE_MISUSE, "sqlite3_prepare_v2", "not connected");
         return false;
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = m_connection->Cached(sqlUtf8, rc);
+    if (!stmt) {
+        LogOleDbError(rc, "sqlite3_prepare_v2");
+        return false;
+    }
     const std::string utf8 = cp1252::toUtf8(name);
-    int rc = sqlite3_bind_text(stmt.get(), 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(stmt, 1, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) {
         LogOleDbError(rc, "sqlite3_bind_text");
         return false;
     }
-    rc = sqlite3_step(stmt.get());
+    rc = sqlite3_step(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         LogOleDbError(rc, "sqlite3_step");
+    // Reset at once: a statement left on a row would hold a read snapshot.
+    sqlite3_reset(stmt);
     return rc == SQLITE_ROW;
 }
 

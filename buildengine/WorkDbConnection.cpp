@@ -123,6 +123,8 @@ CWorkDbConnection::~CWorkDbConnection()
         Exec("ROLLBACK");
     sqlite3_finalize(m_begin);
     sqlite3_finalize(m_commit);
+    for (auto& [sql, stmt] : m_cached)
+        sqlite3_finalize(stmt);
     // close_v2 waits for statements a client may still hold instead of failing.
     sqlite3_close_v2(m_db);
 }
@@ -130,6 +132,25 @@ CWorkDbConnection::~CWorkDbConnection()
 int CWorkDbConnection::Exec(const char* sql)
 {
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+sqlite3_stmt* CWorkDbConnection::Cached(const char* sql, int& rc)
+{
+    rc = SQLITE_OK;
+    sqlite3_stmt*& stmt = m_cached[sql];
+    if (!stmt) {
+        rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            m_cached.erase(sql);
+            return nullptr;
+        }
+    } else {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    return stmt;
 }
 
 int CWorkDbConnection::Run(sqlite3_stmt*& cached, const char* sql)

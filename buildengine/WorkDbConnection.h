@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,10 @@ public:
 
     // Runs a statement without results; the SQLite result code.
     int Exec(const char* sql);
+    // A statement of fixed text prepared once for the connection (reset, its
+    // parameters cleared); null with the code in rc when it cannot be prepared.
+    // A build asks the same schema questions of every level table.
+    sqlite3_stmt* Cached(const char* sql, int& rc);
 
     // True while the file at the path is the one this connection opened.
     bool StillOpens(const std::string& path) const;
@@ -80,6 +85,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_begin = nullptr;
     sqlite3_stmt* m_commit = nullptr;
+    std::map<std::string, sqlite3_stmt*> m_cached;
     std::string m_path;
     bool m_inTransaction = false;
     int m_participants = 0;
