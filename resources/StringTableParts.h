@@ -21,10 +21,14 @@ StringTablePart InputStrings();
 StringTablePart FieldStrings();
 // The element tree, schemas, export and preview.
 StringTablePart OutputStrings();
+// Element branches built from schemas and templates; element paths and walks.
+StringTablePart TreeStrings();
+// The formula and filter editors and the function help.
+StringTablePart FormulaStrings();
 
-inline std::array<StringTablePart, 4> StringTableParts()
+inline std::array<StringTablePart, 6> StringTableParts()
 {
-    return {CoreStrings(), InputStrings(), FieldStrings(), OutputStrings()};
+    return {CoreStrings(), InputStrings(), FieldStrings(), OutputStrings(), TreeStrings(), FormulaStrings()};
 }
 
 } // namespace resources
