@@ -14,16 +14,6 @@ constexpr unsigned kNameInUse = 1284;
 
 } // namespace
 
-std::optional<std::string> ToWindows1252Exactly(const QString& text)
-{
-    const std::string bytes = cp1252::fromQString(text);
-    // Every byte maps to one character: the text survives the way back only
-    // when no character was replaced.
-    if (cp1252::toQString(bytes) != text)
-        return std::nullopt;
-    return bytes;
-}
-
 TemplateLabelCheck CheckTemplateLabel(const QString& typed, int level, const CLevelArray& levels)
 {
     qsizetype begin = 0;
@@ -35,7 +25,7 @@ TemplateLabelCheck CheckTemplateLabel(const QString& typed, int level, const CLe
     const QString trimmed = typed.mid(begin, end - begin);
     if (trimmed.isEmpty())
         return {kNameRequired, {}};
-    const std::optional<std::string> name = ToWindows1252Exactly(trimmed);
+    const std::optional<std::string> name = cp1252::fromQStringExact(trimmed);
     if (!name || !IsValidTableName(*name))
         return {kIllegalCharacter, {}};
     for (int other = 0; other < CLevelArray::GetSize(); ++other) {

@@ -6,16 +6,11 @@
 
 #include <QString>
 
-#include <optional>
 #include <string>
 
 namespace tarnwick {
 
 class CLevelArray;
-
-// The text's Windows-1252 bytes; nothing when a character has no byte there
-// (it would otherwise be stored as "?").
-std::optional<std::string> ToWindows1252Exactly(const QString& text);
 
 struct TemplateLabelCheck {
     unsigned message = 0; // 0 accepted, else the message that refuses it

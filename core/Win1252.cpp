@@ -234,6 +234,19 @@ std::string fromQString(const QString& text)
     return out;
 }
 
+std::optional<std::string> fromQStringExact(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text) {
+        const auto byte = c.isSurrogate() ? std::nullopt : fromUnicode(c.unicode());
+        if (!byte)
+            return std::nullopt;
+        out.push_back(static_cast<char>(*byte));
+    }
+    return out;
+}
+
 bool isUpper(unsigned char c) { return kClasses[c] & kUpper; }
 bool isLower(unsigned char c) { return kClasses[c] & kLower; }
 bool isAlpha(unsigned char c) { return kClasses[c] & (kUpper | kLower); }

@@ -35,6 +35,10 @@ std::string fromUtf8(std::string_view utf8);
 
 QString toQString(std::string_view text);
 std::string fromQString(const QString& text);
+// The bytes of a text that Windows-1252 holds whole, or nothing when any
+// character has no byte: names typed in a widget are refused rather than
+// stored with kReplacement in place of a character.
+std::optional<std::string> fromQStringExact(const QString& text);
 
 // Character classes.
 bool isUpper(unsigned char c);

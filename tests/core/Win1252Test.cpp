@@ -66,6 +66,26 @@ TEST(Win1252QString, ConvertsAtTheBoundary)
     EXPECT_EQ(fromQString(QString::fromUtf8("a\xF0\x9F\x98\x80z")), "a?z");
 }
 
+// A name typed in a widget is taken only when every character has a byte:
+// the lossy conversion would store "?" in its place.
+TEST(Win1252QString, ExactConversionRefusesWhatHasNoByte)
+{
+    const struct {
+        QString text;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {QString(), std::string()},
+        {QStringLiteral("Total"), std::string("Total")},
+        {QString::fromUtf8("M\xc3\xbcller \xe2\x82\xac"), std::string("M\xfcller \x80")},
+        {QString::fromUtf8("\xce\xa3um"), std::nullopt},           // Greek capital sigma
+        {QString::fromUtf8("a\xf0\x9f\x98\x80"), std::nullopt},  // a character beyond the BMP
+        {QString(QChar(0xD800)), std::nullopt},                     // a lone surrogate
+        {QStringLiteral("?"), std::string("?")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cp1252::fromQStringExact(c.text), c.bytes) << c.text.toStdString();
+}
+
 TEST(Win1252Classes, FollowTheProgramsTables)
 {
     EXPECT_TRUE(isAlpha(0xE9));
