@@ -56,6 +56,12 @@ public:
     // Template sets of the used levels; countRows leaves out levels without rows.
     bool BuildTemplateSets(bool countRows);
     void CollectUsedLevels();
+    // The templates that can drive the node's repetition, ascending: the
+    // levels of the template sets holding the levels met on the way from the
+    // root to the node (or to its nearest ancestor with a trigger and datums;
+    // every used level when there is none). False, out empty, when no set can
+    // be built or the way holds levels that no set holds together.
+    bool GetTemplatesForNode(const CVirtualTreeNode* node, std::vector<int>& out);
 
 private:
     struct RowItem {
