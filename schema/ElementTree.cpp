@@ -5,9 +5,61 @@
 
 namespace tarnwick {
 
-namespace {
+CElementTree::~CElementTree()
+{
+    Clear();
+    // A listener may stop listening from its notice: it is taken off first.
+    const std::vector<IElementTreeListener*> listeners = std::move(m_listeners);
+    m_listeners.clear();
+    for (IElementTreeListener* listener : listeners)
+        listener->TreeDestroyed(*this);
+}
 
-} // namespace
+void CElementTree::AddListener(IElementTreeListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void CElementTree::RemoveListener(IElementTreeListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+// Item notices; a bulk change tells its listeners of the whole instead.
+template <typename Notice>
+void CElementTree::Tell(Notice notice)
+{
+    if (m_bulkDepth > 0)
+        return;
+    for (std::size_t i = 0; i < m_listeners.size(); ++i)
+        notice(*m_listeners[i]);
+}
+
+CElementTree::BulkChange::BulkChange(CElementTree& tree) : m_tree(tree)
+{
+    if (m_tree.m_bulkDepth++ == 0)
+        for (std::size_t i = 0; i < m_tree.m_listeners.size(); ++i)
+            m_tree.m_listeners[i]->TreeAboutToReset();
+}
+
+CElementTree::BulkChange::~BulkChange()
+{
+    if (--m_tree.m_bulkDepth == 0)
+        for (std::size_t i = 0; i < m_tree.m_listeners.size(); ++i)
+            m_tree.m_listeners[i]->TreeReset();
+}
+
+CElementTreeItem::Children& CElementTree::SiblingsOf(const CElementTreeItem* parent)
+{
+    return parent ? const_cast<CElementTreeItem*>(parent)->m_children : m_roots;
+}
+
+void CElementTree::Renumber(CElementTreeItem::Children& items, std::size_t from)
+{
+    for (std::size_t i = from; i < items.size(); ++i)
+        items[i]->m_row = static_cast<int>(i);
+}
 
 // Items are taken down without recursion, so a very deep tree (a damaged
 // profile) cannot exhaust the stack.
@@ -71,6 +123,7 @@ bool CElementTree::CanHoldSubtree(const CElementTreeItem* parent, int height) co
 
 void CElementTree::Clear()
 {
+    const BulkChange change(*this);
     Release(m_roots);
 }
 
@@ -86,8 +139,12 @@ CElementTreeItem* CElementTree::Insert(CElementNode node, CElementTreeItem* pare
     if (!CanHoldSubtree(parent, 1))
         return nullptr;
     std::unique_ptr<CElementTreeItem> item(new CElementTreeItem(std::move(node), parent, this));
-    CElementTreeItem::Children& siblings = parent ? parent->m_children : m_roots;
+    CElementTreeItem::Children& siblings = SiblingsOf(parent);
+    const int row = static_cast<int>(siblings.size());
+    item->m_row = row;
+    Tell([&](IElementTreeListener& l) { l.ItemAboutToBeInserted(parent, row); });
     siblings.push_back(std::move(item));
+    Tell([&](IElementTreeListener& l) { l.ItemInserted(parent, row); });
     return siblings.back().get();
 }
 
@@ -105,16 +162,90 @@ bool CElementTree::DeleteItem(CElementTreeItem* item)
 {
     if (!Contains(item))
         return false;
-    CElementTreeItem::Children& siblings = item->m_parent ? item->m_parent->m_children : m_roots;
-    const auto it = std::find_if(siblings.begin(), siblings.end(),
-                                 [item](const std::unique_ptr<CElementTreeItem>& held) { return held.get() == item; });
-    if (it == siblings.end())
+    CElementTreeItem::Children& siblings = SiblingsOf(item->m_parent);
+    const int row = item->m_row;
+    if (row < 0 || row >= static_cast<int>(siblings.size()) || siblings[static_cast<std::size_t>(row)].get() != item)
         return false;
+    const CElementTreeItem* parent = item->m_parent;
+    Tell([&](IElementTreeListener& l) { l.ItemAboutToBeRemoved(parent, row); });
     CElementTreeItem::Children removed;
-    removed.push_back(std::move(*it));
-    siblings.erase(it);
+    removed.push_back(std::move(siblings[static_cast<std::size_t>(row)]));
+    siblings.erase(siblings.begin() + row);
+    Renumber(siblings, static_cast<std::size_t>(row));
     Release(removed);
+    Tell([&](IElementTreeListener& l) { l.ItemRemoved(parent, row); });
     return true;
+}
+
+void CElementTree::DeleteChildren(CElementTreeItem* item)
+{
+    if (!Contains(item))
+        return;
+    while (!item->m_children.empty())
+        DeleteItem(item->m_children.back().get());
+}
+
+CElementTreeItem* CElementTree::MoveItemAfter(CElementTreeItem* item, CElementTreeItem* target)
+{
+    if (!Contains(item) || !Contains(target) || item == target)
+        return nullptr;
+    for (const CElementTreeItem* above = target; above; above = above->m_parent)
+        if (above == item)
+            return nullptr; // a branch never goes inside itself
+    CElementTreeItem* toParent = target->m_parent;
+    CElementTreeItem* fromParent = item->m_parent;
+    if (toParent != fromParent && !CanHoldSubtree(toParent, GetSubtreeHeight(*item)))
+        return nullptr; // the moved branch must still read back from a profile
+    const int fromRow = item->m_row;
+    // Where the item ends: right after target, counted without the item.
+    const int toRow = target->m_row + (toParent == fromParent && fromRow < target->m_row ? 0 : 1);
+    Tell([&](IElementTreeListener& l) { l.ItemAboutToMove(fromParent, fromRow, toParent, toRow); });
+
+    CElementTreeItem::Children& siblings = SiblingsOf(toParent);
+    if (toParent != fromParent) {
+        // A newcomer comes last among its new siblings, as a copy would.
+        CElementTreeItem::Children& old = SiblingsOf(fromParent);
+        std::unique_ptr<CElementTreeItem> held = std::move(old[static_cast<std::size_t>(fromRow)]);
+        old.erase(old.begin() + fromRow);
+        Renumber(old, static_cast<std::size_t>(fromRow));
+        held->m_parent = toParent;
+        siblings.push_back(std::move(held));
+    }
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->m_node.SetSortKey(static_cast<int>(2 * i));
+    item->m_node.SetSortKey(target->m_node.GetSortKey() + 1);
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const std::unique_ptr<CElementTreeItem>& a, const std::unique_ptr<CElementTreeItem>& b) {
+                         return a->m_node.GetSortKey() < b->m_node.GetSortKey();
+                     });
+    Renumber(siblings, 0);
+    Tell([&](IElementTreeListener& l) { l.ItemMoved(); });
+    return item;
+}
+
+bool CElementTree::SetItemName(CElementTreeItem* item, std::string_view name)
+{
+    if (!Contains(item))
+        return false;
+    item->m_node.SetName(name);
+    NotifyItemChanged(item);
+    return true;
+}
+
+bool CElementTree::AssignNode(CElementTreeItem* item, const CElementNode& node)
+{
+    if (!Contains(item))
+        return false;
+    item->m_node = node;
+    item->m_node.SetTreeItem(item);
+    NotifyItemChanged(item);
+    return true;
+}
+
+void CElementTree::NotifyItemChanged(const CElementTreeItem* item)
+{
+    if (Contains(item))
+        Tell([&](IElementTreeListener& l) { l.ItemChanged(*item); });
 }
 
 std::string CElementTree::GetItemPath(const CElementTreeItem* item)

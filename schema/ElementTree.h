@@ -5,6 +5,7 @@
 
 #include "schema/AuditItem.h"
 #include "schema/ElementNode.h"
+#include "schema/ElementTreeListener.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     const Children& GetChildren() const { return m_children; }
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
     CElementTreeItem* GetChild(int index) const;
+    // The item's position among its parent's children (the top level's
+    // items without a parent).
+    int GetRow() const { return m_row; }
     // 2 for an element with text, 0 for one without.
     int GetImage() const { return m_node.HasText() ? 2 : 0; }
     // Distance from the top level (0 for a root item).
@@ -47,6 +51,7 @@ private:
     CElementTreeItem* m_parent = nullptr;
     const CElementTree* m_tree = nullptr;
     Children m_children;
+    int m_row = 0;
 };
 
 class CElementTree {
@@ -54,7 +59,7 @@ public:
     CElementTree() = default;
     CElementTree(const CElementTree&) = delete;
     CElementTree& operator=(const CElementTree&) = delete;
-    ~CElementTree() { Clear(); }
+    ~CElementTree();
 
     // Top-level items in order; the profile stores the first only.
     const CElementTreeItem::Children& GetRootItems() const { return m_roots; }
@@ -71,6 +76,21 @@ public:
     // Deletes the item with its descendants and their nodes; false when the
     // item is not in this tree.
     bool DeleteItem(CElementTreeItem* item);
+    // Deletes every child of the item with their branches.
+    void DeleteChildren(CElementTreeItem* item);
+    // Places the item with its branch directly after target among target's
+    // siblings: target's parent's children are numbered 0, 2, 4... in their
+    // order (a newcomer from another parent comes last) and the item takes
+    // target's number plus 1, then they stand by their numbers. Returns the
+    // item; null, moving nothing, when either is not in this tree, target is
+    // the item or lies in its branch, or the branch would nest too deep there.
+    CElementTreeItem* MoveItemAfter(CElementTreeItem* item, CElementTreeItem* target);
+    // Renames the item's element (CElementNode::SetName) and tells the listeners.
+    bool SetItemName(CElementTreeItem* item, std::string_view name);
+    // The item's node becomes a copy of node (its own tree item kept).
+    bool AssignNode(CElementTreeItem* item, const CElementNode& node);
+    // Tells the listeners that the item's node was changed in place.
+    void NotifyItemChanged(const CElementTreeItem* item);
     // True for a live item of this tree.
     bool Contains(const CElementTreeItem* item) const;
     // Levels of the item's subtree (1 for an item without children).
@@ -97,12 +117,38 @@ public:
     CAuditList* GetAuditList() const { return m_auditList; }
     void AddAuditItem(const CElementTreeItem* item, int category, std::string_view text);
 
+    // ---- Change notices ----
+    // The listener hears of every change from now on; the tree does not own it.
+    void AddListener(IElementTreeListener* listener);
+    void RemoveListener(IElementTreeListener* listener);
+
+    // While one lives (they nest), the tree's listeners hear of no single
+    // items: they are told the tree is about to reset when the outermost
+    // starts and that it was reset when it ends. For a clear, a profile load
+    // or a schema build, which change many items at once.
+    class BulkChange {
+    public:
+        explicit BulkChange(CElementTree& tree);
+        ~BulkChange();
+        BulkChange(const BulkChange&) = delete;
+        BulkChange& operator=(const BulkChange&) = delete;
+
+    private:
+        CElementTree& m_tree;
+    };
+
 private:
     CElementTreeItem* Insert(CElementNode node, CElementTreeItem* parent);
     static void Release(CElementTreeItem::Children& items);
+    CElementTreeItem::Children& SiblingsOf(const CElementTreeItem* parent);
+    static void Renumber(CElementTreeItem::Children& items, std::size_t from);
+    template <typename Notice>
+    void Tell(Notice notice);
 
     CElementTreeItem::Children m_roots;
     CAuditList* m_auditList = nullptr;
+    std::vector<IElementTreeListener*> m_listeners;
+    int m_bulkDepth = 0;
 };
 
 // A deep copy of the item's subtree as the last child of parent (top level

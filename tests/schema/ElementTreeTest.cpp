@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace tarnwick;
 
 namespace {
@@ -189,4 +193,225 @@ TEST(ElementTree, NoInsertionNestsPastTheLimitAProfileHolds)
     EXPECT_EQ(count, kMaxElementDepth / 2);
     tree.Clear();
     EXPECT_TRUE(tree.IsEmpty());
+}
+
+namespace {
+
+// Writes down every notice as one line, and checks that each "before" is
+// followed by its "after" with nothing else in between.
+class RecordingListener final : public IElementTreeListener {
+public:
+    explicit RecordingListener(CElementTree& tree) : m_tree(&tree) { tree.AddListener(this); }
+    ~RecordingListener() override
+    {
+        if (m_tree)
+            m_tree->RemoveListener(this);
+    }
+    void ItemAboutToBeInserted(const CElementTreeItem* parent, int row) override { note("+?", parent, row); }
+    void ItemInserted(const CElementTreeItem* parent, int row) override { note("+", parent, row); }
+    void ItemAboutToBeRemoved(const CElementTreeItem* parent, int row) override { note("-?", parent, row); }
+    void ItemRemoved(const CElementTreeItem* parent, int row) override { note("-", parent, row); }
+    void ItemAboutToMove(const CElementTreeItem* from, int fromRow, const CElementTreeItem* to, int toRow) override
+    {
+        notes.push_back(">? " + name(from) + ":" + std::to_string(fromRow) + " " + name(to) + ":" +
+                        std::to_string(toRow));
+    }
+    void ItemMoved() override { notes.push_back(">"); }
+    void ItemChanged(const CElementTreeItem& item) override { notes.push_back("~ " + item.GetNode().GetName()); }
+    void TreeAboutToReset() override { notes.push_back("reset?"); }
+    void TreeReset() override { notes.push_back("reset"); }
+    void TreeDestroyed(CElementTree&) override
+    {
+        notes.push_back("gone");
+        m_tree = nullptr;
+    }
+
+    std::vector<std::string> notes;
+
+private:
+    static std::string name(const CElementTreeItem* item) { return item ? item->GetNode().GetName() : "(top)"; }
+    void note(const char* what, const CElementTreeItem* parent, int row)
+    {
+        notes.push_back(std::string(what) + " " + name(parent) + ":" + std::to_string(row));
+    }
+    CElementTree* m_tree;
+};
+
+std::vector<std::string> ChildNames(const CElementTreeItem* parent)
+{
+    std::vector<std::string> names;
+    for (const auto& child : parent->GetChildren())
+        names.push_back(child->GetNode().GetName());
+    return names;
+}
+
+void ExpectRowsMatch(const CElementTree& tree)
+{
+    int top = 0;
+    for (const auto& root : tree.GetRootItems())
+        EXPECT_EQ(root->GetRow(), top++);
+    tree.ForEachItem([](CElementTreeItem& item) {
+        for (int i = 0; i < item.GetChildCount(); ++i) {
+            EXPECT_EQ(item.GetChild(i)->GetRow(), i);
+            EXPECT_EQ(item.GetChild(i)->GetParent(), &item);
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(OrdersTree, EveryChangeIsToldBeforeAndAfter)
+{
+    RecordingListener listener(tree);
+    CElementTreeItem* extra = tree.InsertElement(CElementNode("extra"), orders);
+    EXPECT_TRUE(tree.SetItemName(extra, "more"));
+    EXPECT_TRUE(tree.DeleteItem(order));
+    EXPECT_EQ(extra->GetRow(), 1);
+    tree.DeleteChildren(orders);
+    EXPECT_EQ(orders->GetChildCount(), 0);
+    const std::vector<std::string> expected{"+? orders:2", "+ orders:2", "~ more",      "-? orders:0",
+                                            "- orders:0",  "-? orders:1", "- orders:1", "-? orders:0",
+                                            "- orders:0"};
+    EXPECT_EQ(listener.notes, expected);
+
+    // A bulk change tells only of the whole, nested or not.
+    listener.notes.clear();
+    {
+        const CElementTree::BulkChange outer(tree);
+        tree.Clear();
+        tree.InsertElement(CElementNode("fresh"), nullptr);
+    }
+    EXPECT_EQ(listener.notes, (std::vector<std::string>{"reset?", "reset"}));
+    listener.notes.clear();
+    tree.Clear();
+    EXPECT_EQ(listener.notes, (std::vector<std::string>{"reset?", "reset"}));
+
+    // Refused changes tell nothing.
+    listener.notes.clear();
+    CElementTree other;
+    CElementTreeItem* stranger = other.InsertElement(CElementNode("x"), nullptr);
+    EXPECT_FALSE(tree.SetItemName(stranger, "y"));
+    EXPECT_FALSE(tree.DeleteItem(stranger));
+    EXPECT_EQ(tree.InsertElement(CElementNode("z"), stranger), nullptr);
+    EXPECT_TRUE(listener.notes.empty());
+}
+
+TEST(ElementTree, ADestroyedTreeLetsItsListenersGo)
+{
+    auto tree = std::make_unique<CElementTree>();
+    tree->InsertElement(CElementNode("a"), nullptr);
+    RecordingListener listener(*tree);
+    tree.reset();
+    EXPECT_EQ(listener.notes, (std::vector<std::string>{"reset?", "reset", "gone"}));
+}
+
+namespace {
+
+// root: a b c d, and x under a (with its own child x1).
+class SiblingTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = tree.InsertElement(CElementNode("root"), nullptr);
+        for (const char* name : {"a", "b", "c", "d"})
+            items.push_back(tree.InsertElement(CElementNode(name), root));
+        x = tree.InsertElement(CElementNode("x"), items[0]);
+        tree.InsertElement(CElementNode("x1"), x);
+    }
+    CElementTree tree;
+    CElementTreeItem* root = nullptr;
+    std::vector<CElementTreeItem*> items;
+    CElementTreeItem* x = nullptr;
+};
+
+} // namespace
+
+TEST_F(SiblingTree, MoveItemAfterPlacesTheBranchBehindTheTarget)
+{
+    struct Case {
+        const char* what;
+        int item;
+        int target;
+        std::vector<std::string> order;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"down to the last sibling", 0, 3, {"b", "c", "d", "a"}, ">? root:0 root:3"},
+        {"up", 3, 0, {"a", "d", "b", "c"}, ">? root:3 root:1"},
+        {"onto its own place", 1, 0, {"a", "b", "c", "d"}, ">? root:1 root:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Clear();
+        items.clear();
+        SetUp();
+        RecordingListener listener(tree);
+        CElementTreeItem* moved = tree.MoveItemAfter(items[static_cast<std::size_t>(c.item)],
+                                                     items[static_cast<std::size_t>(c.target)]);
+        EXPECT_EQ(moved, items[static_cast<std::size_t>(c.item)]);
+        EXPECT_EQ(ChildNames(root), c.order);
+        EXPECT_EQ(listener.notes, (std::vector<std::string>{c.notice, ">"}));
+        // Sort keys as the siblings were numbered: even, the moved one odd behind its target.
+        EXPECT_EQ(moved->GetNode().GetSortKey(), items[static_cast<std::size_t>(c.target)]->GetNode().GetSortKey() + 1);
+        ExpectRowsMatch(tree);
+    }
+}
+
+TEST_F(SiblingTree, MoveItemAfterTakesTheBranchToAnotherParent)
+{
+    RecordingListener listener(tree);
+    // x (with x1) from under a to behind c.
+    CElementTreeItem* moved = tree.MoveItemAfter(x, items[2]);
+    ASSERT_EQ(moved, x);
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "b", "c", "x", "d"}));
+    EXPECT_EQ(items[0]->GetChildCount(), 0);
+    EXPECT_EQ(x->GetParent(), root);
+    EXPECT_EQ(ChildNames(x), std::vector<std::string>{"x1"});
+    EXPECT_EQ(x->GetNode().GetTreeItem(), x);
+    EXPECT_EQ(listener.notes, (std::vector<std::string>{">? a:0 root:3", ">"}));
+    ExpectRowsMatch(tree);
+
+    // Refused: into its own branch, onto itself, items of another tree.
+    listener.notes.clear();
+    EXPECT_EQ(tree.MoveItemAfter(x, x->GetChild(0)), nullptr);
+    EXPECT_EQ(tree.MoveItemAfter(x, x), nullptr);
+    EXPECT_EQ(tree.MoveItemAfter(root, x), nullptr);
+    CElementTree other;
+    CElementTreeItem* stranger = other.InsertElement(CElementNode("s"), nullptr);
+    EXPECT_EQ(tree.MoveItemAfter(x, stranger), nullptr);
+    EXPECT_EQ(tree.MoveItemAfter(stranger, x), nullptr);
+    EXPECT_TRUE(listener.notes.empty());
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"a", "b", "c", "x", "d"}));
+}
+
+TEST(ElementTree, AMoveNeverNestsPastTheLimit)
+{
+    // A chain as deep as a tree goes and, beside its top, a branch of two levels.
+    CElementTree tree;
+    CElementTreeItem* root = tree.InsertElement(CElementNode("root"), nullptr);
+    CElementTreeItem* deep = root;
+    for (int i = 1; i < kMaxElementDepth; ++i)
+        deep = tree.InsertElement(CElementNode("e"), deep);
+    ASSERT_EQ(deep->GetDepth(), kMaxElementDepth - 1);
+    CElementTreeItem* branch = tree.InsertElement(CElementNode("b"), root);
+    tree.InsertElement(CElementNode("b1"), branch);
+    CElementTreeItem* leaf = tree.InsertElement(CElementNode("leaf"), root);
+
+    // Behind deep, b's child would nest one level too deep.
+    EXPECT_EQ(tree.MoveItemAfter(branch, deep), nullptr);
+    EXPECT_EQ(branch->GetParent(), root);
+    // A single item fits there.
+    EXPECT_EQ(tree.MoveItemAfter(leaf, deep), leaf);
+    EXPECT_EQ(leaf->GetDepth(), kMaxElementDepth - 1);
+}
+
+TEST_F(OrdersTree, AssignNodeKeepsTheItemAndTells)
+{
+    RecordingListener listener(tree);
+    CElementNode edited = MappedNode("renamed", 2, "Amount");
+    EXPECT_TRUE(tree.AssignNode(order, edited));
+    EXPECT_EQ(order->GetNode().GetName(), "renamed");
+    EXPECT_EQ(order->GetNode().GetTreeItem(), order);
+    EXPECT_EQ(order->GetImage(), 2);
+    EXPECT_EQ(listener.notes, std::vector<std::string>{"~ renamed"});
 }
