@@ -1,0 +1,85 @@
+#pragma once
+// An XML Schema (XSD) that describes the XML the output element tree
+// produces: one global declaration for the root, a named complex type for
+// every element with attributes, text with attributes, or child elements
+// (alike types written once and shared), built-in simple types for leaves,
+// and occurrence bounds from each element's repetition. The document is
+// built with libxml2 and saved whole or not at all.
+//
+// Children are told apart by their written names (":" becomes "_"). A parent
+// whose children repeat a written name, or hold an element whose suppressed
+// tags leave its own children in the parent, gets a repeating choice of the
+// names it can hold, each declared once: the writer puts same-named siblings
+// where the tree has them, which a sequence naming one of them twice could not
+// take deterministically.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct _xmlNode;
+
+namespace tarnwick {
+
+class CDatum;
+class CElementTree;
+class CElementTreeItem;
+class CReportDB;
+class CXMLDocumentBase;
+
+// The status bar's progress while a schema is written (each may be empty).
+struct CXsdProgress {
+    std::function<void(int range, const std::string& text)> begin;
+    std::function<void(int position)> position;
+    std::function<void()> end;
+};
+
+inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
+
+class CXsdGenerator {
+public:
+    // fields: the field table that gives mapped data items their types (none: every one is a string).
+    CXsdGenerator(const CElementTree& tree, const CReportDB* fields, CXsdProgress progress = {});
+
+    // Replaces what the document held by the schema of the tree's first root;
+    // false when the tree is empty or a step fails.
+    bool Build(CXMLDocumentBase& document);
+    // Builds the schema and saves it to path; false, nothing written, on failure.
+    bool GenerateSchema(const std::string& path);
+
+    // The simple type of a data item: its datatype when that is a built-in
+    // type name, else by its field's type; "xsd:string" for none.
+    std::string GetXsdTypeName(const CDatum* datum) const;
+
+private:
+    using Node = _xmlNode;
+
+    bool WriteSchemaElement(const CElementTreeItem& item, Node* parent, bool inChoice);
+    bool WriteComplexType(const CElementTreeItem& item, Node* complexType);
+    bool WriteChildren(const CElementTreeItem& item, Node* complexType, bool& wroteChildren);
+    bool WriteChoiceGroup(const std::vector<const CElementTreeItem*>& members, Node* choice);
+    bool WriteAttributes(const CElementTreeItem& item, Node* container);
+    bool FindEqualComplexType(Node* complexType, const std::string& ownName, std::string& found);
+    bool AnyContentType(std::string& name);
+    std::string MakeTypeName(const std::string& writtenName);
+    void GiveBackTypeName(const std::string& name);
+    Node* AddElement(Node* parent, const char* name);
+
+    const CElementTree& m_tree;
+    const CReportDB* m_fields;
+    CXsdProgress m_progress;
+
+    // State of one run.
+    CXMLDocumentBase* m_document = nullptr;
+    Node* m_schema = nullptr;
+    const CElementTreeItem* m_root = nullptr;
+    std::vector<std::string> m_typeNames;
+    std::string m_anyContentType;
+    int m_elementCount = 0;
+};
+
+// Generates the schema of the tree into path (the Generate Schema command).
+bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path,
+                    CXsdProgress progress = {});
+
+} // namespace tarnwick
