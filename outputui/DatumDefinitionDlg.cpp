@@ -329,13 +329,20 @@ void CDatumDefinitionDlg::OnBrowseDatatype()
 
 void CDatumDefinitionDlg::accept()
 {
-    const std::string name = Trimmed(m_name->text());
+    const std::optional<std::string> exact = cp1252::fromQStringExact(m_name->text());
+    const std::string name = exact ? std::string(TrimWhitespace(*exact)) : Trimmed(m_name->text());
     if (name.empty()) {
         std::string offered;
         if (m_fromReport->isChecked() && m_fieldList->currentIndex() >= 0)
             offered = MakeXmlName(A(m_fieldList->currentText()));
         ShowMessage(MB_OK, kMsgNameRequired);
         m_name->setText(Q(offered));
+        m_name->setFocus();
+        return;
+    }
+    if (!exact) {
+        // The typed text stays as it is, for the user to mend.
+        ShowMessage(MB_OK, kMsgNotAttributeName, name.c_str());
         m_name->setFocus();
         return;
     }

@@ -6,10 +6,12 @@
 // working copy after OK.
 //
 // What the dialog needs of the element tree control and of the datatype
-// browser comes in through CDatumDialogServices; without a browser the "..."
-// button stays disabled, without a suggester no template is suggested.
+// browser comes in through CDatumDialogServices; the browser is the datatype
+// picker unless the caller gives another (with none the "..." button stays
+// disabled); without a suggester no template is suggested.
 
 #include "dialogbase/HelpDialog.h"
+#include "outputui/BrowseForDatatype.h"
 #include "schema/Datum.h"
 
 #include <functional>
@@ -39,7 +41,7 @@ struct CDatumDialogServices {
     // last: a template index, or -1.
     std::function<int(const CElementTreeItem* item, int proposed)> suggestTemplate;
     // The datatype browser: the chosen type name, or nothing when cancelled.
-    std::function<std::optional<std::string>(QWidget* parent)> browseDatatype;
+    std::function<std::optional<std::string>(QWidget* parent)> browseDatatype = &CBrowseForDatatype::Browse;
 };
 
 // Ids of the dialog and its controls (their objectNames).

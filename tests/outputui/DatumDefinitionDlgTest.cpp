@@ -242,6 +242,27 @@ TEST_F(DatumDialogTest, RefusalsOnOkKeepTheDialogOpenWithTheFocusOnTheFault)
     }
 }
 
+TEST_F(DatumDialogTest, ANameWithACharacterOutsideWindows1252IsRefusedAsTyped)
+{
+    CElementNode owner("order");
+    auto dialog = Open(nullptr, &owner);
+    const QString typed = QString::fromUtf8("r\u0101te"); // a-macron has no Windows-1252 byte
+    Control<QLineEdit>(*dialog, 1039)->setText(typed);
+    ClickOk(*dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(m_messages->boxes().size(), 1u);
+    EXPECT_EQ(m_messages->boxes()[0].stringId, 1411u);
+    // What the user typed stays for mending; nothing stands in for the character.
+    EXPECT_EQ(Control<QLineEdit>(*dialog, 1039)->text(), typed);
+    EXPECT_EQ(dialog->focusWidget()->objectName(), "1039");
+
+    // A Windows-1252 letter beyond ASCII is a name like any other.
+    Control<QLineEdit>(*dialog, 1039)->setText(QString::fromUtf8("caf\u00e9"));
+    ClickOk(*dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->m_datum.GetName(), "caf\xE9");
+}
+
 TEST_F(DatumDialogTest, AnAttributeMayKeepItsOwnName)
 {
     CElementNode owner("order");
@@ -292,7 +313,12 @@ TEST_F(DatumDialogTest, DatatypesKnownToXmlSchemaAreBlue)
         QTest::keyClicks(datatype, c.text);
         EXPECT_EQ(datatype->GetTextColor(), c.color) << c.text;
     }
-    EXPECT_FALSE(Control<QPushButton>(*dialog, 1105)->isEnabled()); // no browser installed
+    // The datatype picker unless the caller installs another browser, or none.
+    EXPECT_TRUE(Control<QPushButton>(*dialog, 1105)->isEnabled());
+    CDatumDialogServices none;
+    none.browseDatatype = nullptr;
+    auto bare = Open(nullptr, nullptr, none);
+    EXPECT_FALSE(Control<QPushButton>(*bare, 1105)->isEnabled());
 }
 
 TEST_F(DatumDialogTest, TheDatatypeBrowserAndTheSuggestedTemplate)
