@@ -10,6 +10,7 @@
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/ReportDBIter.h"
+#include "schema/ElementPaths.h"
 #include "schema/ElementTree.h"
 
 #include <algorithm>
@@ -162,12 +163,18 @@ void CollectAnalysis(const CElementTreeItem& item, const std::string& path, cons
                      CAnalysisLists& lists)
 {
     const CElementNode& node = item.GetNode();
+    // Repeated names get "(2)", "(3)"...: each entry names its own attribute
+    // or element, and a link selects that one.
+    CUniqueNames attributes;
     for (const auto& datum : node.GetDatums()) {
+        std::string name = datum->GetName();
+        if (datum->IsAttribute())
+            attributes.MakeUnique(name, true);
         if (datum->IsFixed()) {
             if (datum->GetStaticValue().empty()) {
                 std::string text = path;
                 if (datum->IsAttribute())
-                    text += "/" + datum->GetName() + " " + LoadResString(kTextAttribute);
+                    text += "/" + name + " " + LoadResString(kTextAttribute);
                 lists.emptyFixedValues.push_back({path, text});
             }
             continue;
@@ -177,12 +184,14 @@ void CollectAnalysis(const CElementTreeItem& item, const std::string& path, cons
         if (!fields || !fields->FindField(field))
             lists.badItems.push_back(path + " " + FormatResString(kTextUnknownField, field.c_str()));
     }
-    for (const auto& child : item.GetChildren()) {
-        const std::string childPath = path + "/" + child->GetNode().GetName();
-        if (child->GetNode().GetTriggerMode() == kTriggerUnmapped)
+    const std::vector<std::string> names = UniqueChildNames(item);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const CElementTreeItem& child = *item.GetChildren()[i];
+        const std::string childPath = path + "/" + names[i];
+        if (child.GetNode().GetTriggerMode() == kTriggerUnmapped)
             lists.unmapped.push_back(childPath);
         else
-            CollectAnalysis(*child, childPath, fields, lists);
+            CollectAnalysis(child, childPath, fields, lists);
     }
 }
 

@@ -64,9 +64,10 @@ CElementTreeItem* BuildXsdBranch(CElementTree& tree, CXsdSchema& schema, std::st
 
 // The tree of a loaded schema, as a schema load rebuilds it: every item is
 // deleted, then the branch of the model's root element name (the schema's
-// root path) becomes the tree, its notes going to log, which is attached
-// only while the branch is built. Nothing is built for an empty root name.
-// Returns the new root, or null.
+// root path) becomes the tree, its notes going to log. Afterwards the tree
+// holds the list it held before: a caller that attached log itself keeps it
+// attached to write the schema log from. Nothing is built for an empty root
+// name. Returns the new root, or null.
 CElementTreeItem* BuildTreeFromSchema(CElementTree& tree, const CDTD& model, CAuditList& log);
 CElementTreeItem* BuildTreeFromSchema(CElementTree& tree, CXsdSchema& schema, CAuditList& log);
 
