@@ -81,7 +81,8 @@ bool IsValidFieldName(std::string_view name, int kind)
         maxLength = 10;
     else if (kind == 8)
         maxLength = 25;
-    if (!IsValidTableName(name) || name.size() > static_cast<size_t>(maxLength))
+    // A name of one of the work tables' own columns would clash with it there.
+    if (!IsValidTableName(name) || name.size() > static_cast<size_t>(maxLength) || IsReservedColumnName(name))
         return false;
     return kind != -1 || name.front() != '_';
 }

@@ -37,8 +37,9 @@ inline constexpr int kMaxTemplateWidth = 254;
 
 // ---- Field names ----
 
-// Passes IsValidTableName and is no longer than GetMaxNameLength(kind); kind -1
-// (a user's new field) may not begin with "_".
+// Passes IsValidTableName, is no longer than GetMaxNameLength(kind) and is not
+// a column of the work tables (IsReservedColumnName); kind -1 (a user's new
+// field) may not begin with "_".
 bool IsValidFieldName(std::string_view name, int kind);
 // A name that may stand in a formula without brackets.
 bool IsBareFieldName(std::string_view name);

@@ -43,6 +43,18 @@ TEST(FieldNames, Rules)
     EXPECT_FALSE(IsValidFieldName(std::string(11, 'a'), 2));
     EXPECT_FALSE(IsValidFieldName(std::string(26, 'a'), 8));
 
+    // The work tables' own columns, in any case and of every kind of name: the
+    // field table would refuse such a field later without a word.
+    for (const char* reserved : {"rowid", "ROWID", "RowId", "_line", "_FILTER", "_L3line", "_line_12", "__tw_key"}) {
+        for (int kind : {-1, 0, 2, 8})
+            EXPECT_FALSE(IsValidFieldName(reserved, kind)) << reserved << " kind " << kind;
+    }
+    // Names that only look like them stay valid.
+    for (const char* near : {"rowids", "row_id", "line", "filter", "L3line"})
+        EXPECT_TRUE(IsValidFieldName(near, -1)) << near;
+    EXPECT_TRUE(IsValidFieldName("_lines", 0));
+    EXPECT_TRUE(IsValidFieldName("_Lxline", 0));
+
     EXPECT_TRUE(IsBareFieldName("amount"));
     EXPECT_TRUE(IsBareFieldName("A_1"));
     EXPECT_FALSE(IsBareFieldName("1abc"));
