@@ -68,9 +68,13 @@ struct DtdWalk {
     }
 };
 
-CElementTreeItem* InsertSchema(DtdWalk& walk, const CElement& declaration, CElementTreeItem* parent)
+CElementTreeItem* InsertSchema(DtdWalk& walk, const CElement& declaration, CElementTreeItem* parent, bool unmapped)
 {
     CElementNode node(declaration.GetName(), &walk.model);
+    // Set before the insertion, so that whoever follows the tree sees the
+    // element as it stays.
+    if (unmapped)
+        node.SetTrigger(kTriggerUnmapped, -1);
     if (!walk.TakeNode(node))
         return nullptr;
     CElementTreeItem* item = walk.tree.InsertElement(std::move(node), parent);
@@ -91,14 +95,15 @@ unsigned UnmappedTextId(int occurrence)
     }
 }
 
-CElementTreeItem* InsertDtd(DtdWalk& walk, const CElement& declaration, CElementTreeItem* parent, int depth)
+CElementTreeItem* InsertDtd(DtdWalk& walk, const CElement& declaration, CElementTreeItem* parent, int depth,
+                            bool unmapped)
 {
     if (depth > kMaxDtdDepth || walk.stopped)
         return nullptr;
     const int kind = declaration.GetKind();
     if (kind == kContentAny || kind == kContentText)
-        return InsertSchema(walk, declaration, parent);
-    CElementTreeItem* item = InsertSchema(walk, declaration, parent);
+        return InsertSchema(walk, declaration, parent, unmapped);
+    CElementTreeItem* item = InsertSchema(walk, declaration, parent, unmapped);
     if (!item)
         return nullptr;
 
@@ -114,17 +119,18 @@ CElementTreeItem* InsertDtd(DtdWalk& walk, const CElement& declaration, CElement
         const CElement* child = walk.model.FindElement(name);
         if (!child)
             continue;
-        CElementTreeItem* childItem = InsertDtd(walk, *child, item, depth + 1);
-        if (!childItem || !model)
-            continue;
         int occurrence = kOccursOnce;
-        int inChoice = model->IsGroup() && model->IsChoice() ? 1 : 0;
-        model->FindChild(name, occurrence, inChoice);
-        if (occurrence != kOccursOnce) {
-            childItem->GetNode().SetTrigger(kTriggerUnmapped, -1);
+        int inChoice = 0;
+        if (model) {
+            inChoice = model->IsGroup() && model->IsChoice() ? 1 : 0;
+            model->FindChild(name, occurrence, inChoice);
+        }
+        CElementTreeItem* childItem = InsertDtd(walk, *child, item, depth + 1, occurrence != kOccursOnce);
+        if (!childItem)
+            continue;
+        if (occurrence != kOccursOnce)
             walk.tree.AddAuditItem(childItem, occurrence == kOccursOneOrMore ? kAuditRequired : kAuditOptional,
                                    LoadResString(UnmappedTextId(occurrence)));
-        }
         if (inChoice) {
             if (!members.empty())
                 members += ", ";
@@ -263,7 +269,7 @@ CElementTreeItem* InsertDtdElement(CElementTree& tree, const CElement& declarati
                                    CElementTreeItem* parent, int depth)
 {
     DtdWalk walk{tree, model};
-    CElementTreeItem* item = InsertDtd(walk, declaration, parent, depth);
+    CElementTreeItem* item = InsertDtd(walk, declaration, parent, depth, false);
     walk.LogBounds();
     return item;
 }
