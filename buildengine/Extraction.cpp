@@ -413,10 +413,14 @@ bool CExtractionSession::ExtractRecords(CPumpContext& context, IBuildStepHost& h
             SetCurrentExtractionPage(page);
             const TablePosition next = m_cache->GetReadPosition(true);
             if (next.page == page && next.status != 0) {
-                if (IProgressDialog* progress = GetLoadProgress(); progress && page % 10 == 0) {
-                    progress->UpdatePageProgress();
-                    if (progress->IsCancelled())
-                        return false;
+                // A page count shown on the GUI thread: the handle lets the
+                // dialog go away at any time without this thread reaching it.
+                if (page % 10 == 0) {
+                    if (const auto progress = GetLoadProgress()) {
+                        progress->UpdatePageProgress();
+                        if (progress->IsCancelled())
+                            return false;
+                    }
                 }
             }
             if (page > 1 || m_cache->Page1HasHeader())

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -41,7 +42,18 @@ std::atomic<std::uint64_t> g_numberDateVersion{1};
 std::atomic<int> g_postalFormat{0};
 std::atomic<int> g_extractionPage{0};
 std::atomic<IFindProgress*> g_findProgress{nullptr};
-std::atomic<IProgressDialog*> g_loadProgress{nullptr};
+
+// The page count's progress handle, replaced only by the GUI thread.
+struct LoadProgressSlot {
+    std::mutex mutex;
+    std::shared_ptr<CLoadProgressHandle> handle;
+};
+
+LoadProgressSlot& loadProgressSlot()
+{
+    static LoadProgressSlot slot;
+    return slot;
+}
 
 bool isFolderId(unsigned id) { return id >= kFolderInput && id <= kFolderStylesheet; }
 
@@ -203,11 +215,11 @@ void SetInputSettingsReloader(std::function<void()> reload)
     s.inputReloader = std::move(reload);
 }
 
-NumberDateSettings GetNumberDateSettings()
+const NumberDateSettings& ThreadNumberDateSettings()
 {
-    // Every date a build parses reads these settings: each thread keeps a copy
-    // and takes the lock only when the settings changed since it last copied
-    // them, while the user-interface thread may change them at any time.
+    // Each thread keeps a copy and takes the lock only when the settings
+    // changed since it last copied them, while the user-interface thread may
+    // change them at any time.
     thread_local NumberDateSettings copy;
     thread_local std::uint64_t copyVersion = 0;
     if (g_numberDateVersion.load(std::memory_order_acquire) != copyVersion) {
@@ -217,6 +229,11 @@ NumberDateSettings GetNumberDateSettings()
         copyVersion = g_numberDateVersion.load(std::memory_order_relaxed);
     }
     return copy;
+}
+
+NumberDateSettings GetNumberDateSettings()
+{
+    return ThreadNumberDateSettings();
 }
 
 void SetNumberDateSettings(const NumberDateSettings& settings)
@@ -305,7 +322,84 @@ std::shared_ptr<IShellUi> GetShellUi()
 
 IFindProgress* GetFindProgress() { return g_findProgress.load(); }
 void SetFindProgress(IFindProgress* progress) { g_findProgress.store(progress); }
-IProgressDialog* GetLoadProgress() { return g_loadProgress.load(); }
-void SetLoadProgress(IProgressDialog* progress) { g_loadProgress.store(progress); }
+void CLoadProgressHandle::Start(int total, std::string_view text, bool keepPosition, bool countRecords)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_dialog)
+        m_dialog->Start(total, text, keepPosition, countRecords);
+}
+
+void CLoadProgressHandle::SetRecordCount(int count)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_dialog)
+        m_dialog->SetRecordCount(count);
+}
+
+void CLoadProgressHandle::UpdatePageProgress()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_dialog)
+        m_dialog->UpdatePageProgress();
+}
+
+void CLoadProgressHandle::UpdateRecordProgress(int done, bool byRecords)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_dialog)
+        m_dialog->UpdateRecordProgress(done, byRecords);
+}
+
+int CLoadProgressHandle::GetRangeUpper() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dialog ? m_dialog->GetRangeUpper() : 0;
+}
+
+void CLoadProgressHandle::SetRangeUpper(int upper)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_dialog)
+        m_dialog->SetRangeUpper(upper);
+}
+
+bool CLoadProgressHandle::IsCancelled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dialog && m_dialog->IsCancelled();
+}
+
+bool CLoadProgressHandle::IsShown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dialog != nullptr;
+}
+
+void CLoadProgressHandle::Detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_dialog = nullptr;
+}
+
+std::shared_ptr<CLoadProgressHandle> GetLoadProgress()
+{
+    LoadProgressSlot& slot = loadProgressSlot();
+    std::lock_guard lock(slot.mutex);
+    return slot.handle;
+}
+
+void SetLoadProgress(IProgressDialog* progress)
+{
+    std::shared_ptr<CLoadProgressHandle> previous;
+    {
+        LoadProgressSlot& slot = loadProgressSlot();
+        std::lock_guard lock(slot.mutex);
+        previous = std::exchange(slot.handle, progress ? std::make_shared<CLoadProgressHandle>(progress) : nullptr);
+    }
+    // Outside the slot's lock: a worker inside the old dialog may be asking
+    // for the handle again before its call returns.
+    if (previous)
+        previous->Detach();
+}
 
 } // namespace tarnwick

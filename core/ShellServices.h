@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,13 @@ void LoadNumberDateSettings();
 void SetInputSettingsReloader(std::function<void()> reload);
 
 NumberDateSettings GetNumberDateSettings();
+// The calling thread's own copy of the settings, brought up to date when they
+// changed since this thread last asked, without copying them again otherwise
+// (every date a build parses reads them). The copy changes only in a later call
+// of this function on the same thread, never under another thread's change: a
+// conversion takes the reference once and may use it to its end, but must not
+// keep it across a call that may ask for the settings again.
+const NumberDateSettings& ThreadNumberDateSettings();
 void SetNumberDateSettings(const NumberDateSettings& settings);
 char GetDecimalChar();   // cheap: read on every number parse
 
@@ -133,13 +141,46 @@ std::shared_ptr<IShellUi> GetShellUi();
 IFindProgress* GetFindProgress();
 void SetFindProgress(IFindProgress* progress);
 
-// The progress dialog of a running page count, else null.
 // Progress that shows nothing and never cancels, for work with no window to show it.
 std::unique_ptr<IProgressDialog> MakeQuietProgressDialog();
 // A browser that shows nothing, where no browser window can be had.
 IBrowserWrapper& NoBrowser();
 
-IProgressDialog* GetLoadProgress();
+// The progress dialog of a running page count as another thread (a build's
+// worker) reaches it. The GUI thread owns and destroys the dialog; the handle
+// owns nothing, so whichever thread lets it go last frees only the handle.
+// While the dialog is shown, calls pass through to it under the handle's lock;
+// once SetLoadProgress has taken the dialog away they do nothing (IsCancelled
+// false, GetRangeUpper 0). The dialog's own methods, called under that lock,
+// must not wait for the GUI thread (the program's dialog queues a worker's
+// calls to it instead).
+class CLoadProgressHandle final : public IProgressDialog {
+public:
+    explicit CLoadProgressHandle(IProgressDialog* dialog) : m_dialog(dialog) {}
+
+    void Start(int total, std::string_view text, bool keepPosition, bool countRecords) override;
+    void SetRecordCount(int count) override;
+    void UpdatePageProgress() override;
+    void UpdateRecordProgress(int done, bool byRecords) override;
+    int GetRangeUpper() const override;
+    void SetRangeUpper(int upper) override;
+    bool IsCancelled() const override;
+
+    // False once the dialog has been taken away.
+    bool IsShown() const;
+    // Waits for a call under way to end, then lets no further call through.
+    void Detach();
+
+private:
+    mutable std::mutex m_mutex;
+    IProgressDialog* m_dialog;
+};
+
+// The handle of the page count's progress dialog while one is shown, else null.
+std::shared_ptr<CLoadProgressHandle> GetLoadProgress();
+// The GUI thread shows (a dialog) or takes away (null) the page count's
+// progress. Taking it away returns once no other thread is inside the dialog,
+// and none gets in afterwards: the dialog may be destroyed then.
 void SetLoadProgress(IProgressDialog* progress);
 
 } // namespace tarnwick

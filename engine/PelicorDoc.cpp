@@ -27,6 +27,8 @@ COLORREF ReadColor(std::string_view section, std::string_view key, std::string_v
 }
 
 // The load progress dialog while pages are counted; null when none is shown.
+// A build's worker reaches it through the process-wide handle, which is taken
+// away (waiting for a worker's call under way) before the dialog goes.
 class LoadProgress {
 public:
     void Show(int total)
@@ -34,8 +36,8 @@ public:
         m_dialog = GetShellUi()->CreateProgressDialog("CDCalcProgress");
         if (!m_dialog)
             return;
-        SetLoadProgress(m_dialog.get());
         m_dialog->Start(total, LoadResString(kLoadingInputFile), false, false);
+        SetLoadProgress(m_dialog.get());
     }
     IProgressDialog* Get() const { return m_dialog.get(); }
     void Destroy()

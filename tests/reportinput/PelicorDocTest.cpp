@@ -8,6 +8,9 @@
 #include "core/ShellServices.h"
 #include "engine/PelicorDoc.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tarnwick;
 
 namespace {
@@ -125,6 +128,35 @@ TEST_F(PelicorDocTest, LongCountShowsProgressAndCanBeCancelled)
     EXPECT_FALSE(doc.CountPages(stoppedAt));
     EXPECT_TRUE(doc.IsCountingFinished());
     EXPECT_EQ(doc.GetPageCount(), 120);
+}
+
+// A build's worker reports to the count's progress while the count shows it
+// and takes it away again, over and over: it never reaches a dialog that is gone.
+TEST_F(PelicorDocTest, AWorkerUsesTheCountsProgressOnlyWhileItIsShown)
+{
+    const std::string report = MakeReport(120, 2);
+    std::atomic<bool> stop{false};
+    std::atomic<long> reached{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            if (const auto progress = GetLoadProgress()) {
+                progress->UpdatePageProgress();
+                ++reached;
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        CPelicorDoc doc(&list);
+        ASSERT_TRUE(doc.OpenReport(report));
+        // After two pages the library estimates the whole report: long enough to show progress.
+        int stoppedAt = 0;
+        EXPECT_FALSE(doc.CountPagesTo(2, stoppedAt, true));
+        EXPECT_FALSE(doc.CountPages(stoppedAt));
+        EXPECT_FALSE(GetLoadProgress());
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(shell->dialogs, 40);
 }
 
 TEST_F(PelicorDocTest, ScrollRequestCountsToThePage)
