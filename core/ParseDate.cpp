@@ -360,7 +360,8 @@ int readTwoDigits(std::string_view text, std::size_t& i)
 bool ParseDatePart(std::string_view text, char stop, const char* datePattern, int& year, int& month, int& day,
                    int& consumed)
 {
-    const NumberDateSettings settings = GetNumberDateSettings();
+    // Nothing below asks for the settings again, so the thread's copy stays put.
+    const NumberDateSettings& settings = ThreadNumberDateSettings();
     const char* pattern = datePattern ? datePattern : settings.datePattern.c_str();
     const char order = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(pattern[0])));
     return parseDatePart(text, stop, order == 'D' || order == 'Y' ? order : 'M', settings.startYearOffset, year,
@@ -456,7 +457,9 @@ bool ParseTimePart(std::string_view full, char stop, int& hour, int& minute, dou
 
 bool ParseDateText(std::string_view text, DATE& out, const char* datePattern, const char* patternList, char stop)
 {
-    const NumberDateSettings settings = GetNumberDateSettings();
+    // The thread's copy of the settings: nothing this conversion calls asks for
+    // them again, so they stay as they are until it returns.
+    const NumberDateSettings& settings = ThreadNumberDateSettings();
     const char* patternText = datePattern ? datePattern : settings.datePattern.c_str();
     const std::string_view list = patternList ? std::string_view(patternList) : settings.extractionPattern;
     const char order0 = static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(patternText[0])));

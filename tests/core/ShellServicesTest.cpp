@@ -1,5 +1,7 @@
 #include "core/InputSettings.h"
 #include "core/Messages.h"
+#include "core/OleDate.h"
+#include "core/ParseDate.h"
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -250,6 +254,53 @@ TEST_F(ShellSettingsTest, NumberDateChangesReachAThreadThatReadThemBefore)
     EXPECT_FALSE(mixed.load());
     EXPECT_TRUE(seen.load());
     EXPECT_EQ(GetNumberDateSettings().extractionPattern, "DT,T");
+}
+
+// A worker converts dates with its own copy of the settings: a change made by
+// another thread between two conversions reaches the second one, and a copy
+// the worker holds does not change under it before it asks again.
+TEST_F(ShellSettingsTest, ASettingsChangeBetweenTwoConversionsOnAWorker)
+{
+    NumberDateSettings monthFirst;
+    monthFirst.datePattern = "M/D/Y";
+    NumberDateSettings dayFirst;
+    dayFirst.datePattern = "D/M/Y";
+    SetNumberDateSettings(monthFirst);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0; // 1: the worker converted once; 2: the settings changed
+    DATE first = 0, second = 0;
+    bool firstOk = false, secondOk = false;
+    std::string heldPattern;
+    std::thread worker([&] {
+        const NumberDateSettings& held = ThreadNumberDateSettings();
+        firstOk = ParseDateText("03/04/2024", first);
+        {
+            std::unique_lock lock(mutex);
+            step = 1;
+            changed.notify_all();
+            changed.wait(lock, [&] { return step == 2; });
+        }
+        heldPattern = held.datePattern; // not asked again yet: still the old settings
+        secondOk = ParseDateText("03/04/2024", second);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return step == 1; });
+        SetNumberDateSettings(dayFirst);
+        step = 2;
+        changed.notify_all();
+    }
+    worker.join();
+    DATE march4 = 0, april3 = 0;
+    ASSERT_TRUE(PartsToOleDate(2024, 3, 4, 0, 0, 0, march4));
+    ASSERT_TRUE(PartsToOleDate(2024, 4, 3, 0, 0, 0, april3));
+    ASSERT_TRUE(firstOk);
+    ASSERT_TRUE(secondOk);
+    EXPECT_EQ(first, march4);
+    EXPECT_EQ(second, april3);
+    EXPECT_EQ(heldPattern, "M/D/Y");
 }
 
 TEST(ShellServices, WorkDbConnectionString)
