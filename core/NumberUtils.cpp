@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tarnwick {
@@ -18,11 +19,17 @@ constexpr unsigned kPrimes[100] = {
     419, 421, 431, 433, 439, 443, 449, 457, 461, 463, 467, 479, 487, 491, 499, 503, 509, 521, 523, 541,
 };
 
+// magnitude >= 0 and finite. The whole part and the fraction are split inline:
+// every field value is rounded, and a library call cost more than the rest.
 double roundMagnitude(double magnitude)
 {
-    double whole = 0;
-    const double fraction = std::modf(magnitude, &whole);
-    if (fraction > 0.49999999999)
+    // From 2^52 on a double holds no fraction; below it the conversion to an
+    // integer cuts the fraction off exactly, and the difference is exact too.
+    constexpr double kNoFraction = 4503599627370496.0; // 2^52
+    if (!(magnitude < kNoFraction))
+        return magnitude;
+    double whole = static_cast<double>(static_cast<std::int64_t>(magnitude));
+    if (magnitude - whole > 0.49999999999)
         whole += 1;
     return whole;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -51,6 +52,73 @@ TEST(Rounding, KeepsValuesBeyondTheScale)
         EXPECT_DOUBLE_EQ(got, c.want) << c.x << " " << c.decimals;
     }
     EXPECT_TRUE(std::isnan(RoundToDecimals(std::numeric_limits<double>::quiet_NaN(), 2)));
+}
+
+namespace {
+
+// The rounding as the C library's fraction split gives it, to compare with.
+double RoundWithModf(double x, int decimals)
+{
+    auto roundMagnitude = [](double magnitude) {
+        double whole = 0;
+        const double fraction = std::modf(magnitude, &whole);
+        return fraction > 0.49999999999 ? whole + 1 : whole;
+    };
+    if (!std::isfinite(x))
+        return x;
+    const double magnitude = std::fabs(x);
+    double scale = 1;
+    double result = 0;
+    if (decimals > 0) {
+        for (int i = 0; i < decimals && std::isfinite(scale); ++i)
+            scale *= 10;
+        const double scaled = magnitude * scale;
+        if (!std::isfinite(scaled) || scaled >= 9007199254740992.0)
+            return x;
+        result = roundMagnitude(scaled) / scale;
+    } else {
+        for (int i = 0; i < -decimals && std::isfinite(scale); ++i)
+            scale *= 10;
+        if (!std::isfinite(scale))
+            return 0.0;
+        result = roundMagnitude(magnitude / scale) * scale;
+    }
+    return x < 0 ? -result : result;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+// Every kind of value the fields round, bit for bit as the library's split gave
+// them: halves and near-halves, whole numbers, tiny and huge magnitudes, signs.
+TEST(Rounding, SameAsTheLibrarysFractionSplit)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, 0.49999999999, 0.499999999995, 1e-300,
+                                  4503599627370495.5, 4503599627370496.0, 9007199254740991.0, 1e15 + 0.5,
+                                  1e19, 1.8e19, 1e300, std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max()};
+    // Prices and amounts as reports print them, and a spread of magnitudes.
+    for (int cents = -100000; cents <= 100000; cents += 13)
+        values.push_back(cents / 100.0);
+    std::uint64_t seed = 88172645463325252ULL;
+    for (int i = 0; i < 40000; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        values.push_back((unit - 0.5) * std::pow(10.0, static_cast<int>(seed % 40) - 20));
+    }
+    for (const double x : values) {
+        for (int decimals = -20; decimals <= 20; ++decimals) {
+            const double want = RoundWithModf(x, decimals);
+            const double got = RoundToDecimals(x, decimals);
+            ASSERT_TRUE(SameBits(got, want)) << x << " " << decimals << ": " << got << " not " << want;
+        }
+    }
 }
 
 TEST(VariantEquality, TextsIgnoreCase)
