@@ -26,6 +26,25 @@ bool isXmlName(QStringView name)
     return true;
 }
 
+// The analysis numbers repeated siblings: "line(2)" is the second child named
+// line. The number is 2 or more, without a leading zero; anything else in
+// brackets leaves the part as it is, and so refused.
+QStringView withoutSiblingNumber(QStringView part)
+{
+    if (!part.endsWith(u')'))
+        return part;
+    const qsizetype open = part.lastIndexOf(u'(');
+    const QStringView digits = part.sliced(open + 1, part.size() - open - 2);
+    if (open <= 0 || digits.isEmpty() || digits.size() > 9 || digits.front() == u'0')
+        return part;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return part;
+    if (digits == u"1")
+        return part;
+    return part.first(open);
+}
+
 bool isElementPath(QString text)
 {
     if (text.isEmpty() || text.size() > kMaxPathLength)
@@ -37,7 +56,7 @@ bool isElementPath(QString text)
         text.chop(1);
     const auto parts = QStringView(text).split(u'/');
     for (QStringView part : parts)
-        if (!isXmlName(part))
+        if (!isXmlName(withoutSiblingNumber(part)))
             return false;
     return true;
 }
