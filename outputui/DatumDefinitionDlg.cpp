@@ -1,5 +1,7 @@
 #include "outputui/DatumDefinitionDlg.h"
 
+#include "outputui/ElementDialogStrings.h"
+
 #include "dialogbase/ColorEdit.h"
 #include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
@@ -28,12 +30,12 @@ namespace tarnwick {
 
 namespace {
 
-constexpr unsigned kMsgNameRequired = 1217;
-constexpr unsigned kMsgNotAttributeName = 1411;
-constexpr unsigned kMsgAttributeUsed = 1412;
-constexpr unsigned kMsgChooseTemplate = 1402;
-constexpr unsigned kMsgChooseField = 1403;
-constexpr unsigned kTextUntitled = 2019;
+constexpr unsigned kMsgNameRequired = elementtext::kNameRequired;
+constexpr unsigned kMsgNotAttributeName = elementtext::kNotAttributeName;
+constexpr unsigned kMsgAttributeUsed = elementtext::kAttributeUsed;
+constexpr unsigned kMsgChooseTemplate = elementtext::kChooseTemplate;
+constexpr unsigned kMsgChooseField = elementtext::kChooseField;
+constexpr unsigned kTextUntitled = elementtext::kUntitled;
 
 constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
 constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);

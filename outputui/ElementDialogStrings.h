@@ -18,14 +18,16 @@ inline constexpr unsigned kNameRequired = 1217;
 inline constexpr unsigned kChooseTemplate = 1402;
 inline constexpr unsigned kChooseField = 1403;
 inline constexpr unsigned kNotElementName = 1410;
+inline constexpr unsigned kNotAttributeName = 1411;  // the data item dialog's
+inline constexpr unsigned kAttributeUsed = 1412;
 inline constexpr unsigned kDiscardSubelements = 1419;
 inline constexpr unsigned kUntitled = 2019;
 inline constexpr unsigned kDtdFolderSetting = 4432;  // "DTDPath"
 
-inline constexpr std::array kAll{kSchemaFileTitle, kDtdFilter,      kAllFilesFilter, kSchemaFilter,
-                                 kElementCaption,  1109u,           1110u,           1111u,
-                                 1112u,            1113u,           kNameRequired,   kChooseTemplate,
-                                 kChooseField,     kNotElementName, kDiscardSubelements, kUntitled,
-                                 kDtdFolderSetting};
+inline constexpr std::array kAll{kSchemaFileTitle,  kDtdFilter,        kAllFilesFilter,     kSchemaFilter,
+                                 kElementCaption,   1109u,             1110u,               1111u,
+                                 1112u,             1113u,             kNameRequired,       kChooseTemplate,
+                                 kChooseField,      kNotElementName,   kNotAttributeName,   kAttributeUsed,
+                                 kDiscardSubelements, kUntitled,       kDtdFolderSetting};
 
 } // namespace tarnwick::elementtext

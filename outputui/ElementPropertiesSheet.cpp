@@ -1,0 +1,41 @@
+#include "outputui/ElementPropertiesSheet.h"
+
+#include "outputui/ElementDialogStrings.h"
+#include "outputui/ElementGeneralPage.h"
+#include "outputui/ElementRepetitionPage.h"
+
+#include "engine/LevelArray.h"
+#include "schema/ElementTree.h"
+
+namespace tarnwick {
+
+CElementPropertiesSheet::CElementPropertiesSheet(QWidget* parent, int selectPage, const CElementNode* node,
+                                                 CElementSheetContext context)
+    : CHelpPropertySheet(elementtext::kElementCaption, parent, selectPage),
+      // A new element: no name, no data items, once per parent.
+      m_working(node ? *node : CElementNode()),
+      m_edited(node),
+      m_hasChildren(node && node->GetTreeItem() && node->GetTreeItem()->GetChildCount() > 0),
+      m_context(std::move(context))
+{
+    SetHelpId(kElementSheetHelp);
+    SetCaptionName(m_working.GetName().c_str());
+    m_general = new CElementGeneralPage(*this);
+    m_repetition = new CElementTriggeringPage(*this);
+    AddPage(m_general, tr("General"));
+    AddPage(m_repetition, tr("Repetition"));
+}
+
+CElementPropertiesSheet::~CElementPropertiesSheet() = default;
+
+const CElementTreeItem* CElementPropertiesSheet::GetEditedItem() const
+{
+    return m_edited ? m_edited->GetTreeItem() : nullptr;
+}
+
+const CLevelArray& CElementPropertiesSheet::Levels() const
+{
+    return m_context.levels ? *m_context.levels : GetLevelArray();
+}
+
+} // namespace tarnwick
