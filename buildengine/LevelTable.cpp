@@ -2,7 +2,6 @@
 
 #include "core/DebugLog.h"
 #include "core/NumberUtils.h"
-#include "core/SettingsKeys.h"
 #include "engine/EvaluationContext.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
@@ -34,12 +33,6 @@ CLevelTable::CLevelTable(int level, const CReportDB* fields)
 }
 
 CLevelTable::~CLevelTable() = default;
-
-void CLevelTable::LoadSettings(const std::string& connectionString)
-{
-    COleDbWrapper::LoadSettings(connectionString);
-    m_useSqlCreateIndex = settings::readInt(SettingsSection(), keys::kUseSQLCreateIndex, 0) != 0;
-}
 
 bool CLevelTable::Prepare()
 {

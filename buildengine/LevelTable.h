@@ -22,14 +22,11 @@ public:
     CLevelTable(int level, const CReportDB* fields);
     ~CLevelTable() override;
 
-    void LoadSettings(const std::string& connectionString) override;
-
     // "L%d" and "L%dVIEW" of a template number.
     static std::string TableName(int level) { return "L" + std::to_string(level); }
     static std::string ViewName(int level) { return "L" + std::to_string(level) + "VIEW"; }
 
     int GetLevel() const { return m_level; }
-    bool UseSQLCreateIndex() const { return m_useSqlCreateIndex; }
     bool IsSuppressing() const { return m_suppress; }
     // The report fields that have columns, in column order.
     const std::vector<CRealField*>& Fields() const { return m_fields; }
@@ -47,7 +44,6 @@ public:
 private:
     int m_level;
     const CReportDB* m_fieldTable;
-    bool m_useSqlCreateIndex = false;
     std::vector<Variant> m_previous;    // values of the previous evaluated record
     Variant m_value;                    // the field value being loaded, reused
     bool m_suppress = false;

@@ -72,6 +72,11 @@ CPumpContext::CPumpContext(CReportDB* fields, int argument, int level, IBuildSte
     } else {
         m_tables.push_back(std::make_unique<CLevelTable>(level, fields));
     }
+    // One reading of the settings file for the whole build, not one for
+    // every table at every connection.
+    const CWorkDbSettings settings = COleDbWrapper::ReadSettings();
+    for (auto& table : m_tables)
+        table->PresetSettings(settings);
 }
 
 CPumpContext::~CPumpContext() = default;

@@ -54,6 +54,34 @@ bool SectionHasOptions(const std::string& section)
     return !s->childKeys().isEmpty();
 }
 
+std::string ProviderOf(const std::string& connectionString)
+{
+    if (auto pairs = ParseConnectionString(connectionString))
+        return FindConnectionSetting(*pairs, "Provider");
+    return {};
+}
+
+std::string SectionOf(const std::string& provider)
+{
+    return provider.empty() ? std::string(keys::kExportOleDb) : std::string(keys::kExportOleDb) + "/" + provider;
+}
+
+CWorkDbSettings ReadSection(const std::string& section)
+{
+    CWorkDbSettings values;
+    values.section = section;
+    // Every read opens the settings file anew: when the section holds no
+    // option at all, which is the usual case, one look gives the defaults.
+    if (!SectionHasOptions(section))
+        return values;
+    values.useSqlInsert = settings::readInt(section, keys::kUseSQLInsert, 0) != 0;
+    values.useSqlCreateTable = settings::readInt(section, keys::kUseSQLCreateTable, 0) != 0;
+    values.rowsPerTransaction = settings::readInt(section, keys::kRowsPerTransaction, 500);
+    values.useSqlDropView = settings::readInt(section, keys::kUseSQLDropView, 0) != 0;
+    values.useSqlCreateIndex = settings::readInt(section, keys::kUseSQLCreateIndex, 0) != 0;
+    return values;
+}
+
 } // namespace
 
 void StatementDeleter::operator()(sqlite3_stmt* stmt) const
@@ -139,26 +167,25 @@ void COleDbWrapper::LoadSettings(const std::string& connectionString)
         }
     }
 
-    m_settingsSection = keys::kExportOleDb;
-    if (!m_progId.empty())
-        m_settingsSection += "/" + m_progId;
-    // Every read opens the settings files anew and a build opens a connection
-    // for each level: when the section holds no option at all, which is the
-    // usual case, one look gives the defaults.
-    const bool anySet = SectionHasOptions(m_settingsSection);
-    auto readInt = [&](const char* key, int defaultValue) {
-        return anySet ? settings::readInt(m_settingsSection, key, defaultValue) : defaultValue;
-    };
-    m_useSqlInsert = readInt(keys::kUseSQLInsert, 0) != 0;
-    m_useSqlCreateTable = readInt(keys::kUseSQLCreateTable, 0) != 0;
-    m_rowsPerTransaction = readInt(keys::kRowsPerTransaction, 500);
-    m_useSqlDropView = readInt(keys::kUseSQLDropView, 0) != 0;
+    m_settingsSection = SectionOf(m_progId);
+    const CWorkDbSettings values =
+        m_preset && m_preset->section == m_settingsSection ? *m_preset : ReadSection(m_settingsSection);
+    m_useSqlInsert = values.useSqlInsert;
+    m_useSqlCreateTable = values.useSqlCreateTable;
+    m_rowsPerTransaction = values.rowsPerTransaction;
+    m_useSqlDropView = values.useSqlDropView;
+    m_useSqlCreateIndex = values.useSqlCreateIndex;
 
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true)) {
         WriteDebugLog(Format("UseSQLCreateTable %d UseSQLInsert %d", m_useSqlCreateTable ? 1 : 0,
                              m_useSqlInsert ? 1 : 0));
     }
+}
+
+CWorkDbSettings COleDbWrapper::ReadSettings(const std::string& connectionString)
+{
+    return ReadSection(SectionOf(ProviderOf(connectionString.empty() ? GetWorkDbConnectionString() : connectionString)));
 }
 
 bool COleDbWrapper::Open(const std::string& connectionString)

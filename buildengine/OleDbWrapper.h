@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,16 @@ struct NoCaseLess {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// The options of one settings section of the work database, read together.
+struct CWorkDbSettings {
+    std::string section; // e.g. "Export/OLEDB/SQLite"
+    bool useSqlInsert = false;
+    bool useSqlCreateTable = false;
+    bool useSqlDropView = false;
+    bool useSqlCreateIndex = false;
+    int rowsPerTransaction = 500;
+};
+
 struct StatementDeleter {
     void operator()(sqlite3_stmt* stmt) const;
 };
@@ -75,7 +86,8 @@ public:
 
     // ---- Virtual operations -------------------------------------------------
     // Reads the provider and file from the connection string and the settings
-    // of section "Export/OLEDB[/<provider>]".
+    // of section "Export/OLEDB[/<provider>]" (the preset ones when they are of
+    // that section).
     virtual void LoadSettings(const std::string& connectionString);
     // Opens the file named by the connection string; creates it when the
     // string names both provider and file and no file exists.
@@ -178,6 +190,13 @@ public:
     CRowBuffer& ParameterBuffer() { return m_parameters; }
 
     // ---- Column list and settings ---------------------------------------------
+    // The settings of the section a connection string leads to, read from the
+    // settings file now (empty: the program's work database).
+    static CWorkDbSettings ReadSettings(const std::string& connectionString = {});
+    // Settings a caller read once for many clients (a build for its tables):
+    // LoadSettings takes them instead of reading the file whenever they are of
+    // the section it needs.
+    void PresetSettings(CWorkDbSettings settings) { m_preset = std::move(settings); }
     std::vector<CExportedColumn>& Columns() { return m_columns; }
     const std::string& TableName() const { return m_tableName; }
     const std::string& ProviderProgId() const { return m_progId; }
@@ -189,6 +208,7 @@ public:
     bool UseSQLInsert() const { return m_useSqlInsert; }
     bool UseSQLCreateTable() const { return m_useSqlCreateTable; }
     bool UseSQLDropView() const { return m_useSqlDropView; }
+    bool UseSQLCreateIndex() const { return m_useSqlCreateIndex; }
     // The settings section of the current provider, e.g. "Export/OLEDB/SQLite".
     const std::string& SettingsSection() const { return m_settingsSection; }
     const CColumnType* ColumnTypeFor(int typeCode) const;
@@ -261,6 +281,8 @@ private:
     bool m_useSqlInsert = false;
     bool m_useSqlCreateTable = false;
     bool m_useSqlDropView = false;
+    bool m_useSqlCreateIndex = false;
+    std::optional<CWorkDbSettings> m_preset;
     bool m_inTransaction = false;
     int m_rowsPerTransaction = 500;
     int m_pendingRows = 0;
