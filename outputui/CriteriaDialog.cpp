@@ -84,8 +84,9 @@ void CCriteriaDialog::accept()
         Editor().ReportParseError();
         return;
     }
-    // 3. Nothing changed.
-    if (cp1252::equalsNoCase(result.text, m_startExpression) && m_filterOn) {
+    // 3. Nothing changed. Letter case counts: string constants in a filter
+    // compare with their case.
+    if (result.text == m_startExpression && m_filterOn) {
         m_copy.reset();
         done(QDialog::Rejected);
         return;

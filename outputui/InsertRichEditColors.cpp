@@ -58,7 +58,8 @@ std::vector<ColorRange> ColorTokens(const std::vector<FormulaTokenInfo>& tokens,
     std::optional<ColorRange> run;
     for (const FormulaTokenInfo& token : tokens) {
         const std::optional<QColor> color = TokenColor(token, colors);
-        if (!color)
+        // Blanks, and the end of the text, which covers no character.
+        if (!color || token.length == 0)
             continue;
         if (run && run->text.rgb() == color->rgb()) {
             run->end = token.End();
