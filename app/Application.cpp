@@ -140,6 +140,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     frameServices.recentReports = m_recentReports.get();
     frameServices.recentProfiles = m_recentProfiles.get();
     frameServices.prompts = m_prompts.get();
+    frameServices.recentDtds = m_recentDtds.get();
     m_frame = std::make_unique<CMainFrame>(frameServices);
     m_prompts->SetParent(m_frame.get());
     if (m_engine)
@@ -152,7 +153,14 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
         if (CPelicorDoc* report = GetReportDoc())
             report->CloseInputFiles();
     };
-    hooks.rebuildFrame = [frame] { frame->RebuildTemplateTree(); };
+    hooks.rebuildFrame = [frame] {
+        frame->RebuildTemplateTree();
+        frame->RebuildElementTree();
+    };
+    hooks.markPreviewOutOfDate = [this] {
+        if (m_engine)
+            m_engine->SetPreviewOutOfDate(true);
+    };
     hooks.afterLoad = [frame] { frame->AfterProfileLoaded(); };
     hooks.afterLoadReport = [] {
         if (CExtFileList* files = GetExtFileList(); files && files->GetCurrentFile())

@@ -77,6 +77,84 @@ CommandUpdate DemoteTemplate(const CommandState& s)
 
 CommandUpdate InputOptions(const CommandState& s) { return {s.engineIdle, {}, {}}; }
 
+namespace {
+
+// Where a new element or an import would go: under a selection that may hold
+// subelements, or as the root of an empty tree.
+bool canAddElementsHere(const CommandState& s)
+{
+    return s.elementSelected ? !s.elementHasText : s.elementTreeEmpty;
+}
+
+} // namespace
+
+CommandUpdate NewElement(const CommandState& s)
+{
+    return {s.engineIdle && s.canEditElements && canAddElementsHere(s), {}, {}};
+}
+
+CommandUpdate EditElement(const CommandState& s)
+{
+    return {s.engineIdle && s.canEditElements && s.elementSelected, {}, {}};
+}
+
+CommandUpdate ElementSelectionCommand(const CommandState& s) { return {s.engineIdle && s.elementSelected, {}, {}}; }
+
+CommandUpdate CloneElement(const CommandState& s)
+{
+    return {s.engineIdle && s.elementSelected && s.elementHasParent, {}, {}};
+}
+
+CommandUpdate PromoteElement(const CommandState& s)
+{
+    // Promoted beside a top-level element it would make a second top-level item.
+    return {CloneElement(s).enabled && !s.elementParentIsTopLevel, {}, {}};
+}
+
+CommandUpdate DemoteElement(const CommandState& s)
+{
+    return {s.engineIdle && s.elementSelected && s.elementHasParent && s.elementHasPreviousSibling &&
+                !s.elementPreviousSiblingHasText,
+            {}, {}};
+}
+
+CommandUpdate InsertRoot(const CommandState& s) { return {s.engineIdle && s.elementSelectionIsRoot, {}, {}}; }
+
+CommandUpdate RemoveRoot(const CommandState& s)
+{
+    return {InsertRoot(s).enabled && s.elementRootChildren < 2, {}, {}};
+}
+
+CommandUpdate ImportElements(const CommandState& s)
+{
+    return {s.engineIdle && s.canImportElements && canAddElementsHere(s) && s.templatesInUse, {}, {}};
+}
+
+CommandUpdate ElementCopy(const CommandState& s) { return {s.elementTreeHasFocus && s.elementCanCopy, {}, {}}; }
+
+// Cut and Paste change the output tree: not while a build reads it.
+CommandUpdate ElementCut(const CommandState& s)
+{
+    return {s.elementTreeHasFocus && s.engineIdle && s.elementCanCut, {}, {}};
+}
+
+CommandUpdate ElementPaste(const CommandState& s)
+{
+    return {s.elementTreeHasFocus && s.engineIdle && s.elementCanPaste, {}, {}};
+}
+
+CommandUpdate LoadSchema(const CommandState& s)
+{
+    return {s.canLoadSchema && !s.editingTemplate && s.engineIdle, {}, {}};
+}
+
+CommandUpdate SchemaLog(const CommandState& s) { return {s.hasSchemaLog, {}, {}}; }
+
+CommandUpdate GenerateSchema(const CommandState& s)
+{
+    return {s.canGenerateSchema && s.engineIdle && !s.elementTreeEmpty, {}, {}};
+}
+
 CommandUpdate Always(const CommandState&) { return {true, {}, {}}; }
 
 CommandUpdate NotYetAvailable(const CommandState&) { return {false, {}, {}}; }
@@ -102,6 +180,37 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
         return rules::PromoteTemplate(s);
     case kInputOptions:
         return rules::InputOptions(s);
+    case kNewElement:
+        return rules::NewElement(s);
+    case kEditElement:
+        return rules::EditElement(s);
+    case kDeleteElement:
+    case kRenameElement:
+        return rules::ElementSelectionCommand(s);
+    case kCloneElement:
+        return rules::CloneElement(s);
+    case kPromoteElement:
+        return rules::PromoteElement(s);
+    case kDemoteElement:
+        return rules::DemoteElement(s);
+    case kInsertRoot:
+        return rules::InsertRoot(s);
+    case kRemoveRoot:
+        return rules::RemoveRoot(s);
+    case kImportElements:
+        return rules::ImportElements(s);
+    case kCopy:
+        return rules::ElementCopy(s);
+    case kCut:
+        return rules::ElementCut(s);
+    case kPaste:
+        return rules::ElementPaste(s);
+    case kLoadSchema:
+        return rules::LoadSchema(s);
+    case kSchemaLog:
+        return rules::SchemaLog(s);
+    case kGenerateSchema:
+        return rules::GenerateSchema(s);
     case kInputMode:
         return rules::InputMode(s);
     case kOutputMode:

@@ -30,6 +30,28 @@ struct CommandState {
     bool templateSelectionIsRoot = false;
     bool templateParentIsRoot = false;   // the selection stands directly under the root
     int templateSiblings = 0;            // the other children of the selection's parent
+    // The element tree and its selection.
+    bool elementTreeEmpty = true;
+    bool elementSelected = false;
+    bool elementSelectionIsRoot = false;      // the selection is the first top-level item
+    bool elementHasParent = false;
+    bool elementParentIsTopLevel = false;     // the selection's parent stands at the top level
+    bool elementHasText = false;              // the selected element has text content
+    bool elementHasPreviousSibling = false;
+    bool elementPreviousSiblingHasText = false;
+    int elementRootChildren = 0;
+    bool templatesInUse = false;              // at least one template record is in use
+    // The keyboard focus is in the element tree, and what its clipboard rules say.
+    bool elementTreeHasFocus = false;
+    bool elementCanCopy = false;
+    bool elementCanCut = false;
+    bool elementCanPaste = false;
+    bool hasSchemaLog = false;                // the document has a schema log page
+    // The window can ask for and do what a command needs (its dialog exists).
+    bool canEditElements = false;     // the element properties sheet
+    bool canImportElements = false;   // the template picker and the import
+    bool canLoadSchema = false;       // the schema open and root element dialogs
+    bool canGenerateSchema = false;   // the XSD writer
 };
 
 struct CommandUpdate {
@@ -67,6 +89,36 @@ CommandUpdate PromoteTemplate(const CommandState& s);
 CommandUpdate DemoteTemplate(const CommandState& s);
 // Input Options (32773): not while a build reads the report its OK re-pages.
 CommandUpdate InputOptions(const CommandState& s);
+
+// ---- Element commands: none changes the output tree while the engine is not idle ----
+// New element (32786): under a selection without text content, or as the root of an empty tree.
+CommandUpdate NewElement(const CommandState& s);
+// Edit (32787), Delete (32788), Rename (32858): a selection.
+CommandUpdate EditElement(const CommandState& s);
+CommandUpdate ElementSelectionCommand(const CommandState& s);
+// Clone (32789): a selection with a parent.
+CommandUpdate CloneElement(const CommandState& s);
+// Promote (32842): a selection whose parent is not at the top level.
+CommandUpdate PromoteElement(const CommandState& s);
+// Demote (32843): a previous sibling without text content to go under.
+CommandUpdate DemoteElement(const CommandState& s);
+// Insert new root (32860): the root is selected.
+CommandUpdate InsertRoot(const CommandState& s);
+// Remove root (32859): the root is selected and has fewer than 2 children.
+CommandUpdate RemoveRoot(const CommandState& s);
+// Import elements from template (32853): as New element, and a template is in use.
+CommandUpdate ImportElements(const CommandState& s);
+// Copy (57634) with the focus in the element tree (the report view rules otherwise).
+CommandUpdate ElementCopy(const CommandState& s);
+// Cut (57635) and Paste (57637): only with the focus in the element tree.
+CommandUpdate ElementCut(const CommandState& s);
+CommandUpdate ElementPaste(const CommandState& s);
+// Load DTD/Schema (32774): no template edited, and no build reads the tree it rebuilds.
+CommandUpdate LoadSchema(const CommandState& s);
+// Schema Log (32891): the document has a schema log.
+CommandUpdate SchemaLog(const CommandState& s);
+// Generate Schema (32889): the engine is idle and the tree has a root.
+CommandUpdate GenerateSchema(const CommandState& s);
 // Commands that are always there: About, Help, Print Setup, Save, Save As, Exit.
 CommandUpdate Always(const CommandState& s);
 // Commands whose work belongs to a part of the program not built yet.

@@ -3,6 +3,8 @@
 #include "app/CommandIds.h"
 #include "app/Commands.h"
 #include "app/DialogPrompts.h"
+#include "app/ElementPrompts.h"
+#include "app/MainFrameOutputHost.h"
 #include "app/EngineHost.h"
 #include "app/LoadReportDialog.h"
 #include "app/MainView.h"
@@ -17,6 +19,7 @@
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "browsercontrol/BrowserWrapper.h"
+#include "outputui/ElementTreeCtrl.h"
 #include "browsercontrol/BtBrowserWnd.h"
 #include "buildengine/BuildProgress.h"
 #include "core/ExtFileList.h"
@@ -37,6 +40,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -220,6 +224,7 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
     m_treeBar->TemplateTree()->SetHost(m_templateTreeHost.get());
 
     connectCommands();
+    connectElementCommands();
     connect(m_statusBar, &CStatusBarEx::cancelRequested, this, &CMainFrame::OnCancelJob);
     connect(m_view, &CKestraView::tabChangedByUser, this, &CMainFrame::UpdateAllViews);
     connect(m_treeBar, &CTreeBar::selectionChanged, this, &CMainFrame::UpdateAllViews);
@@ -272,6 +277,10 @@ CMainFrame::~CMainFrame()
             child->disconnect(this);
     if (m_services.doc)
         m_services.doc->disconnect(this);
+    // Focus and clipboard changes while the children go must not reach the rules.
+    qApp->disconnect(this);
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->disconnect(this);
     if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()); ui && &ui->Browser() == m_browser.get())
         ui->SetBrowser(nullptr);
     // The report view goes after the frame's own members: it must not call back.
@@ -279,8 +288,10 @@ CMainFrame::~CMainFrame()
         report->SetFrame(nullptr);
         report->SetStatusSink(nullptr);
     }
-    if (m_treeBar)
+    if (m_treeBar) {
         m_treeBar->TemplateTree()->SetHost(nullptr);
+        m_treeBar->ElementTree()->SetFrame(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- commands
@@ -450,9 +461,10 @@ void CMainFrame::connectCommands()
         connect(m_actions.at(id), &QAction::triggered, this,
                 [this, n = id - kDemoteTemplateFirst] { OnDemoteTemplate(n); });
     // The report view's commands go to the view first, as long as it is the one shown.
+    // Copy goes to the element tree first when it has the focus (OnEditCopy).
     for (int id : kReportViewCommands) {
         const auto found = m_actions.find(id);
-        if (found == m_actions.end())
+        if (found == m_actions.end() || id == reportcmd::kEditCopy)
             continue;
         connect(found->second, &QAction::triggered, this, [this, id] {
             if (CGViewWnd* report = ActiveReportView())
@@ -498,6 +510,7 @@ CommandState CMainFrame::CurrentState() const
         s.templateSelectionIsRoot = selection && !selection->parent();
         s.templateParentIsRoot = selection && selection->parent() && !selection->parent()->parent();
         s.templateSiblings = CTemplateTreeCtrl::GetSiblingCount(selection);
+        fillElementState(s);
     }
     return s;
 }
@@ -530,6 +543,10 @@ void CMainFrame::UpdateCommands()
                 found->second->setChecked(checked);
         }
     }
+    // With the focus in the element tree, Cut, Copy and Paste are the tree's.
+    if (state.elementTreeHasFocus)
+        for (int id : {cmd::kCopy, cmd::kCut, cmd::kPaste})
+            m_actions.at(id)->setEnabled(UpdateCommand(id, state).enabled);
     m_actions.at(cmd::kToolbar)->setChecked(m_toolBar->isVisibleTo(this));
     m_actions.at(cmd::kStatusBar)->setChecked(m_statusBar->isVisibleTo(this));
     updateRecentMenu(m_services.recentReports, cmd::kRecentReportFirst, tr("Recent Report"), true);
@@ -571,6 +588,7 @@ void CMainFrame::ShowMainWindow(bool visible)
         showMaximized();
     }
     RebuildTemplateTree();
+    RebuildElementTree();
     UpdateAllViews();
 }
 
@@ -753,6 +771,7 @@ void CMainFrame::AfterProfileLoaded()
         m_services.engine->SetKnitNeeded(true);
         m_services.engine->SetPreviewOutOfDate(true);
     }
+    ElementTree()->ExpandToFit();
     if (m_mode == 1) {
         m_view->SwitchMode(1, 1, 0);
     } else {
@@ -822,8 +841,11 @@ void CMainFrame::OnBrowserHyperlink(int code, const std::string& text)
         m_treeBar->show();
         TemplateTree()->SelectTemplateByName(text);
     } else if (code == brightel::kHyperlinkElement) {
-        // Selecting the element itself is the element tree's; the mode is the frame's.
-        SwitchMode(1, -1);
+        if (m_editingTemplate)
+            return;
+        SwitchMode(1, 0);
+        m_treeBar->show();
+        ElementTree()->SelectPath(text);
     }
 }
 

@@ -19,7 +19,11 @@ class CBrowserWrapper;
 class CGViewWnd;
 class CDialogPrompts;
 class CElementTree;
+class CElementTreeCtrl;
+class CElementTreeItem;
 class CKestraDoc;
+class IElementPrompts;
+class IOutputFrame;
 class CKestraView;
 class COvRecentFileList;
 class CReportDB;
@@ -43,6 +47,9 @@ public:
         COvRecentFileList* recentReports = nullptr;
         COvRecentFileList* recentProfiles = nullptr;
         CDialogPrompts* prompts = nullptr;           // null: Open Profile has no dialog
+        COvRecentFileList* recentDtds = nullptr;     // the recent DTD and schema names
+        // The element commands' dialogs; null: the window's own.
+        IElementPrompts* elementPrompts = nullptr;
     };
 
     explicit CMainFrame(const Services& services, QWidget* parent = nullptr);
@@ -86,6 +93,18 @@ public:
     // The tree anew from the template records: "(Root)", every defined
     // template under its parent, siblings by their order numbers.
     void RebuildTemplateTree();
+
+    // ---- The element tree ----
+    CElementTreeCtrl* ElementTree() const;
+    // What the output side's controls and dialogs ask of the window.
+    IOutputFrame& OutputFrame() const;
+    // The element tree anew from the loaded DTD or schema (empty without
+    // one), with its schema log; expanded to fit, the root selected.
+    void RebuildElementTree();
+    // Loads a DTD or schema (a path or URL), asks for its root element when
+    // it names none, and builds the element tree from it. False when the
+    // load fails or the root dialog is cancelled (the old tree stays).
+    bool LoadSchema(const std::string& path);
 
     // ---- Reports ----
     // The common way a report becomes the current input: input mode with the
@@ -131,6 +150,22 @@ public:
     void OnRenameTemplate();
     void OnPromoteTemplate();
     void OnDemoteTemplate(int sibling);
+    void OnNewElement();
+    void OnEditElement();
+    void OnDeleteElement();
+    void OnRenameElement();
+    void OnCloneElement();
+    void OnPromoteElement();
+    void OnDemoteElement();
+    void OnInsertRoot();
+    void OnRemoveRoot();
+    void OnImportElements();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnLoadSchema();
+    void OnSchemaLog();
+    void OnGenerateSchema();
     // A page's link: 175 an element by its path, 176 a template by its name.
     void OnBrowserHyperlink(int code, const std::string& text);
     void OnTreeBar();
@@ -182,6 +217,16 @@ private:
     int m_loadReportFilter = 1; // the Load Report dialog's filter, for the rest of the run
     // The new template's place as the report shows it, when editing applied one.
     void PlaceNewTemplate(int level);
+
+    // The element side.
+    void connectElementCommands();
+    void fillElementState(CommandState& s) const;
+    bool elementTreeHasFocus() const;
+    IElementPrompts* elementPrompts() const;
+    CElementTree* elementModel() const { return m_services.elements; }
+    class OutputFrameHost;
+    std::unique_ptr<OutputFrameHost> m_outputFrame; // what the element tree and its dialogs ask of the frame
+    std::unique_ptr<IElementPrompts> m_ownElementPrompts;
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

@@ -11,6 +11,7 @@
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
 #include "engine/TemplateFieldLists.h"
+#include "schema/ElementTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,6 +306,25 @@ void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
     SetProfileModified(true);
     if (m_hooks.updateAllViews)
         m_hooks.updateAllViews();
+}
+
+bool CKestraDoc::RenameElement(CElementTree& tree, CElementTreeItem& item, std::string_view name)
+{
+    if (!tree.SetItemName(&item, trimBlanks(name)))
+        return false;
+    SetProfileModified(true);
+    if (m_hooks.markPreviewOutOfDate)
+        m_hooks.markPreviewOutOfDate();
+    if (m_hooks.updateAllViews)
+        m_hooks.updateAllViews();
+    return true;
+}
+
+void CKestraDoc::SetSchemaLogPath(std::string path)
+{
+    if (!m_schemaLogPath.empty() && m_schemaLogPath != path)
+        QFile::remove(QString::fromStdString(m_schemaLogPath));
+    m_schemaLogPath = std::move(path);
 }
 
 bool CKestraDoc::LoadReport(const std::string& path)

@@ -16,6 +16,8 @@
 
 namespace tarnwick {
 
+class CElementTree;
+class CElementTreeItem;
 class COvRecentFileList;
 
 // Questions the document asks the user.
@@ -40,6 +42,7 @@ public:
         std::function<void()> afterLoadReport;    // page settings to the page source (then the report view reloads)
         std::function<bool(const std::string&)> loadReport; // the frame's Load Report
         std::function<void()> updateAllViews;
+        std::function<void()> markPreviewOutOfDate; // the XML preview no longer shows the mapping
     };
 
     CKestraDoc(IProfileStore& store, IDocumentPrompts& prompts, QObject* parent = nullptr);
@@ -78,8 +81,11 @@ public:
     bool LoadSchemaFile(const std::string& path);
     void FreeSchema();
     const CLoadedSchema* Schema() const { return m_schema.get(); }
+    // The loaded model, for the root element chosen after the load.
+    CLoadedSchema* Schema() { return m_schema.get(); }
     const std::string& SchemaLogPath() const { return m_schemaLogPath; }
-    void SetSchemaLogPath(std::string path) { m_schemaLogPath = std::move(path); }
+    // The document owns the page: a page it held before is deleted.
+    void SetSchemaLogPath(std::string path);
 
     // ---- Output options ----
     ProfileOutputOptions& Output() { return m_output; }
@@ -95,6 +101,10 @@ public:
     // ---- Renames from the trees ----
     // A template's name from its item (trimmed); a negative number changes nothing.
     void RenameTemplate(int templateNumber, std::string_view text);
+    // An element's name from its label (trimmed and checked by the tree):
+    // the element and its text data item take it; the profile changed, the
+    // preview is out of date. False when the item is not in the tree.
+    bool RenameElement(CElementTree& tree, CElementTreeItem& item, std::string_view name);
 
     // ---- Reports ----
     bool LoadReport(const std::string& path);

@@ -18,6 +18,8 @@ public:
     explicit CLoadedDtd(std::unique_ptr<CDTD> model);
     ~CLoadedDtd() override;
     const CDTD& Model() const { return *m_model; }
+    // The root element chosen after the load is stored in the model.
+    CDTD& Model() { return *m_model; }
 
 private:
     std::unique_ptr<CDTD> m_model;

@@ -27,7 +27,12 @@ public:
         if (!m_profile)
             return false;
         m_staging = output; // what the profile does not name keeps its value
-        const bool ok = m_profile->Load();
+        bool ok = false;
+        {
+            // The element tree's views hear of one reset, not of every element read.
+            const CElementTree::BulkChange change(m_elements);
+            ok = m_profile->Load();
+        }
         if (ok)
             output = m_staging;
         else

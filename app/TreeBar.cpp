@@ -3,6 +3,7 @@
 #include "app/ProgramSettings.h"
 #include "app/TemplateTreeCtrl.h"
 #include "app/TreeCtrlEx.h"
+#include "outputui/ElementTreeCtrl.h"
 
 #include <QMainWindow>
 #include <QResizeEvent>
@@ -14,7 +15,7 @@ namespace tarnwick {
 
 namespace {
 
-void setBackground(CTreeCtrlEx* tree, const QColor& color)
+void setBackground(QTreeView* tree, const QColor& color)
 {
     QPalette palette = tree->palette();
     palette.setColor(QPalette::Base, color);
@@ -36,7 +37,7 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(6, 6, 6, 6);
-    m_elementTree = new CTreeCtrlEx(body);
+    m_elementTree = new CElementTreeCtrl(body);
     m_elementTree->setObjectName(QString::number(kElementTreeId));
     m_templateTree = new CTemplateTreeCtrl(body);
     m_templateTree->setObjectName(QString::number(kTemplateTreeId));
@@ -46,11 +47,14 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
     layout->addWidget(m_templateTree);
     setWidget(body);
 
-    for (CTreeCtrlEx* tree : {m_elementTree, static_cast<CTreeCtrlEx*>(m_templateTree)})
-        connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-            if (current)
-                emit selectionChanged();
-        });
+    connect(m_templateTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current)
+            emit selectionChanged();
+    });
+    connect(m_elementTree, &CElementTreeCtrl::selectionChanged, this, [this] {
+        if (m_elementTree->SelectedItem())
+            emit selectionChanged();
+    });
     SetMode(0);
 }
 
@@ -63,9 +67,9 @@ void CTreeBar::SetMode(int mode)
     m_templateTree->setVisible(mode == 0);
 }
 
-CTreeCtrlEx* CTreeBar::VisibleTree() const
+QTreeView* CTreeBar::VisibleTree() const
 {
-    return m_mode == 1 ? m_elementTree : static_cast<CTreeCtrlEx*>(m_templateTree);
+    return m_mode == 1 ? static_cast<QTreeView*>(m_elementTree) : static_cast<QTreeView*>(m_templateTree);
 }
 
 void CTreeBar::AdjustDockedSize(int dx, int dy)

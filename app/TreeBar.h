@@ -6,10 +6,12 @@
 
 #include <QDockWidget>
 
+class QTreeView;
+
 namespace tarnwick {
 
+class CElementTreeCtrl;
 class CTemplateTreeCtrl;
-class CTreeCtrlEx;
 
 class CTreeBar : public QDockWidget {
     Q_OBJECT
@@ -24,9 +26,9 @@ public:
     void SetMode(int mode);
     int Mode() const { return m_mode; }
 
-    CTreeCtrlEx* ElementTree() const { return m_elementTree; }
+    CElementTreeCtrl* ElementTree() const { return m_elementTree; }
     CTemplateTreeCtrl* TemplateTree() const { return m_templateTree; }
-    CTreeCtrlEx* VisibleTree() const;
+    QTreeView* VisibleTree() const;
 
     // The docked size grows by the deltas; each side stays at least 1 pixel.
     void AdjustDockedSize(int dx, int dy);
@@ -40,7 +42,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CTreeCtrlEx* m_elementTree = nullptr;
+    CElementTreeCtrl* m_elementTree = nullptr;
     CTemplateTreeCtrl* m_templateTree = nullptr;
     int m_mode = 0;
     QSize m_docked;

@@ -34,6 +34,9 @@ constexpr StringRow kStrings[] = {
     {216, "Properties"},
     {217, "Browse"},
     {218, "(Root)"},
+    {220, "Okay to remove root element \"%s\"?"},
+    {221, "Okay to delete element \"%s\"?"},
+    {222, "Okay to delete element \"%s\" and all its subelements?"},
     {225, "Cancel"},
     {227, "Extracting report data..."},
     {228, "Forming joins..."},
@@ -93,6 +96,7 @@ constexpr StringRow kStrings[] = {
     {440, "Cannot access validation file or URL  \"%s\"."},
     {441, "Stylesheet: %s"},
     {442, "Cannot access stylesheet \"%s\"."},
+    {445, "Right-click here to see options for building an element tree."},
     {446, "Fields appearing more than once in \"Distinct Values\" repetition settings:"},
     {450, "Template Relationships Warning"},
     {451, "Test on Template Directions"},
@@ -212,6 +216,7 @@ constexpr StringRow kStrings[] = {
     {1459, "The first occurrence of template %s comes before the first occurrence of template %s. This is "
            "incompatible with template %s's direction setting of %s follows %s in input."},
     {1467, "Cannot access Dtd/Schema specified in Output Options.\nValidation will not be performed."},
+    {1470, "The elements cannot be placed there: elements nest at most %d levels deep."},
     {2019, "Untitled"},
     {2037, "ASCII"},
     {2038, "ANSI"},
@@ -357,6 +362,7 @@ constexpr StringRow kStrings[] = {
     {32775, "Load a report file"},
     {32854, "Switch to Input Mode"},
     {32855, "Switch to Output Mode"},
+    {32889, "Generate a schema file"},
     {61508, "Page %u\nPages %u-%u\n"},
     {61702, "Could not start print job."},
 };

@@ -3,6 +3,7 @@
 // file, scripted answers to the document's questions, and a frame set up with
 // its document, engine slot and recent lists.
 
+#include "app/ElementPrompts.h"
 #include "app/EngineHost.h"
 #include "app/MainFrame.h"
 #include "app/ProfileDocument.h"
@@ -120,6 +121,68 @@ public:
     std::string savePath; // empty: the dialog is cancelled
 };
 
+// Answers to the element commands' dialogs, in order, and what they were asked.
+class ScriptedElementPrompts final : public IElementPrompts {
+public:
+    bool CanEditElements() const override { return canEdit; }
+    std::optional<CElementNode> EditElement(const CElementNode* node, const CElementTreeItem* item,
+                                            IOutputFrame&) override
+    {
+        editedNames.push_back(node ? node->GetName() : std::string("(new)"));
+        editedItems.push_back(item);
+        if (edits.empty())
+            return std::nullopt;
+        std::optional<CElementNode> answer = std::move(edits.front());
+        edits.pop_front();
+        return answer;
+    }
+    bool CanImportElements() const override { return canImport; }
+    std::optional<int> AskImportTemplate() override
+    {
+        ++importQuestions;
+        return importTemplate;
+    }
+    bool CanLoadSchema() const override { return canLoadSchema; }
+    std::string AskSchemaName(const std::vector<std::string>& recent) override
+    {
+        recentShown = recent;
+        return schemaName;
+    }
+    std::optional<std::string> AskRootElement(const CDTD* model, CXsdSchema* schema) override
+    {
+        rootQuestions.push_back(model ? "dtd" : schema ? "xsd" : "none");
+        return rootElement;
+    }
+    bool CanGenerateSchema() const override { return canGenerate; }
+    std::string AskGenerateSchemaPath(const std::string& folder) override
+    {
+        generateFolders.push_back(folder);
+        return generatePath;
+    }
+    bool GenerateSchema(IOutputFrame&, const std::string& path) override
+    {
+        generated.push_back(path);
+        return true;
+    }
+
+    bool canEdit = true;
+    bool canImport = true;
+    bool canLoadSchema = true;
+    bool canGenerate = true;
+    std::deque<std::optional<CElementNode>> edits;
+    std::vector<std::string> editedNames;
+    std::vector<const CElementTreeItem*> editedItems;
+    std::optional<int> importTemplate;
+    int importQuestions = 0;
+    std::string schemaName;
+    std::vector<std::string> recentShown;
+    std::optional<std::string> rootElement;
+    std::vector<std::string> rootQuestions;
+    std::string generatePath;
+    std::vector<std::string> generateFolders;
+    std::vector<std::string> generated;
+};
+
 // Clears the process-wide mapping and installs a recording message service.
 struct MappingReset {
     MappingReset()
@@ -149,12 +212,21 @@ struct FrameFixture {
         services.elements = &elements;
         services.recentReports = &recentReports;
         services.recentProfiles = &recentProfiles;
+        services.recentDtds = &recentDtds;
+        services.elementPrompts = &elementPrompts;
         frame = std::make_unique<CMainFrame>(services);
         // As the program hooks them: the template tree follows the document,
         // and a report loaded by the document goes the frame's way.
         CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [] { GetLevelArray().ClearAll(); };
-        hooks.rebuildFrame = [this] { frame->RebuildTemplateTree(); };
+        hooks.clearMapping = [this] {
+            GetLevelArray().ClearAll();
+            elements.Clear();
+        };
+        hooks.rebuildFrame = [this] {
+            frame->RebuildTemplateTree();
+            frame->RebuildElementTree();
+        };
+        hooks.markPreviewOutOfDate = [this] { engine.SetPreviewOutOfDate(true); };
         hooks.loadReport = [this](const std::string& path) { return frame->LoadReport(path); };
         doc.SetHooks(std::move(hooks));
         frame->RebuildTemplateTree();
@@ -174,6 +246,8 @@ struct FrameFixture {
     CElementTree elements;
     COvRecentFileList recentReports{32801, "Recent Report List", "File%d", 8, 30};
     COvRecentFileList recentProfiles{32821, "Recent Profile List", "File%d", 8, 30};
+    COvRecentFileList recentDtds{0, "Recent DTD List", "File%d", 8, 30};
+    ScriptedElementPrompts elementPrompts;
     std::unique_ptr<CMainFrame> frame;
 };
 

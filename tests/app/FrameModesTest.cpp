@@ -9,6 +9,7 @@
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "app/ViewHost.h"
+#include "outputui/ElementTreeCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "app/TreeBar.h"
 #include "app/TreeCtrlEx.h"
 #include "core/SettingsKeys.h"
+#include "outputui/ElementTreeCtrl.h"
 
 #include <gtest/gtest.h>
 

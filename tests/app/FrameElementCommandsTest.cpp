@@ -1,0 +1,439 @@
+// The main window's element commands over its element tree: each enabled by
+// its rule, New, Edit, Delete, Rename, Clone, Promote, Demote, Insert and
+// Remove root with their questions, nesting refused one level past the limit
+// with a message, Cut, Copy and Paste with the focus in the tree, and a page's
+// element link.
+
+#include "AppTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "browsercontrol/BtBrowserWnd.h"
+#include "outputui/ElementClipboard.h"
+#include "outputui/ElementTreeCtrl.h"
+#include "outputui/ElementTreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+using namespace tarnwick;
+
+namespace {
+
+class BuildUntilCancelled final : public CThreadJob {
+public:
+    ~BuildUntilCancelled() override { CancelAndJoin(); }
+    int Run() override
+    {
+        while (!IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+};
+
+CElementNode TextNode(const char* name)
+{
+    CElementNode node(name);
+    node.AddDatum(CDatum(name, kDatumText));
+    return node;
+}
+
+// orders -> [order -> [id(text), line -> [qty(text)]], note(text)]
+class FrameElementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.frame->resize(900, 700);
+        f.frame->show();
+        f.frame->SwitchMode(1, 0);
+        orders = f.elements.InsertElement(CElementNode("orders"), nullptr);
+        order = f.elements.InsertElement(CElementNode("order"), orders);
+        id = f.elements.InsertElement(TextNode("id"), order);
+        line = f.elements.InsertElement(CElementNode("line"), order);
+        qty = f.elements.InsertElement(TextNode("qty"), line);
+        note = f.elements.InsertElement(TextNode("note"), orders);
+        tree().ExpandAll(-1);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (f.engine.Job()) {
+            f.engine.Job()->Cancel();
+            f.engine.CompleteJob(false);
+        }
+    }
+
+    CElementTreeCtrl& tree() { return *f.frame->ElementTree(); }
+    void select(const CElementTreeItem* item)
+    {
+        tree().SelectItem(item);
+        tree().setFocus();
+        QApplication::processEvents();
+        f.frame->UpdateCommands();
+    }
+    bool enabled(int id)
+    {
+        f.frame->UpdateCommands();
+        return f.frame->Action(id)->isEnabled();
+    }
+    bool run(int id)
+    {
+        f.frame->UpdateCommands();
+        QAction* action = f.frame->Action(id);
+        if (!action->isEnabled())
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    static std::vector<std::string> names(const CElementTreeItem* parent)
+    {
+        std::vector<std::string> out;
+        if (parent)
+            for (const auto& child : parent->GetChildren())
+                out.push_back(child->GetNode().GetName());
+        return out;
+    }
+    int countItems()
+    {
+        int count = 0;
+        f.elements.ForEachItem([&](CElementTreeItem&) { ++count; });
+        return count;
+    }
+    std::vector<unsigned> shownIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const MessageRequest& box : f.reset.messages->boxes())
+            ids.push_back(box.stringId);
+        return ids;
+    }
+
+public:
+    apptest::FrameFixture f;
+    CElementTreeItem *orders, *order, *id, *line, *qty, *note;
+};
+
+} // namespace
+
+TEST_F(FrameElementTest, EveryElementCommandIsEnabledByItsRule)
+{
+    using namespace cmd;
+    const int ids[] = {kNewElement,     kEditElement,   kDeleteElement, kRenameElement, kCloneElement,
+                       kPromoteElement, kDemoteElement, kInsertRoot,    kRemoveRoot,    kImportElements};
+    struct Case {
+        const char* what;
+        CElementTreeItem* FrameElementTest::*selection; // null member: no selection
+        std::vector<int> on;
+    };
+    GetLevelArray()[1].SetDefinition(1, "Order", "Order", 1, {"Order"}, 0, false, 0, 0);
+    const Case cases[] = {
+        {"the root, two children", &FrameElementTest::orders,
+         {kNewElement, kEditElement, kDeleteElement, kRenameElement, kInsertRoot, kImportElements}},
+        {"a child of the root, first of its siblings", &FrameElementTest::order,
+         {kNewElement, kEditElement, kDeleteElement, kRenameElement, kCloneElement, kImportElements}},
+        {"behind a sibling with text", &FrameElementTest::line,
+         {kNewElement, kEditElement, kDeleteElement, kRenameElement, kCloneElement, kPromoteElement,
+          kImportElements}},
+        {"an element with text, behind one without", &FrameElementTest::note,
+         {kEditElement, kDeleteElement, kRenameElement, kCloneElement, kDemoteElement}},
+        {"nothing in a tree that has a root", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selection)
+            select(this->*c.selection);
+        else
+            tree().SelectItem(nullptr);
+        for (int command : ids) {
+            const bool expected = std::find(c.on.begin(), c.on.end(), command) != c.on.end();
+            EXPECT_EQ(enabled(command), expected) << command;
+        }
+    }
+
+    // Remove root: the root with one child; and none of them while a build runs.
+    f.elements.DeleteItem(note);
+    select(orders);
+    EXPECT_TRUE(enabled(kRemoveRoot));
+    ASSERT_TRUE(f.engine.StartJob(std::make_unique<BuildUntilCancelled>(), kJobBuildingTables, nullptr, 0));
+    for (int command : ids)
+        EXPECT_FALSE(enabled(command)) << command;
+    f.engine.Job()->Cancel();
+    f.engine.CompleteJob(false);
+
+    // An empty tree: New and Import (while a template is in use).
+    f.elements.Clear();
+    f.frame->UpdateCommands();
+    EXPECT_TRUE(enabled(kNewElement));
+    EXPECT_TRUE(enabled(kImportElements));
+    EXPECT_FALSE(enabled(kEditElement));
+    GetLevelArray().ClearAll();
+    EXPECT_FALSE(enabled(kImportElements));
+    // Without the sheet the window cannot create or edit an element.
+    f.elementPrompts.canEdit = false;
+    EXPECT_FALSE(enabled(kNewElement));
+}
+
+TEST_F(FrameElementTest, NewElementGoesUnderTheSelectionOrBecomesTheRoot)
+{
+    select(line);
+    f.elementPrompts.edits.push_back(TextNode("sku"));
+    ASSERT_TRUE(run(cmd::kNewElement));
+    EXPECT_EQ(names(line), (std::vector<std::string>{"qty", "sku"}));
+    EXPECT_EQ(tree().SelectedItem()->GetNode().GetName(), "sku");
+    EXPECT_EQ(tree().CommandItem(), line); // the sheet proposes its template for the parent
+    EXPECT_TRUE(f.doc.IsModified());
+
+    // Cancel inserts nothing.
+    select(line);
+    ASSERT_TRUE(run(cmd::kNewElement));
+    EXPECT_EQ(line->GetChildCount(), 2);
+
+    f.elements.Clear();
+    f.elementPrompts.edits.push_back(CElementNode("catalog"));
+    ASSERT_TRUE(run(cmd::kNewElement));
+    ASSERT_NE(f.elements.GetRootItem(), nullptr);
+    EXPECT_EQ(f.elements.GetRootItem()->GetNode().GetName(), "catalog");
+    EXPECT_EQ(f.elementPrompts.editedNames, (std::vector<std::string>{"(new)", "(new)", "(new)"}));
+}
+
+TEST_F(FrameElementTest, EditElementAppliesTheSheetsNode)
+{
+    select(line);
+    // Text content now: the subelements go, the image follows.
+    f.elementPrompts.edits.push_back(TextNode("item"));
+    ASSERT_TRUE(run(cmd::kEditElement));
+    EXPECT_EQ(f.elementPrompts.editedNames, std::vector<std::string>{"line"});
+    EXPECT_EQ(f.elementPrompts.editedItems.back(), line);
+    EXPECT_EQ(line->GetNode().GetName(), "item");
+    EXPECT_EQ(line->GetChildCount(), 0);
+    EXPECT_EQ(line->GetNode().GetTreeItem(), line);
+    EXPECT_EQ(tree().IndexOf(line).data().toString(), "item");
+    EXPECT_EQ(tree().IndexOf(line).data(CElementTreeModel::kImageRole).toInt(), 2);
+    EXPECT_TRUE(f.engine.IsPreviewOutOfDate());
+}
+
+TEST_F(FrameElementTest, DeleteAsksByWhetherTheElementHasSubelements)
+{
+    select(order);
+    f.reset.messages->queueReply(IDCANCEL);
+    ASSERT_TRUE(run(cmd::kDeleteElement));
+    EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "note"}));
+    ASSERT_FALSE(f.reset.messages->boxes().empty());
+    EXPECT_EQ(f.reset.messages->boxes().back().stringId, 222u);
+    EXPECT_EQ(f.reset.messages->boxes().back().text, "Okay to delete element \"order\" and all its subelements?");
+
+    select(note);
+    f.reset.messages->queueReply(IDOK);
+    ASSERT_TRUE(run(cmd::kDeleteElement));
+    EXPECT_EQ(f.reset.messages->boxes().back().stringId, 221u);
+    EXPECT_EQ(names(orders), std::vector<std::string>{"order"});
+    EXPECT_TRUE(f.doc.IsModified());
+}
+
+TEST_F(FrameElementTest, CloneTheBranchAsTheLastChildOfItsParent)
+{
+    select(line);
+    ASSERT_TRUE(run(cmd::kCloneElement));
+    EXPECT_EQ(names(order), (std::vector<std::string>{"id", "line", "line"}));
+    const CElementTreeItem* copy = order->GetChild(2);
+    EXPECT_EQ(tree().SelectedItem(), copy);
+    EXPECT_EQ(names(copy), std::vector<std::string>{"qty"});
+    EXPECT_NE(&copy->GetChild(0)->GetNode(), &qty->GetNode());
+    EXPECT_TRUE(tree().isExpanded(tree().IndexOf(copy)));
+}
+
+TEST_F(FrameElementTest, PromoteAndDemoteMoveTheBranchALevel)
+{
+    select(qty);
+    ASSERT_TRUE(run(cmd::kPromoteElement)); // behind its parent
+    EXPECT_EQ(names(order), (std::vector<std::string>{"id", "line", "qty"}));
+    EXPECT_EQ(tree().SelectedItem(), qty);
+
+    select(qty);
+    ASSERT_TRUE(run(cmd::kDemoteElement)); // under line, its previous sibling
+    EXPECT_EQ(names(order), (std::vector<std::string>{"id", "line"}));
+    EXPECT_EQ(names(line), std::vector<std::string>{"qty"});
+    EXPECT_EQ(tree().SelectedItem()->GetNode().GetName(), "qty");
+    EXPECT_TRUE(tree().isExpanded(tree().IndexOf(line)));
+}
+
+TEST_F(FrameElementTest, NestingOfTheLimitIsRefusedOneDeeperWithAMessage)
+{
+    // A chain down to the deepest level the tree holds, under order.
+    CElementTreeItem* deepest = line;
+    while (deepest->GetDepth() < kMaxElementDepth - 1)
+        deepest = f.elements.InsertElement(CElementNode("e"), deepest);
+    CElementTreeItem* beside = f.elements.InsertElement(CElementNode("leaf"), deepest->GetParent());
+    CElementTreeItem* below = f.elements.InsertElement(CElementNode("x"), beside->GetParent());
+    ASSERT_NE(below, nullptr);
+    const int items = countItems();
+
+    // Demote under deepest's sibling: refused, the tree as it was.
+    ASSERT_TRUE(f.elements.MoveItemAfter(beside, deepest));
+    select(below);
+    EXPECT_TRUE(enabled(cmd::kDemoteElement));
+    ASSERT_TRUE(run(cmd::kDemoteElement));
+    EXPECT_EQ(countItems(), items);
+    EXPECT_EQ(below->GetParent(), beside->GetParent());
+    EXPECT_EQ(shownIds(), std::vector<unsigned>{1470});
+
+    // A new element under the deepest: refused.
+    select(deepest);
+    f.elementPrompts.edits.push_back(CElementNode("deeper"));
+    ASSERT_TRUE(run(cmd::kNewElement));
+    EXPECT_EQ(deepest->GetChildCount(), 0);
+    EXPECT_EQ(shownIds(), (std::vector<unsigned>{1470, 1470}));
+
+    // Insert new root: the whole tree one level down would be too deep.
+    select(orders);
+    ASSERT_TRUE(run(cmd::kInsertRoot));
+    EXPECT_EQ(f.elements.GetRootItem(), orders);
+    EXPECT_EQ(f.elements.GetRootItems().size(), 1u);
+    EXPECT_EQ(countItems(), items);
+    EXPECT_EQ(shownIds(), (std::vector<unsigned>{1470, 1470, 1470}));
+
+    // A paste of a branch two levels high beside the deepest.
+    select(order);
+    ASSERT_TRUE(CopyDataToClipboard(MakeElementMimeData(*line->GetParent())));
+    select(deepest);
+    // deepest has no text: paste is offered, and refused with the message.
+    ASSERT_TRUE(run(cmd::kPaste));
+    EXPECT_EQ(countItems(), items);
+    EXPECT_EQ(shownIds().back(), 1470u);
+}
+
+TEST_F(FrameElementTest, InsertRootKeepsTheTreeOneLevelDownAndRenamesTheNewRoot)
+{
+    select(orders);
+    ASSERT_TRUE(run(cmd::kInsertRoot));
+    CElementTreeItem* root = f.elements.GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(f.elements.GetRootItems().size(), 1u);
+    EXPECT_EQ(root->GetNode().GetName(), "NewElement");
+    EXPECT_EQ(names(root), std::vector<std::string>{"orders"});
+    EXPECT_EQ(names(root->GetChild(0)), (std::vector<std::string>{"order", "note"}));
+    EXPECT_EQ(tree().SelectedItem(), root);
+    // The user types its name at once.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
+        if (candidate->isVisible())
+            editor = candidate;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("shipment"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(root->GetNode().GetName(), "shipment");
+}
+
+TEST_F(FrameElementTest, RemoveRootLeavesItsOnlyChildOrNothing)
+{
+    select(orders);
+    EXPECT_FALSE(enabled(cmd::kRemoveRoot)); // two children
+    f.elements.DeleteItem(note);
+    select(orders);
+    f.reset.messages->queueReply(IDCANCEL);
+    ASSERT_TRUE(run(cmd::kRemoveRoot));
+    EXPECT_EQ(f.elements.GetRootItem(), orders);
+    EXPECT_EQ(f.reset.messages->boxes().back().text, "Okay to remove root element \"orders\"?");
+
+    select(orders);
+    ASSERT_TRUE(run(cmd::kRemoveRoot));
+    CElementTreeItem* root = f.elements.GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetNode().GetName(), "order");
+    EXPECT_EQ(f.elements.GetRootItems().size(), 1u);
+    EXPECT_EQ(names(root), (std::vector<std::string>{"id", "line"}));
+    EXPECT_EQ(tree().SelectedItem(), root);
+
+    f.elements.DeleteChildren(root);
+    select(root);
+    ASSERT_TRUE(run(cmd::kRemoveRoot));
+    EXPECT_TRUE(f.elements.IsEmpty());
+}
+
+TEST_F(FrameElementTest, RenameStartsEditingAndTheDocumentTakesTheTrimmedName)
+{
+    f.engine.SetPreviewOutOfDate(false);
+    select(note);
+    ASSERT_TRUE(run(cmd::kRenameElement));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
+        if (candidate->isVisible())
+            editor = candidate;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("  remark "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(note->GetNode().GetName(), "remark");
+    // The text data item is named like its element.
+    EXPECT_EQ(note->GetNode().FindTextDatum()->GetName(), "remark");
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.engine.IsPreviewOutOfDate());
+}
+
+TEST_F(FrameElementTest, CutCopyAndPasteGoToTheTreeWithTheFocus)
+{
+    // The Report tab shows, but the focus in the tree copies the element.
+    f.frame->SwitchMode(0, 0);
+    f.frame->SwitchMode(1, 0);
+    select(line);
+    ASSERT_TRUE(run(cmd::kCopy));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data->hasFormat(QString::fromLatin1(kElementMimeType)));
+    EXPECT_TRUE(data->text().startsWith(QStringLiteral("<element_node>\n <name>line</name>\n")));
+
+    // Paste only where CanPaste says: not into an element with text.
+    select(id);
+    EXPECT_FALSE(enabled(cmd::kPaste));
+    select(orders);
+    ASSERT_TRUE(run(cmd::kPaste));
+    EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "note", "line"}));
+    EXPECT_TRUE(tree().isExpanded(tree().IndexOf(orders)));
+
+    select(note);
+    ASSERT_TRUE(run(cmd::kCut));
+    EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "line"}));
+    select(order);
+    ASSERT_TRUE(run(cmd::kPaste));
+    EXPECT_EQ(names(order), (std::vector<std::string>{"id", "line", "note"}));
+
+    // Without the focus in the tree Cut and Paste are off; the build engine's work keeps them off too.
+    f.frame->View()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(enabled(cmd::kCut));
+    EXPECT_FALSE(enabled(cmd::kPaste));
+    select(order);
+    ASSERT_TRUE(f.engine.StartJob(std::make_unique<BuildUntilCancelled>(), kJobExport, nullptr, 0));
+    EXPECT_FALSE(enabled(cmd::kPaste));
+    EXPECT_FALSE(enabled(cmd::kCut));
+    EXPECT_TRUE(enabled(cmd::kCopy));
+}
+
+TEST_F(FrameElementTest, APageLinkSelectsTheNumberedSibling)
+{
+    f.elements.InsertElement(CElementNode("line"), order);
+    CElementTreeItem* second = order->GetChild(2);
+    f.frame->SwitchMode(0, 0);
+    f.frame->OnBrowserHyperlink(brightel::kHyperlinkElement, "orders/order/line(2)");
+    EXPECT_EQ(f.frame->Mode(), 1);
+    EXPECT_EQ(tree().SelectedItem(), second);
+    f.frame->OnBrowserHyperlink(brightel::kHyperlinkElement, "orders/order/line");
+    EXPECT_EQ(tree().SelectedItem(), line);
+}
+
+TEST(FrameElementStrings, EveryTextTheElementSideLoadsExists)
+{
+    // A missing confirmation would let a delete go ahead unasked.
+    for (unsigned id : {207u, 219u, 220u, 221u, 222u, 445u, 470u, 1217u, 1410u, 1470u, 32889u})
+        EXPECT_FALSE(LoadResString(id).empty()) << id;
+}
