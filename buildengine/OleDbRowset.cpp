@@ -604,6 +604,7 @@ void COleDbWrapper::ClearColumnMap()
     m_columnMap.clear();
     m_columnLookups.clear();
     m_nextLookup = 0;
+    ++m_columnMapVersion;
 }
 
 bool COleDbWrapper::GetColumnValueByName(std::string_view name, Variant& out, const CRowBuffer* buffer) const

@@ -168,6 +168,9 @@ public:
     bool GetColumnValue(int column, Variant& out, const CRowBuffer* buffer = nullptr) const;
     // Index of a mapped column name (any case), -1 when absent.
     int GetColumnIndex(std::string_view name) const;
+    // Changes whenever the names map onto other columns (another rowset, or
+    // other requested names): an index found before may name another column then.
+    std::uint64_t ColumnMapVersion() const { return m_columnMapVersion; }
     bool GetColumnValueByName(std::string_view name, Variant& out, const CRowBuffer* buffer = nullptr) const;
     // names null: every column by its own name; otherwise the i-th name maps to i.
     void MapColumnNames(const std::vector<std::string>* names);
@@ -314,6 +317,7 @@ private:
     // after the last hit.
     mutable std::vector<std::pair<std::string, int>> m_columnLookups;
     mutable size_t m_nextLookup = 0;
+    std::uint64_t m_columnMapVersion = 0;
 
     // Row updates.
     std::string m_updateTable;              // quoted UTF-8 name, empty: read-only

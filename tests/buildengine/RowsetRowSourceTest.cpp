@@ -63,4 +63,67 @@ TEST_F(RowsetRowSourceTest, QueriesAndMissingTables)
     EXPECT_FALSE(OpenEvaluationQuery(context, "NoSuchTable", 1));
 }
 
+// Columns are found once by name and then read by position, row after row,
+// with the same values the name gives.
+TEST_F(RowsetRowSourceTest, ColumnsAreReadByTheirPosition)
+{
+    CRowsetRowSource source;
+    ASSERT_TRUE(source.OpenQuery("L1", 1, nullptr));
+    const int name = source.FindColumn("name");
+    const int amount = source.FindColumn("AMOUNT");
+    const int line = source.FindColumn("_Line");
+    ASSERT_GE(name, 0);
+    ASSERT_GE(amount, 0);
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(source.FindColumn("NoSuchColumn"), -1);
+    EXPECT_EQ(source.FindColumn("name"), name);
+
+    const std::vector<std::string> names{"alpha", "beta", "gamma"};
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(source.MoveToRow(row));
+        Variant byPosition, byName;
+        ASSERT_TRUE(source.GetColumnValueAt(name, byPosition));
+        ASSERT_TRUE(source.GetColumnValue("NAME", byName));
+        EXPECT_EQ(byPosition, byName);
+        EXPECT_EQ(byPosition.asText(), names[static_cast<size_t>(row)]);
+        ASSERT_TRUE(source.GetColumnValueAt(amount, byPosition));
+        EXPECT_DOUBLE_EQ(byPosition.asNumber(), row + 1.0);
+        ASSERT_TRUE(source.GetColumnValueAt(line, byPosition));
+        EXPECT_EQ(byPosition, Variant::int32(10 * (row + 1)));
+    }
+    Variant none;
+    EXPECT_FALSE(source.GetColumnValueAt(-1, none));
+    EXPECT_FALSE(source.GetColumnValueAt(1000, none));
+}
+
+// A position stays the column it was found for when the source opens another
+// query with its columns in another order, or names them otherwise.
+TEST_F(RowsetRowSourceTest, PositionsFollowTheirColumnIntoTheNextQuery)
+{
+    CRowsetRowSource source;
+    ASSERT_TRUE(source.OpenQuery("SELECT name, amount FROM L1 ORDER BY _line", 1, nullptr));
+    const int amount = source.FindColumn("amount");
+    const int name = source.FindColumn("name");
+    ASSERT_TRUE(source.MoveToRow(0));
+    Variant value;
+    ASSERT_TRUE(source.GetColumnValueAt(amount, value));
+    EXPECT_DOUBLE_EQ(value.asNumber(), 1.0);
+
+    ASSERT_TRUE(source.OpenQuery("SELECT _line, amount, name FROM L1 ORDER BY _line DESC", 1, nullptr));
+    ASSERT_TRUE(source.MoveToRow(0));
+    ASSERT_TRUE(source.GetColumnValueAt(amount, value));
+    EXPECT_DOUBLE_EQ(value.asNumber(), 3.0);
+    ASSERT_TRUE(source.GetColumnValueAt(name, value));
+    EXPECT_EQ(value.asText(), "gamma");
+
+    // Requested names map onto the columns in order.
+    const std::vector<std::string> aliases{"KEY", "SUM", "WHO"};
+    ASSERT_TRUE(source.OpenQuery("SELECT _line, amount, name FROM L1 ORDER BY _line", 1, &aliases));
+    ASSERT_TRUE(source.MoveToRow(1));
+    ASSERT_TRUE(source.GetColumnValueAt(source.FindColumn("who"), value));
+    EXPECT_EQ(value.asText(), "beta");
+    // A name the new query lacks reads as nothing.
+    EXPECT_FALSE(source.GetColumnValueAt(name, value));
+}
+
 } // namespace
