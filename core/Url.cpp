@@ -7,11 +7,12 @@
 #include <QDir>
 #include <QUrl>
 
+// Types and constants only: the functions are looked up when first needed.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace tarnwick {
@@ -47,11 +48,56 @@ QUrl baseUrl(std::string_view base)
     return QUrl::fromLocalFile(toQ(path));
 }
 
-void initCurl()
+// libcurl and the thirty-odd libraries it needs (TLS, Kerberos, LDAP...) are
+// loaded at the first fetch, not when the program starts: most runs never
+// fetch, and loading them cost several milliseconds at every start.
+struct CurlLibrary {
+    bool loaded = false;
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& out)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    out = reinterpret_cast<Function>(::dlsym(library, name));
+    return out != nullptr;
 }
+
+const CurlLibrary& curlLibrary()
+{
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        // The library the headers came with, else the same interface built on another TLS library.
+        void* handle = nullptr;
+        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"}) {
+            if ((handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+                break;
+        }
+        // Never closed: transfers may run on several threads until the program ends.
+        if (!handle)
+            return l;
+        l.loaded = resolve(handle, "curl_global_init", l.globalInit) && resolve(handle, "curl_easy_init", l.easyInit)
+            && resolve(handle, "curl_easy_cleanup", l.easyCleanup) && resolve(handle, "curl_easy_setopt", l.easySetopt)
+            && resolve(handle, "curl_easy_perform", l.easyPerform) && resolve(handle, "curl_easy_getinfo", l.easyGetinfo)
+            && resolve(handle, "curl_easy_strerror", l.easyStrerror);
+        // Once, before any transfer and before a second thread can use it.
+        if (l.loaded && l.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            l.loaded = false;
+        return l;
+    }();
+    return library;
+}
+
+struct EasyCleanup {
+    void (*cleanup)(CURL*) = nullptr;
+    void operator()(CURL* handle) const { cleanup(handle); }
+};
 
 struct Transfer {
     std::string* body = nullptr;
@@ -87,19 +133,23 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
         error = "Only http and https addresses can be fetched.";
         return false;
     }
-    initCurl();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const CurlLibrary& lib = curlLibrary();
+    if (!lib.loaded) {
+        error = "The network library (libcurl) cannot be loaded.";
+        return false;
+    }
+    std::unique_ptr<CURL, EasyCleanup> curl(lib.easyInit(), EasyCleanup{lib.easyCleanup});
     if (!curl) {
         error = "Cannot start the transfer.";
         return false;
     }
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+    lib.easySetopt(h, CURLOPT_URL, url.c_str());
+    lib.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(h, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     long connectMs = limits.connectTimeoutSeconds * 1000;
     long totalMs = limits.totalTimeoutSeconds * 1000;
     bool deadlineBinds = false;
@@ -118,17 +168,17 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
         deadlineBinds = totalMs <= 0 || leftMs <= totalMs;
         totalMs = totalMs > 0 ? std::min(totalMs, leftMs) : leftMs;
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalMs);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Test Application");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onData);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode rc = curl_easy_perform(h);
+    lib.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    lib.easySetopt(h, CURLOPT_TIMEOUT_MS, totalMs);
+    lib.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    lib.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib.easySetopt(h, CURLOPT_USERAGENT, "Test Application");
+    lib.easySetopt(h, CURLOPT_WRITEFUNCTION, &onData);
+    lib.easySetopt(h, CURLOPT_WRITEDATA, &t);
+    lib.easySetopt(h, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = lib.easyPerform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const bool stoppedByProbe = t.probe && rc == CURLE_WRITE_ERROR;
     // After a successful answer a failure is one of the transfer; without one
     // the resource could not be opened.
@@ -142,7 +192,7 @@ bool transfer(const std::string& url, Transfer& t, std::string& error, const Fet
     if (rc == CURLE_OPERATION_TIMEDOUT && deadlineBinds)
         t.pastDeadline = true;
     if (rc != CURLE_OK && !stoppedByProbe) {
-        error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        error = errorText[0] ? errorText : lib.easyStrerror(rc);
         if (error.size() > 256)
             error.resize(256);
         return false;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -130,6 +131,37 @@ TEST_F(UrlTest, LocatesHttpResources)
     EXPECT_FALSE(local);
     ASSERT_TRUE(LocateFileOrUrl("", server.url("/redirect"), result, &local, true));
     EXPECT_TRUE(service->boxes().empty());
+}
+
+namespace {
+
+bool NetworkLibraryMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libcurl") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The network library is loaded by the first fetch, not at start-up: a
+// process that never fetches never loads it (checked when this test is the
+// first of its process, as under ctest).
+TEST_F(UrlTest, TheNetworkLibraryLoadsAtTheFirstFetch)
+{
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    if (tests.successful_test_count() + tests.failed_test_count() + tests.skipped_test_count() == 0) {
+        EXPECT_FALSE(NetworkLibraryMapped());
+    }
+    LocalHttpServer server;
+    std::string body, error;
+    ASSERT_TRUE(FetchUrl(server.url("/ok.dtd"), body, error)) << error;
+    EXPECT_EQ(body, "<!ELEMENT a (#PCDATA)>");
+    EXPECT_TRUE(NetworkLibraryMapped());
 }
 
 TEST_F(UrlTest, UnopenedUrlsShow1417AndBrokenTransfers1418)
