@@ -670,10 +670,17 @@ bool COleDbWrapper::InsertRow()
             }
         }
         if (m_batchRows > 1) {
-            // The cells are copied into storage kept from batch to batch.
+            // The row's cells move into storage kept from batch to batch, and
+            // the buffer takes that storage's cells back in exchange: no text
+            // is copied once every held row has been filled once.
             if (m_heldRows.size() <= static_cast<size_t>(m_heldCount))
                 m_heldRows.resize(static_cast<size_t>(m_heldCount) + 1);
-            m_heldRows[static_cast<size_t>(m_heldCount++)].Bindings() = m_row.Bindings();
+            CRowBuffer& held = m_heldRows[static_cast<size_t>(m_heldCount++)];
+            if (held.HasLayoutOf(m_row))
+                std::swap(held.Bindings(), m_row.Bindings());
+            else
+                held.Bindings() = m_row.Bindings();
+            m_row.SetAllStatus(DbStatus::IsNull);
             return m_heldCount < m_batchRows || FlushInserts();
         }
     }

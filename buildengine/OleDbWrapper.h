@@ -141,7 +141,8 @@ public:
     // Rows InsertRow may hold back while a transaction is open and then write
     // with one statement (1, the default: every row at once). Every commit,
     // and anything that ends the insert statement, writes them first; an
-    // abort drops them with the transaction's other rows.
+    // abort drops them with the transaction's other rows. A row InsertRow holds
+    // back leaves the row buffer with every cell NULL.
     void SetInsertBatchRows(int rows) { m_insertBatch = rows < 1 ? 1 : rows; }
     int InsertBatchRows() const { return m_insertBatch; }
 

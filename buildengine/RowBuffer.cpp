@@ -35,6 +35,19 @@ void CRowBuffer::SetAllStatus(DbStatus status)
     }
 }
 
+bool CRowBuffer::HasLayoutOf(const CRowBuffer& other) const
+{
+    if (m_bindings.size() != other.m_bindings.size())
+        return false;
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        const CBinding& a = m_bindings[i];
+        const CBinding& b = other.m_bindings[i];
+        if (a.ordinal != b.ordinal || a.type != b.type || a.size != b.size || a.isLong != b.isLong)
+            return false;
+    }
+    return true;
+}
+
 void CRowBuffer::ClearChanged()
 {
     for (CBinding& binding : m_bindings)

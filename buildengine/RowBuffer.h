@@ -59,6 +59,9 @@ public:
 
     // Every cell's status becomes status; changed marks are cleared.
     void SetAllStatus(DbStatus status);
+    // True when both bind the same columns the same way (ordinal, type, size,
+    // long), whatever values they hold.
+    bool HasLayoutOf(const CRowBuffer& other) const;
     void ClearChanged();
 
     // The value setters: false (and nothing written) when index is outside the

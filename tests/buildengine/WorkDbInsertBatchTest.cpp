@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -175,4 +176,45 @@ TEST_F(WorkDbInsertBatch, ARowThatCannotBeWrittenFailsTheInsertOrTheCommit)
         EXPECT_NE(Log().find("UNIQUE constraint failed"), std::string::npos) << rows;
         db.Close();
     }
+}
+
+// A held row keeps its own values: the row buffer comes back from InsertRow
+// with every cell NULL, and one client filling tables of other columns in
+// turn writes each row into its own table whole.
+TEST_F(WorkDbInsertBatch, EachHeldRowKeepsItsValuesAndTheBufferComesBackEmpty)
+{
+    COleDbWrapper db;
+    ASSERT_NO_FATAL_FAILURE(Open(db));
+    for (int i = 0; i < kBatch + 5; ++i) {
+        ASSERT_TRUE(Insert(db, i));
+        for (const CBinding& cell : db.RowBuffer().Bindings())
+            EXPECT_EQ(cell.status, DbStatus::IsNull) << "after row " << i;
+    }
+    // A cell set alone after that goes with NULLs, not with an earlier row's values.
+    ASSERT_TRUE(db.SetLongValue(3, 1000));
+    ASSERT_TRUE(db.InsertRow());
+    db.AddPendingRows(1);
+    ASSERT_TRUE(db.CommitTransaction(true));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kBatch + 5; ++i)
+        expected.push_back(Expected(i));
+    expected.push_back("<null>|<null>|<null>|1000");
+    EXPECT_EQ(Raw("SELECT * FROM L1 ORDER BY rowid"), expected);
+
+    // Another table, fewer and other columns, through the same client; then the first again.
+    db.SetInsertBatchRows(4);
+    db.Columns() = {{"CODE", kColumnCharacter, 8, 0}, {"_line", kColumnLong, 4, 0}};
+    ASSERT_TRUE(db.CreateOrReplaceTable("L2", true));
+    ASSERT_TRUE(db.OpenTableForInsert());
+    ASSERT_TRUE(db.BeginTransaction());
+    for (int i = 0; i < 10; ++i) {
+        db.RowBuffer().SetAllStatus(DbStatus::IsNull);
+        ASSERT_TRUE(db.SetStringValue(0, "C" + std::to_string(i)));
+        ASSERT_TRUE(db.SetLongValue(1, i));
+        ASSERT_TRUE(db.InsertRow());
+        db.AddPendingRows(1);
+    }
+    ASSERT_TRUE(db.CommitTransaction(true));
+    EXPECT_EQ(Raw("SELECT group_concat(CODE || ':' || _line, ' ') FROM L2").at(0),
+              "C0:0 C1:1 C2:2 C3:3 C4:4 C5:5 C6:6 C7:7 C8:8 C9:9");
 }
