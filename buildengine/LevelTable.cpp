@@ -82,7 +82,12 @@ bool CLevelTable::Prepare()
 
     if (TableExists(view) && !DropTable(view, true))
         return false;
-    if (!CreateOrReplaceTable(name, true) || !OpenTableForInsert())
+    if (!CreateOrReplaceTable(name, true))
+        return false;
+    // "_filter" is set later, by the filter step: a loaded row leaves it NULL,
+    // which the column holds without being named in every INSERT.
+    columns.pop_back();
+    if (!OpenTableForInsert())
         return false;
     BeginTransaction();
     return true;
