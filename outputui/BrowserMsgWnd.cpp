@@ -60,7 +60,6 @@ CBrowserMsgWnd::CBrowserMsgWnd(QWidget* parent) : QWidget(parent)
     auto* page = new HelpPage(m_profile, m_view);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     m_view->setPage(page);
@@ -113,9 +112,10 @@ void CBrowserMsgWnd::SetArgument(int argument)
 
 void CBrowserMsgWnd::OnLoadFinished(bool ok)
 {
-    m_loaded = ok;
+    // A navigation the page refused leaves the blank page where it was.
     if (!ok)
         return;
+    m_loaded = true;
     emit pageLoaded();
     // What was asked for while the page was on its way.
     ApplyHelp(true);

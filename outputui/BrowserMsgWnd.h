@@ -32,6 +32,8 @@ public:
     void ShowHelp(unsigned helpId, int argument, char separator);
     // Moves the bold to another argument (-1: none).
     void SetArgument(int argument);
+    // Shows help already in HTML (argument spans made) with the current argument.
+    void ShowHelpHtml(const QString& html);
 
     int GetArgument() const { return m_argument; }
     const QString& GetHelpHtml() const { return m_html; }
@@ -51,7 +53,6 @@ signals:
 private:
     class HelpPage;
 
-    void ShowHelpHtml(const QString& html);
     void ApplyHelp(bool body);
     void OnLoadFinished(bool ok);
 
