@@ -4,10 +4,22 @@
 #include "outputui/ElementGeneralPage.h"
 #include "outputui/ElementRepetitionPage.h"
 
+#include "outputui/OutputFrame.h"
+
 #include "engine/LevelArray.h"
 #include "schema/ElementTree.h"
 
 namespace tarnwick {
+
+CElementSheetContext ElementSheetContextOf(IOutputFrame& frame, const CElementTreeItem* commandItem)
+{
+    CElementSheetContext context;
+    context.fields = &frame.Fields();
+    context.tree = &frame.ElementTree();
+    context.commandItem = commandItem;
+    context.templateSource = frame.TemplateSource();
+    return context;
+}
 
 CElementPropertiesSheet::CElementPropertiesSheet(QWidget* parent, int selectPage, const CElementNode* node,
                                                  CElementSheetContext context)

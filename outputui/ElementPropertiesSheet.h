@@ -27,6 +27,7 @@ class CElementTriggeringPage;
 class CLevelArray;
 class CReportDB;
 class IElementTemplateSource;
+class IOutputFrame;
 
 inline constexpr unsigned kElementSheetHelp = 710;
 inline constexpr int kElementGeneralPage = 0;
@@ -45,6 +46,10 @@ struct CElementSheetContext {
     // The "..." button's datatype browser; empty: the button is disabled.
     std::function<std::optional<std::string>(QWidget* parent)> browseDatatype = &CBrowseForDatatype::Browse;
 };
+
+// The context of the main window's element commands: its output tree, field
+// table and template source, the process-wide templates and the datatype picker.
+CElementSheetContext ElementSheetContextOf(IOutputFrame& frame, const CElementTreeItem* commandItem);
 
 class CElementPropertiesSheet : public CHelpPropertySheet {
     Q_OBJECT
