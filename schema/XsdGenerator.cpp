@@ -123,19 +123,19 @@ bool CXsdGenerator::Build(CXMLDocumentBase& document)
     if (!m_root || !document.CreateDocument())
         return false;
     m_document = &document;
-    // The serializer writes the XML declaration; a processing instruction
-    // named "xml" would give the file a second one.
-    std::string prefix = "xsd:";
-    document.SetNamespace(prefix.c_str(), kXsdNamespace);
+    // No processing instruction "xml": the serializer writes the declaration,
+    // and such an instruction would give the file a second one. The schema
+    // element, made in its namespace, carries the namespace's declaration.
+    document.SetNamespace("xsd:", kXsdNamespace);
     Node* schema = nullptr;
-    // The namespace declaration comes with the element made in the namespace.
     if (!document.GetOrAddChild("xsd:schema", nullptr, &schema, true))
         return false;
     m_schema = schema;
     m_typeNames.clear();
     m_anyContentType.clear();
     m_elementCount = 0;
-    const ProgressScope progress(m_progress, CountItems(*m_root));
+    m_itemCount = CountItems(*m_root);
+    const ProgressScope progress(m_progress, m_itemCount);
     const bool built = WriteSchemaElement(*m_root, schema, false);
     m_document = nullptr;
     m_schema = nullptr;
@@ -215,8 +215,10 @@ bool CXsdGenerator::WriteSchemaElement(const CElementTreeItem& item, Node* paren
 
     if (isRoot)
         return true;
+    // Children an element may leave in its parent are declared twice: the
+    // position stays within the range.
     if (m_progress.position)
-        m_progress.position(m_elementCount);
+        m_progress.position(std::min(m_elementCount, m_itemCount));
     return true;
 }
 

@@ -76,6 +76,7 @@ private:
     std::vector<std::string> m_typeNames;
     std::string m_anyContentType;
     int m_elementCount = 0;
+    int m_itemCount = 0;
 };
 
 // Generates the schema of the tree into path (the Generate Schema command).
