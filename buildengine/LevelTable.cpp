@@ -93,10 +93,42 @@ bool CLevelTable::Prepare()
     return true;
 }
 
+void CLevelTable::LoadRecordCells(CEvaluationContext& context)
+{
+    // Every field straight from the record into its cell, without a Variant
+    // between them: this runs for every field of every record a build stores.
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const CRealField* field = m_fields[i];
+        RecordCell cell;
+        if (!field->ReadRecordCell(context, cell, m_scratch))
+            continue;
+        const int column = static_cast<int>(i);
+        switch (field->GetType()) {
+        case kFieldNumeric:
+            // Numbers and dates that cannot be stored stay NULL.
+            if (cell.kind == RecordCell::Kind::Number && std::isfinite(cell.number))
+                SetDoubleValue(column, cell.number);
+            break;
+        case kFieldDate:
+            if (cell.kind == RecordCell::Kind::Date && std::isfinite(cell.number))
+                SetDateValue(column, cell.number);
+            break;
+        default:
+            // Texts longer than the bound size (memo: 8191 bytes) are cut by the setter.
+            SetStringValue(column, cell.kind == RecordCell::Kind::Text ? cell.text : std::string_view());
+            break;
+        }
+    }
+}
+
 bool CLevelTable::LoadRecord(CEvaluationContext& context, int lineKey)
 {
     CRowBuffer& row = RowBuffer();
     row.SetAllStatus(DbStatus::IsNull);
+    if (!m_suppress && context.HasRecordBuffer()) {
+        LoadRecordCells(context);
+        return StoreRow(lineKey);
+    }
     bool allEqual = m_suppress;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         CRealField* field = m_fields[i];
@@ -138,7 +170,11 @@ bool CLevelTable::LoadRecord(CEvaluationContext& context, int lineKey)
     }
     if (m_suppress && allEqual)
         return true;
+    return StoreRow(lineKey);
+}
 
+bool CLevelTable::StoreRow(int lineKey)
+{
     SetLongValue(m_lineColumn, lineKey);
     if (!InsertRow())
         return false;

@@ -42,10 +42,16 @@ public:
     bool CreateLineIndex(const std::string& table);
 
 private:
+    // The report fields of a record being loaded, from its record buffer into the row's cells.
+    void LoadRecordCells(CEvaluationContext& context);
+    // The row under the line key, with its periodic commit.
+    bool StoreRow(int lineKey);
+
     int m_level;
     const CReportDB* m_fieldTable;
     std::vector<Variant> m_previous;    // values of the previous evaluated record
     Variant m_value;                    // the field value being loaded, reused
+    std::string m_scratch;              // a record text the context cannot lend
     bool m_suppress = false;
     std::vector<CRealField*> m_fields;
     int m_lineColumn = -1;

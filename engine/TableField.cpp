@@ -137,42 +137,62 @@ Variant ConvertRecordText(std::string_view text, int type, int length, int decim
     return value;
 }
 
-void ConvertRecordText(std::string_view text, int type, int length, int decimals, Variant& out)
+RecordCell ConvertRecordCell(std::string_view text, int type, int length, int decimals)
 {
+    RecordCell cell;
     text = UpToZero(text);
     switch (type) {
     case kFieldNumeric: {
         double number = 0;
         if (!ParseNumberText(text, number) || !IsWithinDigits(number, decimals))
             break;
+        cell.kind = RecordCell::Kind::Number;
         // A whole number is what rounding to any count of decimals gives back
         // (a zero without its sign): counts and codes need no rounding.
         constexpr double kWholeOnly = 9007199254740992.0; // 2^53
         if (decimals >= 0 && std::fabs(number) < kWholeOnly &&
-            static_cast<double>(static_cast<std::int64_t>(number)) == number) {
-            out.setNumber(number == 0 ? 0.0 : number);
-            return;
-        }
-        out.setNumber(RoundToDecimals(number, decimals));
-        return;
+            static_cast<double>(static_cast<std::int64_t>(number)) == number)
+            cell.number = number == 0 ? 0.0 : number;
+        else
+            cell.number = RoundToDecimals(number, decimals);
+        break;
     }
     case kFieldDate: {
         DATE date = 0;
         if (!ParseDateText(text, date))
             break;
-        out.setDate(date);
-        return;
+        cell.kind = RecordCell::Kind::Date;
+        cell.number = date;
+        break;
     }
     case kFieldCharacter:
-        out.setText(text.substr(0, static_cast<size_t>(std::max(length, 0))));
-        return;
+        cell.kind = RecordCell::Kind::Text;
+        cell.text = text.substr(0, static_cast<size_t>(std::max(length, 0)));
+        break;
     case kFieldMemo:
-        out.setText(text);
-        return;
+        cell.kind = RecordCell::Kind::Text;
+        cell.text = text;
+        break;
     default:
         break;
     }
+    return cell;
+}
+
+void AssignRecordCell(const RecordCell& cell, Variant& out)
+{
+    switch (cell.kind) {
+    case RecordCell::Kind::Number: out.setNumber(cell.number); return;
+    case RecordCell::Kind::Date: out.setDate(cell.number); return;
+    case RecordCell::Kind::Text: out.setText(cell.text); return;
+    case RecordCell::Kind::None: break;
+    }
     out.clear();
+}
+
+void ConvertRecordText(std::string_view text, int type, int length, int decimals, Variant& out)
+{
+    AssignRecordCell(ConvertRecordCell(text, type, length, decimals), out);
 }
 
 bool IFieldContext::GetFieldColumnValue(const CTableField& field, Variant& out)
@@ -487,22 +507,32 @@ bool CRealField::CachesIn(const IFieldContext& context) const
     return !context.HasRecordBuffer();
 }
 
-bool CRealField::ReadRecord(Variant& out, IFieldContext& context) const
+bool CRealField::ReadRecordCell(const IFieldContext& context, RecordCell& out, std::string& scratch) const
 {
     if (GetType() == kFieldMemo) {
-        out.setText(m_memo);
+        out.kind = RecordCell::Kind::Text;
+        out.text = m_memo;
         return true;
     }
     // Read in place where the context allows it: this runs for every field
     // of every record a build stores.
     std::string_view view;
-    std::string text;
     if (!context.GetRecordView(m_recordOffset, GetDataLength(), view)) {
-        if (!context.GetRecordText(m_recordOffset, GetDataLength(), text))
+        if (!context.GetRecordText(m_recordOffset, GetDataLength(), scratch))
             return false;
-        view = text;
+        view = scratch;
     }
-    ConvertRecordText(view, GetType(), GetLength(), GetDecimals(), out);
+    out = ConvertRecordCell(view, GetType(), GetLength(), GetDecimals());
+    return true;
+}
+
+bool CRealField::ReadRecord(Variant& out, IFieldContext& context) const
+{
+    RecordCell cell;
+    std::string scratch;
+    if (!ReadRecordCell(context, cell, scratch))
+        return false;
+    AssignRecordCell(cell, out);
     return true;
 }
 

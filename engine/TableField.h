@@ -60,6 +60,20 @@ Variant ConvertRecordText(std::string_view text, int type, int length, int decim
 // The same into out, whose text storage is reused.
 void ConvertRecordText(std::string_view text, int type, int length, int decimals, Variant& out);
 
+// A record text converted as ConvertRecordText converts it, without a Variant:
+// a number or a date as a double, a text as a view of the text converted
+// (valid while that text is), or nothing where ConvertRecordText gives an
+// empty value.
+struct RecordCell {
+    enum class Kind : std::uint8_t { None, Number, Date, Text };
+    Kind kind = Kind::None;
+    double number = 0;
+    std::string_view text;
+};
+RecordCell ConvertRecordCell(std::string_view text, int type, int length, int decimals);
+// The Variant that ConvertRecordText would give for the cell.
+void AssignRecordCell(const RecordCell& cell, Variant& out);
+
 // ---- The base of all fields ----
 
 class CTableField {
@@ -237,6 +251,11 @@ public:
 
     // Same template, line, column, width and floating members.
     bool SamePlacement(const CRealField& other) const;
+
+    // The value of the record being loaded as Evaluate gives it in a context
+    // with a record buffer, as a cell: a text cell views the context's record,
+    // the field's memo value or scratch. False when the record cannot be read.
+    bool ReadRecordCell(const IFieldContext& context, RecordCell& out, std::string& scratch) const;
 
 private:
     // The value of the record being loaded, from the context's record buffer.

@@ -238,6 +238,31 @@ TEST_F(ExtractionTest, RepeatedRowsAreSuppressedAgainstThePreviousRecord)
               (std::vector<std::string>{"1.0|1", "2.0|4", "1.0|5", "<null>|6"}));
 }
 
+// Records are stored from the record buffer straight into the row, or through
+// field values where repeated rows are compared: both give the same rows,
+// with numbers and dates that do not convert as NULL and empty texts as "".
+TEST_F(ExtractionTest, EveryKindOfValueIsStoredTheSameWithAndWithoutSuppression)
+{
+    UseReport({{"ROW 12.5  01/31/2024 Alpha",
+                "ROW x     13/45/2024 Beta",
+                "ROW -0    12/31/1999",
+                "ROW 1e400 02/29/2023 \x80uro",
+                "ROW    7. 7/4/76     Tail  "}});
+    Define(1, "ROW", 1);
+    AddField("Amount", kFieldNumeric, 1, 0, 4, 6, 8, 2);
+    AddField("Day", kFieldDate, 1, 0, 10, 10);
+    AddField("Name", kFieldCharacter, 1, 0, 21, 6, 4);
+    const std::string query = "SELECT quote(Amount), quote(Day), quote(Name), _line, quote(_filter) FROM L1 ORDER BY _line";
+    ASSERT_TRUE(Build());
+    const std::vector<std::string> direct = Sql(query);
+    GetLevelArray()[1].SetSuppressRepeatedRows(true);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Sql(query), direct);
+    EXPECT_EQ(direct, (std::vector<std::string>{"12.5|45322.0|'Alph'|0|NULL", "NULL|NULL|'Beta'|1|NULL",
+                                                "0.0|36525.0|''|2|NULL", "NULL|NULL|'\xE2\x82\xACuro'|3|NULL",
+                                                "7.0|27945.0|'Tail'|4|NULL"}));
+}
+
 TEST_F(ExtractionTest, FloatingFieldIsCutFromWhereTheTrapMatched)
 {
     UseReport({{"TOTAL   44.75", "   TOTAL    6.00", "      TOTAL   100.10"}});
