@@ -45,6 +45,23 @@ const CElementTreeItem* CElementPropertiesSheet::GetEditedItem() const
     return m_edited ? m_edited->GetTreeItem() : nullptr;
 }
 
+bool CElementPropertiesSheet::IsChanged() const
+{
+    if (!m_edited)
+        return true;
+    const CElementNode& a = m_working;
+    const CElementNode& b = *m_edited;
+    if (a.GetName() != b.GetName() || a.GetTriggerMode() != b.GetTriggerMode() ||
+        a.GetTriggerLevel() != b.GetTriggerLevel() || a.GetKeyFields() != b.GetKeyFields() ||
+        a.GetDatumCount() != b.GetDatumCount())
+        return true;
+    for (int i = 0; i < a.GetDatumCount(); ++i) {
+        if (!(*a.GetDatum(i) == *b.GetDatum(i)))
+            return true;
+    }
+    return false;
+}
+
 const CLevelArray& CElementPropertiesSheet::Levels() const
 {
     return m_context.levels ? *m_context.levels : GetLevelArray();

@@ -68,6 +68,9 @@ public:
     const CElementTreeItem* GetEditedItem() const;
     // The edited element's item has children (never for New).
     bool HasChildren() const { return m_hasChildren; }
+    // After OK: the working copy differs from the edited element (name, data
+    // items, repetition); always for New. OK with nothing changed is a Cancel.
+    bool IsChanged() const;
 
     const CElementSheetContext& Context() const { return m_context; }
     const CLevelArray& Levels() const;

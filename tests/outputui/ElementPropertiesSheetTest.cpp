@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +538,44 @@ TEST_F(ElementSheetTest, TheRepetitionPageProposesATemplateNotRepeatingElsewhere
     auto sheet = Open(&plain->GetNode(), kElementRepetitionPage);
     EXPECT_EQ(sheet->RepetitionPage()->GetProposedTemplate(), -1);
     EXPECT_EQ(Repetition<QComboBox>(*sheet, 1010)->currentIndex(), -1);
+}
+
+TEST_F(ElementSheetTest, OkWithNothingChangedLeavesNothingToApply)
+{
+    CElementNode node("price");
+    node.AddDatum(CDatum("currency", kDatumAttribute));
+    node.AddDatum(Mapped("price", kDatumText, 1, "Amount"));
+    node.SetTrigger(kTriggerPerKeyValue, 2, {"Alpha"});
+    {
+        auto sheet = Open(&node);
+        sheet->TabControl()->setCurrentIndex(1);
+        ClickOk(*sheet);
+        ASSERT_EQ(sheet->result(), QDialog::Accepted);
+        EXPECT_FALSE(sheet->IsChanged());
+    }
+    struct Case {
+        const char* name;
+        std::function<void(CElementPropertiesSheet&)> change;
+    };
+    const Case cases[] = {
+        {"name", [](CElementPropertiesSheet& s) { General<QLineEdit>(s, 1039)->setText("cost"); }},
+        {"suppression", [](CElementPropertiesSheet& s) { General<QCheckBox>(s, 1104)->setChecked(true); }},
+        {"repetition", [](CElementPropertiesSheet& s) {
+             s.TabControl()->setCurrentIndex(1);
+             ClickRadio(Repetition<QRadioButton>(s, 1016));
+         }},
+    };
+    for (const Case& c : cases) {
+        auto sheet = Open(&node);
+        c.change(*sheet);
+        ClickOk(*sheet);
+        ASSERT_EQ(sheet->result(), QDialog::Accepted) << c.name;
+        EXPECT_TRUE(sheet->IsChanged()) << c.name;
+    }
+    auto fresh = Open(nullptr);
+    General<QLineEdit>(*fresh, 1039)->setText("x");
+    ClickOk(*fresh);
+    EXPECT_TRUE(fresh->IsChanged());
 }
 
 TEST_F(ElementSheetTest, CancelLeavesTheNodeAsItWas)
