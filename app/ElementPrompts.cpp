@@ -3,8 +3,13 @@
 #include "app/DialogPrompts.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "engine/LevelArray.h"
 #include "outputui/DTDOpenDlg.h"
+#include "outputui/ElementPropertiesSheet.h"
+#include "outputui/ElementTreeCtrl.h"
 #include "outputui/OutputFrame.h"
+#include "outputui/RootElementDlg.h"
+#include "outputui/TemplatePickerDlg.h"
 #include "schema/XsdGenerator.h"
 
 #include <QFileDialog>
@@ -19,22 +24,31 @@ constexpr char kGeneratingSchema[] = "Generating schema";
 
 } // namespace
 
-// The element properties sheet, the template picker and the root element
-// dialog come with the output side's dialogs; until the window has them the
-// commands that need them stay disabled.
-bool CElementDialogPrompts::CanEditElements() const { return false; }
+bool CElementDialogPrompts::CanEditElements() const { return true; }
 
-std::optional<CElementNode> CElementDialogPrompts::EditElement(const CElementNode*, const CElementTreeItem*,
-                                                               IOutputFrame&)
+std::optional<CElementNode> CElementDialogPrompts::EditElement(const CElementNode* node, const CElementTreeItem* item,
+                                                               IOutputFrame& frame)
 {
-    return std::nullopt;
+    // A new element's proposals start from the item it goes under; an edited one's from itself.
+    const CElementTreeCtrl* tree = frame.ElementTreeCtrl();
+    const CElementTreeItem* commandItem = item ? item : tree ? tree->CommandItem() : nullptr;
+    CElementPropertiesSheet sheet(m_parent, kElementGeneralPage, node, ElementSheetContextOf(frame, commandItem));
+    if (sheet.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return sheet.GetWorkingNode();
 }
 
-bool CElementDialogPrompts::CanImportElements() const { return false; }
+bool CElementDialogPrompts::CanImportElements() const { return true; }
 
-std::optional<int> CElementDialogPrompts::AskImportTemplate() { return std::nullopt; }
+std::optional<int> CElementDialogPrompts::AskImportTemplate()
+{
+    CSelectTemplateDlg dialog(m_parent, GetLevelArray());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.m_singleTemplate ? dialog.m_template : -1;
+}
 
-bool CElementDialogPrompts::CanLoadSchema() const { return false; }
+bool CElementDialogPrompts::CanLoadSchema() const { return true; }
 
 std::string CElementDialogPrompts::AskSchemaName(const std::vector<std::string>& recent)
 {
@@ -44,7 +58,16 @@ std::string CElementDialogPrompts::AskSchemaName(const std::vector<std::string>&
     return dialog.GetName();
 }
 
-std::optional<std::string> CElementDialogPrompts::AskRootElement(const CDTD*, CXsdSchema*) { return std::nullopt; }
+std::optional<std::string> CElementDialogPrompts::AskRootElement(const CDTD* model, CXsdSchema* schema)
+{
+    if (!model && !schema)
+        return std::nullopt;
+    std::unique_ptr<CRootElementDlg> dialog = model ? std::make_unique<CRootElementDlg>(m_parent, *model)
+                                                    : std::make_unique<CRootElementDlg>(m_parent, *schema);
+    if (dialog->exec() != QDialog::Accepted || dialog->GetChosenName().empty())
+        return std::nullopt;
+    return dialog->GetChosenName();
+}
 
 bool CElementDialogPrompts::CanGenerateSchema() const { return true; }
 

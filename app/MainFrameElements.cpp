@@ -514,7 +514,8 @@ void CMainFrame::OnSchemaLog()
     if (!m_services.doc || m_services.doc->SchemaLogPath().empty())
         return;
     // The document owns the page and deletes it: the window does not.
-    m_browser->Show(this, LoadResString(kSchemaLogCaption), m_services.doc->SchemaLogPath(), false);
+    if (auto ui = GetShellUi())
+        ui->Browser().Show(LoadResString(kSchemaLogCaption), m_services.doc->SchemaLogPath(), false);
 }
 
 void CMainFrame::OnGenerateSchema()

@@ -8,6 +8,7 @@
 #include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
 #include "app/ProfileDocument.h"
+#include "buildengine/ElementTemplateSource.h"
 #include "core/Win1252.h"
 #include "engine/ReportDB.h"
 #include "outputui/OutputFrame.h"
@@ -39,7 +40,14 @@ public:
     CReportDB& Fields() override { return m_frame.m_services.fields ? *m_frame.m_services.fields : m_noFields; }
     CElementTreeCtrl* ElementTreeCtrl() const override { return m_frame.ElementTree(); }
     ITemplateTree* TemplateTree() const override { return m_frame.TemplateTree(); }
-    IElementTemplateSource* TemplateSource() const override { return nullptr; }
+    IElementTemplateSource* TemplateSource() const override
+    {
+        // The XML writer's answer over the application's tree and fields.
+        if (!m_templateSource && m_frame.m_services.elements)
+            m_templateSource =
+                std::make_unique<CXmlOutputTemplateSource>(*m_frame.m_services.elements, m_frame.m_services.fields);
+        return m_templateSource.get();
+    }
     void BeginProgress(int range, const std::string& text) override
     {
         m_frame.m_statusBar->BeginProgress(range, cp1252::toQString(text), false, false);
@@ -57,6 +65,7 @@ private:
     CMainFrame& m_frame;
     CElementTree m_noTree;  // what the output side sees of a window without an output tree
     CReportDB m_noFields;
+    mutable std::unique_ptr<CXmlOutputTemplateSource> m_templateSource;
 };
 
 } // namespace tarnwick

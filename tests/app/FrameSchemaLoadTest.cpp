@@ -1,0 +1,290 @@
+// Load DTD/Schema in the main window: the root element asked only when the
+// schema names none, Cancel keeping the old tree, the tree rebuilt with its
+// schema log, the DTD folder following a local name but never a URL (which is
+// not fetched to find one), and Generate Schema's file.
+
+#include "AppTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/ProgramSchemaReaders.h"
+#include "app/SchemaFolder.h"
+#include "core/ShellServices.h"
+#include "outputui/ElementTreeCtrl.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tarnwick;
+
+namespace {
+
+const char kOrdersDtd[] = "<!ELEMENT orders (order+, note?)>\n<!ELEMENT order (#PCDATA)>\n"
+                          "<!ATTLIST order id CDATA #REQUIRED>\n<!ELEMENT note (#PCDATA)>\n";
+// A document whose DOCTYPE names its root.
+const char kOrdersDocument[] = "<!DOCTYPE orders [\n<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n]>\n"
+                               "<orders/>\n";
+const char kOrdersXsd[] = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                          "  <xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+                          "    <xs:element name=\"order\" type=\"xs:string\" maxOccurs=\"unbounded\"/>\n"
+                          "  </xs:sequence></xs:complexType></xs:element>\n"
+                          "</xs:schema>\n";
+
+// The program's readers, with names of one web server read from local files
+// instead, so that a test never needs the network.
+class LocalReaders final : public ISchemaReaders {
+public:
+    std::unique_ptr<CLoadedSchema> LoadDtd(const std::string& path, bool quiet) override
+    {
+        return m_readers.LoadDtd(local(path), quiet);
+    }
+    std::unique_ptr<CLoadedSchema> LoadXdr(const std::string& path, bool quiet) override
+    {
+        return m_readers.LoadXdr(local(path), quiet);
+    }
+    std::unique_ptr<CLoadedSchema> LoadXsd(const std::string& path, bool quiet) override
+    {
+        return m_readers.LoadXsd(local(path), quiet);
+    }
+    std::string urlPrefix; // names beginning with it are read from folder
+    std::string folder;
+    std::vector<std::string> read;
+
+private:
+    std::string local(const std::string& path)
+    {
+        read.push_back(path);
+        if (!urlPrefix.empty() && path.rfind(urlPrefix, 0) == 0)
+            return folder + "/" + path.substr(urlPrefix.size());
+        return path;
+    }
+    CProgramSchemaReaders m_readers;
+};
+
+// A listening socket on the loopback: tells whether anyone connected.
+class Listener {
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof(address);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_fd, 8) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
+        m_port = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Port() const { return m_port; }
+    int Connections()
+    {
+        int count = 0;
+        for (int fd; (fd = ::accept(m_fd, nullptr, nullptr)) >= 0; ++count)
+            ::close(fd);
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Pages the window shows, written down instead of opening a browser.
+class RecordingShellUi final : public IShellUi {
+public:
+    class Window final : public IBrowserWrapper {
+    public:
+        bool Show(std::string_view caption, std::string_view urlOrPath, bool) override
+        {
+            shown.emplace_back(std::string(caption) + "|" + std::string(urlOrPath));
+            return true;
+        }
+        void Close() override {}
+        std::vector<std::string> shown;
+    };
+    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override { return nullptr; }
+    int ConfirmOverwrite(std::string_view) override { return IDYES; }
+    IBrowserWrapper& Browser() override { return window; }
+    Window window;
+};
+
+class FrameSchemaLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousUi = InstallShellUi(ui);
+        previousDtdFolder = GetFolderSetting(kFolderDtd);
+        readers.folder = dir.path().string();
+        f.doc.SetSchemaReaders(&readers);
+        f.frame->resize(900, 700);
+        f.frame->show();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+    }
+    void TearDown() override
+    {
+        SetFolderSetting(kFolderDtd, previousDtdFolder);
+        InstallShellUi(previousUi);
+    }
+    bool runLoad(const std::string& name)
+    {
+        f.elementPrompts.schemaName = name;
+        f.frame->UpdateCommands();
+        QAction* load = f.frame->Action(cmd::kLoadSchema);
+        if (!load->isEnabled())
+            return false;
+        load->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    std::string rootName() const
+    {
+        const CElementTreeItem* root = f.elements.GetRootItem();
+        return root ? root->GetNode().GetName() : std::string();
+    }
+
+    testsupport::TempDir dir;
+    apptest::FrameFixture f;
+    LocalReaders readers;
+    std::shared_ptr<RecordingShellUi> ui = std::make_shared<RecordingShellUi>();
+    std::shared_ptr<IShellUi> previousUi;
+    std::string previousDtdFolder;
+};
+
+} // namespace
+
+TEST_F(FrameSchemaLoadTest, ARootNamedByTheSchemaRebuildsWithoutAsking)
+{
+    const std::string path = dir.write("orders.xml", kOrdersDocument).string();
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_TRUE(f.elementPrompts.rootQuestions.empty());
+    EXPECT_EQ(rootName(), "orders");
+    EXPECT_EQ(f.frame->Mode(), 1);
+    EXPECT_EQ(f.frame->ElementTree()->SelectedItem(), f.elements.GetRootItem());
+    EXPECT_EQ(f.doc.SchemaPath(), path);
+    EXPECT_FALSE(f.doc.Output().validate);
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(f.recentDtds.Entries(), std::vector<std::string>{path});
+}
+
+TEST_F(FrameSchemaLoadTest, TheRootDialogsAnswerBuildsTheTreeAndItsLog)
+{
+    const std::string path = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_EQ(f.elementPrompts.rootQuestions, std::vector<std::string>{"dtd"});
+    ASSERT_EQ(rootName(), "orders");
+    EXPECT_EQ(f.elements.GetRootItem()->GetChildCount(), 2); // order, note
+    // The log of the load, shown and owned by the document.
+    const std::string log = f.doc.SchemaLogPath();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(log)));
+    EXPECT_EQ(ui->window.shown, std::vector<std::string>{"Schema Log|" + log});
+    f.frame->UpdateCommands();
+    EXPECT_TRUE(f.frame->Action(cmd::kSchemaLog)->isEnabled());
+    // The tree no longer holds the load's notes.
+    EXPECT_EQ(f.elements.GetAuditList(), nullptr);
+
+    // Loading again replaces the page.
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(log)));
+    EXPECT_FALSE(f.doc.SchemaLogPath().empty());
+}
+
+TEST_F(FrameSchemaLoadTest, CancelInTheRootDialogKeepsTheOldTree)
+{
+    const std::string path = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement.reset();
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_EQ(f.elementPrompts.rootQuestions.size(), 1u);
+    EXPECT_EQ(rootName(), "old");
+    EXPECT_TRUE(f.recentDtds.Entries().empty());
+    EXPECT_TRUE(f.doc.SchemaLogPath().empty());
+}
+
+TEST_F(FrameSchemaLoadTest, AnXsdAsksForItsRootFromTheSchema)
+{
+    const std::string path = dir.write("orders.xsd", kOrdersXsd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_EQ(f.elementPrompts.rootQuestions, std::vector<std::string>{"xsd"});
+    ASSERT_EQ(rootName(), "orders");
+    EXPECT_EQ(f.elements.GetRootItem()->GetChildCount(), 1);
+}
+
+TEST_F(FrameSchemaLoadTest, AUrlLeavesTheDtdFolderAndIsNotFetchedToFindOne)
+{
+    Listener server;
+    ASSERT_NE(server.Port(), 0);
+    dir.write("orders.xml", kOrdersDocument);
+    SetFolderSetting(kFolderDtd, "/nowhere/before/");
+    readers.urlPrefix = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    const std::string url = readers.urlPrefix + "orders.xml";
+    ASSERT_TRUE(runLoad(url));
+    EXPECT_EQ(rootName(), "orders");
+    EXPECT_EQ(server.Connections(), 0);
+    EXPECT_EQ(readers.read, std::vector<std::string>{url}); // read once: by the load
+    EXPECT_EQ(GetFolderSetting(kFolderDtd), "/nowhere/before/");
+    EXPECT_EQ(f.recentDtds.Entries(), std::vector<std::string>{url}); // as entered
+
+    // A local name sets the folder to its own.
+    const std::string path = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(path));
+    EXPECT_EQ(GetFolderSetting(kFolderDtd), dir.path().string() + "/");
+}
+
+TEST(SchemaFolder, OnlyALocalFileGivesAFolder)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.write("a.dtd", "<!ELEMENT a EMPTY>").string();
+    const std::string folder = dir.path().string() + "/";
+    struct Case {
+        std::string name;
+        std::optional<std::string> folder;
+    };
+    const Case cases[] = {
+        {path, folder},
+        {"file://" + path, folder},
+        {"http://127.0.0.1:9/a.dtd", std::nullopt},
+        {"https://example.invalid/a.dtd", std::nullopt},
+        {"ftp://example.invalid/a.dtd", std::nullopt},
+        {dir.path().string() + "/missing.dtd", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SchemaFolderOf(c.name), c.folder) << c.name;
+}
+
+TEST_F(FrameSchemaLoadTest, GenerateSchemaAsksInTheDtdFolder)
+{
+    SetFolderSetting(kFolderDtd, "/schemas/");
+    f.elementPrompts.generatePath = dir.file("out.xsd").string();
+    f.frame->UpdateCommands();
+    ASSERT_TRUE(f.frame->Action(cmd::kGenerateSchema)->isEnabled());
+    f.frame->Action(cmd::kGenerateSchema)->trigger();
+    EXPECT_EQ(f.elementPrompts.generateFolders, std::vector<std::string>{"/schemas/"});
+    EXPECT_EQ(f.elementPrompts.generated, std::vector<std::string>{dir.file("out.xsd").string()});
+    EXPECT_EQ(GetFolderSetting(kFolderDtd), "/schemas/");
+
+    // Nothing to describe in an empty tree.
+    f.elements.Clear();
+    f.frame->UpdateCommands();
+    EXPECT_FALSE(f.frame->Action(cmd::kGenerateSchema)->isEnabled());
+}
