@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,48 @@ TEST_F(FormulaEditorTest, TypingAndPastingStopAtTheTextLimit)
     // A longer text from a profile is shown whole.
     const auto longer = OpenFilter(start + start, true);
     EXPECT_EQ(longer->Editor().Expression()->TextLength(), 8188);
+}
+
+TEST_F(FormulaEditorTest, ACharacterOutsideTheCodePageIsRefusedWhereItStands)
+{
+    const auto dialog = OpenFilter("", false);
+    dialog->ApplyCheck()->setChecked(true);
+    Type(dialog->Editor(), "Name = 'a\u2192b'");
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(m_messages.Ids(), std::vector<unsigned>{4052});
+    EXPECT_EQ(Caret(dialog->Editor()), 9);
+    EXPECT_EQ(m_criteria.GetExpression(), "");
+}
+
+TEST_F(FormulaEditorTest, EnterAndDoubleClicksInAListInsertAndTheFocusDecidesWhatInsertAndTheHelpShow)
+{
+    const auto dialog = OpenFilter("", true);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    CFormulaEditor& editor = dialog->Editor();
+    editor.FunctionsList()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.FunctionsList()->hasFocus(); }));
+    EXPECT_TRUE(editor.InsertButton()->isEnabled());
+    EXPECT_EQ(editor.FunctionHelpId(), 4096u); // the top item, Abs(), is selected
+    QTest::keyClick(editor.FunctionsList(), Qt::Key_Down);
+    QTest::keyClick(editor.FunctionsList(), Qt::Key_Return);
+    EXPECT_EQ(Text(editor), "Asc()");
+    EXPECT_TRUE(dialog->isVisible()); // Enter went to the list, not to OK
+    EXPECT_TRUE(editor.Expression()->hasFocus());
+    EXPECT_FALSE(editor.InsertButton()->isEnabled());
+    EXPECT_TRUE(editor.FunctionsList()->selectedItems().isEmpty());
+    EXPECT_EQ(editor.FunctionHelpId(), 4097u); // Asc at the caret, between its parentheses
+    EXPECT_EQ(editor.FunctionArgument(), 1);
+
+    QListWidget* fields = editor.FieldsList();
+    QListWidgetItem* item = fields->findItems(QStringLiteral("Total Sales"), Qt::MatchExactly).front();
+    fields->scrollToItem(item);
+    // A double click as the mouse makes it: a click, then the second press.
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, Qt::NoModifier, fields->visualItemRect(item).center());
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, Qt::NoModifier, fields->visualItemRect(item).center());
+    EXPECT_EQ(Text(editor), "Asc([Total Sales])");
+    EXPECT_EQ(Caret(editor), 17);
 }
 
 // ---- The expression, its help and its words --------------------------------------------
