@@ -677,9 +677,9 @@ bool COleDbWrapper::InsertRow()
                 m_heldRows.resize(static_cast<size_t>(m_heldCount) + 1);
             CRowBuffer& held = m_heldRows[static_cast<size_t>(m_heldCount++)];
             if (held.HasLayoutOf(m_row))
-                std::swap(held.Bindings(), m_row.Bindings());
+                held.SwapCells(m_row);
             else
-                held.Bindings() = m_row.Bindings();
+                held.CopyCells(m_row);
             m_row.SetAllStatus(DbStatus::IsNull);
             return m_heldCount < m_batchRows || FlushInserts();
         }

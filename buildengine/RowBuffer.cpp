@@ -2,10 +2,30 @@
 
 #include "core/ByteCopy.h"
 
+#include <atomic>
+#include <utility>
+
 namespace tarnwick {
+
+namespace {
+
+std::uint64_t NewLayout()
+{
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
+
+} // namespace
+
+void CRowBuffer::Clear()
+{
+    m_bindings.clear();
+    m_layout = NewLayout();
+}
 
 CBinding& CRowBuffer::Add(int ordinal, DbType type, std::uint32_t size)
 {
+    m_layout = NewLayout();
     CBinding& binding = m_bindings.emplace_back();
     binding.ordinal = ordinal;
     binding.type = type;
@@ -35,17 +55,16 @@ void CRowBuffer::SetAllStatus(DbStatus status)
     }
 }
 
-bool CRowBuffer::HasLayoutOf(const CRowBuffer& other) const
+void CRowBuffer::SwapCells(CRowBuffer& other) noexcept
 {
-    if (m_bindings.size() != other.m_bindings.size())
-        return false;
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-        const CBinding& a = m_bindings[i];
-        const CBinding& b = other.m_bindings[i];
-        if (a.ordinal != b.ordinal || a.type != b.type || a.size != b.size || a.isLong != b.isLong)
-            return false;
-    }
-    return true;
+    m_bindings.swap(other.m_bindings);
+    std::swap(m_layout, other.m_layout);
+}
+
+void CRowBuffer::CopyCells(const CRowBuffer& other)
+{
+    m_bindings = other.m_bindings;
+    m_layout = other.m_layout;
 }
 
 void CRowBuffer::ClearChanged()

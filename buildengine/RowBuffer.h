@@ -51,7 +51,7 @@ public:
     const std::vector<CBinding>& Bindings() const { return m_bindings; }
     int Count() const { return static_cast<int>(m_bindings.size()); }
     bool Empty() const { return m_bindings.empty(); }
-    void Clear() { m_bindings.clear(); }
+    void Clear();
 
     CBinding& Add(int ordinal, DbType type, std::uint32_t size);
     CBinding* At(int index);
@@ -59,9 +59,13 @@ public:
 
     // Every cell's status becomes status; changed marks are cleared.
     void SetAllStatus(DbStatus status);
-    // True when both bind the same columns the same way (ordinal, type, size,
-    // long), whatever values they hold.
-    bool HasLayoutOf(const CRowBuffer& other) const;
+    // True when other's bindings are this buffer's own, as Add and Clear left
+    // them (or a copy or exchange of them), whatever values they hold.
+    bool HasLayoutOf(const CRowBuffer& other) const { return m_layout == other.m_layout; }
+    // Exchanges the cells, bindings and all, with other.
+    void SwapCells(CRowBuffer& other) noexcept;
+    // Takes a copy of other's cells, bindings and all.
+    void CopyCells(const CRowBuffer& other);
     void ClearChanged();
 
     // The value setters: false (and nothing written) when index is outside the
@@ -76,6 +80,8 @@ public:
 
 private:
     std::vector<CBinding> m_bindings;
+    // Changed by every Add and Clear, so that equal stamps mean equal bindings.
+    std::uint64_t m_layout = 0;
 };
 
 } // namespace tarnwick
