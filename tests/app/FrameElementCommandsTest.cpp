@@ -302,11 +302,11 @@ TEST_F(FrameElementTest, NestingOfTheLimitIsRefusedOneDeeperWithAMessage)
     EXPECT_EQ(countItems(), items);
     EXPECT_EQ(shownIds(), (std::vector<unsigned>{1470, 1470, 1470}));
 
-    // A paste of a branch two levels high beside the deepest.
-    select(order);
-    ASSERT_TRUE(CopyDataToClipboard(MakeElementMimeData(*line->GetParent())));
+    // A paste under the deepest: offered (it has no text), and refused with the message.
+    CElementTree small;
+    small.InsertElement(CElementNode("b"), small.InsertElement(CElementNode("a"), nullptr));
+    ASSERT_TRUE(CopyDataToClipboard(MakeElementMimeData(*small.GetRootItem())));
     select(deepest);
-    // deepest has no text: paste is offered, and refused with the message.
     ASSERT_TRUE(run(cmd::kPaste));
     EXPECT_EQ(countItems(), items);
     EXPECT_EQ(shownIds().back(), 1470u);
@@ -436,4 +436,49 @@ TEST(FrameElementStrings, EveryTextTheElementSideLoadsExists)
     // A missing confirmation would let a delete go ahead unasked.
     for (unsigned id : {207u, 219u, 220u, 221u, 222u, 445u, 470u, 1217u, 1410u, 1470u, 32889u})
         EXPECT_FALSE(LoadResString(id).empty()) << id;
+}
+
+TEST_F(FrameElementTest, ImportAddsTheTemplatesElementsUnderTheSelection)
+{
+    GetLevelArray()[1].SetDefinition(1, "Invoice", "Invoice", 1, {"Invoice"}, 0, false, 0, 0);
+    select(line);
+    f.elementPrompts.importTemplate = -1; // the whole template hierarchy
+    ASSERT_TRUE(run(cmd::kImportElements));
+    EXPECT_EQ(f.elementPrompts.importQuestions, 1);
+    ASSERT_EQ(line->GetChildCount(), 2);
+    const CElementNode& imported = line->GetChild(1)->GetNode();
+    EXPECT_EQ(imported.GetName(), "Invoice");
+    EXPECT_EQ(imported.GetTriggerMode(), kTriggerPerTemplate);
+    EXPECT_EQ(tree().SelectedItem(), line);
+    EXPECT_TRUE(f.doc.IsModified());
+
+    // A second import of the same template: it repeats on an element already.
+    select(note->GetParent());
+    ASSERT_TRUE(run(cmd::kImportElements));
+    EXPECT_EQ(orders->GetChild(2)->GetNode().GetTriggerMode(), kTriggerOnce);
+
+    // Cancel adds nothing.
+    f.elementPrompts.importTemplate.reset();
+    select(orders);
+    ASSERT_TRUE(run(cmd::kImportElements));
+    EXPECT_EQ(orders->GetChildCount(), 3);
+}
+
+TEST_F(FrameElementTest, AProfileLoadExpandsToFitAndAFreshProfileEmptiesTheTree)
+{
+    // 1 root, 10 children, 60 grandchildren: root and children show.
+    f.elements.Clear();
+    CElementTreeItem* root = f.elements.InsertElement(CElementNode("root"), nullptr);
+    for (int i = 0; i < 10; ++i) {
+        CElementTreeItem* child = f.elements.InsertElement(CElementNode("child"), root);
+        for (int j = 0; j < 6; ++j)
+            f.elements.InsertElement(CElementNode("grandchild"), child);
+    }
+    f.frame->AfterProfileLoaded();
+    EXPECT_TRUE(tree().isExpanded(tree().IndexOf(root)));
+    EXPECT_FALSE(tree().isExpanded(tree().IndexOf(root->GetChild(0))));
+
+    f.doc.OnNewDocument();
+    EXPECT_TRUE(f.elements.IsEmpty());
+    EXPECT_EQ(tree().Model()->rowCount(), 0);
 }
