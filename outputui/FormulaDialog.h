@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-class QCheckBox;
-
 namespace tarnwick {
 
 class CReportDB;

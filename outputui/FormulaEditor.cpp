@@ -27,6 +27,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace tarnwick {
 
@@ -390,8 +391,8 @@ std::string CFormulaEditor::ItemText(List list, const QListWidgetItem& item) con
     case List::Fields:
         return IsBareFieldName(text) ? text : BracketFieldName(text);
     case List::Operators:
-        text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
-        return text;
+        // The list shows them indented; they go in without the blanks.
+        return text.substr(std::min(text.find_first_not_of(' '), text.size()));
     default:
         return text;
     }

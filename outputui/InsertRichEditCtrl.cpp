@@ -23,6 +23,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace tarnwick {
 
@@ -86,9 +88,9 @@ private:
     const std::vector<ColorRange>& m_ranges;
 };
 
-CInsertRichEditCtrl::CInsertRichEditCtrl(QWidget* parent)
-    : QPlainTextEdit(parent), m_highlighter(new Highlighter(document(), m_ranges))
+CInsertRichEditCtrl::CInsertRichEditCtrl(QWidget* parent) : QPlainTextEdit(parent)
 {
+    m_highlighter = new Highlighter(document(), m_ranges);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -115,8 +115,8 @@ private:
     void RunAs(RichEditAction action, const std::function<void()>& edit);
     void DeleteSelection();
 
-    Highlighter* m_highlighter;
     std::vector<ColorRange> m_ranges;
+    Highlighter* m_highlighter = nullptr; // draws m_ranges; owned by the document
     WordBreakProc m_wordBreak;
     int m_textLimit = 0;
     int m_zoomSteps = 0;
