@@ -7,6 +7,7 @@
 #include "buildengine/SqlName.h"
 #include "buildengine/WorkDbCollation.h"
 #include "buildengine/WorkDbConnection.h"
+#include "core/ByteCopy.h"
 #include "core/DebugLog.h"
 #include "core/Messages.h"
 #include "core/SettingsKeys.h"
@@ -323,7 +324,7 @@ int COleDbWrapper::BindCell(sqlite3_stmt* stmt, int slot, const CBinding& cell)
         const std::string_view text(cell.text.data(), std::min<size_t>(cell.length, cell.text.size()));
         // ASCII text is already UTF-8: bound in place. The cell keeps it until
         // the slot is bound again, as SQLITE_STATIC requires.
-        if (cp1252::isAscii(text))
+        if (bytes::IsAscii(text.data(), text.size()))
             return sqlite3_bind_text(stmt, slot, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
         if (m_utf8Scratch.size() < static_cast<size_t>(slot))
             m_utf8Scratch.resize(static_cast<size_t>(slot));

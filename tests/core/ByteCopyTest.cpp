@@ -53,6 +53,38 @@ TEST(ByteCopyTest, FindsTheFirstByteAtEveryPlace)
     }
 }
 
+TEST(ByteCopyTest, FindsInLongerTextsAndTheirLastPiece)
+{
+    // Lengths around the sixteen-byte steps, the byte in the overlapping last piece.
+    for (const std::size_t n : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 63u, 64u, 65u, 100u, 1005u}) {
+        std::string text(n, 'y');
+        EXPECT_EQ(bytes::Find(text.data(), n, '\n'), n) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string with = text;
+            with[at] = '\n';
+            ASSERT_EQ(bytes::Find(with.data(), n, '\n'), at) << "length " << n << ", at " << at;
+        }
+    }
+}
+
+TEST(ByteCopyTest, AsciiIsEveryByteBelow128)
+{
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string text(n, 'a');
+        EXPECT_TRUE(bytes::IsAscii(text.data(), n)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char high : {'\x80', '\xFF', '\xE9'}) {
+                std::string with = text;
+                with[at] = high;
+                ASSERT_FALSE(bytes::IsAscii(with.data(), n)) << "length " << n << ", at " << at;
+                // Bytes beyond the length are not looked at.
+                ASSERT_TRUE(bytes::IsAscii(with.data(), at)) << "length " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(bytes::IsAscii("\x7F\x01 ~", 4));
+}
+
 TEST(ByteCopyTest, AssignReusesTheStringAndTakesTextsFromInsideIt)
 {
     std::string s(50, 'z');
