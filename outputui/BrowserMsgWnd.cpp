@@ -64,6 +64,8 @@ CBrowserMsgWnd::CBrowserMsgWnd(QWidget* parent) : QWidget(parent)
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     m_view->setPage(page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // Help to read, not a place to type: the keyboard stays with the editor.
+    m_view->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view);
     connect(page, &QWebEnginePage::loadFinished, this, &CBrowserMsgWnd::OnLoadFinished);
 }
