@@ -219,9 +219,8 @@ bool CExtractionSession::ReadLine(int& status)
     return status != 0;
 }
 
-bool CExtractionSession::MatchTrap(int level, const std::string& line)
+bool CExtractionSession::MatchTrap(PlLevel& record, const std::string& line)
 {
-    PlLevel& record = GetLevelArray()[level];
     if (!record.IsFloating())
         return record.Matches(line);
     m_scratchOffsets.Reset();
@@ -488,7 +487,7 @@ bool CExtractionSession::ExtractRecords(CPumpContext& context, IBuildStepHost& h
 
         // h. A lookahead under way tests its trap only.
         if (m_lookLevel >= 0) {
-            if (!MatchTrap(m_lookLevel, m_line)) {
+            if (!MatchTrap(levels[m_lookLevel], m_line)) {
                 if (++m_lookDistance > kMaxLookaheadDistance) {
                     LogLine("No trap line of template %d within %d lines", m_lookLevel, kMaxLookaheadDistance);
                     return false;
@@ -535,7 +534,7 @@ bool CExtractionSession::ExtractRecords(CPumpContext& context, IBuildStepHost& h
             }
             // Blank lines that complete open records at the end start none.
             if (!fillLine && level.IsUsed() && !level.IsInRecord() && levels.IsLevelAllowed(i, m_lastMatched) &&
-                MatchTrap(i, m_line)) {
+                MatchTrap(level, m_line)) {
                 level.SetLineCounter(0);
                 m_extraLines[static_cast<size_t>(i)] = 0;
                 m_lastMatched = i;

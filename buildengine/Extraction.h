@@ -22,6 +22,7 @@ class CPumpContext;
 class CRealField;
 class CReportDB;
 class IBuildStepHost;
+class PlLevel;
 
 // Lines a lookahead may read before the build gives up.
 inline constexpr int kMaxLookaheadDistance = 32000;
@@ -59,7 +60,7 @@ private:
     void MakePlans(CPumpContext& context);
     bool ReadLine(int& status);
     void PadLine(std::string& line) const;
-    bool MatchTrap(int level, const std::string& line);
+    bool MatchTrap(PlLevel& record, const std::string& line);
     void FeedLine(CPumpContext& context, int level, int recordLine, const std::string& line);
     void CutField(CPumpContext& context, const FieldCut& cut, int level, const std::string& line);
     void CaptureVariableFields(int level);

@@ -97,6 +97,7 @@ void CLevelTable::LoadRecordCells(CEvaluationContext& context)
 {
     // Every field straight from the record into its cell, without a Variant
     // between them: this runs for every field of every record a build stores.
+    CRowBuffer& row = RowBuffer();
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const CRealField* field = m_fields[i];
         RecordCell cell;
@@ -107,15 +108,15 @@ void CLevelTable::LoadRecordCells(CEvaluationContext& context)
         case kFieldNumeric:
             // Numbers and dates that cannot be stored stay NULL.
             if (cell.kind == RecordCell::Kind::Number && std::isfinite(cell.number))
-                SetDoubleValue(column, cell.number);
+                row.SetDoubleValue(column, cell.number);
             break;
         case kFieldDate:
             if (cell.kind == RecordCell::Kind::Date && std::isfinite(cell.number))
-                SetDateValue(column, cell.number);
+                row.SetDateValue(column, cell.number);
             break;
         default:
             // Texts longer than the bound size (memo: 8191 bytes) are cut by the setter.
-            SetStringValue(column, cell.kind == RecordCell::Kind::Text ? cell.text : std::string_view());
+            row.SetStringValue(column, cell.kind == RecordCell::Kind::Text ? cell.text : std::string_view());
             break;
         }
     }

@@ -193,7 +193,7 @@ private:
 
 // ---- Report fields ----
 
-class CRealField : public CTableField {
+class CRealField final : public CTableField {
 public:
     CRealField(std::string_view name, int type, int length, int decimals, bool display, int level, int line,
                int offset, int width, const std::string* textLine, bool ditto,
