@@ -79,6 +79,10 @@ bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* 
             AlignPostalFieldWidths(app, *applied);
     }
     RebuildTemplateFieldLists(levels, &ActiveTable(app));
+    // A refused change leaves the field under its old name: nothing that
+    // refers to it may follow a rename that did not happen.
+    if (!done)
+        return false;
     if (host)
         host->NotifyFieldRename(oldName, newName);
     if (!oldName.empty() && !newName.empty() && oldName != newName) {
@@ -87,11 +91,11 @@ bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* 
         RenameFieldInTemplateFilters(levels, oldName, newName, &app);
     }
     if (host) {
-        if (done && oldCalculated)
+        if (oldCalculated)
             host->MarkXmlPreviewOutOfDate();
         host->SetProfileModified();
     }
-    return done;
+    return true;
 }
 
 void AlignPostalFieldWidths(CReportDB& app, const CDisplayField& field)

@@ -6,6 +6,7 @@
 #include "core/RecordingMessageService.h"
 #include "engine/AddressBlockList.h"
 #include "engine/DisplayField.h"
+#include "engine/ElementTreeRenames.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
@@ -114,6 +115,41 @@ TEST_F(TrapBarUpkeepTest, FieldChangeAddsReplacesRemovesAndFollowsRenames)
     EXPECT_TRUE(ApplyFieldChange(app, levels, app.FindDisplayField("Total"), nullptr, &host));
     EXPECT_EQ(app.GetFieldCount(), 0);
     EXPECT_GE(host.modified, 3);
+}
+
+TEST_F(TrapBarUpkeepTest, ARefusedChangeRenamesNoReference)
+{
+    // 3990 of the record's 4000 bytes are taken: a rename that also widens
+    // the field by 20 bytes is refused by the table.
+    CDisplayField amount = MakeReal("Amount", 1, 0, 5, 10);
+    ASSERT_TRUE(ApplyFieldChange(app, levels, nullptr, &amount, &host));
+    for (int line = 0; line < 20; ++line) {
+        CDisplayField filler = MakeReal("F" + std::to_string(line), 2, line, 0, line < 19 ? 200 : 180);
+        ASSERT_TRUE(app.ApplyFieldChange(nullptr, &filler, false));
+    }
+    levels[2].GetCriteria().SetExpression("[Amount] > 5");
+    auto block = std::make_unique<CAddressBlock>();
+    block->SetInputFieldNames({"Amount"});
+    CAddressBlock* added = GetAddressBlockList().Add(std::move(block));
+    std::vector<std::string> treeRenames;
+    const ElementTreeRenamer previousRenamer = SetElementTreeRenamer(
+        [&](std::string_view from, std::string_view to) { treeRenames.push_back(std::string(from) + ">" + std::string(to)); });
+    host.lastRename.clear();
+
+    CDisplayField* stored = app.FindDisplayField("Amount");
+    CDisplayField wider(*stored, true);
+    wider.GetField()->SetName("Total");
+    wider.SetWidth(30);
+    wider.GetField()->SetLength(30);
+    EXPECT_FALSE(ApplyFieldChange(app, levels, stored, &wider, &host));
+    SetElementTreeRenamer(previousRenamer);
+
+    EXPECT_NE(app.FindField("Amount"), nullptr);
+    EXPECT_EQ(app.FindField("Total"), nullptr);
+    EXPECT_TRUE(treeRenames.empty());
+    EXPECT_EQ(host.lastRename, "");
+    EXPECT_EQ(added->GetInputFieldName(0), "Amount");
+    EXPECT_EQ(levels[2].GetCriteria().GetExpression(), "[Amount] > 5");
 }
 
 TEST_F(TrapBarUpkeepTest, FixedFieldReachIsOneMoreThanTheHighestFixedLine)
