@@ -661,10 +661,7 @@ void CFieldEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CFieldEdit::ShowFieldProperties(const QPoint& point)
 {
-    // The field properties sheet comes with its own work; until then the
-    // gesture places the caret only.
-    setFocus();
-    SetCaretCell(point);
+    m_bar.ShowFieldProperties(point);
 }
 
 // ---- Keyboard ----

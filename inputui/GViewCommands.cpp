@@ -100,6 +100,7 @@ void CGViewWnd::MakeActions()
     on(kNewTemplate, [this] { OnNewTemplate(); });
     on(kEditSelectedTemplate, [this] { OnEditSelectedTemplate(); });
     on(kEditTemplate, [this] { OnEditTemplateAtSelection(); });
+    on(kEditField, [this] { OnEditFieldAtSelection(); });
     on(kVerify, [this] { OnVerify(); });
     on(kCopy, [this] { OnCopy(); });
     on(kEditCopy, [this] { OnCopy(); });
@@ -200,9 +201,9 @@ void CGViewWnd::UpdateCommands()
     const bool canEdit = report && !IsTemplateEditing() && !IsEngineBusy() && m_frame;
     enable(kNewTemplate, canEdit);
     enable(kEditSelectedTemplate, canEdit && SelectedTemplate() >= 0);
-    enable(kEditTemplate, canEdit && !IsVerifyBusy() && !CollectHitsUnderSelection().templates.empty());
-    // Editing a field opens the field sheet, which comes later: present, and disabled until then.
-    enable(kEditField, false);
+    const ReportHits hits = canEdit && !IsVerifyBusy() ? CollectHitsUnderSelection() : ReportHits();
+    enable(kEditTemplate, !hits.templates.empty());
+    enable(kEditField, !hits.fields.empty());
     enable(kVerify, OnUpdateVerify());
     enable(kCopy, report);
     enable(kEditCopy, report);

@@ -351,10 +351,12 @@ void CGViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
         std::lock_guard guard(PageCacheLock());
         CollectHitsAtLine(page, line, inMargin ? -1 : column, 1, hits);
     }
-    // A field goes to Edit field, which waits for the field sheet: nothing then.
-    if (hits.fields.empty())
-        EditTemplateOfHits(hits.templates);
+    // Fields first; a line without one edits its template.
     event->accept();
+    if (!hits.fields.empty())
+        EditFieldOfHits(hits.fields);
+    else
+        EditTemplateOfHits(hits.templates);
 }
 
 void CGViewWnd::wheelEvent(QWheelEvent* event)

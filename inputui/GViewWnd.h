@@ -198,6 +198,12 @@ public:
     void OnNewTemplate();          // 32850
     void OnEditSelectedTemplate(); // 32851
     void OnEditTemplateAtSelection(); // 32887
+    void OnEditFieldAtSelection();    // 32888
+    // The field sheet on a copy of a report field of the application's
+    // table; after OK the change is applied with what follows from it (the
+    // work table's column, the output tree's data items). False when the
+    // sheet was cancelled or the change refused.
+    bool EditField(const CTableField* field);
     // Hits of one line (page, line from 1); column < 0 or width 0 collects templates only.
     void CollectHitsAtLine(int page, int line, int column, int width, ReportHits& hits);
     // Hits on every line of the selection; nothing unless it lies within one page.
@@ -295,6 +301,7 @@ private:
     bool IsTrapBarBusy() const;
     // Edit template / Edit field of hits: one taken directly, several through the ambiguity dialog.
     void EditTemplateOfHits(const std::vector<int>& templates);
+    void EditFieldOfHits(const std::vector<const CTableField*>& fields);
 
     CExtFileList* m_files;
     std::unique_ptr<CPelicorDoc> m_ownedDoc;

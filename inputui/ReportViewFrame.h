@@ -7,6 +7,7 @@
 
 namespace tarnwick {
 
+class CElementTree;
 class CReportDB;
 
 class IReportViewFrame {
@@ -27,6 +28,19 @@ public:
     // Element data and triggers that refer to template oldLevel refer to newLevel.
     virtual void RenumberTemplateInElementTree(int oldLevel, int newLevel) = 0;
     virtual void MarkXmlPreviewOutOfDate() = 0;
+
+    // ---- Edit field ----
+    // The application's output tree, where the field sheet's Mapping page
+    // maps fields; null when the window has none (the page is not shown).
+    virtual CElementTree* OutputTree() { return nullptr; }
+    // After data items of the output tree changed: XML preview out of date,
+    // profile changed, the element views updated.
+    virtual void OnElementsChanged() {}
+    // The table view's columns must be laid out again (a column's hidden
+    // flag changed).
+    virtual void SetTableColumnsChanged() {}
+    // The table view lets go of its rowset before a work table is altered.
+    virtual void CloseTableRowset() {}
 };
 
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 #include "engine/LevelArray.h"
 #include "engine/TableField.h"
 #include "engine/TrapMask.h"
+#include "outputui/FieldPropertiesSheet.h"
 #include "resources/icons/ProgramIcons.h"
 
 #include <QCheckBox>
@@ -161,6 +162,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
     connect(m_buttons[9121], &QToolButton::clicked, this, [this] { OnAutoDefineFields(); });
     connect(m_buttons[9120], &QToolButton::clicked, this, [this] { OnResetSelectedField(); });
     connect(m_buttons[9114], &QToolButton::clicked, this, [this] { OnResetAllFields(); });
+    connect(m_buttons[9111], &QToolButton::clicked, this, [this] { OnFieldDefinition(); });
 
     m_hint = new QLabel(m_controls);
     m_hint->setObjectName("9100");
@@ -557,9 +559,7 @@ void CTrapBar::UpdateCommands()
     const bool fieldAtCaret =
         !m_trapFocus && m_fieldEdit->FieldAt(m_fieldEdit->CaretLine(), m_fieldEdit->CaretColumn()) != nullptr;
     m_buttons[9120]->setEnabled(fieldAtCaret);
-    // The field properties sheet comes with its own work: until then Field
-    // Definition stays disabled.
-    m_buttons[9111]->setEnabled(false);
+    m_buttons[9111]->setEnabled(fieldAtCaret);
     m_buttons[9121]->setEnabled(!m_fieldEdit->InKeyboardSelection() && !m_session.IsTrapEmpty() &&
                                 !m_session.IsPostalTrap());
 }
@@ -642,6 +642,55 @@ void CTrapBar::OnResetSelectedField()
     m_fieldEdit->update();
     RestoreCaret(caret);
     Refresh();
+}
+
+void CTrapBar::ShowFieldProperties(const QPoint& point)
+{
+    EndSampleSelection();
+    m_fieldEdit->setFocus();
+    SetTrapFocus(false);
+    const CDisplayField* field = m_fieldEdit->FieldAtPoint(point);
+    if (!field) {
+        m_fieldEdit->SetCaretCell(point);
+        UpdateCommands();
+        return;
+    }
+    const std::string startName = field->GetField()->GetName();
+    m_session.AppFields().StopProcessing(false);
+    CReportDB names;
+    m_session.FillCombinedTable(names);
+    const std::string name = m_session.PrepareFieldForProperties(startName, names);
+    CDisplayField* working = m_session.WorkFields().FindDisplayField(name);
+    if (!working) {
+        m_fieldEdit->SetCaretCell(point);
+        UpdateCommands();
+        return;
+    }
+    // The sheet's names are tested against the fields as they are now.
+    m_session.FillCombinedTable(names);
+    const CDisplayField* next = m_fieldEdit->NextFieldAfter(working->GetOffset(), working->GetLine());
+    const int maxWidth = m_session.MaxFieldWidth(*working, next);
+    const bool showAdvanced = !working->IsFloating() && !m_session.IsPostalTrap();
+    // The sheet edits a copy: a cancelled sheet leaves the working field as it was.
+    CDisplayField copy(*working, true);
+    {
+        // The bar's output tree is the application's, whose data items name
+        // the application's fields: mappings are edited where those change.
+        CFieldPropertiesSheet sheet(&copy, m_fieldEdit, maxWidth, showAdvanced, m_session.AppFields(), &names);
+        if (sheet.exec() == QDialog::Accepted)
+            m_session.ApplyFieldProperties(name, copy);
+    }
+    m_fieldEdit->update();
+    m_fieldEdit->SetCaretCell(point);
+    Refresh();
+}
+
+void CTrapBar::OnFieldDefinition()
+{
+    EndSampleSelection();
+    const QPoint caret = m_fieldEdit->CaretPoint();
+    ShowFieldProperties(caret);
+    RestoreCaret(caret);
 }
 
 void CTrapBar::OnResetAllFields()

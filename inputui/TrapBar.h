@@ -97,6 +97,12 @@ public:
     int BottomMargin() const;
     // Reset Selected Field (9120, and Delete in the sample editor).
     void OnResetSelectedField();
+    // The properties of the field at a point of the sample editor (F2, a
+    // double click, the right button): the field sheet on a copy of the
+    // working field, the working table taking the copy after OK.
+    void ShowFieldProperties(const QPoint& point);
+    // Field Definition (9111): the properties of the field at the caret.
+    void OnFieldDefinition();
 
 signals:
     // Replace Sample Text (9112): the view checks its selection and calls LoadSamplesFromSelection.

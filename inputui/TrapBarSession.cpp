@@ -694,6 +694,66 @@ void CTrapBarSession::RemoveAllFields()
     ScheduleUpdate(0);
 }
 
+std::string CTrapBarSession::PrepareFieldForProperties(const std::string& fieldName, const CReportDB& names)
+{
+    CDisplayField* field = WorkDisplay(fieldName);
+    if (!field)
+        return {};
+    if (HasOwnName(field, m_startIndex))
+        return fieldName;
+    if (const CRealField* existing = AppRealField(m_startIndex, field->GetLine(), field->GetOffset())) {
+        // The field the application knows at this place, with the width marked now.
+        if (const CDisplayField* known = m_app.FindDisplayFieldFor(existing)) {
+            CDisplayField taken(*known, true);
+            taken.SetWidth(field->GetWidth());
+            taken.SetLevel(m_editIndex);
+            m_work.ApplyFieldChange(field, &taken, false);
+            return existing->GetName();
+        }
+    }
+    const std::string name = MakeFieldName(names, m_app, FieldSampleText(m_working, *field));
+    if (name.empty() || !m_work.RenameField(fieldName, name))
+        return fieldName;
+    if (m_host)
+        m_host->NotifyFieldRename(fieldName, name);
+    if (CDisplayField* renamed = WorkDisplay(name))
+        GuessFieldType(m_working, *renamed);
+    return name;
+}
+
+int CTrapBarSession::MaxFieldWidth(const CDisplayField& field, const CDisplayField* next) const
+{
+    constexpr int kLastColumn = 1000;
+    const int start = field.GetOffset();
+    int room = kMaxWidth;
+    if (m_working.IsFloating()) {
+        if (next && next->GetFloatAnchor() == field.GetFloatAnchor())
+            room = next->GetOffset() - start;
+    } else if (next && !IsPostalTrap()) {
+        room = next->GetOffset() - start;
+    } else {
+        room = kLastColumn - start;
+    }
+    return room >= 1 && room < kMaxWidth ? room : kMaxWidth;
+}
+
+bool CTrapBarSession::ApplyFieldProperties(const std::string& fieldName, const CDisplayField& edited)
+{
+    CDisplayField* field = WorkDisplay(fieldName);
+    if (!field || !edited.GetField())
+        return false;
+    const std::string newName = edited.GetField()->GetName();
+    const bool widthChanged = field->GetWidth() != edited.GetWidth();
+    if (DisplayFieldsDiffer(field, &edited) != 0 && !m_work.ApplyFieldChange(field, &edited, false))
+        return false;
+    if (!cp1252::equalsNoCase(fieldName, newName) && m_host)
+        m_host->NotifyFieldRename(fieldName, newName);
+    if (widthChanged && IsPostalTrap())
+        PropagatePostalWidth(newName);
+    ScheduleUpdate(0);
+    return true;
+}
+
 bool CTrapBarSession::FieldNameTaken(const CReportDB& table, std::string_view name) const
 {
     return IsFieldNameUsed(table, m_app, name);

@@ -140,6 +140,23 @@ public:
     // A table like the combined one: the other templates' fields and the working ones.
     void FillCombinedTable(CReportDB& table) const;
 
+    // ---- A field's properties (Field Definition) ----
+    // Before the sheet opens: a working field that still bears the name of
+    // its place takes over the application's field at that place, or is
+    // named from its sample text (names in use in `names` or the
+    // application's table avoided) with its type guessed. Returns the
+    // field's name afterwards (empty when there is no such field).
+    std::string PrepareFieldForProperties(const std::string& fieldName, const CReportDB& names);
+    // The widest the field may become: up to the next field of its line
+    // (on a floating trap only one of the same anchor; not on a postal
+    // trap), else to column 1000, at most 254.
+    int MaxFieldWidth(const CDisplayField& field, const CDisplayField* next) const;
+    // After OK: the edited copy replaces the working field (a rename is told
+    // to the host's verification dialog; a postal trap's fields take a new
+    // width). False when the working table refused the change.
+    bool ApplyFieldProperties(const std::string& fieldName, const CDisplayField& edited);
+    CReportDB& AppFields() { return m_app; }
+
     // ---- Checks and names ----
     bool ValidateDefinition();
     bool ValidateName();

@@ -18,6 +18,7 @@
 #include "inputui/ReportDialogs.h"
 #include "inputui/ReportViewFrame.h"
 #include "inputui/TrapBar.h"
+#include "outputui/FieldPropertiesSheet.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -350,26 +351,36 @@ TEST_F(TrapBarViewTest, SeveralTemplatesUnderTheSelectionAskWhichOne)
     }
 }
 
-TEST_F(TrapBarViewTest, DoubleClickEditsTheTemplateButNotAFieldUnderTheCell)
+TEST_F(TrapBarViewTest, DoubleClickEditsTheFieldUnderTheCellElseItsTemplate)
 {
     DefineTemplate(1, "Invoice", "INVOICE", 2);
     AddAppField("Customer", 1, 1, 11, 5);
     Reclassify();
     struct Case {
         int column, row;
-        bool opens;
+        bool bar, sheet;
     };
-    for (const Case& c : {Case{12, 1, false}, Case{2, 3, false}, Case{-1, 1, true}, Case{3, 0, true}}) {
+    for (const Case& c : {Case{12, 1, false, true}, Case{2, 3, false, false}, Case{-1, 1, true, false},
+                          Case{3, 0, true, false}}) {
         const QPoint at = c.column < 0 ? QPoint(1, Cell(0, c.row).y()) : Cell(c.column, c.row);
+        QString sheetTitle;
+        QTimer::singleShot(0, [&sheetTitle] {
+            if (auto* sheet = qobject_cast<CFieldPropertiesSheet*>(QApplication::activeModalWidget())) {
+                sheetTitle = sheet->windowTitle();
+                sheet->OnCancel();
+            }
+        });
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QApplication::processEvents();
-        EXPECT_EQ(view->GetTrapBar() != nullptr, c.opens) << c.column << "," << c.row;
+        EXPECT_EQ(view->GetTrapBar() != nullptr, c.bar) << c.column << "," << c.row;
+        EXPECT_EQ(sheetTitle, c.sheet ? "Original Field - Customer" : "") << c.column << "," << c.row;
         if (CTrapBar* bar = view->GetTrapBar()) {
             EXPECT_EQ(bar->Session().StartIndex(), 1);
             QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
         }
         ASSERT_EQ(view->GetTrapBar(), nullptr);
     }
+    EXPECT_NE(frame.app.FindField("Customer"), nullptr);
 }
 
 TEST_F(TrapBarViewTest, SampleMessagesGuardTheBar)
@@ -430,8 +441,8 @@ TEST_F(TrapBarViewTest, EditingCommandsFollowTheEngineTheTreeAndTheFields)
         EXPECT_EQ(Enabled(reportcmd::kNewTemplate), c.newTemplate) << c.busy << c.selected;
         EXPECT_EQ(Enabled(reportcmd::kEditSelectedTemplate), c.editSelected) << c.busy << c.selected;
         EXPECT_EQ(Enabled(reportcmd::kEditTemplate), c.editAtSelection) << c.busy << c.selected;
-        // The field sheet is not there to open; a displayed template can be verified.
-        EXPECT_FALSE(Enabled(reportcmd::kEditField));
+        // The selection lies on a field; a displayed template can be verified.
+        EXPECT_EQ(Enabled(reportcmd::kEditField), c.editAtSelection) << c.busy << c.selected;
         EXPECT_TRUE(Enabled(reportcmd::kVerify));
     }
     frame.busy = false;

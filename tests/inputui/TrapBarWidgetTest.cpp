@@ -357,7 +357,7 @@ TEST_F(TrapBarWidgetTest, KeyboardSelectionDefinesOnEnterAndLeavesFieldsOnEscape
     // Delete outside the mode resets the field at the caret.
     QTest::mouseClick(Samples(), Qt::LeftButton, {}, Cell(0, 6));
     EXPECT_TRUE(Tool("9120")->isEnabled());
-    EXPECT_FALSE(Tool("9111")->isEnabled()) << "Field Definition waits for the field properties sheet";
+    EXPECT_TRUE(Tool("9111")->isEnabled()) << "Field Definition: a field lies under the caret";
     Key(Qt::Key_Delete);
     EXPECT_EQ(Field(0, 5), nullptr);
     EXPECT_EQ(Work().GetFieldCount(), 1);

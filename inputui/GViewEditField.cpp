@@ -1,0 +1,126 @@
+// The report view's Edit field (32888) and the double click on a report
+// field: the field sheet on a copy of the field, and after OK the change
+// with everything that follows from it: the field table, the references to
+// the field, its column in the work table and its data items in the output
+// tree.
+
+#include "inputui/GViewWnd.h"
+
+#include "core/Messages.h"
+#include "core/ShellServices.h"
+#include "core/Win1252.h"
+#include "engine/DisplayField.h"
+#include "engine/LevelArray.h"
+#include "engine/ReportDB.h"
+#include "engine/TableField.h"
+#include "inputui/ReportDialogs.h"
+#include "inputui/ReportViewFrame.h"
+#include "inputui/TrapFieldUpkeep.h"
+#include "inputui/WorkTableRename.h"
+#include "outputui/FieldPropertiesSheet.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kChooseField = 3204;
+constexpr unsigned kFieldsLabel = 3200;
+
+bool IsInternalRecordField(const CTableField& field)
+{
+    return field.GetType() == kFieldMemo || field.IsFilter() || field.IsMarked();
+}
+
+// The message for a change the field table refused for its limits: the
+// sheet checks them only on some pages, the table always.
+unsigned LimitMessageFor(CReportDB& table, const CTableField& before, const CTableField& after)
+{
+    table.ComputeLimits();
+    const int userBytes = after.GetOutputSize(false) - before.GetOutputSize(false);
+    const int internalFields = static_cast<int>(IsInternalRecordField(after)) - IsInternalRecordField(before);
+    const int internalBytes = (IsInternalRecordField(after) ? after.GetStorageSize(true) : 0)
+                              - (IsInternalRecordField(before) ? before.GetStorageSize(true) : 0);
+    const int bits = table.CheckLimits(0, userBytes, internalFields, internalBytes);
+    if ((bits & kLimitUserBytes) && userBytes > 0)
+        return kMsgRecordLengthExceeded;
+    if ((bits & kLimitInternalFields) && internalFields > 0)
+        return kMsgInternalFieldCount;
+    if ((bits & kLimitInternalBytes) && internalBytes > 0)
+        return kMsgInternalRecordLength;
+    return 0;
+}
+
+} // namespace
+
+void CGViewWnd::OnEditFieldAtSelection()
+{
+    if (IsTemplateEditing() || IsVerifyBusy())
+        return;
+    EditFieldOfHits(CollectHitsUnderSelection().fields);
+}
+
+void CGViewWnd::EditFieldOfHits(const std::vector<const CTableField*>& fields)
+{
+    if (fields.empty())
+        return;
+    const CTableField* field = fields.front();
+    if (fields.size() > 1) {
+        QStringList names;
+        for (const CTableField* f : fields)
+            names << cp1252::toQString(f->GetName());
+        CResolveAmbiguities dialog(kChooseField, kFieldsLabel, names, this);
+        if (dialog.exec() != QDialog::Accepted || dialog.ChosenIndex() < 0)
+            return;
+        field = fields[static_cast<size_t>(dialog.ChosenIndex())];
+    }
+    EditField(field);
+}
+
+bool CGViewWnd::EditField(const CTableField* field)
+{
+    if (!field || !m_frame || IsTemplateEditing())
+        return false;
+    CReportDB& app = m_frame->ApplicationFields();
+    CDisplayField* display = app.FindDisplayFieldFor(field);
+    if (!display || !display->GetField())
+        return false;
+    const std::string oldName = field->GetName();
+    const bool wasHidden = display->IsHidden();
+    CElementTree* tree = m_frame->OutputTree();
+
+    CDisplayField copy(*display, true);
+    CFieldPropertiesSheet sheet(&copy, this, display->GetMaximumWidth(&app), display->AllowsAdvancedPage(), app,
+                                nullptr, -1, tree);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+
+    const std::string newName = copy.GetField()->GetName();
+    if (DisplayFieldsDiffer(display, &copy) != 0) {
+        if (copy.IsHidden() != wasHidden)
+            m_frame->SetTableColumnsChanged();
+        const std::unique_ptr<CTableField> before = display->GetField()->Clone();
+        if (!ApplyFieldChange(app, GetLevelArray(), display, &copy, this)) {
+            // Refused: the field, its references and its mappings stay as they were.
+            if (const unsigned message = LimitMessageFor(app, *before, *copy.GetField()))
+                ShowMessage(MB_ICONSTOP, message);
+            return false;
+        }
+        if (newName != oldName) {
+            m_frame->CloseTableRowset();
+            // Only a work database that exists has a column to rename.
+            if (const std::string connection = GetWorkDbConnectionString(); !connection.empty())
+                RenameWorkTableColumn(copy.GetField()->GetLevel(), oldName, newName, connection);
+        }
+    }
+    // The data items follow the field as the table now has it.
+    if (tree && sheet.ApplyMappings(copy.GetField()->GetLevel(), newName)) {
+        m_frame->SetProfileModified();
+        m_frame->OnElementsChanged();
+    }
+    RefreshTemplates();
+    viewport()->update();
+    ShowSelectionStatus();
+    return true;
+}
+
+} // namespace tarnwick
