@@ -34,31 +34,45 @@ constexpr bool IsText(unsigned char c)
 
 // Skips bytes of 32 and above (text that needs no cooking) a block at a time:
 // stops at the first byte below 32, or in the last few bytes before stop
-// (the caller goes on byte by byte from there).
+// (the caller goes on byte by byte from there). The last piece of a run of a
+// block or more overlaps the block before it, so a line of plain text ends
+// here at stop instead of in the caller's byte loop.
 std::size_t SkipPlainText(const unsigned char* bytes, std::size_t from, std::size_t stop)
 {
+    const std::size_t start = from;
 #if defined(__SSE2__)
     const __m128i highestControl = _mm_set1_epi8(31);
+    // Bit i set where byte i of the block, unsigned, is at most 31.
+    auto controls = [&](std::size_t at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, highestControl), chunk)));
+    };
     while (from + 16 <= stop) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-        // 0xFF where the byte, unsigned, is at most 31.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highestControl), chunk);
-        const int mask = _mm_movemask_epi8(control);
-        if (mask != 0)
-            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        if (const unsigned mask = controls(from))
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
         from += 16;
+    }
+    if (from < stop && stop - start >= 16) {
+        // The bytes before from are plain: the first control of the block is at or after it.
+        const unsigned mask = controls(stop - 16);
+        return mask != 0 ? stop - 16 + static_cast<std::size_t>(__builtin_ctz(mask)) : stop;
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    while (from + 8 <= stop) {
+    // Non-zero when some byte is below 32 (bytes of 128 and above never count).
+    auto hasControl = [&](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, bytes + from, sizeof word);
-        // Non-zero when some byte is below 32 (bytes of 128 and above never count).
-        if (((word - kOnes * 32) & ~word & kHighBits) != 0)
-            break;
+        std::memcpy(&word, bytes + at, sizeof word);
+        return ((word - kOnes * 32) & ~word & kHighBits) != 0;
+    };
+    while (from + 8 <= stop) {
+        if (hasControl(from))
+            return from;
         from += 8;
     }
+    if (from < stop && stop - start >= 8 && !hasControl(stop - 8))
+        return stop;
     return from;
 }
 

@@ -182,6 +182,41 @@ protected:
     std::vector<std::pair<int, std::string>> messages;
 };
 
+// Plain text is skipped a block at a time with the last piece overlapping the
+// one before it: a control byte, a tab or byte 21 at any place of lines of any
+// length is met where it stands.
+TEST_F(LineRulesTest, ABytePlacedAnywhereInARunIsMetWhereItStands)
+{
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (std::size_t n = 1; n <= 40; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string text;
+            for (std::size_t i = 0; i < n; ++i)
+                text += static_cast<char>('A' + (i * 7 + n) % 26);
+            for (const char c : {'\a', '\t', '\x15'}) {
+                std::string line = text;
+                line[at] = c;
+                bytes += line + "\n";
+                if (c == '\a') {
+                    expected.push_back(at == 0 ? line.substr(1) : line.substr(0, at)); // passed over at the start
+                } else if (c == '\t') {
+                    const std::size_t next = (at / 8 + 1) * 8;
+                    expected.push_back(line.substr(0, at) + std::string(next - at, ' ') + line.substr(at + 1));
+                } else {
+                    expected.push_back(line);
+                }
+            }
+        }
+    }
+    CPageSourceFile& lines = Open(bytes);
+    lines.SetMaxPageSize(100000);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(lines.GetLine(static_cast<int>(k % 1000)), 1) << k;
+        ASSERT_EQ(std::string(lines.Text(), lines.TextLength()), expected[k]) << "line " << k;
+    }
+}
+
 TEST_F(LineRulesTest, BlankLineNearThePageEndStartsAPage)
 {
     // hole page lines 90, maximum page size 100, no header test
