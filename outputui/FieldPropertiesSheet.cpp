@@ -8,6 +8,7 @@
 #include "engine/TableField.h"
 #include "outputui/FieldAdvancedPage.h"
 #include "outputui/FieldGeneralPage.h"
+#include "outputui/FormulaPage.h"
 #include "outputui/WhereUsedPage.h"
 #include "schema/ElementTree.h"
 
@@ -60,12 +61,12 @@ bool CountsInternally(const CTableField& field)
     return field.GetType() == kFieldMemo || field.IsFilter() || field.IsMarked();
 }
 
-// The pages a calculated field's definition is edited on come with their
-// own work: until the Formula page (formula fields) and the Lookup page
-// (lookup fields) are there, those fields show their other pages.
-bool HasDefinitionPage(int /*calcKind*/)
+// The page a calculated field's definition is edited on: the Formula page
+// for formula fields. The Lookup page of lookup fields comes with the lookup
+// grid; until it is added below, a lookup field shows its other pages.
+bool HasDefinitionPage(int calcKind)
 {
-    return false;
+    return calcKind == kCalcFormula;
 }
 
 } // namespace
@@ -115,7 +116,7 @@ int CFieldPropertiesSheet::StartPage(int page, const CDisplayField* field, bool 
 
 CFieldPropertiesSheet::CFieldPropertiesSheet(CDisplayField* field, QWidget* parent, int maxWidth, bool showAdvanced,
                                              CReportDB& appFields, CReportDB* fields, int page,
-                                             CElementTree* elements)
+                                             CElementTree* elements, CFormulaEditorServices formulaServices)
     : CHelpPropertySheet(kFieldSheetCaption, parent, StartPage(page, field, showAdvanced, elements)),
       m_field(field), m_app(appFields), m_fields(fields ? fields : &appFields), m_elements(elements)
 {
@@ -148,6 +149,12 @@ CFieldPropertiesSheet::CFieldPropertiesSheet(CDisplayField* field, QWidget* pare
         } else if (title == TitleAdvanced()) {
             m_advanced = new CFieldAdvancedPage(*this);
             AddPage(m_advanced, title);
+        } else if (title == TitleFormula()) {
+            m_formula = new CFieldFormulaPage(*m_field, *m_fields, [this] { return CheckFieldLimits(); }, nullptr,
+                                              std::move(formulaServices));
+            AddPage(m_formula, title);
+        } else if (title == TitleLookup()) {
+            // The Lookup page (CTableLookupPage, 2604) goes here once the lookup grid exists.
         } else if (title == TitleMapping()) {
             m_mapping = new CWhereUsedPage(*this);
             AddPage(m_mapping, title);

@@ -13,6 +13,7 @@
 
 #include "dialogbase/HelpPropertySheet.h"
 #include "outputui/FieldPropertiesMapping.h"
+#include "outputui/FormulaEditor.h"
 
 #include <QString>
 
@@ -25,6 +26,7 @@ namespace tarnwick {
 class CDisplayField;
 class CElementTree;
 class CFieldAdvancedPage;
+class CFieldFormulaPage;
 class CFieldGeneralPage;
 class CReportDB;
 class CWhereUsedPage;
@@ -52,9 +54,10 @@ public:
     // (the trap bar's combined table), the application's when null. page: the
     // page index to open, -1 for the page whose title was used last.
     // elements: the output tree; the Mapping page is shown while it has a root.
+    // formulaServices: what the Formula page's field list asks of the window.
     CFieldPropertiesSheet(CDisplayField* field, QWidget* parent, int maxWidth, bool showAdvanced,
                           CReportDB& appFields, CReportDB* fields = nullptr, int page = -1,
-                          CElementTree* elements = nullptr);
+                          CElementTree* elements = nullptr, CFormulaEditorServices formulaServices = {});
     ~CFieldPropertiesSheet() override;
 
     // 0 when the name is acceptable (it becomes the accepted name), else the
@@ -75,6 +78,7 @@ public:
 
     CFieldGeneralPage* GeneralPage() const { return m_general; }
     CFieldAdvancedPage* AdvancedPage() const { return m_advanced; }
+    CFieldFormulaPage* FormulaPage() const { return m_formula; }
     CWhereUsedPage* MappingPage() const { return m_mapping; }
 
     // What the Mapping page asks of the output tree after OK (empty when the
@@ -115,6 +119,7 @@ private:
 
     CFieldGeneralPage* m_general = nullptr;
     CFieldAdvancedPage* m_advanced = nullptr;
+    CFieldFormulaPage* m_formula = nullptr;
     CWhereUsedPage* m_mapping = nullptr;
     FieldMappingChange m_mappingChange;
 };

@@ -83,7 +83,7 @@ TEST_F(FieldSheetTest, PagesDependOnTheFieldAndTheOutputTree)
     auto calc = CopyOf("Calc");
     EXPECT_EQ(Tabs(*Open(*report, 40, true)), (QStringList{"General", "Advanced"}));
     EXPECT_EQ(Tabs(*Open(*report, 40, false)), (QStringList{"General"}));
-    EXPECT_EQ(Tabs(*Open(*calc, 0, true)), (QStringList{"General"}));
+    EXPECT_EQ(Tabs(*Open(*calc, 0, true)), (QStringList{"General", "Formula"}));
     // An empty output tree has nothing to map to.
     EXPECT_EQ(Tabs(*Open(*report, 40, true, nullptr, -1, &tree)), (QStringList{"General", "Advanced"}));
     tree.InsertElement(CElementNode("orders"), nullptr);
@@ -94,6 +94,7 @@ TEST_F(FieldSheetTest, PagesDependOnTheFieldAndTheOutputTree)
     EXPECT_EQ(GetCurrentHelpContext(), 290u);
     EXPECT_EQ(sheet->GetPage(0)->objectName(), "160");
     EXPECT_EQ(sheet->GetPage(1)->objectName(), "161");
+    EXPECT_EQ(Open(*calc, 0, false)->GetPage(1)->objectName(), "2602");
 }
 
 TEST_F(FieldSheetTest, ANewFormulaFieldIsNamedFromItsStyleAndCaptionedUntitled)
@@ -118,29 +119,38 @@ TEST_F(FieldSheetTest, TheLastPageUsedOpensTheNextSheetWhenItHasThatPage)
     AddReal("Total", 1, 0, 10);
     AddFormula(m_app, "Calc", "1 + 2");
     auto report = CopyOf("Total");
+    auto calc = CopyOf("Calc");
     {
-        auto sheet = Open(*report, 40, true);
+        auto sheet = Open(*calc, 0, false);
         EXPECT_EQ(sheet->GetActiveIndex(), 0);
         ClickTab(*sheet, 1);
         ASSERT_EQ(sheet->GetActiveIndex(), 1);
         ClickCancel(*sheet);
     }
-    EXPECT_EQ(CFieldPropertiesSheet::GetLastPageTitle(), "Advanced");
+    EXPECT_EQ(CFieldPropertiesSheet::GetLastPageTitle(), "Formula");
     {
-        auto sheet = Open(*report, 40, true);
+        auto sheet = Open(*calc, 0, false);
         EXPECT_EQ(sheet->GetActiveIndex(), 1);
+        EXPECT_EQ(sheet->GetActivePage()->objectName(), "2602");
         // Reopening on the page asked no page to be left.
         EXPECT_TRUE(m_messages->boxes().empty());
         ClickOk(*sheet);
+        EXPECT_FALSE(sheet->isVisible());
+    }
+    EXPECT_EQ(CFieldPropertiesSheet::GetLastPageTitle(), "Formula");
+    // A sheet without that page opens on General, and then General is the last page.
+    {
+        auto sheet = Open(*report, 40, true);
+        EXPECT_EQ(sheet->GetActiveIndex(), 0);
+        ClickTab(*sheet, 1);
+        ClickOk(*sheet);
     }
     EXPECT_EQ(CFieldPropertiesSheet::GetLastPageTitle(), "Advanced");
-    // A sheet without that page opens on General; a page asked for wins.
-    auto calc = CopyOf("Calc");
     EXPECT_EQ(Open(*calc, 0, false)->GetActiveIndex(), 0);
+    // A page asked for wins; the title is taken whatever its case.
     EXPECT_EQ(Open(*report, 40, true, nullptr, 0)->GetActiveIndex(), 0);
-    // The title is taken whatever its case.
-    CFieldPropertiesSheet::SetLastPageTitle("ADVANCED");
-    EXPECT_EQ(Open(*report, 40, true)->GetActiveIndex(), 1);
+    CFieldPropertiesSheet::SetLastPageTitle("FORMULA");
+    EXPECT_EQ(Open(*calc, 0, false)->GetActiveIndex(), 1);
 }
 
 // ---- Limits ----------------------------------------------------------------------
