@@ -15,12 +15,16 @@
 #include "inputui/TrapBar.h"
 #include "inputui/TrapFieldUpkeep.h"
 #include "inputui/VerifyDialog.h"
+#include "outputui/FieldGeneralPage.h"
+#include "outputui/FieldPropertiesSheet.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <climits>
@@ -439,6 +443,33 @@ TEST_F(VerifyDialogTest, ButtonsAndTipsFollowTheSideOfTheStop)
     EXPECT_EQ(rightPlus - plus->pos(), QPoint(help->x() - ignore->x(), 0));
     EXPECT_EQ(rightMinus - minus->pos(), QPoint(help->x() - ignore->x(), 0));
     EXPECT_EQ(dialog->objectName(), "CDVerifyProgress");
+}
+
+TEST_F(VerifyDialogTest, EditFieldTellsAnOpenDialogOfTheRename)
+{
+    MakeRecordReport(kEdgeRows, 2);
+    CVerifyDialog* dialog = StartVerify();
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, CVerifyDialog::kIdIgnoreAll);
+    ASSERT_EQ(StopOf(*dialog), (Stop{1, 3, 5, kVerifyLeftEdge, "F2"}));
+    // Edit field on F2 while the dialog waits at its stop.
+    view->SetSelection(1, 1, 3, 3, 6, 7);
+    ASSERT_TRUE(Enabled(reportcmd::kEditField));
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        auto* sheet = qobject_cast<CFieldPropertiesSheet*>(QApplication::activeModalWidget());
+        opened = sheet != nullptr;
+        if (!sheet)
+            return;
+        sheet->findChild<QLineEdit*>(QString::number(kIdFieldName))->setText("Second");
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    view->HandleCommand(reportcmd::kEditField);
+    QApplication::processEvents();
+    ASSERT_TRUE(opened);
+    EXPECT_NE(frame.app.FindField("Second"), nullptr);
+    EXPECT_EQ(dialog->Position().fieldName, "Second");
+    EXPECT_TRUE(dialog->IgnoreLists().Contains(kVerifyRightEdge, "F1"));
 }
 
 TEST_F(VerifyDialogTest, RenamesReachTheStopAndTheIgnoreLists)
