@@ -3,7 +3,9 @@
 // tests can show that number parsing and printing do not follow the process
 // locale. Uses an installed German locale, or compiles one into a temporary
 // folder with localedef when the locale sources are there. Restores the
-// previous locale when it goes away.
+// previous locale, and the locale path it may have set, when it goes away:
+// with LOCPATH left set, every later newlocale of the process (a library
+// loaded by a later test) reads it and keeps a copy that is never freed.
 
 #include "support/TempDir.h"
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 class DecimalCommaLocale {
@@ -23,13 +26,25 @@ public:
             if (tryLocale(name))
                 return;
         if (const char* path = compiledLocaleFolder()) {
+            if (const char* previous = std::getenv("LOCPATH"))
+                m_savedPath = previous;
+            m_pathSet = true;
             ::setenv("LOCPATH", path, 1);
             if (tryLocale("de_DE.UTF-8"))
                 return;
         }
         std::setlocale(LC_ALL, m_saved.c_str());
     }
-    ~DecimalCommaLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    ~DecimalCommaLocale()
+    {
+        std::setlocale(LC_ALL, m_saved.c_str());
+        if (!m_pathSet)
+            return;
+        if (m_savedPath)
+            ::setenv("LOCPATH", m_savedPath->c_str(), 1);
+        else
+            ::unsetenv("LOCPATH");
+    }
     DecimalCommaLocale(const DecimalCommaLocale&) = delete;
     DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
 
@@ -64,5 +79,7 @@ private:
     }
 
     std::string m_saved;
+    std::optional<std::string> m_savedPath;
+    bool m_pathSet = false;
     bool m_active = false;
 };
