@@ -72,6 +72,10 @@ struct CExtractionSession::FieldCut {
     int floatOffset = 0;
     int endAnchor = 0;
     int capture = -1;       // index of the field's capture in the template's plan
+    // A fixed field cut as it stands (no capture, float, ditto or memo): the
+    // bytes of the line copied, the rest of its place in the record blank.
+    bool plain = false;
+    int copied = 0;         // min(width, length)
 };
 
 // The report fields of one template by record line, and the extraction's own
@@ -190,6 +194,9 @@ void CExtractionSession::MakePlans(CPumpContext& context)
         } else {
             plan.reach = std::max(plan.reach, field->GetLine() + 1);
         }
+        cut.plain = cut.capture < 0 && !cut.floating && !cut.ditto && !cut.memo && cut.offset >= 0 && cut.width > 0 &&
+                    cut.recordOffset >= 0 && cut.length > 0;
+        cut.copied = std::min(cut.width, cut.length);
         const size_t line = static_cast<size_t>(std::max(field->GetLine(), 0));
         if (plan.byLine.size() <= line)
             plan.byLine.resize(line + 1);
@@ -271,8 +278,19 @@ void CExtractionSession::FeedLine(CPumpContext& context, int level, int recordLi
     const TemplatePlan& plan = m_plans[static_cast<size_t>(level)];
     if (static_cast<size_t>(recordLine) >= plan.byLine.size())
         return;
-    for (const FieldCut& cut : plan.byLine[static_cast<size_t>(recordLine)])
+    std::string& record = context.RecordBuffer();
+    for (const FieldCut& cut : plan.byLine[static_cast<size_t>(recordLine)]) {
+        // Most fields: their columns lie within the padded line and their
+        // place within the record, so they are copied without further ado.
+        if (cut.plain && static_cast<size_t>(cut.offset) + static_cast<size_t>(cut.width) <= line.size() &&
+            static_cast<size_t>(cut.recordOffset) + static_cast<size_t>(cut.length) <= record.size()) {
+            char* target = record.data() + cut.recordOffset;
+            bytes::Copy(target, line.data() + cut.offset, static_cast<size_t>(cut.copied));
+            bytes::Fill(target + cut.copied, ' ', static_cast<size_t>(cut.length - cut.copied));
+            continue;
+        }
         CutField(context, cut, level, line);
+    }
 }
 
 void CExtractionSession::CaptureVariableFields(int level)
