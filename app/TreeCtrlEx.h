@@ -1,7 +1,8 @@
 #pragma once
-// The base of the program's two trees (elements and templates): expansion to a
-// depth and the searches the frame and the trees share. Each item's data (the
-// template number or the element node) sits in column 0 under Qt::UserRole.
+// The base of the template tree: expansion to a depth and the searches the
+// frame and the tree share. Each item's data (the template number) sits in
+// column 0 under Qt::UserRole. The element tree is a view of the engine's
+// output tree instead (outputui/ElementTreeCtrl).
 
 #include <QTreeWidget>
 

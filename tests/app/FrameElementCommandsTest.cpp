@@ -383,9 +383,7 @@ TEST_F(FrameElementTest, RenameStartsEditingAndTheDocumentTakesTheTrimmedName)
 
 TEST_F(FrameElementTest, CutCopyAndPasteGoToTheTreeWithTheFocus)
 {
-    // The Report tab shows, but the focus in the tree copies the element.
-    f.frame->SwitchMode(0, 0);
-    f.frame->SwitchMode(1, 0);
+    // The focus in the tree: Copy copies the element, not report text.
     select(line);
     ASSERT_TRUE(run(cmd::kCopy));
     const QMimeData* data = QApplication::clipboard()->mimeData();

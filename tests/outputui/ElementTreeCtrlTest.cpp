@@ -285,3 +285,37 @@ TEST(ElementTreeFit, ExpandsAsDeepAsFiftyItemsShow)
     CElementTree empty;
     EXPECT_EQ(CElementTreeCtrl::FitDepth(empty), -1);
 }
+
+TEST(ElementTreeDrop, ABranchDroppedTooDeepStaysWithAMessage)
+{
+    ShownTree shown;
+    // A chain down to the deepest level; B (with B1) beside the chain's last
+    // element but one, T under it at the deepest level.
+    CElementTreeItem* above = shown.add(nullptr, "root");
+    while (above->GetDepth() < kMaxElementDepth - 4)
+        above = shown.add(above, "e");
+    CElementTreeItem* last = shown.add(above, "last");
+    CElementTreeItem* target = shown.add(shown.add(last, "t0"), "t");
+    ASSERT_EQ(target->GetDepth(), kMaxElementDepth - 1);
+    CElementTreeItem* branch = shown.add(above, "b");
+    shown.add(branch, "b1");
+    shown.ctrl.setIndentation(0); // every row within the view's width
+    shown.ctrl.ExpandAll(-1);
+    shown.ctrl.scrollTo(shown.ctrl.IndexOf(last), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+
+    shown.drag(branch, target);
+    EXPECT_EQ(branch->GetParent(), above);
+    EXPECT_EQ(target->GetChildCount(), 0);
+    ASSERT_EQ(shown.messages->boxes().size(), 1u);
+    EXPECT_EQ(shown.messages->boxes().front().stringId, 1470u);
+    EXPECT_EQ(shown.frame.changes, 0);
+
+    // A single element fits there.
+    CElementTreeItem* single = shown.add(above, "s");
+    shown.ctrl.scrollTo(shown.ctrl.IndexOf(last), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    shown.drag(single, target);
+    EXPECT_EQ(single->GetParent(), target->GetParent());
+    EXPECT_EQ(shown.frame.changes, 1);
+}
