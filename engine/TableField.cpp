@@ -507,25 +507,6 @@ bool CRealField::CachesIn(const IFieldContext& context) const
     return !context.HasRecordBuffer();
 }
 
-bool CRealField::ReadRecordCell(const IFieldContext& context, RecordCell& out, std::string& scratch) const
-{
-    if (GetType() == kFieldMemo) {
-        out.kind = RecordCell::Kind::Text;
-        out.text = m_memo;
-        return true;
-    }
-    // Read in place where the context allows it: this runs for every field
-    // of every record a build stores.
-    std::string_view view;
-    if (!context.GetRecordView(m_recordOffset, GetDataLength(), view)) {
-        if (!context.GetRecordText(m_recordOffset, GetDataLength(), scratch))
-            return false;
-        view = scratch;
-    }
-    out = ConvertRecordCell(view, GetType(), GetLength(), GetDecimals());
-    return true;
-}
-
 bool CRealField::ReadRecord(Variant& out, IFieldContext& context) const
 {
     RecordCell cell;

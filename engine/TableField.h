@@ -4,6 +4,7 @@
 // address) and CRealField the field cut from report lines.
 
 #include "core/Variant.h"
+#include "engine/FieldContext.h"
 #include "engine/LevelTypes.h"
 #include "engine/VariableInfo.h"
 
@@ -15,7 +16,6 @@
 namespace tarnwick {
 
 class CParseContext;
-class IFieldContext;
 
 // ---- Field types ----
 
@@ -255,7 +255,24 @@ public:
     // The value of the record being loaded as Evaluate gives it in a context
     // with a record buffer, as a cell: a text cell views the context's record,
     // the field's memo value or scratch. False when the record cannot be read.
-    bool ReadRecordCell(const IFieldContext& context, RecordCell& out, std::string& scratch) const;
+    // Inline: this runs for every field of every record a build stores.
+    bool ReadRecordCell(const IFieldContext& context, RecordCell& out, std::string& scratch) const
+    {
+        if (GetType() == kFieldMemo) {
+            out.kind = RecordCell::Kind::Text;
+            out.text = m_memo;
+            return true;
+        }
+        // Read in place where the context allows it.
+        std::string_view view;
+        if (!context.GetRecordView(m_recordOffset, GetDataLength(), view)) {
+            if (!context.GetRecordText(m_recordOffset, GetDataLength(), scratch))
+                return false;
+            view = scratch;
+        }
+        out = ConvertRecordCell(view, GetType(), GetLength(), GetDecimals());
+        return true;
+    }
 
 private:
     // The value of the record being loaded, from the context's record buffer.
