@@ -104,6 +104,27 @@ const QKeySequence kTrapBarKeys[] = {
     QKeySequence(Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), QKeySequence(Qt::Key_F3),
     QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6)};
 
+// The keys of a command in the main table: its own, and for the clipboard
+// commands the older keys as well (Ctrl+Insert, Shift+Delete, Shift+Insert).
+QList<QKeySequence> MainKeysOf(const CommandInfo& info)
+{
+    QList<QKeySequence> keys{QKeySequence(QString::fromUtf8(info.shortcut))};
+    switch (info.id) {
+    case cmd::kCopy:
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        break;
+    case cmd::kCut:
+        keys.append(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+        break;
+    case cmd::kPaste:
+        keys.append(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+        break;
+    default:
+        break;
+    }
+    return keys;
+}
+
 } // namespace
 
 class CMainFrame::ReportViewFrame : public IReportViewFrame {
@@ -303,7 +324,7 @@ void CMainFrame::createActions()
         action->setObjectName(QString::number(info.id));
         action->setData(info.id);
         if (*info.shortcut)
-            action->setShortcut(QKeySequence(QString::fromUtf8(info.shortcut)));
+            action->setShortcuts(MainKeysOf(info));
         action->setStatusTip(QString::fromUtf8(info.prompt));
         action->setToolTip(QString::fromUtf8(info.prompt));
         if (*info.icon) {
@@ -727,7 +748,7 @@ bool CMainFrame::LoadAccelTable(const std::string& name)
         const QKeySequence key(QString::fromUtf8(info.shortcut));
         const bool kept = !trapBar || std::find(std::begin(kTrapBarKeys), std::end(kTrapBarKeys), key)
                                           != std::end(kTrapBarKeys);
-        m_actions.at(info.id)->setShortcut(kept ? key : QKeySequence());
+        m_actions.at(info.id)->setShortcuts(kept ? MainKeysOf(info) : QList<QKeySequence>());
     }
     m_accelTable = name;
     // The table changes as the trap bar opens or closes: what it enables changes too.

@@ -383,6 +383,11 @@ TEST_F(FrameElementTest, RenameStartsEditingAndTheDocumentTakesTheTrimmedName)
 
 TEST_F(FrameElementTest, CutCopyAndPasteGoToTheTreeWithTheFocus)
 {
+    // The older clipboard keys work too.
+    EXPECT_TRUE(f.frame->Action(cmd::kCopy)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Insert)));
+    EXPECT_TRUE(f.frame->Action(cmd::kCut)->shortcuts().contains(QKeySequence(Qt::SHIFT | Qt::Key_Delete)));
+    EXPECT_TRUE(f.frame->Action(cmd::kPaste)->shortcuts().contains(QKeySequence(Qt::SHIFT | Qt::Key_Insert)));
+
     // The focus in the tree: Copy copies the element, not report text.
     select(line);
     ASSERT_TRUE(run(cmd::kCopy));
