@@ -85,8 +85,12 @@ inline constexpr char kFloatingFieldText[] = "FloatingFieldText";
 inline constexpr char kFloatingFieldBackground[] = "FloatingFieldBackground";
 inline constexpr char kVariableFieldText[] = "VariableFieldText";
 inline constexpr char kVariableFieldBackground[] = "VariableFieldBackground";
-// Section "Colors": entries of check-box lists that are not valid.
+// Section "Colors": entries of check-box lists that are not valid, and
+// characters the expression control's scanner does not know.
 inline constexpr char kInvalidText[] = "InvalidText";
+// Section "Colors": the expression control's functions and comments.
+inline constexpr char kExpressionFunctions[] = "Functions";
+inline constexpr char kExpressionComments[] = "Comments";
 // Section "Settings": installed families that suit a report though they do not
 // call themselves fixed-pitch.
 inline constexpr char kFixedFonts[] = "FixedFonts";

@@ -13,12 +13,6 @@
 
 namespace tarnwick {
 
-namespace keys {
-// Section "Colors": the expression control's colours.
-inline constexpr char kExpressionFunctions[] = "Functions";
-inline constexpr char kExpressionComments[] = "Comments";
-} // namespace keys
-
 struct ExpressionColors {
     QColor plain;
     QColor invalid;
