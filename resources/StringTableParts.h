@@ -25,10 +25,30 @@ StringTablePart OutputStrings();
 StringTablePart TreeStrings();
 // The formula and filter editors and the function help.
 StringTablePart FormulaStrings();
+// The Export XML, overwrite, output options and folder dialogs.
+StringTablePart ExportStrings();
+// The XML preview and its file series.
+StringTablePart PreviewStrings();
+// Finding text in the views and searching element and attribute names.
+StringTablePart FindStrings();
+// The element property pane and the mapping analysis.
+StringTablePart PaneStrings();
+// Lookup tables of calculated fields.
+StringTablePart LookupStrings();
+// The address block list and wizard.
+StringTablePart AddressStrings();
+// The table view, its commands and its field style dialogs.
+StringTablePart TableStrings();
+// The calculated-field and object list dialogs.
+StringTablePart ListStrings();
+// The template property pane and the template context dialog.
+StringTablePart TemplatePaneStrings();
 
-inline std::array<StringTablePart, 6> StringTableParts()
+inline std::array<StringTablePart, 15> StringTableParts()
 {
-    return {CoreStrings(), InputStrings(), FieldStrings(), OutputStrings(), TreeStrings(), FormulaStrings()};
+    return {CoreStrings(),    InputStrings(),   FieldStrings(), OutputStrings(), TreeStrings(),
+            FormulaStrings(), ExportStrings(),  PreviewStrings(), FindStrings(), PaneStrings(),
+            LookupStrings(),  AddressStrings(), TableStrings(),   ListStrings(), TemplatePaneStrings()};
 }
 
 } // namespace resources
