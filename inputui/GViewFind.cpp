@@ -1,15 +1,22 @@
 // Finding text in the report view: from the column after the selection (or
 // before it, upwards), line by line through the cached pages, then on through
 // the page source. A found text becomes the selection, shown four rows above
-// the bottom of the window.
+// the bottom of the window. The report view answers the find dialog here:
+// Find Next runs under the find progress window.
 
 #include "inputui/GViewWnd.h"
 
+#include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
+#include "core/Messages.h"
+#include "core/PathUtils.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/FindDialog.h"
+#include "dialogbase/FindProgressDlg.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
+#include "engine/ProcessObjects.h"
 
 #include <algorithm>
 
@@ -102,6 +109,12 @@ bool ScanPage(const PlPage& page, std::string_view text, bool down, bool matchCa
     return false;
 }
 
+// FindWithProgress's answers.
+constexpr int kFound = 6;
+constexpr int kNotFound = 7;
+constexpr unsigned kSearchingText = 70; // "Searching "
+constexpr int kProgressNameChars = 25;
+
 } // namespace
 
 bool CGViewWnd::FindText(const std::string& text, bool down, bool matchCase, bool enabled)
@@ -169,6 +182,45 @@ bool CGViewWnd::FindText(const std::string& text, bool down, bool matchCase, boo
     ShowPosition(spot.page, spot.line, spot.column, static_cast<int>(text.size()), true, 4);
     ShowSelectionStatus();
     return true;
+}
+
+bool CGViewWnd::CanFind() const
+{
+    return HasReport();
+}
+
+void CGViewWnd::RestartSearch()
+{
+    // With no selection the next search starts at page 1, line 1.
+    ClearSelection();
+}
+
+void CGViewWnd::DoFindNext()
+{
+    // A cancelled search ends as one that found nothing.
+    FinishFind(FindWithProgress() == kFound, false);
+}
+
+int CGViewWnd::FindWithProgress(std::function<std::int64_t()> clock)
+{
+    const COV_FIND_STATE& state = GetFindState();
+    std::string name;
+    if (CExtFileList* list = FileList())
+        name = list->GetFirstFileName().value_or(std::string());
+    AbbreviatePath(name, kProgressNameChars);
+    bool found = false;
+    {
+        CFindProgressDlg progress(this, std::move(clock));
+        progress.SetText(LoadResString(kSearchingText) + name);
+        found = FindText(state.findText, state.searchDown, state.matchCase, true);
+        progress.hide();
+    }
+    return found ? kFound : kNotFound;
+}
+
+void CGViewWnd::DestroyFindReplaceDialog()
+{
+    tarnwick::DestroyFindReplaceDialog();
 }
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 // onto at most 30000 units.
 
 #include "core/ReportServices.h"
+#include "dialogbase/FindTarget.h"
 #include "engine/PelicorDoc.h"
 #include "engine/SelectionBox.h"
 #include "inputui/TrapBarHost.h"
@@ -59,7 +60,7 @@ enum ScrollCode {
     SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8
 };
 
-class CGViewWnd : public QAbstractScrollArea, public IReportView, public ITrapBarHost {
+class CGViewWnd : public QAbstractScrollArea, public IReportView, public ITrapBarHost, public IFindTarget {
     Q_OBJECT
 public:
     // The report document is made when none exists (and then owned by the view).
@@ -72,7 +73,7 @@ public:
     void ShowPosition(int page, int line, int column, int length, bool keepLine, int offset) override;
     void SetScrollBarPosition(int position) override;
     CReportDB* GetReportDB() override;
-    void DestroyFindReplaceDialog() override {}
+    void DestroyFindReplaceDialog() override;
     void SetWaitCursor(bool on) override;
 
     void OnInitialUpdate();
@@ -125,6 +126,15 @@ public:
     void OnResizeFontToWidth(); // 9368
     void ShowSelectionStatus();
     bool FindText(const std::string& text, bool down, bool matchCase, bool enabled = true);
+
+    // ---- Find in the report (GViewFind.cpp) ----
+    unsigned FindTitleId() const override { return kFindTitleReport; }
+    bool CanFind() const override;
+    void DoFindNext() override;
+    void RestartSearch() override;
+    // FindText with the find state's text, case and direction under the find
+    // progress window (its clock given by tests): 6 when found, 7 when not.
+    int FindWithProgress(std::function<std::int64_t()> clock = {});
     // Applies a view font of the face and size, as the font commands do.
     void ApplyFont(const QString& face, int points);
 

@@ -7,8 +7,13 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kRows[] = {
+    {64, "Find in Table"},
+    {65, "Find in Report"},
+    {67, "Find in Browser"},
+    {70, "Searching "},
+    {211, "Full path of matching elements and attributes"},
+};
 
 } // namespace
 

@@ -1,0 +1,186 @@
+#include "dialogbase/FindProgressDlg.h"
+
+#include "buildengine/BuildProgress.h"
+#include "core/Messages.h"
+#include "core/Win1252.h"
+#include "dialogbase/DialogIds.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QWindow>
+
+#include <chrono>
+
+namespace tarnwick {
+
+struct CFindProgressDlg::HeldEvent {
+    QPointer<QObject> receiver;
+    std::unique_ptr<CBuildProgressEvent> event;
+};
+
+namespace {
+
+// Keyboard, mouse and other direct user input, which the user aims at a window.
+bool IsUserInput(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    case QEvent::Close:
+        // The close box of another window is input too; the program's own closes are not.
+        return event.spontaneous();
+    default:
+        return false;
+    }
+}
+
+constexpr std::int64_t kShowAfterSeconds = 3;
+
+} // namespace
+
+std::int64_t CFindProgressDlg::SteadySeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+CFindProgressDlg::CFindProgressDlg(QWidget* parent, Clock clock)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_clock(clock ? std::move(clock) : Clock(&SteadySeconds))
+{
+    setObjectName(QStringLiteral("FINDPROGRESS"));
+    setFixedSize(250, 80);
+    auto* icon = new QLabel(this);
+    icon->setObjectName(ControlName(findprogressid::kIcon));
+    icon->setGeometry(10, 10, 32, 32);
+    const QIcon findIcon =
+        QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    icon->setPixmap(findIcon.pixmap(32, 32));
+    m_text = new QLabel(this);
+    m_text->setObjectName(ControlName(findprogressid::kText));
+    m_text->setGeometry(50, 10, 190, 32);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(ControlName(findprogressid::kCancel));
+    cancel->setGeometry(87, 48, 75, 24);
+    connect(cancel, &QPushButton::clicked, this, &CFindProgressDlg::reject);
+
+    m_start = m_clock();
+    m_previous = GetFindProgress();
+    SetFindProgress(this);
+    qApp->installEventFilter(this);
+}
+
+CFindProgressDlg::~CFindProgressDlg()
+{
+    qApp->removeEventFilter(this);
+    SetFindProgress(m_previous);
+    // The completions held back while the search ran go out now, in order,
+    // to be handled once the searcher has let go of the page lock.
+    for (HeldEvent& held : m_held)
+        if (held.receiver)
+            QCoreApplication::postEvent(held.receiver, held.event.release());
+}
+
+void CFindProgressDlg::SetText(const std::string& text)
+{
+    if (!text.empty())
+        m_text->setText(cp1252::toQString(text));
+}
+
+void CFindProgressDlg::SetTextById(unsigned id)
+{
+    SetText(LoadResString(id));
+}
+
+QString CFindProgressDlg::Text() const
+{
+    return m_text->text();
+}
+
+void CFindProgressDlg::PumpMessages()
+{
+    QWidget* mainWindow = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!mainWindow || !mainWindow->isMinimized()) {
+        if (!isVisible() && m_clock() - m_start > kShowAfterSeconds) {
+            if (mainWindow)
+                move(mainWindow->geometry().center() - rect().center());
+            show();
+            raise();
+            activateWindow();
+        }
+    } else if (isVisible()) {
+        hide();
+    }
+    // Paints, timers and this window's input; the filter keeps the rest out.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CFindProgressDlg::reject()
+{
+    // Esc and Cancel stop the search; the window stays until the searcher deletes it.
+    m_cancelled = true;
+}
+
+bool CFindProgressDlg::IsOwnObject(QObject* object) const
+{
+    if (auto* widget = qobject_cast<QWidget*>(object))
+        return widget == this || isAncestorOf(widget);
+    if (auto* window = qobject_cast<QWindow*>(object))
+        return window == windowHandle();
+    return false;
+}
+
+bool CFindProgressDlg::HoldBuildEvent(QObject* receiver, QEvent* event)
+{
+    const auto* progress = static_cast<CBuildProgressEvent*>(event);
+    bool holding = false;
+    for (const HeldEvent& held : m_held)
+        holding = holding || held.receiver == receiver;
+    // Once a completion waits, later news of the same job waits behind it.
+    if (!holding && progress->Code() != BUILD_DONE && progress->Code() != BUILD_FAILED)
+        return false;
+    m_held.push_back({receiver, std::make_unique<CBuildProgressEvent>(static_cast<int>(event->type()),
+                                                                      progress->Code(), progress->Argument(),
+                                                                      progress->Text())});
+    return true;
+}
+
+bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
+        return HoldBuildEvent(watched, event);
+    if (IsUserInput(*event) && !IsOwnObject(watched)) {
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+} // namespace tarnwick
