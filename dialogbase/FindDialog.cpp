@@ -153,9 +153,10 @@ void CObFindReplaceDialog::showEvent(QShowEvent* event)
 
 void CObFindReplaceDialog::closeEvent(QCloseEvent* event)
 {
-    QDialog::closeEvent(event);
-    // An ending dialog is no longer the open one, though its object goes later.
-    if (event->isAccepted() && GetFindState().findDialog == this)
+    // Ends the modeless dialog (the dialog base would ask reject again). An
+    // ending dialog is no longer the open one, though its object goes later.
+    event->accept();
+    if (GetFindState().findDialog == this)
         GetFindState().findDialog = nullptr;
 }
 
