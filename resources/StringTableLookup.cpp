@@ -7,8 +7,17 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kLookupStrings[] = {
+    {1376, "No input field has been chosen for this lookup field. Choose an input field from the drop down list."},
+    {1377, "Invalid input value. The given value cannot be converted into the data type of the input field."},
+    {1378, "Duplicate input value. Input values in a lookup must be unique."},
+    {1379, "Invalid output value. The given value cannot be converted into the data type of the output field."},
+    {1389, "A lookup table takes at most %d rows at a time. The rows beyond that were left out."},
+    {2070, "Input Value"},
+    {2071, "Output Value"},
+};
+
+constexpr std::span<const StringRow> kRows{kLookupStrings};
 
 } // namespace
 
