@@ -7,11 +7,24 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kAddressStrings[] = {
+    {1383, "No postal code formats have been chosen. Please select at least one expected format."},
+    {1384, "No input fields have been chosen for this address block."},
+    {1385, "Too many input fields have been chosen for this address block. At most 12 input fields are allowed."},
+    {1386, "No output fields have been chosen for this address block."},
+    {1388, "Input fields for this address block are missing or not defined. See the \"Input Fields\" tab."},
+    {2093, "*** INVALID OBJECT ***\r\nPress 'Edit' to examine the object and make changes to fix the problem.\r\n\r\n"},
+    {3018, "Move Up"},
+    {3019, "Move Down"},
+    {3020, "Remove"},
+    {3090, "Address Block Properties - "},
+    {3091, "Address Blocks"},
+    {3092, "&Address Blocks"},
+    {5033, "Field"},
+};
 
 } // namespace
 
-StringTablePart AddressStrings() { return kRows; }
+StringTablePart AddressStrings() { return kAddressStrings; }
 
 } // namespace resources
