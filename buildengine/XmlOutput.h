@@ -63,6 +63,35 @@ public:
     // be built or the way holds levels that no set holds together.
     bool GetTemplatesForNode(const CVirtualTreeNode* node, std::vector<int>& out);
 
+    // ---- The mapping analysis (build switch clear; AnalysisEntryPoints.cpp) ----
+    // Connects the embedded client, collects the used levels, builds the
+    // template sets counting every used level and collects the repeating
+    // nodes. False when the client cannot connect or no set can be built.
+    bool PrepareForAnalysis();
+    // Counts the rows of every used template into the row-count map
+    // (filtered rows where a filter is in effect); the names of those
+    // without rows, in level order. False when a count fails.
+    bool CountTemplateRows(std::vector<std::string>& zeroRecordTemplates);
+    // The zero-rows test: every used root template counts 0 rows.
+    bool AllRootTemplatesEmpty() const;
+    // Repetition keys that more than one element uses: "template.path, path"
+    // for an "Each Occurrence" key, "template\field.path, path" for a
+    // "Distinct Values" key; none set when the tree repeats nowhere.
+    void CollectSharedRepetitions(std::vector<std::string>& templates, std::vector<std::string>& fields,
+                                  bool& none) const;
+    // The tree check in list mode: "template to element" and
+    // "template:field to element" for paths that no template set holds.
+    void CheckMappingsAsLists(std::vector<std::string>& templates, std::vector<std::string>& fields);
+    // Bottom trigger nodes whose trigger template lies in more than one
+    // set: their names and those of their ancestors, each once.
+    void CollectMoreRepetitionsNeeded(std::vector<std::string>& names) const;
+    // "template in element" for every repetition on a one-to-one template.
+    void ListOneToOneRepetitions(std::vector<std::string>& entries) const;
+    // "template.path" for every repeating element with fewer records than
+    // the nearest repeating element above it (the root counting 1 when it
+    // does not repeat). Needs the row counts.
+    void CheckRecordCounts(std::vector<std::string>& entries);
+
 private:
     struct RowItem {
         std::uint8_t set = 0; // rowset index
@@ -106,6 +135,10 @@ private:
     bool CloseFile();
     void DiscardFile();
     bool IsRepeatingNode(const CVirtualTreeNode* node) const;
+    // Occurrences of a repeating element: rows of its template, or distinct
+    // values of its key fields; false when they cannot be counted.
+    bool CountOccurrences(const CVirtualTreeNode* node, long long& count);
+    void CheckRecordCounts(CVirtualTreeNode* node, long long above, std::vector<std::string>& entries);
 
     CXMLContext& m_context;
     CVirtualTree& m_tree;
