@@ -7,8 +7,14 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kTable[] = {
+    {212, "Name"},
+    {213, "Source"},
+    {242, "Okay to delete attribute \"%s\"?"},
+    {410, "Attributes"},
+};
+
+constexpr std::span<const StringRow> kRows{kTable};
 
 } // namespace
 
