@@ -10,6 +10,7 @@
 #include "app/MainView.h"
 #include "app/TreeBar.h"
 #include "browsercontrol/BtBrowserWnd.h"
+#include "buildengine/MappingAnalysis.h"
 #include "outputui/ElementClipboard.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/ElementTreeModel.h"
@@ -434,10 +435,39 @@ TEST_F(FrameElementTest, APageLinkSelectsTheNumberedSibling)
     EXPECT_EQ(tree().SelectedItem(), line);
 }
 
+TEST_F(FrameElementTest, TheAnalysisPagesLinksReachEveryRepeatedSibling)
+{
+    // Three unmapped line elements under order: the analysis names them as
+    // its links do, and each link selects its own element.
+    CElementNode unmapped("line");
+    unmapped.SetTrigger(kTriggerUnmapped, -1);
+    line->GetNode().SetTrigger(kTriggerUnmapped, -1);
+    f.elements.InsertElement(unmapped, order);
+    f.elements.InsertElement(unmapped, order);
+    CAnalysisLists lists;
+    CollectAnalysis(*orders, "orders", &f.fields, lists);
+    const std::vector<const CElementTreeItem*> lines = {line, order->GetChild(2), order->GetChild(3)};
+    std::vector<std::string> linePaths;
+    for (const std::string& path : lists.unmapped)
+        if (path.rfind("orders/order/line", 0) == 0)
+            linePaths.push_back(path);
+    ASSERT_EQ(linePaths, (std::vector<std::string>{"orders/order/line", "orders/order/line(2)", "orders/order/line(3)"}));
+    f.frame->SwitchMode(0, 0);
+    for (size_t i = 0; i < linePaths.size(); ++i) {
+        SCOPED_TRACE(linePaths[i]);
+        tree().SelectItem(nullptr);
+        f.frame->OnBrowserHyperlink(brightel::kHyperlinkElement, linePaths[i]);
+        EXPECT_EQ(f.frame->Mode(), 1);
+        EXPECT_EQ(tree().SelectedItem(), lines[i]);
+    }
+}
+
 TEST(FrameElementStrings, EveryTextTheElementSideLoadsExists)
 {
     // A missing confirmation would let a delete go ahead unasked.
-    for (unsigned id : {207u, 219u, 220u, 221u, 222u, 445u, 470u, 1217u, 1410u, 1470u, 32889u})
+    // The window's questions and captions, the tree's messages and hint, the schema log's headings.
+    for (unsigned id : {207u, 219u, 220u, 221u, 222u, 248u, 445u, 470u, 910u, 911u, 912u, 913u, 914u, 915u, 1217u,
+                        1410u, 1470u, 32889u})
         EXPECT_FALSE(LoadResString(id).empty()) << id;
 }
 
