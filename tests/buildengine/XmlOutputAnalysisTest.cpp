@@ -96,6 +96,23 @@ protected:
         return testsupport::readFile(path);
     }
 
+    // Every element's name, trigger and data items with their sources, and
+    // whether a writer's tree still points at it.
+    std::string Mapping() const
+    {
+        std::string text;
+        elements.ForEachItem([&](CElementTreeItem& item) {
+            const CElementNode& node = item.GetNode();
+            text += node.GetName() + "/" + std::to_string(node.GetTriggerMode()) +
+                    (node.GetVirtualNode() ? "/linked" : "") + ":";
+            for (const auto& datum : node.GetDatums())
+                text += datum->GetName() + "=" + std::to_string(datum->GetLevel()) + datum->GetFieldName() +
+                        datum->GetStaticValue() + ",";
+            text += "\n";
+        });
+        return text;
+    }
+
     // The tables built as a finished build job leaves them: up to date.
     bool Build()
     {
@@ -239,7 +256,9 @@ TEST_F(XmlOutputAnalysisTest, TheWritersChecksReadTheirResults)
         files.CloseAll();
         c.arrange();
         ASSERT_TRUE(Build());
+        const std::string before = Mapping();
         const std::string page = Analyse();
+        EXPECT_EQ(Mapping(), before) << "the checks run on a copy";
         for (const std::string& fragment : c.expected)
             EXPECT_TRUE(Has(page, fragment)) << fragment << "\n---\n" << page;
         EXPECT_TRUE(Has(page, "<li>Input/Output Tests: " + std::string(c.inputOutput) + "</li>\r\n<li>Table Tests: " +
