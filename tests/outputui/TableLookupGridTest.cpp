@@ -1,0 +1,352 @@
+// The lookup table grid: cells checked against their column's type when an
+// edit is stored (characters without a Windows-1252 byte refused with the
+// column's message), duplicates found by the table check with and without
+// case, the title-click sort with the input as second key, the paste of
+// tab-separated lines at the current cell, and the bound on its rows.
+
+#include "core/Messages.h"
+#include "core/RecordingMessageService.h"
+#include "core/SettingsKeys.h"
+#include "core/Win1252.h"
+#include "engine/LookupField.h"
+#include "engine/TableField.h"
+#include "outputui/TableLookupGrid.h"
+#include "outputui/TableLookupValues.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+class TableLookupGridTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearLayout();
+        m_previous = SetMessageService(m_messages);
+    }
+    void TearDown() override
+    {
+        m_grid.reset();
+        SetMessageService(m_previous);
+        ClearLayout();
+    }
+    static void ClearLayout()
+    {
+        for (const char* name : {"TableLookupTitleLines", "TableLookupDataLines", "TableLookupColumnWidths"})
+            settings::remove(keys::kSettings, name);
+    }
+
+    // A shown grid whose input column has the type of inputType and whose
+    // output column that of outputType, with the given rows.
+    CTableLookupGrid& MakeGrid(int inputType, int outputType,
+                               const std::vector<std::pair<std::string, std::string>>& rows = {})
+    {
+        m_grid = std::make_unique<CTableLookupGrid>();
+        m_grid->resize(400, 300);
+        m_grid->Initialize();
+        m_input = std::make_unique<CRealField>("In", inputType, 20, 2, true, 1, 0, 0, 20, nullptr, false, nullptr,
+                                               false);
+        m_lookup = std::make_unique<CLookupField>("Out", outputType, 20, 2, true);
+        m_grid->SetColumnTypes(m_input.get(), m_lookup.get());
+        std::vector<std::string> inputs, outputs;
+        for (const auto& [input, output] : rows) {
+            inputs.push_back(input);
+            outputs.push_back(output);
+        }
+        m_grid->AppendRows(&inputs, &outputs);
+        m_grid->show();
+        QApplication::processEvents();
+        return *m_grid;
+    }
+
+    std::vector<std::pair<std::string, std::string>> Rows() const
+    {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int row = 1; row <= m_grid->GetRowCount(); ++row)
+            rows.emplace_back(m_grid->GetCellText(row, 1), m_grid->GetCellText(row, 2));
+        return rows;
+    }
+
+    std::vector<unsigned> MessageIds() const
+    {
+        std::vector<unsigned> ids;
+        for (const auto& box : m_messages->boxes())
+            ids.push_back(box.stringId);
+        return ids;
+    }
+
+    // Types text into a cell through the grid's editor and presses Enter.
+    void TypeInto(int row, int column, const QString& text)
+    {
+        const QModelIndex index = m_grid->Model().index(row - 1, column - 1);
+        m_grid->setCurrentIndex(index);
+        m_grid->edit(index);
+        QApplication::processEvents();
+        auto* editor = m_grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    void ClickTitle(int column)
+    {
+        QHeaderView* header = m_grid->horizontalHeader();
+        const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QApplication::processEvents();
+    }
+
+    std::shared_ptr<RecordingMessageService> m_messages = std::make_shared<RecordingMessageService>();
+    std::shared_ptr<IMessageService> m_previous;
+    std::unique_ptr<CTableLookupGrid> m_grid;
+    std::unique_ptr<CRealField> m_input;
+    std::unique_ptr<CLookupField> m_lookup;
+};
+
+TEST_F(TableLookupGridTest, TitlesNameTheColumnTypes)
+{
+    CTableLookupGrid& grid = MakeGrid(kFieldNumeric, kFieldCharacter);
+    const QStandardItemModel& model = grid.Model();
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Input Value (Numeric)"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Output Value (Character)"));
+    grid.SetColumnTypes(nullptr, nullptr);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Input Value"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Output Value"));
+}
+
+struct TypedCase {
+    const char* name;
+    int inputType;
+    int outputType;
+    int column;
+    QString text;
+    bool stored;
+    unsigned message; // 0: none
+};
+
+class TableLookupTypedCell : public TableLookupGridTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TableLookupTypedCell, IsStoredOnlyWhenItConverts)
+{
+    const TypedCase& c = GetParam();
+    MakeGrid(c.inputType, c.outputType, {{"1", "old"}});
+    const std::string before = m_grid->GetCellText(1, c.column);
+    TypeInto(1, c.column, c.text);
+    if (c.stored) {
+        EXPECT_EQ(cp1252::toQString(m_grid->GetCellText(1, c.column)), c.text);
+        EXPECT_FALSE(m_grid->IsErrorCell(1, c.column));
+    } else {
+        EXPECT_EQ(m_grid->GetCellText(1, c.column), before);
+        EXPECT_EQ(m_grid->currentIndex(), m_grid->Model().index(0, c.column - 1));
+    }
+    EXPECT_EQ(MessageIds(), c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableLookupTypedCell,
+    testing::Values(TypedCase{"NumberInput", kFieldNumeric, kFieldCharacter, 1, QStringLiteral("42.5"), true, 0},
+                    TypedCase{"TextInNumberInput", kFieldNumeric, kFieldCharacter, 1, QStringLiteral("abc"), false,
+                              1377},
+                    TypedCase{"BlankInput", kFieldNumeric, kFieldCharacter, 1, QStringLiteral("   "), true, 0},
+                    TypedCase{"TextInNumberOutput", kFieldCharacter, kFieldNumeric, 2, QStringLiteral("x"), false,
+                              1379},
+                    TypedCase{"EmptyNumberOutput", kFieldCharacter, kFieldNumeric, 2, QString(), false, 1379},
+                    TypedCase{"DateInput", kFieldDate, kFieldCharacter, 1, QStringLiteral("03/15/2024"), true, 0},
+                    TypedCase{"BadDateInput", kFieldDate, kFieldCharacter, 1, QStringLiteral("13/45/2024"), false,
+                              1377},
+                    // Characters that Windows-1252 has no byte for.
+                    TypedCase{"OmegaInput", kFieldCharacter, kFieldCharacter, 1, QStringLiteral(u"\u03A9hm"), false,
+                              1377},
+                    TypedCase{"OmegaOutput", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"x\u2192y"), false,
+                              1379},
+                    TypedCase{"EuroIsWin1252", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"5 \u20AC"), true,
+                              0}),
+    [](const testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TableLookupGridTest, CellsThatDoNotConvertShowInTheErrorColour)
+{
+    CTableLookupGrid& grid = MakeGrid(kFieldNumeric, kFieldNumeric, {{"1", "2"}, {"x", "3"}, {"4", "y"}, {"", "z"}});
+    EXPECT_FALSE(grid.IsErrorCell(1, 1));
+    EXPECT_FALSE(grid.IsErrorCell(1, 2));
+    EXPECT_TRUE(grid.IsErrorCell(2, 1));
+    EXPECT_TRUE(grid.IsErrorCell(3, 2));
+    // A row without an input is not a row of the table.
+    grid.ColourRows();
+    EXPECT_FALSE(grid.IsErrorCell(4, 2));
+    EXPECT_EQ(grid.Model().item(1, 0)->foreground().color(), QColor(255, 0, 0));
+    // The input's type changes: "x" is a good character input now.
+    m_input->SetType(kFieldCharacter);
+    grid.SetColumnTypes(m_input.get(), m_lookup.get());
+    EXPECT_FALSE(grid.IsErrorCell(2, 1));
+}
+
+struct ValidateCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool ignoreCase;
+    unsigned message; // 0: the table passes
+    int row;
+    int column;
+};
+
+class TableLookupValidate : public TableLookupGridTest, public testing::WithParamInterface<ValidateCase> {};
+
+TEST_P(TableLookupValidate, ReportsTheFirstProblemAtItsCell)
+{
+    const ValidateCase& c = GetParam();
+    MakeGrid(kFieldCharacter, kFieldNumeric, c.rows);
+    EXPECT_EQ(m_grid->ValidateTable(c.ignoreCase), c.message != 0);
+    EXPECT_EQ(MessageIds(), c.message ? std::vector<unsigned>{c.message} : std::vector<unsigned>{});
+    if (c.message) {
+        EXPECT_EQ(m_grid->currentIndex(), m_grid->Model().index(c.row - 1, c.column - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableLookupValidate,
+    testing::Values(ValidateCase{"AbcAndABCIgnoringCase", {{"abc", "1"}, {"ABC", "2"}}, true, 1378, 2, 1},
+                    ValidateCase{"AbcAndABCCaseSensitive", {{"abc", "1"}, {"ABC", "2"}}, false, 0, 0, 0},
+                    ValidateCase{"TrailingBlanksDoNotCount", {{"abc", "1"}, {"abc  ", "2"}}, false, 1378, 2, 1},
+                    ValidateCase{"DuplicateLaterThanBadOutput", {{"a", "x"}, {"b", "1"}, {"a", "2"}}, true, 1379, 1,
+                                 2},
+                    // A row with an empty input and an output is ignored.
+                    ValidateCase{"EmptyInputIgnored", {{"", "x"}, {"a", "1"}}, true, 0, 0, 0},
+                    ValidateCase{"EmptyOutputDoesNotConvert", {{"a", "1"}, {"b", ""}}, true, 1379, 2, 2}),
+    [](const testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TableLookupGridTest, NumberInputsAreDuplicatesByValue)
+{
+    MakeGrid(kFieldNumeric, kFieldCharacter, {{"1.50", "a"}, {"2", "b"}, {"1.5", "c"}});
+    EXPECT_TRUE(m_grid->ValidateTable(true));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1378});
+    EXPECT_EQ(m_grid->currentIndex(), m_grid->Model().index(2, 0));
+}
+
+TEST_F(TableLookupGridTest, ReadTableKeepsRowsWithAnInput)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"  ", "lost"}, {"b  ", ""}});
+    std::vector<std::string> inputs{"stale"}, outputs{"stale"};
+    m_grid->ReadTable(inputs, outputs);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"a", "b  "}));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"1", ""}));
+}
+
+TEST_F(TableLookupGridTest, OutputTitleClickedTwiceSortsDescendingWithInputsAscending)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"c", "x"}, {"b", "y"}, {"a", "x"}, {"d", "z"}});
+    ClickTitle(2);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "x"}, {"c", "x"}, {"b", "y"}, {"d", "z"}}));
+    ClickTitle(2);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"d", "z"}, {"b", "y"}, {"a", "x"}, {"c", "x"}}));
+    // Another column starts ascending again.
+    ClickTitle(1);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "x"}, {"b", "y"}, {"c", "x"}, {"d", "z"}}));
+}
+
+TEST_F(TableLookupGridTest, SortsNumbersAndDatesAsValues)
+{
+    MakeGrid(kFieldNumeric, kFieldDate,
+             {{"10", "12/01/2023"}, {"9.5", "01/02/2024"}, {"100", "11/30/2023"}, {"", "x"}});
+    ClickTitle(1);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"", "x"}, {"9.5", "01/02/2024"}, {"10", "12/01/2023"}, {"100", "11/30/2023"}}));
+    ClickTitle(2);
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"100", "11/30/2023"}, {"10", "12/01/2023"}, {"9.5", "01/02/2024"}, {"", "x"}}));
+}
+
+TEST_F(TableLookupGridTest, PasteOfThreeLinesOfThreeCellsAtRowTwo)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    m_grid->setCurrentIndex(m_grid->Model().index(1, 0));
+    ASSERT_TRUE(m_grid->GetSelectedRows().empty());
+    EXPECT_TRUE(m_grid->PasteText(QStringLiteral("p\tq\tr  \r\ns  \tt\tu\nv\tw\tx\r\n")));
+    // Row 2 overwritten, two rows inserted below it, the third cells dropped.
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"a", "1"}, {"p", "q"}, {"s", "t"}, {"v", "w"}, {"c", "3"}}));
+    EXPECT_EQ(m_grid->currentIndex(), m_grid->Model().index(1, 0));
+    EXPECT_TRUE(m_grid->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(MessageIds().empty());
+}
+
+TEST_F(TableLookupGridTest, PasteReplacesSelectedRowsAndStartsAtTheCurrentColumn)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    m_grid->selectRow(1);
+    ASSERT_EQ(m_grid->GetSelectedRows(), std::vector<int>{2});
+    EXPECT_TRUE(m_grid->PasteText(QStringLiteral("p\tq\nr\ts")));
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
+
+    // From the output column only one cell of each line is taken.
+    m_grid->setCurrentIndex(m_grid->Model().index(0, 1));
+    EXPECT_TRUE(m_grid->PasteText(QStringLiteral("x\ty\nz")));
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"a", "x"}, {"", "z"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
+}
+
+TEST_F(TableLookupGridTest, PasteWithoutCurrentCellInsertsAtTheTop)
+{
+    MakeGrid(kFieldNumeric, kFieldCharacter, {{"1", "a"}});
+    m_grid->setCurrentIndex({});
+    EXPECT_TRUE(m_grid->PasteText(QStringLiteral("x\tb")));
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"x", "b"}, {"1", "a"}}));
+    // Pasted cells are coloured as typed ones would be.
+    EXPECT_TRUE(m_grid->IsErrorCell(1, 1));
+    EXPECT_FALSE(m_grid->PasteText(QString()));
+}
+
+TEST_F(TableLookupGridTest, PasteOfACharacterWithoutWin1252ByteChangesNothing)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}});
+    m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
+    EXPECT_FALSE(m_grid->PasteText(QStringLiteral(u"p\tq\nr\t\u0416")));
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}}));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1379});
+}
+
+TEST_F(TableLookupGridTest, RowsStopAtTheBoundWithAMessage)
+{
+    MakeGrid(kFieldNumeric, kFieldCharacter);
+    std::vector<std::string> inputs;
+    for (std::size_t k = 0; k + 2 < kMaxLookupRows; ++k)
+        inputs.push_back(std::to_string(k));
+    EXPECT_EQ(m_grid->AppendRows(&inputs, nullptr), static_cast<int>(kMaxLookupRows) - 2);
+    EXPECT_EQ(m_grid->GetFreeRows(), 2);
+
+    // Three new lines, room for two: the last is left out, with the bound.
+    m_grid->setCurrentIndex({});
+    EXPECT_TRUE(m_grid->PasteText(QStringLiteral("a\nb\nc\n")));
+    EXPECT_EQ(m_grid->GetRowCount(), static_cast<int>(kMaxLookupRows));
+    EXPECT_EQ(m_grid->GetCellText(1, 1), "a");
+    EXPECT_EQ(m_grid->GetCellText(2, 1), "b");
+    EXPECT_EQ(m_grid->GetCellText(3, 1), "0");
+    ASSERT_EQ(MessageIds(), std::vector<unsigned>{1389});
+    EXPECT_NE(m_messages->boxes().back().text.find("10000"), std::string::npos);
+
+    EXPECT_EQ(m_grid->AppendRows(&inputs, nullptr), 0);
+    m_grid->AddRow("x", "y");
+    EXPECT_EQ(m_grid->GetRowCount(), static_cast<int>(kMaxLookupRows));
+    EXPECT_EQ(MessageIds(), (std::vector<unsigned>{1389, 1389}));
+}
+
+TEST_F(TableLookupGridTest, DeleteRowsRemovesTheSelectedRows)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
+    m_grid->DeleteRows({4, 2, 0, 9});
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"c", "3"}}));
+}
+
+} // namespace
