@@ -11,56 +11,45 @@ void CXmlFileSeries::AddFile(const std::string& path) { m_paths.push_back(path);
 
 const char* CXmlFileSeries::GetCurrent() const
 {
-    if (m_pos < 0 || m_pos >= GetCount())
+    if (m_nIndex < 0 || m_nIndex >= GetCount())
         return nullptr;
-    return m_paths[static_cast<size_t>(m_pos)].c_str();
+    return m_paths[static_cast<size_t>(m_nIndex)].c_str();
 }
 
-const char* CXmlFileSeries::MoveFirst()
+const char* CXmlFileSeries::SetCursor(int index)
 {
-    m_pos = m_paths.empty() ? -1 : 0;
-    m_nIndex = m_pos;
+    m_nIndex = index >= 0 && index < GetCount() ? index : -1;
     return GetCurrent();
 }
 
-const char* CXmlFileSeries::MoveLast()
-{
-    m_pos = GetCount() - 1;
-    m_nIndex = m_pos;
-    return GetCurrent();
-}
+const char* CXmlFileSeries::MoveFirst() { return SetCursor(0); }
+
+const char* CXmlFileSeries::MoveLast() { return SetCursor(GetCount() - 1); }
 
 const char* CXmlFileSeries::MoveNext()
 {
-    if (m_pos < 0)
+    if (m_nIndex < 0)
         return nullptr;
-    ++m_pos;
-    ++m_nIndex;
-    if (m_pos >= GetCount())
-        m_pos = -1;
-    return GetCurrent();
+    return SetCursor(m_nIndex + 1);
 }
 
 const char* CXmlFileSeries::MovePrev()
 {
-    if (m_pos < 0)
+    if (m_nIndex < 0)
         return nullptr;
-    --m_pos;
-    --m_nIndex;
-    return GetCurrent();
+    return SetCursor(m_nIndex - 1);
 }
 
 const char* CXmlFileSeries::MoveTo(int index)
 {
     if (index < 0)
         return nullptr;
-    m_pos = index < GetCount() ? index : -1;
-    return GetCurrent();
+    return SetCursor(index);
 }
 
-bool CXmlFileSeries::IsAtFirst() const { return m_pos >= 0 && m_pos == 0; }
+bool CXmlFileSeries::IsAtFirst() const { return m_nIndex >= 0 && m_nIndex == 0; }
 
-bool CXmlFileSeries::IsAtLast() const { return m_pos >= 0 && m_pos == GetCount() - 1; }
+bool CXmlFileSeries::IsAtLast() const { return m_nIndex >= 0 && m_nIndex == GetCount() - 1; }
 
 void CXmlFileSeries::Clear(bool deleteFiles)
 {
@@ -72,7 +61,6 @@ void CXmlFileSeries::Clear(bool deleteFiles)
         }
     }
     m_paths.clear();
-    m_pos = -1;
     m_nIndex = -1;
 }
 

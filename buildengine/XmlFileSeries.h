@@ -24,20 +24,24 @@ public:
     // Without a cursor null; else one step, null past either end.
     const char* MoveNext();
     const char* MovePrev();
-    // A negative index gives null and leaves the cursor; the index member is
-    // not changed.
+    // A negative index gives null and leaves the cursor; otherwise the cursor
+    // goes to that entry (none past the end).
     const char* MoveTo(int index);
     bool IsAtFirst() const;
     bool IsAtLast() const;
     // With deleteFiles every listed file still on disk is deleted first.
     void Clear(bool deleteFiles);
     int GetCount() const { return static_cast<int>(m_paths.size()); }
+    // The cursor's index from 0; -1 without a cursor.
     int GetIndex() const { return m_nIndex; }
 
 private:
+    // Every move sets the cursor through here, so that the index the
+    // position line shows is always the entry at the cursor.
+    const char* SetCursor(int index);
+
     std::vector<std::string> m_paths;
-    int m_pos = -1;    // the entry at the cursor, -1 none
-    int m_nIndex = -1; // the cursor's index as the moves count it
+    int m_nIndex = -1; // the entry at the cursor, -1 none
     bool m_bDeleteFiles = true;
 };
 
