@@ -42,10 +42,12 @@ private:
     LoadBudget m_budget;
 };
 
-// Writes the error page of the validator's last failed check into outputPath
-// (CR LF lines): heading, reason, the error's place and the listing of the
-// file with the failing line highlighted. False only when the page cannot be
-// written.
+// Writes the error page of the validator's last failed check (or of the given
+// error) as a new file at outputPath (CR LF lines): heading, reason, the
+// error's place and the listing of the file with the failing line
+// highlighted. False when the page cannot be written, and when outputPath is
+// taken already, by a file or a link (errno EEXIST then).
 bool WriteValidationErrorPage(const CXmlValidator& validator, const std::string& outputPath);
+bool WriteValidationErrorPage(const XmlParseError& error, const std::string& outputPath);
 
 } // namespace tarnwick

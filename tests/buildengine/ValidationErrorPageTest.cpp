@@ -1,0 +1,102 @@
+// The validation error page is a new file of its own: a name that is taken,
+// by a file or by a link, is refused and left as it was; and the marker under
+// the error's source line never reaches past that line.
+
+#include "buildengine/XmlValidation.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string ReadPage(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ValidationErrorPageTest : public testing::Test {
+protected:
+    // A failed check of a small file with its first error on line 2.
+    XmlParseError ErrorOnLine2(long position, std::string source)
+    {
+        XmlParseError error;
+        error.line = 2;
+        error.linePos = position;
+        error.errorCode = 76;
+        error.url = dir.write("broken.xml", "<order>\r\n" + source + "\r\n</order>\r\n").string();
+        error.reason = "Opening and ending tag mismatch";
+        error.srcText = std::move(source);
+        return error;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(ValidationErrorPageTest, TheMarkerEndsAtTheShownLine)
+{
+    struct Case {
+        const char* what;
+        long position;
+        const char* source;
+        std::string marker;
+    };
+    const Case cases[] = {
+        {"inside the line", 3, "<b></c>", "--^"},
+        {"just past its end", 8, "<b></c>", "-------^"},
+        {"far past its end", 2000000000L, "<b></c>", "-------^"},
+        {"a tab counts as one blank", 50, "\t<b>", "----^"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string page = dir.file("page" + std::to_string(++number) + ".htm").string();
+        ASSERT_TRUE(WriteValidationErrorPage(ErrorOnLine2(c.position, c.source), page));
+        const std::string html = ReadPage(page);
+        const std::size_t start = html.find("<span class=\"errline\">");
+        ASSERT_NE(start, std::string::npos) << html;
+        const std::size_t markerStart = html.find("\r\n", start) + 2;
+        const std::size_t markerEnd = html.find("</span>", markerStart);
+        ASSERT_NE(markerEnd, std::string::npos);
+        EXPECT_EQ(html.substr(markerStart, markerEnd - markerStart), c.marker);
+        EXPECT_LT(html.size(), 4096u);
+    }
+}
+
+TEST_F(ValidationErrorPageTest, ANameThatIsTakenIsRefusedAndLeftAsItWas)
+{
+    const XmlParseError error = ErrorOnLine2(3, "<b></c>");
+    const std::filesystem::path target = dir.write("precious.txt", "keep me");
+    const std::filesystem::path taken = dir.write("taken.htm", "already here");
+    const std::filesystem::path link = dir.file("link.htm");
+    std::filesystem::create_symlink(target, link);
+    const std::filesystem::path dangling = dir.file("dangling.htm");
+    const std::filesystem::path nowhere = dir.file("made-through-link.txt");
+    std::filesystem::create_symlink(nowhere, dangling);
+
+    EXPECT_FALSE(WriteValidationErrorPage(error, taken.string()));
+    EXPECT_EQ(ReadPage(taken), "already here");
+    EXPECT_FALSE(WriteValidationErrorPage(error, link.string()));
+    EXPECT_EQ(ReadPage(target), "keep me");
+    EXPECT_FALSE(WriteValidationErrorPage(error, dangling.string()));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+    // A fresh name is made, for its owner alone.
+    const std::filesystem::path fresh = dir.file("fresh.htm");
+    ASSERT_TRUE(WriteValidationErrorPage(error, fresh.string()));
+    EXPECT_NE(ReadPage(fresh).find("Opening and ending tag mismatch"), std::string::npos);
+    const auto permissions = std::filesystem::status(fresh).permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+}
+
+} // namespace
