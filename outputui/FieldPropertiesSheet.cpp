@@ -9,6 +9,7 @@
 #include "outputui/FieldAdvancedPage.h"
 #include "outputui/FieldGeneralPage.h"
 #include "outputui/FormulaPage.h"
+#include "outputui/TableLookupPage.h"
 #include "outputui/WhereUsedPage.h"
 #include "schema/ElementTree.h"
 
@@ -61,14 +62,6 @@ bool CountsInternally(const CTableField& field)
     return field.GetType() == kFieldMemo || field.IsFilter() || field.IsMarked();
 }
 
-// The page a calculated field's definition is edited on: the Formula page
-// for formula fields. The Lookup page of lookup fields comes with the lookup
-// grid; until it is added below, a lookup field shows its other pages.
-bool HasDefinitionPage(int calcKind)
-{
-    return calcKind == kCalcFormula;
-}
-
 } // namespace
 
 QString CFieldPropertiesSheet::GetLastPageTitle()
@@ -89,9 +82,10 @@ std::vector<QString> CFieldPropertiesSheet::PageTitlesFor(const CDisplayField* f
     const int kind = CalcKindOf(field);
     if (table && table->IsReal() && showAdvanced)
         titles.push_back(TitleAdvanced());
-    if (kind == kCalcFormula && HasDefinitionPage(kind))
+    // A calculated field's definition page comes second: an address field has none.
+    if (kind == kCalcFormula)
         titles.push_back(TitleFormula());
-    if (kind == kCalcLookup && HasDefinitionPage(kind))
+    if (kind == kCalcLookup)
         titles.push_back(TitleLookup());
     if (elements && elements->GetRootItem())
         titles.push_back(TitleMapping());
@@ -154,7 +148,9 @@ CFieldPropertiesSheet::CFieldPropertiesSheet(CDisplayField* field, QWidget* pare
                                               std::move(formulaServices));
             AddPage(m_formula, title);
         } else if (title == TitleLookup()) {
-            // The Lookup page (CTableLookupPage, 2604) goes here once the lookup grid exists.
+            m_lookup = new CTableLookupPage(*m_field, *m_fields, [this] { return CheckFieldLimits(); }, nullptr,
+                                            std::move(formulaServices));
+            AddPage(m_lookup, title);
         } else if (title == TitleMapping()) {
             m_mapping = new CWhereUsedPage(*this);
             AddPage(m_mapping, title);

@@ -1,7 +1,8 @@
 #pragma once
 // CFieldPropertiesSheet: the modal sheet in which one field is edited: its
 // General page, the Advanced page of a report field, the Formula page of a
-// formula field and the Mapping page while the output tree has a root. The
+// formula field, the Lookup page of a lookup field and the Mapping page
+// while the output tree has a root. The
 // sheet edits only the CDisplayField it is given (callers pass a working
 // copy) and never writes the field table or the output tree: after OK the
 // caller applies the field change and then, when that was not refused, the
@@ -29,6 +30,7 @@ class CFieldAdvancedPage;
 class CFieldFormulaPage;
 class CFieldGeneralPage;
 class CReportDB;
+class CTableLookupPage;
 class CWhereUsedPage;
 
 inline constexpr unsigned kFieldSheetCaption = 243;
@@ -54,7 +56,7 @@ public:
     // (the trap bar's combined table), the application's when null. page: the
     // page index to open, -1 for the page whose title was used last.
     // elements: the output tree; the Mapping page is shown while it has a root.
-    // formulaServices: what the Formula page's field list asks of the window.
+    // formulaServices: what the Formula or Lookup page's field list asks of the window.
     CFieldPropertiesSheet(CDisplayField* field, QWidget* parent, int maxWidth, bool showAdvanced,
                           CReportDB& appFields, CReportDB* fields = nullptr, int page = -1,
                           CElementTree* elements = nullptr, CFormulaEditorServices formulaServices = {});
@@ -79,6 +81,7 @@ public:
     CFieldGeneralPage* GeneralPage() const { return m_general; }
     CFieldAdvancedPage* AdvancedPage() const { return m_advanced; }
     CFieldFormulaPage* FormulaPage() const { return m_formula; }
+    CTableLookupPage* LookupPage() const { return m_lookup; }
     CWhereUsedPage* MappingPage() const { return m_mapping; }
 
     // What the Mapping page asks of the output tree after OK (empty when the
@@ -120,6 +123,7 @@ private:
     CFieldGeneralPage* m_general = nullptr;
     CFieldAdvancedPage* m_advanced = nullptr;
     CFieldFormulaPage* m_formula = nullptr;
+    CTableLookupPage* m_lookup = nullptr;
     CWhereUsedPage* m_mapping = nullptr;
     FieldMappingChange m_mappingChange;
 };

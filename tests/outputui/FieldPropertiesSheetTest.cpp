@@ -4,10 +4,14 @@
 
 #include "FieldSheetFixture.h"
 
+#include "engine/AddressField.h"
+#include "engine/LookupField.h"
 #include "outputui/FieldAdvancedPage.h"
 #include "outputui/FieldGeneralPage.h"
 #include "schema/ElementTree.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace fieldsheettest {
@@ -95,6 +99,84 @@ TEST_F(FieldSheetTest, PagesDependOnTheFieldAndTheOutputTree)
     EXPECT_EQ(sheet->GetPage(0)->objectName(), "160");
     EXPECT_EQ(sheet->GetPage(1)->objectName(), "161");
     EXPECT_EQ(Open(*calc, 0, false)->GetPage(1)->objectName(), "2602");
+}
+
+// One block, "Shipping", for the address fields of these tests.
+class OneAddressBlock : public IAddressBlocks {
+public:
+    bool Exists(int id) const override { return id == 7; }
+    int GetState(int) const override { return 0; }
+    std::string GetName(int) const override { return "Shipping"; }
+    bool IsInputField(int, std::string_view) const override { return false; }
+    bool DependsOnName(int, std::string_view) const override { return false; }
+    bool ParseAddress(int, IFieldContext&) override { return false; }
+};
+
+TEST_F(FieldSheetTest, LookupAndAddressFieldsShowTheirOtherPages)
+{
+    const auto previousBlocks = SetAddressBlocks(std::make_shared<OneAddressBlock>());
+    std::unique_ptr<CTableField> lookup = std::make_unique<CLookupField>("Region", kFieldCharacter, 20, 0, true);
+    ASSERT_TRUE(m_app.AddField(lookup));
+    std::unique_ptr<CTableField> address =
+        std::make_unique<CAddressField>("City", kFieldCharacter, 30, 0, true, 7, 2);
+    ASSERT_TRUE(m_app.AddField(address));
+    CElementTree tree;
+    tree.InsertElement(CElementNode("orders"), nullptr);
+    auto region = CopyOf("Region");
+    auto city = CopyOf("City");
+    EXPECT_EQ(Tabs(*Open(*region, 0, true, nullptr, -1, &tree)), (QStringList{"General", "Lookup", "Mapping"}));
+    {
+        auto sheet = Open(*region, 0, true);
+        EXPECT_EQ(Tabs(*sheet), (QStringList{"General", "Lookup"}));
+        ASSERT_NE(sheet->LookupPage(), nullptr);
+        EXPECT_EQ(sheet->GetPage(1)->objectName(), "2604");
+        // A lookup without a definition cannot be evaluated: OK sends the user to its page.
+        ClickOk(*sheet);
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(MessageIds(), std::vector<unsigned>{1381});
+        EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    }
+    m_messages = std::make_shared<RecordingMessageService>();
+    SetMessageService(m_messages);
+    // An address field has only General and Mapping, whatever the caller asks.
+    EXPECT_EQ(Tabs(*Open(*city, 0, true, nullptr, -1, &tree)), (QStringList{"General", "Mapping"}));
+    {
+        auto sheet = Open(*city, 0, true);
+        auto* type = Control<QComboBox>(*sheet, kIdFieldType);
+        EXPECT_FALSE(type->isEnabled());
+        EXPECT_EQ(type->currentText(), "Character");
+        auto* note = Control<QLabel>(*sheet, kIdFieldNote);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), "This field is part of address block \"Shipping\". Edit this block to change other "
+                                "related address fields or to adjust the address extraction settings.");
+        ClickOk(*sheet);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(m_messages->boxes().empty());
+        EXPECT_EQ(city->GetField()->GetType(), kFieldCharacter);
+    }
+    SetAddressBlocks(previousBlocks);
+}
+
+TEST_F(FieldSheetTest, LeavingTheGeneralPageWithAGoodNameCaptionsTheSheetWithIt)
+{
+    AddReal("Total", 1, 0, 10);
+    AddReal("Other", 1, 12, 5);
+    auto copy = CopyOf("Total");
+    auto sheet = Open(*copy, 40, true);
+    auto* name = Control<QLineEdit>(*sheet, kIdFieldName);
+    name->setText("Other");
+    ClickTab(*sheet, 1);
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1207});
+    EXPECT_EQ(sheet->windowTitle(), "Original Field - Total");
+    name->setText("  Net Total ");
+    ClickTab(*sheet, 1);
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(sheet->windowTitle(), "Original Field - Net Total");
+    // Back on General the edit shows the name as accepted.
+    ClickTab(*sheet, 0);
+    EXPECT_EQ(name->text(), "Net Total");
 }
 
 TEST_F(FieldSheetTest, ANewFormulaFieldIsNamedFromItsStyleAndCaptionedUntitled)
