@@ -263,6 +263,33 @@ TEST_F(FieldEntryPointsTest, EditFieldOnTheSelectionRenamesTheFieldItsColumnAndI
     EXPECT_EQ(frame.columnsChanged, 0);
 }
 
+TEST_F(FieldEntryPointsTest, ADoubleClickOnAReportFieldEditsThatField)
+{
+    Reclassify();
+    QString title;
+    WhenModal<CFieldPropertiesSheet>([&title](CFieldPropertiesSheet* sheet) {
+        title = sheet->windowTitle();
+        NameEdit(sheet)->setText("Remarks");
+        Press(sheet, 1);
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(30, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(title, "Original Field - Notes");
+    EXPECT_EQ(frame.app.FindField("Notes"), nullptr);
+    EXPECT_NE(frame.app.FindField("Remarks"), nullptr);
+    EXPECT_EQ(view->GetTrapBar(), nullptr) << "a field is edited before its template";
+
+    // Beside the fields the line's template is edited instead.
+    bool sheetOpened = false;
+    WhenModal<CFieldPropertiesSheet>([](CFieldPropertiesSheet* sheet) { sheet->OnCancel(); }, &sheetOpened);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(3, 1));
+    QApplication::processEvents();
+    EXPECT_FALSE(sheetOpened);
+    ASSERT_NE(view->GetTrapBar(), nullptr);
+    EXPECT_EQ(view->GetTrapBar()->Session().StartIndex(), 1);
+    QTest::mouseClick(view->GetTrapBar()->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+}
+
 TEST_F(FieldEntryPointsTest, TwoFieldsUnderTheSelectionAskWhichOne)
 {
     // A second template whose own field covers the same columns of the customer line.

@@ -1,4 +1,4 @@
-// Every text the verification dialog and report copying load is in the
+// Every text the verification dialog, report copying and Edit field load is in the
 // string table, with the words the dialog shows.
 
 #include "resources/StringTable.h"
@@ -9,7 +9,8 @@
 
 TEST(InputStringIds, VerificationAndCopyTextsExist)
 {
-    const unsigned ids[] = {863,  1221, 2019, 3250, 3251, 3252, 3253, 3254, 3255, 3256, 3257,
+    // 3200 and 3204: the ambiguity dialog of Edit field.
+    const unsigned ids[] = {863,  1221, 2019, 3200, 3204, 3250, 3251, 3252, 3253, 3254, 3255, 3256, 3257,
                             3258, 3259, 3260, 3261, 3262, 3263, 3264, 3265, 3266, 3267};
     for (unsigned id : ids) {
         const auto text = resources::lookupString(id);
