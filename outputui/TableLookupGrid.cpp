@@ -132,7 +132,8 @@ void CTableLookupGrid::Initialize()
     const std::vector<int>& widths = GetColumnWidths();
     for (int column = 0; column < kColumnCount; ++column) {
         const int remembered = column < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(column)] : 0;
-        const int width = remembered >= 1 ? remembered : std::max(MinimumColumnWidth(), space / (kColumnCount - column));
+        const int share = std::max(MinimumColumnWidth(), space / (kColumnCount - column));
+        const int width = remembered >= 1 ? remembered : share;
         horizontalHeader()->resizeSection(column, width);
         space -= width;
     }
@@ -247,7 +248,6 @@ void CTableLookupGrid::AddRow(std::string_view input, std::string_view output)
     }
     const int row = GetRowCount() + 1;
     Model().setRowCount(row);
-    verticalHeader()->resizeSection(row - 1, GetDataRowHeight());
     SetCell(row, kInputColumn, input);
     SetCell(row, kOutputColumn, output);
     const QModelIndex index = Model().index(row - 1, 0);
@@ -268,7 +268,6 @@ int CTableLookupGrid::AppendRows(const std::vector<std::string>* inputs, const s
     Model().setRowCount(first - 1 + static_cast<int>(count));
     for (std::size_t k = 0; k < count; ++k) {
         const int row = first + static_cast<int>(k);
-        verticalHeader()->resizeSection(row - 1, GetDataRowHeight());
         SetCell(row, kInputColumn, inputs ? std::string_view((*inputs)[k]) : std::string_view());
         SetCell(row, kOutputColumn, outputs ? std::string_view((*outputs)[k]) : std::string_view());
     }
@@ -456,8 +455,6 @@ void CTableLookupGrid::SortByColumn(int column)
     });
     for (Row& row : rows)
         Model().appendRow(row.items);
-    for (int row = 0; row < count; ++row)
-        verticalHeader()->resizeSection(row, GetDataRowHeight());
     viewport()->update();
 }
 
@@ -520,7 +517,6 @@ bool CTableLookupGrid::PasteText(const QString& text)
     const std::size_t pasted = newRows + (overwriteFirst ? 1 : 0);
     for (std::size_t k = 0; k < pasted; ++k) {
         const int row = firstRow + static_cast<int>(k);
-        verticalHeader()->resizeSection(row - 1, GetDataRowHeight());
         for (int column = 1; column <= kColumnCount; ++column) {
             const int part = column - pasteColumn;
             const bool newRow = !(overwriteFirst && k == 0);

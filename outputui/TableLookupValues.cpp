@@ -52,7 +52,7 @@ std::string DayText(int key)
     const int day = key % 100;
     // The order of the program's date pattern: the check reads the groups in it.
     const std::string pattern = GetNumberDateSettings().datePattern;
-    const char order = pattern.empty() ? 'M' : static_cast<char>(cp1252::toUpper(static_cast<unsigned char>(pattern[0])));
+    const char order = pattern.empty() ? 'M' : cp1252::toUpper(pattern[0]);
     char text[32];
     if (order == 'D')
         std::snprintf(text, sizeof text, "%02d/%02d/%04d", day, month, year);

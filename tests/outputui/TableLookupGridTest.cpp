@@ -29,6 +29,8 @@ using namespace tarnwick;
 
 namespace {
 
+using RowList = std::vector<std::pair<std::string, std::string>>;
+
 class TableLookupGridTest : public testing::Test {
 protected:
     void SetUp() override
@@ -71,9 +73,9 @@ protected:
         return *m_grid;
     }
 
-    std::vector<std::pair<std::string, std::string>> Rows() const
+    RowList Rows() const
     {
-        std::vector<std::pair<std::string, std::string>> rows;
+        RowList rows;
         for (int row = 1; row <= m_grid->GetRowCount(); ++row)
             rows.emplace_back(m_grid->GetCellText(row, 1), m_grid->GetCellText(row, 2));
         return rows;
@@ -248,12 +250,12 @@ TEST_F(TableLookupGridTest, OutputTitleClickedTwiceSortsDescendingWithInputsAsce
 {
     MakeGrid(kFieldCharacter, kFieldCharacter, {{"c", "x"}, {"b", "y"}, {"a", "x"}, {"d", "z"}});
     ClickTitle(2);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "x"}, {"c", "x"}, {"b", "y"}, {"d", "z"}}));
+    EXPECT_EQ(Rows(), (RowList{{"a", "x"}, {"c", "x"}, {"b", "y"}, {"d", "z"}}));
     ClickTitle(2);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"d", "z"}, {"b", "y"}, {"a", "x"}, {"c", "x"}}));
+    EXPECT_EQ(Rows(), (RowList{{"d", "z"}, {"b", "y"}, {"a", "x"}, {"c", "x"}}));
     // Another column starts ascending again.
     ClickTitle(1);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "x"}, {"b", "y"}, {"c", "x"}, {"d", "z"}}));
+    EXPECT_EQ(Rows(), (RowList{{"a", "x"}, {"b", "y"}, {"c", "x"}, {"d", "z"}}));
 }
 
 TEST_F(TableLookupGridTest, SortsNumbersAndDatesAsValues)
@@ -261,10 +263,10 @@ TEST_F(TableLookupGridTest, SortsNumbersAndDatesAsValues)
     MakeGrid(kFieldNumeric, kFieldDate,
              {{"10", "12/01/2023"}, {"9.5", "01/02/2024"}, {"100", "11/30/2023"}, {"", "x"}});
     ClickTitle(1);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(Rows(), (RowList{
                           {"", "x"}, {"9.5", "01/02/2024"}, {"10", "12/01/2023"}, {"100", "11/30/2023"}}));
     ClickTitle(2);
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(Rows(), (RowList{
                           {"100", "11/30/2023"}, {"10", "12/01/2023"}, {"9.5", "01/02/2024"}, {"", "x"}}));
 }
 
@@ -275,7 +277,7 @@ TEST_F(TableLookupGridTest, PasteOfThreeLinesOfThreeCellsAtRowTwo)
     ASSERT_TRUE(m_grid->GetSelectedRows().empty());
     EXPECT_TRUE(m_grid->PasteText(QStringLiteral("p\tq\tr  \r\ns  \tt\tu\nv\tw\tx\r\n")));
     // Row 2 overwritten, two rows inserted below it, the third cells dropped.
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(Rows(), (RowList{
                           {"a", "1"}, {"p", "q"}, {"s", "t"}, {"v", "w"}, {"c", "3"}}));
     EXPECT_EQ(m_grid->currentIndex(), m_grid->Model().index(1, 0));
     EXPECT_TRUE(m_grid->selectionModel()->selectedIndexes().isEmpty());
@@ -288,12 +290,12 @@ TEST_F(TableLookupGridTest, PasteReplacesSelectedRowsAndStartsAtTheCurrentColumn
     m_grid->selectRow(1);
     ASSERT_EQ(m_grid->GetSelectedRows(), std::vector<int>{2});
     EXPECT_TRUE(m_grid->PasteText(QStringLiteral("p\tq\nr\ts")));
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
+    EXPECT_EQ(Rows(), (RowList{{"a", "1"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
 
     // From the output column only one cell of each line is taken.
     m_grid->setCurrentIndex(m_grid->Model().index(0, 1));
     EXPECT_TRUE(m_grid->PasteText(QStringLiteral("x\ty\nz")));
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(Rows(), (RowList{
                           {"a", "x"}, {"", "z"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
 }
 
@@ -302,7 +304,7 @@ TEST_F(TableLookupGridTest, PasteWithoutCurrentCellInsertsAtTheTop)
     MakeGrid(kFieldNumeric, kFieldCharacter, {{"1", "a"}});
     m_grid->setCurrentIndex({});
     EXPECT_TRUE(m_grid->PasteText(QStringLiteral("x\tb")));
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"x", "b"}, {"1", "a"}}));
+    EXPECT_EQ(Rows(), (RowList{{"x", "b"}, {"1", "a"}}));
     // Pasted cells are coloured as typed ones would be.
     EXPECT_TRUE(m_grid->IsErrorCell(1, 1));
     EXPECT_FALSE(m_grid->PasteText(QString()));
@@ -313,7 +315,7 @@ TEST_F(TableLookupGridTest, PasteOfACharacterWithoutWin1252ByteChangesNothing)
     MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}});
     m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
     EXPECT_FALSE(m_grid->PasteText(QStringLiteral(u"p\tq\nr\t\u0416")));
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}}));
+    EXPECT_EQ(Rows(), (RowList{{"a", "1"}}));
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1379});
 }
 
@@ -346,7 +348,7 @@ TEST_F(TableLookupGridTest, DeleteRowsRemovesTheSelectedRows)
 {
     MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
     m_grid->DeleteRows({4, 2, 0, 9});
-    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"c", "3"}}));
+    EXPECT_EQ(Rows(), (RowList{{"a", "1"}, {"c", "3"}}));
 }
 
 } // namespace
