@@ -18,7 +18,9 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "outputui/TableLookupGrid.h"
+#include "outputui/FieldPropertiesSheet.h"
 #include "outputui/TableLookupPage.h"
+#include "resources/StringTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -354,6 +356,53 @@ TEST_F(TableLookupPageTest, AddAndDeleteRows)
     Click(kIdLookupDelete);
     EXPECT_EQ(m_page->Grid().GetRowCount(), 1);
     EXPECT_FALSE(Control<QPushButton>(kIdLookupDelete)->isEnabled());
+}
+
+// ---- In the field properties sheet ----
+
+TEST_F(TableLookupPageTest, TheFieldSheetStoresTheDefinitionOnOk)
+{
+    CDisplayField copy(*m_table.FindDisplayField("Look"), true);
+    CFieldPropertiesSheet sheet(&copy, nullptr, 0, false, m_table, nullptr, 1);
+    sheet.show();
+    QApplication::processEvents();
+    CTableLookupPage* page = sheet.LookupPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(sheet.GetActivePage(), page);
+    auto* list = sheet.findChild<QComboBox*>(QString::number(kIdLookupInputField));
+    list->setCurrentIndex(list->findText(QStringLiteral("Name")));
+    page->Grid().AddRow("n1", "first");
+    QTest::mouseClick(sheet.findChild<QPushButton*>(QString::number(kIdOk)), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    const auto& lookup = *static_cast<const CLookupField*>(copy.GetField());
+    EXPECT_EQ(lookup.GetInputFieldName(), "Name");
+    EXPECT_EQ(lookup.GetInputTexts(), std::vector<std::string>{"n1"});
+    EXPECT_EQ(lookup.GetOutputTexts(), std::vector<std::string>{"first"});
+    EXPECT_TRUE(MessageIds().empty());
+}
+
+// Every text the page and the grid load is in the string table, in the words given for them.
+TEST(TableLookupStringIds, TheLookupTextsExist)
+{
+    for (unsigned id : {lookupmsg::kNoInputField, lookupmsg::kInvalidInput, lookupmsg::kDuplicateInput,
+                        lookupmsg::kInvalidOutput, lookupmsg::kRowsLeftOut, lookupmsg::kCircularReference,
+                        lookupmsg::kInputTitle, lookupmsg::kOutputTitle, 4000u, 4001u, 4002u, 4003u}) {
+        const auto text = resources::lookupString(id);
+        ASSERT_TRUE(text.has_value()) << id;
+        EXPECT_FALSE(text->empty()) << id;
+    }
+    EXPECT_EQ(resources::lookupString(1376), std::string_view("No input field has been chosen for this lookup "
+                                                              "field. Choose an input field from the drop down list."));
+    EXPECT_EQ(resources::lookupString(1377), std::string_view("Invalid input value. The given value cannot be "
+                                                              "converted into the data type of the input field."));
+    EXPECT_EQ(resources::lookupString(1378),
+              std::string_view("Duplicate input value. Input values in a lookup must be unique."));
+    EXPECT_EQ(resources::lookupString(1379), std::string_view("Invalid output value. The given value cannot be "
+                                                              "converted into the data type of the output field."));
+    EXPECT_EQ(resources::lookupString(2070), std::string_view("Input Value"));
+    EXPECT_EQ(resources::lookupString(2071), std::string_view("Output Value"));
+    EXPECT_TRUE(resources::stringTableIsSorted()) << "sorted, and no id in two parts";
 }
 
 } // namespace
