@@ -156,6 +156,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     hooks.rebuildFrame = [frame] {
         frame->RebuildTemplateTree();
         frame->RebuildElementTree();
+        frame->ClearXmlFileSeries();
     };
     hooks.markPreviewOutOfDate = [this] {
         if (m_engine)

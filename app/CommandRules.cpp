@@ -155,6 +155,46 @@ CommandUpdate GenerateSchema(const CommandState& s)
     return {s.canGenerateSchema && s.engineIdle && !s.elementTreeEmpty, {}, {}};
 }
 
+CommandUpdate ExportXml(const CommandState& s)
+{
+    return {s.engineIdle && s.canBuildXml && s.canExportXml, {}, {}};
+}
+
+CommandUpdate RefreshXml(const CommandState& s)
+{
+    return {s.engineIdle && s.canBuildXml && s.currentChild == ChildView::Browse && s.browseViewStale, {}, {}};
+}
+
+CommandUpdate OutputOptions(const CommandState& s) { return {s.canEditOutputOptions, {}, {}}; }
+
+CommandUpdate Folders(const CommandState& s) { return {s.canEditFolders, {}, {}}; }
+
+CommandUpdate Analysis(const CommandState&) { return {true, {}, {}}; }
+
+CommandUpdate FirstLastXmlDocument(const CommandState& s)
+{
+    return {s.currentChild == ChildView::Browse && s.seriesCount > 0, {}, {}};
+}
+
+CommandUpdate NextXmlDocument(const CommandState& s)
+{
+    return {s.currentChild == ChildView::Browse && s.seriesHasCursor && !s.seriesAtLast, {}, {}};
+}
+
+CommandUpdate PreviousXmlDocument(const CommandState& s)
+{
+    return {s.currentChild == ChildView::Browse && s.seriesHasCursor && !s.seriesAtFirst, {}, {}};
+}
+
+CommandUpdate SearchXmlNames(const CommandState& s)
+{
+    return {s.canSearchXmlNames && s.mode == 1 && !s.elementTreeEmpty, {}, {}};
+}
+
+CommandUpdate Find(const CommandState& s) { return {s.findAvailable, {}, {}}; }
+
+CommandUpdate FindNext(const CommandState& s) { return {s.findNextEnabled, {}, {}}; }
+
 CommandUpdate Always(const CommandState&) { return {true, {}, {}}; }
 
 CommandUpdate NotYetAvailable(const CommandState&) { return {false, {}, {}}; }
@@ -211,6 +251,26 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
         return rules::SchemaLog(s);
     case kGenerateSchema:
         return rules::GenerateSchema(s);
+    case kExportXml:
+        return rules::ExportXml(s);
+    case kRefreshXml:
+        return rules::RefreshXml(s);
+    case kOutputOptions:
+        return rules::OutputOptions(s);
+    case kInputFolders:
+    case kOutputFolders:
+        return rules::Folders(s);
+    case kAnalysis:
+        return rules::Analysis(s);
+    case kFirstXmlDocument:
+    case kLastXmlDocument:
+        return rules::FirstLastXmlDocument(s);
+    case kNextXmlDocument:
+        return rules::NextXmlDocument(s);
+    case kPreviousXmlDocument:
+        return rules::PreviousXmlDocument(s);
+    case kSearchXmlNames:
+        return rules::SearchXmlNames(s);
     case kInputMode:
         return rules::InputMode(s);
     case kOutputMode:

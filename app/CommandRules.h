@@ -52,6 +52,20 @@ struct CommandState {
     bool canImportElements = false;   // the template picker and the import
     bool canLoadSchema = false;       // the schema open and root element dialogs
     bool canGenerateSchema = false;   // the XSD writer
+    // The XML output side.
+    bool canBuildXml = false;         // a template with lines, a report, a root and a mapped data item
+    bool canExportXml = false;        // the Export XML dialog exists
+    bool canEditOutputOptions = false; // the output options dialog exists
+    bool canEditFolders = false;      // the folder dialogs exist
+    bool canSearchXmlNames = false;   // the Search Xml Names dialog exists
+    bool browseViewStale = false;     // the preview view exists and its XML is out of date
+    int seriesCount = 0;              // files of the last preview build
+    bool seriesHasCursor = false;
+    bool seriesAtFirst = false;
+    bool seriesAtLast = false;
+    // Find: the active view's answers (the report view's, the preview's).
+    bool findAvailable = false;       // the find dialog exists and the active view searches
+    bool findNextEnabled = false;     // the active view's Find Next rule
 };
 
 struct CommandUpdate {
@@ -119,6 +133,28 @@ CommandUpdate LoadSchema(const CommandState& s);
 CommandUpdate SchemaLog(const CommandState& s);
 // Generate Schema (32889): the engine is idle and the tree has a root.
 CommandUpdate GenerateSchema(const CommandState& s);
+// ---- The XML output side ----
+// Export XML (32848): the engine is idle and there is something to build.
+CommandUpdate ExportXml(const CommandState& s);
+// Refresh XML (32849): as Export, the preview is shown and out of date.
+CommandUpdate RefreshXml(const CommandState& s);
+// Output Options (32882): always, given its dialog.
+CommandUpdate OutputOptions(const CommandState& s);
+// Input and Output Folders (32845, 32846): always, given their dialogs.
+CommandUpdate Folders(const CommandState& s);
+// Analysis (32880): always.
+CommandUpdate Analysis(const CommandState& s);
+// First and Last XML document (32776, 32779): the preview is shown and the series has files.
+CommandUpdate FirstLastXmlDocument(const CommandState& s);
+// Next (32778) and Previous (32777): the preview is shown, the cursor is on a
+// file and it is not the last (the first).
+CommandUpdate NextXmlDocument(const CommandState& s);
+CommandUpdate PreviousXmlDocument(const CommandState& s);
+// Search Xml Names (32890): output mode and the element tree has a root.
+CommandUpdate SearchXmlNames(const CommandState& s);
+// Find (9398) and Find Next (9346): as the active view says.
+CommandUpdate Find(const CommandState& s);
+CommandUpdate FindNext(const CommandState& s);
 // Commands that are always there: About, Help, Print Setup, Save, Save As, Exit.
 CommandUpdate Always(const CommandState& s);
 // Commands whose work belongs to a part of the program not built yet.

@@ -16,6 +16,16 @@ bool CEngineSlot::StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* 
     return true;
 }
 
+bool CEngineSlot::StartBuildXml(const CXMLContext& context, bool preview)
+{
+    if (m_job || !IsIdle())
+        return false;
+    xmlContexts.push_back(context);
+    if (!xmlJobs)
+        return false;
+    return StartJob(xmlJobs(context, preview), preview ? kJobPreview : kJobExport, nullptr, 0);
+}
+
 int CEngineSlot::CompleteJob(bool succeeded)
 {
     const int oldState = m_state;

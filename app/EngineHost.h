@@ -4,8 +4,11 @@
 // a failed build. The engine object of the program stands behind it.
 
 #include "buildengine/ThreadJob.h"
+#include "buildengine/XmlContext.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tarnwick {
 
@@ -31,6 +34,10 @@ public:
     virtual bool IsPreviewOutOfDate() const = 0;
     // The message id a failed job left; 0 when none.
     virtual unsigned ErrorMessageId() const = 0;
+    // Starts an XML job (export, or the preview with its files listed in the
+    // context's series) on copies of the context and of the output tree.
+    // False while a job exists or the engine is busy.
+    virtual bool StartBuildXml(const CXMLContext& context, bool preview) = 0;
     // Where the jobs post their progress.
     virtual void SetMainFrame(QObject* frame) = 0;
     // Ends the extraction session (at exit).
@@ -54,6 +61,10 @@ public:
     bool IsPreviewOutOfDate() const override { return m_previewOutOfDate; }
     unsigned ErrorMessageId() const override { return m_errorId; }
     void SetErrorMessageId(unsigned id) { m_errorId = id; }
+    // Keeps the context and starts the job xmlJobs makes (none: refused).
+    bool StartBuildXml(const CXMLContext& context, bool preview) override;
+    std::function<std::unique_ptr<CThreadJob>(const CXMLContext&, bool preview)> xmlJobs;
+    std::vector<CXMLContext> xmlContexts; // every XML job asked for, in order
     void SetMainFrame(QObject*) override {}
     void EndExtraction() override {}
     bool AreTablesUpToDate() const { return m_tablesUpToDate; }

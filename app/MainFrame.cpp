@@ -8,6 +8,7 @@
 #include "app/EngineHost.h"
 #include "app/LoadReportDialog.h"
 #include "app/MainView.h"
+#include "app/OutputPrompts.h"
 #include "app/ProfileDocument.h"
 #include "app/ProgramSettings.h"
 #include "app/RecentFileList.h"
@@ -22,6 +23,7 @@
 #include "outputui/ElementTreeCtrl.h"
 #include "browsercontrol/BtBrowserWnd.h"
 #include "buildengine/BuildProgress.h"
+#include "buildengine/XmlFileSeries.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
@@ -222,7 +224,8 @@ void insertTemplateChildren(CTemplateTreeCtrl& tree, QTreeWidgetItem* parentItem
 
 } // namespace
 
-CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+CMainFrame::CMainFrame(const Services& services, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_xmlFileSeries(std::make_unique<CXmlFileSeries>())
 {
     setObjectName(QStringLiteral("MainFrame"));
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
@@ -246,6 +249,7 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent) : QMainWindow(
 
     connectCommands();
     connectElementCommands();
+    connectOutputCommands();
     connect(m_statusBar, &CStatusBarEx::cancelRequested, this, &CMainFrame::OnCancelJob);
     connect(m_view, &CKestraView::tabChangedByUser, this, &CMainFrame::UpdateAllViews);
     connect(m_treeBar, &CTreeBar::selectionChanged, this, &CMainFrame::UpdateAllViews);
@@ -533,6 +537,7 @@ CommandState CMainFrame::CurrentState() const
         s.templateSiblings = CTemplateTreeCtrl::GetSiblingCount(selection);
         fillElementState(s);
     }
+    fillOutputState(s);
     return s;
 }
 
@@ -1159,7 +1164,9 @@ void CMainFrame::OnValidate()
         return;
     m_services.doc->Output().validate = !m_services.doc->Output().validate;
     SetProfileModified(true);
-    UpdateCommands();
+    // What the preview shows was checked the other way.
+    AllowPreviewBuild();
+    UpdateAllViews();
 }
 
 void CMainFrame::OnIncludeStylesheet()
@@ -1168,7 +1175,8 @@ void CMainFrame::OnIncludeStylesheet()
         return;
     m_services.doc->Output().includeStylesheet = !m_services.doc->Output().includeStylesheet;
     SetProfileModified(true);
-    UpdateCommands();
+    AllowPreviewBuild();
+    UpdateAllViews();
 }
 
 void CMainFrame::OnAppAbout()

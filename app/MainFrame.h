@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class CElementTreeItem;
 class CKestraDoc;
 class IElementPrompts;
 class IOutputFrame;
+class IOutputPrompts;
+class CXmlFileSeries;
 class CKestraView;
 class COvRecentFileList;
 class CReportDB;
@@ -50,6 +53,8 @@ public:
         COvRecentFileList* recentDtds = nullptr;     // the recent DTD and schema names
         // The element commands' dialogs; null: the window's own.
         IElementPrompts* elementPrompts = nullptr;
+        // The XML output commands' dialogs; null: the window's own.
+        IOutputPrompts* outputPrompts = nullptr;
     };
 
     explicit CMainFrame(const Services& services, QWidget* parent = nullptr);
@@ -105,6 +110,20 @@ public:
     // it names none, and builds the element tree from it. False when the
     // load fails or the root dialog is cancelled (the old tree stays).
     bool LoadSchema(const std::string& path);
+
+    // ---- The XML output ----
+    // Something to build: a template with lines (the page header's counts),
+    // a report open, an output tree with a root, and somewhere in the tree a
+    // data item taken from a template.
+    bool CanBuildXml() const;
+    // The files of the last preview build, with the preview's cursor.
+    CXmlFileSeries& XmlFileSeries() const { return *m_xmlFileSeries; }
+    // Deletes the preview's files and forgets them (a profile emptied or loaded).
+    void ClearXmlFileSeries();
+    // Runs before a build starts: a view reading the work tables lets them go.
+    void SetBeforeBuildHook(std::function<void()> hook) { m_beforeBuild = std::move(hook); }
+    // The preview may build once more when it is shown and out of date.
+    void AllowPreviewBuild();
 
     // ---- Reports ----
     // The common way a report becomes the current input: input mode with the
@@ -171,6 +190,17 @@ public:
     void OnTreeBar();
     void OnValidate();
     void OnIncludeStylesheet();
+    void OnExportXml();
+    void OnRefreshXml();
+    void OnOutputOptions();
+    void OnInputFolders();
+    void OnOutputFolders();
+    void OnAnalysis();
+    void OnFirstXmlDocument();
+    void OnPreviousXmlDocument();
+    void OnNextXmlDocument();
+    void OnLastXmlDocument();
+    void OnSearchXmlNames();
     void OnAppAbout();
     void OnHelp();
     void OnHelpTopics();
@@ -227,6 +257,16 @@ private:
     class OutputFrameHost;
     std::unique_ptr<OutputFrameHost> m_outputFrame; // what the element tree and its dialogs ask of the frame
     std::unique_ptr<IElementPrompts> m_ownElementPrompts;
+
+    // The XML output side.
+    void connectOutputCommands();
+    void fillOutputState(CommandState& s) const;
+    IOutputPrompts* outputPrompts() const;
+    // The series commands move the cursor only while the preview is the tab shown.
+    void moveInSeries(int id);
+    std::unique_ptr<CXmlFileSeries> m_xmlFileSeries;
+    std::unique_ptr<IOutputPrompts> m_ownOutputPrompts;
+    std::function<void()> m_beforeBuild;
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

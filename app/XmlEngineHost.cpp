@@ -26,6 +26,10 @@ unsigned CXmlEngineHost::ErrorMessageId() const
     const int id = m_engine->GetErrorMessageId();
     return id > 0 ? static_cast<unsigned>(id) : 0;
 }
+bool CXmlEngineHost::StartBuildXml(const CXMLContext& context, bool preview)
+{
+    return m_engine->StartBuildXML(&context, preview);
+}
 void CXmlEngineHost::SetMainFrame(QObject* frame) { m_engine->SetMainFrame(frame); }
 void CXmlEngineHost::EndExtraction() { m_engine->EndExtraction(); }
 

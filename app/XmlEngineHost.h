@@ -28,6 +28,7 @@ public:
     void SetPreviewOutOfDate(bool outOfDate) override;
     bool IsPreviewOutOfDate() const override;
     unsigned ErrorMessageId() const override;
+    bool StartBuildXml(const CXMLContext& context, bool preview) override;
     void SetMainFrame(QObject* frame) override;
     void EndExtraction() override;
 

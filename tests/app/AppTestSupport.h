@@ -6,6 +6,7 @@
 #include "app/ElementPrompts.h"
 #include "app/EngineHost.h"
 #include "app/MainFrame.h"
+#include "app/OutputPrompts.h"
 #include "app/ProfileDocument.h"
 #include "app/RecentFileList.h"
 #include "core/Messages.h"
@@ -183,6 +184,47 @@ public:
     std::vector<std::string> generated;
 };
 
+// Answers to the XML output commands' dialogs, and what they were asked.
+class ScriptedOutputPrompts final : public IOutputPrompts {
+public:
+    bool CanExportXml() const override { return canExport; }
+    std::optional<ExportTarget> AskExportXml(bool& optionsChanged) override
+    {
+        ++exportQuestions;
+        optionsChanged = exportChangesOptions;
+        return exportTarget;
+    }
+    bool CanEditOutputOptions() const override { return canEditOptions; }
+    bool EditOutputOptions() override
+    {
+        ++optionsQuestions;
+        return optionsAnswer;
+    }
+    bool CanEditFolders() const override { return canEditFolders; }
+    void EditInputFolders() override { ++inputFolderQuestions; }
+    void EditOutputFolders() override { ++outputFolderQuestions; }
+    bool CanSearchXmlNames() const override { return canSearch; }
+    std::optional<std::string> AskXmlNamePath(CElementTreeCtrl&) override
+    {
+        ++searchQuestions;
+        return searchAnswer;
+    }
+
+    bool canExport = true;
+    bool canEditOptions = true;
+    bool canEditFolders = true;
+    bool canSearch = true;
+    std::optional<ExportTarget> exportTarget;
+    bool exportChangesOptions = false;
+    bool optionsAnswer = false;
+    std::optional<std::string> searchAnswer;
+    int exportQuestions = 0;
+    int optionsQuestions = 0;
+    int inputFolderQuestions = 0;
+    int outputFolderQuestions = 0;
+    int searchQuestions = 0;
+};
+
 // Clears the process-wide mapping and installs a recording message service.
 struct MappingReset {
     MappingReset()
@@ -214,6 +256,7 @@ struct FrameFixture {
         services.recentProfiles = &recentProfiles;
         services.recentDtds = &recentDtds;
         services.elementPrompts = &elementPrompts;
+        services.outputPrompts = &outputPrompts;
         frame = std::make_unique<CMainFrame>(services);
         // As the program hooks them: the template tree follows the document,
         // and a report loaded by the document goes the frame's way.
@@ -225,6 +268,7 @@ struct FrameFixture {
         hooks.rebuildFrame = [this] {
             frame->RebuildTemplateTree();
             frame->RebuildElementTree();
+            frame->ClearXmlFileSeries();
         };
         hooks.markPreviewOutOfDate = [this] { engine.SetPreviewOutOfDate(true); };
         hooks.loadReport = [this](const std::string& path) { return frame->LoadReport(path); };
@@ -248,6 +292,7 @@ struct FrameFixture {
     COvRecentFileList recentProfiles{32821, "Recent Profile List", "File%d", 8, 30};
     COvRecentFileList recentDtds{0, "Recent DTD List", "File%d", 8, 30};
     ScriptedElementPrompts elementPrompts;
+    ScriptedOutputPrompts outputPrompts;
     std::unique_ptr<CMainFrame> frame;
 };
 

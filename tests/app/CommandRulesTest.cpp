@@ -203,7 +203,7 @@ TEST(CommandRules, CommandsOfLaterPartsStayDisabledInAnyState)
                                   cmd::kPrintSetup, cmd::kSaveProfile, cmd::kSaveProfileAs, cmd::kExit,
                                   cmd::kToolbar, cmd::kStatusBar, cmd::kToggleMode, cmd::kLoadReport,
                                   cmd::kDeleteTemplate, cmd::kRenameTemplate, cmd::kPromoteTemplate,
-                                  cmd::kInputOptions};
+                                  cmd::kInputOptions, cmd::kAnalysis};
     int waiting = 0;
     for (const CommandInfo& c : CommandTable()) {
         if (served.count(c.id))
@@ -226,4 +226,107 @@ TEST(CommandTable, IdsAreUniqueAndCarryTextAndPrompt)
     }
     EXPECT_EQ(FindCommand(12345), nullptr);
     EXPECT_STREQ(FindCommand(cmd::kToggleMode)->shortcut, "Ctrl+M");
+}
+
+TEST(CommandRules, XmlDocumentCommandsFollowThePreviewAndTheSeriesCursor)
+{
+    using namespace cmd;
+    struct Case {
+        const char* what;
+        ChildView child;
+        int count;
+        bool cursor, atFirst, atLast;
+        bool first, previous, next, last; // enabled
+    };
+    const Case cases[] = {
+        {"no files", ChildView::Browse, 0, false, false, false, false, false, false, false},
+        {"one file", ChildView::Browse, 1, true, true, true, true, false, false, true},
+        {"three, on the first", ChildView::Browse, 3, true, true, false, true, false, true, true},
+        {"three, in the middle", ChildView::Browse, 3, true, false, false, true, true, true, true},
+        {"three, on the last", ChildView::Browse, 3, true, false, true, true, true, false, true},
+        {"three, moved past the end", ChildView::Browse, 3, false, false, false, true, false, false, true},
+        {"the element properties shown", ChildView::ElementProperties, 3, true, false, false, false, false, false,
+         false},
+        {"the report shown", ChildView::Report, 3, true, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandState s = outputMode();
+        s.currentChild = c.child;
+        s.seriesCount = c.count;
+        s.seriesHasCursor = c.cursor;
+        s.seriesAtFirst = c.atFirst;
+        s.seriesAtLast = c.atLast;
+        EXPECT_EQ(UpdateCommand(kFirstXmlDocument, s).enabled, c.first);
+        EXPECT_EQ(UpdateCommand(kPreviousXmlDocument, s).enabled, c.previous);
+        EXPECT_EQ(UpdateCommand(kNextXmlDocument, s).enabled, c.next);
+        EXPECT_EQ(UpdateCommand(kLastXmlDocument, s).enabled, c.last);
+    }
+}
+
+TEST(CommandRules, ExportAndRefreshNeedAnIdleEngineAndSomethingToBuild)
+{
+    using namespace cmd;
+    CommandState ready = outputMode();
+    ready.canBuildXml = true;
+    ready.canExportXml = true;
+    ready.currentChild = ChildView::Browse;
+    ready.browseViewStale = true;
+    EXPECT_TRUE(UpdateCommand(kExportXml, ready).enabled);
+    EXPECT_TRUE(UpdateCommand(kRefreshXml, ready).enabled);
+
+    struct Case {
+        const char* what;
+        void (*change)(CommandState&);
+        bool exportXml, refresh;
+    };
+    const Case cases[] = {
+        {"a build runs", [](CommandState& s) { s.engineIdle = false; }, false, false},
+        {"nothing to build", [](CommandState& s) { s.canBuildXml = false; }, false, false},
+        {"no export dialog", [](CommandState& s) { s.canExportXml = false; }, false, true},
+        {"the preview is fresh", [](CommandState& s) { s.browseViewStale = false; }, true, false},
+        {"the properties shown", [](CommandState& s) { s.currentChild = ChildView::ElementProperties; }, true,
+         false},
+        {"input mode, report shown", [](CommandState& s) {
+             s.mode = 0;
+             s.currentChild = ChildView::Report;
+         }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandState s = ready;
+        c.change(s);
+        EXPECT_EQ(UpdateCommand(kExportXml, s).enabled, c.exportXml);
+        EXPECT_EQ(UpdateCommand(kRefreshXml, s).enabled, c.refresh);
+    }
+}
+
+TEST(CommandRules, OptionsFoldersAnalysisAndSearchXmlNames)
+{
+    using namespace cmd;
+    CommandState busy = editing(inputMode());
+    busy.engineIdle = false;
+    busy.jobExists = true;
+    // Always, as long as the window has the dialogs.
+    EXPECT_TRUE(UpdateCommand(kAnalysis, busy).enabled);
+    for (int id : {kOutputOptions, kInputFolders, kOutputFolders})
+        EXPECT_FALSE(UpdateCommand(id, busy).enabled) << id;
+    busy.canEditOutputOptions = true;
+    busy.canEditFolders = true;
+    for (int id : {kOutputOptions, kInputFolders, kOutputFolders})
+        EXPECT_TRUE(UpdateCommand(id, busy).enabled) << id;
+
+    // Search Xml Names: output mode and a root to search.
+    CommandState s = outputMode();
+    s.canSearchXmlNames = true;
+    s.elementTreeEmpty = false;
+    EXPECT_TRUE(UpdateCommand(kSearchXmlNames, s).enabled);
+    s.elementTreeEmpty = true;
+    EXPECT_FALSE(UpdateCommand(kSearchXmlNames, s).enabled);
+    s.elementTreeEmpty = false;
+    s.mode = 0;
+    EXPECT_FALSE(UpdateCommand(kSearchXmlNames, s).enabled);
+    s.mode = 1;
+    s.canSearchXmlNames = false;
+    EXPECT_FALSE(UpdateCommand(kSearchXmlNames, s).enabled);
 }

@@ -1,0 +1,264 @@
+// The main window's XML output side: Export XML and the preview's commands,
+// the output options and folder dialogs, the analysis page, Search Xml
+// Names, and whether there is anything to build at all. The dialogs and the
+// views do the work; the window runs them by its rules.
+
+#include "app/CommandIds.h"
+#include "app/EngineHost.h"
+#include "app/MainFrame.h"
+#include "app/MainView.h"
+#include "app/OutputPrompts.h"
+#include "app/ProfileDocument.h"
+#include "app/TreeBar.h"
+#include "browsercontrol/BrowserWrapper.h"
+#include "buildengine/MappingAnalysis.h"
+#include "buildengine/XmlContext.h"
+#include "buildengine/XmlFileSeries.h"
+#include "core/ExtFileList.h"
+#include "core/Messages.h"
+#include "core/ShellServices.h"
+#include "engine/LevelArray.h"
+#include "engine/PelicorDoc.h"
+#include "engine/ReportDB.h"
+#include "outputui/ElementTreeCtrl.h"
+#include "schema/ElementTree.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kAnalysisCaption = 248;
+
+// An element somewhere below item (itself included) takes a data item from a template.
+bool hasTemplateData(const CElementTreeItem* root)
+{
+    std::vector<const CElementTreeItem*> pending{root};
+    while (!pending.empty()) {
+        const CElementTreeItem* item = pending.back();
+        pending.pop_back();
+        for (const auto& datum : item->GetNode().GetDatums())
+            if (datum->GetLevel() >= 0)
+                return true;
+        const auto& children = item->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(it->get());
+    }
+    return false;
+}
+
+} // namespace
+
+IOutputPrompts* CMainFrame::outputPrompts() const
+{
+    return m_services.outputPrompts ? m_services.outputPrompts : m_ownOutputPrompts.get();
+}
+
+void CMainFrame::connectOutputCommands()
+{
+    if (!m_services.outputPrompts)
+        m_ownOutputPrompts = std::make_unique<COutputDialogPrompts>(this);
+    using namespace cmd;
+    auto on = [this](int id, void (CMainFrame::*handler)()) {
+        connect(m_actions.at(id), &QAction::triggered, this, handler);
+    };
+    on(kExportXml, &CMainFrame::OnExportXml);
+    on(kRefreshXml, &CMainFrame::OnRefreshXml);
+    on(kOutputOptions, &CMainFrame::OnOutputOptions);
+    on(kInputFolders, &CMainFrame::OnInputFolders);
+    on(kOutputFolders, &CMainFrame::OnOutputFolders);
+    on(kAnalysis, &CMainFrame::OnAnalysis);
+    on(kFirstXmlDocument, &CMainFrame::OnFirstXmlDocument);
+    on(kPreviousXmlDocument, &CMainFrame::OnPreviousXmlDocument);
+    on(kNextXmlDocument, &CMainFrame::OnNextXmlDocument);
+    on(kLastXmlDocument, &CMainFrame::OnLastXmlDocument);
+    on(kSearchXmlNames, &CMainFrame::OnSearchXmlNames);
+}
+
+void CMainFrame::fillOutputState(CommandState& s) const
+{
+    s.canBuildXml = CanBuildXml();
+    if (const IOutputPrompts* prompts = outputPrompts()) {
+        s.canExportXml = prompts->CanExportXml();
+        s.canEditOutputOptions = prompts->CanEditOutputOptions();
+        s.canEditFolders = prompts->CanEditFolders();
+        s.canSearchXmlNames = prompts->CanSearchXmlNames();
+    }
+    const CXmlFileSeries& series = *m_xmlFileSeries;
+    s.seriesCount = series.GetCount();
+    s.seriesHasCursor = series.GetCurrent() != nullptr;
+    s.seriesAtFirst = series.IsAtFirst();
+    s.seriesAtLast = series.IsAtLast();
+}
+
+bool CMainFrame::CanBuildXml() const
+{
+    const CLevelArray& levels = GetLevelArray();
+    bool anyTemplate = false;
+    for (int level = 0; level < kLevelCount && !anyTemplate; ++level)
+        anyTemplate = levels[level].IsUsed();
+    if (!anyTemplate)
+        return false;
+    if (!IsInputFileOpen())
+        return false;
+    const CElementTreeItem* root = m_services.elements ? m_services.elements->GetRootItem() : nullptr;
+    return root && hasTemplateData(root);
+}
+
+void CMainFrame::ClearXmlFileSeries() { m_xmlFileSeries->Clear(true); }
+
+void CMainFrame::AllowPreviewBuild()
+{
+    if (m_services.engine)
+        m_services.engine->SetPreviewOutOfDate(true);
+}
+
+// ---------------------------------------------------------------- export
+
+void CMainFrame::OnExportXml()
+{
+    if (!rules::ExportXml(CurrentState()).enabled)
+        return;
+    IOutputPrompts* prompts = outputPrompts();
+    bool optionsChanged = false;
+    const std::optional<ExportTarget> target = prompts->AskExportXml(optionsChanged);
+    if (target && m_services.engine && m_services.doc) {
+        if (m_beforeBuild)
+            m_beforeBuild();
+        const ProfileOutputOptions& output = m_services.doc->Output();
+        CXMLContext context;
+        context.SetFolder(target->folder);
+        context.SetPreview(false);
+        context.SetBaseName(target->prefix);
+        context.SetSchema(m_services.doc->SchemaPath(), output.validate);
+        if (output.includeStylesheet)
+            context.SetStylesheet(output.stylesheet, output.GetStylesheetType());
+        if (output.includeProcessingInstructions)
+            context.SetProcessingInstructions(output.processingInstructions);
+        // A refusal is not reported: the command is disabled while the engine works.
+        m_services.engine->StartBuildXml(context, false);
+    }
+    if (optionsChanged && m_services.engine)
+        m_services.engine->SetPreviewOutOfDate(true);
+    UpdateAllViews();
+}
+
+void CMainFrame::OnRefreshXml()
+{
+    if (!rules::RefreshXml(CurrentState()).enabled)
+        return;
+    AllowPreviewBuild();
+    UpdateAllViews();
+}
+
+// ---------------------------------------------------------------- options and folders
+
+void CMainFrame::OnOutputOptions()
+{
+    if (!rules::OutputOptions(CurrentState()).enabled)
+        return;
+    if (!outputPrompts()->EditOutputOptions())
+        return;
+    SetProfileModified(true);
+    AllowPreviewBuild();
+    UpdateAllViews();
+}
+
+void CMainFrame::OnInputFolders()
+{
+    if (rules::Folders(CurrentState()).enabled)
+        outputPrompts()->EditInputFolders();
+}
+
+void CMainFrame::OnOutputFolders()
+{
+    if (rules::Folders(CurrentState()).enabled)
+        outputPrompts()->EditOutputFolders();
+}
+
+// ---------------------------------------------------------------- analysis
+
+void CMainFrame::OnAnalysis()
+{
+    std::string caption = LoadResString(kAnalysisCaption);
+    if (caption.empty())
+        caption = "Analysis";
+    CAnalysisInputs inputs;
+    inputs.fields = m_services.fields;
+    inputs.tree = m_services.elements;
+    if (CExtFileList* files = GetExtFileList())
+        inputs.firstReport = files->GetFirstFileName();
+    if (const CKestraDoc* doc = m_services.doc) {
+        CAnalysisDocument document;
+        document.title = doc->PathName().empty() ? std::string() : doc->Title();
+        document.validate = doc->Output().validate;
+        document.validationPath = doc->SchemaPath();
+        document.includeStylesheet = doc->Output().includeStylesheet;
+        document.stylesheetPath = doc->Output().stylesheet;
+        inputs.document = std::move(document);
+    }
+    inputs.tablesOutOfDate = !m_services.fields || m_services.fields->AreTablesOutOfDate();
+    std::string path;
+    auto ui = GetShellUi();
+    if (!ui)
+        return;
+    if (WriteAnalysis(inputs, path) && !path.empty())
+        ui->Browser().Show(caption, path, true);
+    else
+        ui->Browser().Show(caption, BuildResourceUrl("NoAnalysis.htm"), false);
+}
+
+// ---------------------------------------------------------------- the preview's series
+
+void CMainFrame::moveInSeries(int id)
+{
+    if (!UpdateCommand(id, CurrentState()).enabled)
+        return;
+    CXmlFileSeries& series = *m_xmlFileSeries;
+    switch (id) {
+    case cmd::kFirstXmlDocument:
+        series.MoveFirst();
+        break;
+    case cmd::kLastXmlDocument:
+        series.MoveLast();
+        break;
+    case cmd::kNextXmlDocument:
+        if (!series.IsAtLast())
+            series.MoveNext();
+        break;
+    case cmd::kPreviousXmlDocument:
+        if (!series.IsAtFirst())
+            series.MovePrev();
+        break;
+    default:
+        return;
+    }
+    UpdateAllViews();
+}
+
+void CMainFrame::OnFirstXmlDocument() { moveInSeries(cmd::kFirstXmlDocument); }
+void CMainFrame::OnPreviousXmlDocument() { moveInSeries(cmd::kPreviousXmlDocument); }
+void CMainFrame::OnNextXmlDocument() { moveInSeries(cmd::kNextXmlDocument); }
+void CMainFrame::OnLastXmlDocument() { moveInSeries(cmd::kLastXmlDocument); }
+
+// ---------------------------------------------------------------- Search Xml Names
+
+void CMainFrame::OnSearchXmlNames()
+{
+    if (!rules::SearchXmlNames(CurrentState()).enabled)
+        return;
+    CElementTreeCtrl* tree = ElementTree();
+    const std::optional<std::string> path = outputPrompts()->AskXmlNamePath(*tree);
+    if (!path)
+        return;
+    SwitchMode(1, -1);
+    m_treeBar->show();
+    tree->SelectPath(*path);
+    UpdateCommands();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,390 @@
+// The main window's XML output commands with scripted dialogs: whether there
+// is anything to build, Export XML filling the build's options from the
+// document, the preview's series commands, the output options, folders,
+// Validate and Include Stylesheet marking the preview out of date, the
+// analysis page, and Search Xml Names.
+
+#include "AppTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "buildengine/XmlFileSeries.h"
+#include "core/ExtFileList.h"
+#include "core/ShellServices.h"
+#include "core/WorkFiles.h"
+#include "outputui/ElementTreeCtrl.h"
+#include "support/PageSourceSuite.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tarnwick;
+
+namespace {
+
+// Pages the window shows, written down instead of opening a browser.
+class PageRecorder final : public IShellUi {
+public:
+    class Window final : public IBrowserWrapper {
+    public:
+        bool Show(std::string_view caption, std::string_view urlOrPath, bool temporary) override
+        {
+            shown.push_back({std::string(caption), std::string(urlOrPath), temporary});
+            return true;
+        }
+        void Close() override {}
+        struct Page {
+            std::string caption, url;
+            bool temporary;
+        };
+        std::vector<Page> shown;
+    };
+    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override { return nullptr; }
+    int ConfirmOverwrite(std::string_view) override { return kOverwriteNo; }
+    IBrowserWrapper& Browser() override { return window; }
+    Window window;
+};
+
+CDatum FieldText(const char* name, int level)
+{
+    CDatum datum(name, kDatumText);
+    datum.SetLevel(level);
+    datum.SetFieldName(name);
+    return datum;
+}
+
+class FrameOutputTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
+    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+
+    void SetUp() override
+    {
+        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
+        ASSERT_TRUE(work->valid());
+        SetExtFileList(&files);
+        previousUi = InstallShellUi(ui);
+        f = std::make_unique<apptest::FrameFixture>();
+        f->frame->resize(900, 700);
+        f->frame->show();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        InstallShellUi(previousUi);
+        files.CloseAll();
+        SetExtFileList(nullptr);
+        work.reset();
+    }
+
+    // Everything an XML build needs: a template with lines, a report, and a
+    // root whose child takes a field of that template.
+    void Buildable()
+    {
+        GetLevelArray()[1].SetDefinition(1, "Order", "ORDER", 1, {"ORDER"}, 0, false, 0, 0);
+        bool wasOpen = false;
+        ASSERT_TRUE(files.OpenCurrentFile(dir.write("report.txt", "ORDER 1\r\n").string(), wasOpen));
+        CElementTreeItem* root = f->elements.InsertElement(CElementNode("orders"), nullptr);
+        CElementTreeItem* order = f->elements.InsertElement(CElementNode("order"), root);
+        CElementNode number("number");
+        number.AddDatum(FieldText("number", 1));
+        f->elements.InsertElement(number, order);
+    }
+    bool enabled(int id)
+    {
+        f->frame->UpdateCommands();
+        return f->frame->Action(id)->isEnabled();
+    }
+    bool run(int id)
+    {
+        if (!enabled(id))
+            return false;
+        f->frame->Action(id)->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    // Preview files of a build, listed in the frame's series.
+    std::vector<std::string> ListPreviewFiles(int count)
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(dir.write("preview" + std::to_string(i) + ".xml", "<a/>").string());
+            f->frame->XmlFileSeries().AddFile(paths.back());
+        }
+        return paths;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<PrivateWorkFolder> work;
+    CExtFileList files;
+    std::shared_ptr<PageRecorder> ui = std::make_shared<PageRecorder>();
+    std::shared_ptr<IShellUi> previousUi;
+    std::unique_ptr<apptest::FrameFixture> f;
+};
+
+} // namespace
+
+TEST_F(FrameOutputTest, CanBuildXmlNeedsATemplateAReportARootAndATemplatesDataItem)
+{
+    Buildable();
+    EXPECT_TRUE(f->frame->CanBuildXml());
+
+    struct Case {
+        const char* what;
+        std::function<void(FrameOutputTest&)> change;
+    };
+    const Case cases[] = {
+        {"no template has lines", [](FrameOutputTest&) { GetLevelArray().ClearAll(); }},
+        {"no report", [](FrameOutputTest& t) { t.files.CloseAll(); }},
+        {"no root", [](FrameOutputTest& t) { t.f->elements.Clear(); }},
+        {"the data item is fixed text",
+         [](FrameOutputTest& t) {
+             CElementTreeItem* number = t.f->elements.GetRootItem()->GetChild(0)->GetChild(0);
+             CDatum fixed("number", kDatumText);
+             fixed.SetStaticValue("1");
+             CElementNode node("number");
+             node.AddDatum(fixed);
+             t.f->elements.AssignNode(number, node);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f->elements.Clear();
+        GetLevelArray().ClearAll();
+        files.CloseAll();
+        Buildable();
+        ASSERT_TRUE(f->frame->CanBuildXml());
+        c.change(*this);
+        EXPECT_FALSE(f->frame->CanBuildXml());
+        EXPECT_FALSE(enabled(cmd::kExportXml));
+    }
+
+    // The page header's lines count too; the data item may sit on the root itself.
+    f->elements.Clear();
+    GetLevelArray().ClearAll();
+    files.CloseAll();
+    Buildable();
+    GetLevelArray()[1].Clear();
+    GetLevelArray()[0].SetDefinition(0, "Header", "PAGE", 1, {"PAGE"}, 0, false, 0, 0);
+    CElementNode root("orders");
+    root.AddDatum(FieldText("title", 0));
+    f->elements.AssignNode(f->elements.GetRootItem(), root);
+    f->elements.DeleteChildren(f->elements.GetRootItem());
+    EXPECT_TRUE(f->frame->CanBuildXml());
+}
+
+TEST_F(FrameOutputTest, ExportStartsABuildWithTheDocumentsOptions)
+{
+    Buildable();
+    CKestraDoc& doc = f->doc;
+    doc.SetSchemaPath("/schemas/orders.xsd");
+    doc.Output().validate = false;
+    doc.SetStylesheet("/styles/orders.css", "css");
+    doc.Output().includeStylesheet = true;
+    doc.SetProcessingInstructions("<?app go?>");
+    doc.Output().includeProcessingInstructions = true;
+    int closed = 0;
+    f->frame->SetBeforeBuildHook([&closed] { ++closed; });
+    f->engine.SetPreviewOutOfDate(false);
+
+    // Cancel: nothing starts, nothing is closed.
+    ASSERT_TRUE(run(cmd::kExportXml));
+    EXPECT_EQ(f->outputPrompts.exportQuestions, 1);
+    EXPECT_TRUE(f->engine.xmlContexts.empty());
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(f->engine.IsPreviewOutOfDate());
+
+    // Cancel after the options were changed from inside the dialog: the preview is out of date.
+    f->outputPrompts.exportChangesOptions = true;
+    ASSERT_TRUE(run(cmd::kExportXml));
+    EXPECT_TRUE(f->engine.xmlContexts.empty());
+    EXPECT_TRUE(f->engine.IsPreviewOutOfDate());
+
+    // OK: one export job over the folder and prefix, validation off (no
+    // schema attributes even with a schema loaded), the stylesheet and the
+    // instructions as the document includes them.
+    f->outputPrompts.exportChangesOptions = false;
+    f->outputPrompts.exportTarget = ExportTarget{"/out/sub/", "orders"};
+    ASSERT_TRUE(run(cmd::kExportXml));
+    ASSERT_EQ(f->engine.xmlContexts.size(), 1u);
+    EXPECT_EQ(closed, 1);
+    const CXMLContext& context = f->engine.xmlContexts[0];
+    EXPECT_EQ(context.GetFolder(), "/out/sub/");
+    EXPECT_EQ(context.GetBaseName(), "orders");
+    EXPECT_FALSE(context.IsPreview());
+    EXPECT_EQ(context.GetSchemaLocation(), "/schemas/orders.xsd");
+    EXPECT_FALSE(context.IsValidating());
+    EXPECT_EQ(context.GetRootAttributes(), "");
+    EXPECT_EQ(context.GetStylesheetType(), kStylesheetCss);
+    EXPECT_EQ(context.GetStylesheetLocation(), "/styles/orders.css");
+    EXPECT_EQ(context.GetProcessingInstructions(), "<?app go?>");
+    EXPECT_EQ(context.GetFileSeries(), nullptr); // an export's files are never the preview's
+
+    // Validation on gives the schema attributes; excluded parts stay out.
+    doc.Output().validate = true;
+    doc.Output().includeStylesheet = false;
+    doc.Output().includeProcessingInstructions = false;
+    ASSERT_TRUE(run(cmd::kExportXml));
+    ASSERT_EQ(f->engine.xmlContexts.size(), 2u);
+    const CXMLContext& validating = f->engine.xmlContexts[1];
+    EXPECT_TRUE(validating.IsValidating());
+    EXPECT_NE(validating.GetRootAttributes(), "");
+    EXPECT_EQ(validating.GetStylesheetType(), kStylesheetNone);
+    EXPECT_EQ(validating.GetProcessingInstructions(), "");
+
+    // Without the dialog, or with nothing to build, the command is off.
+    f->outputPrompts.canExport = false;
+    EXPECT_FALSE(enabled(cmd::kExportXml));
+}
+
+TEST_F(FrameOutputTest, TheSeriesCommandsMoveOnlyWhileThePreviewIsShown)
+{
+    const std::vector<std::string> paths = ListPreviewFiles(3);
+    CXmlFileSeries& series = f->frame->XmlFileSeries();
+    using namespace cmd;
+    auto states = [this] {
+        return std::vector<bool>{enabled(kFirstXmlDocument), enabled(kPreviousXmlDocument),
+                                 enabled(kNextXmlDocument), enabled(kLastXmlDocument)};
+    };
+
+    // Output mode, the Properties tab: all off, and triggering moves nothing.
+    f->frame->SwitchMode(1, 0);
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false}));
+    f->frame->OnFirstXmlDocument();
+    EXPECT_EQ(series.GetCurrent(), nullptr);
+
+    // The Browse tab: no cursor yet, First and Last.
+    f->frame->SwitchMode(1, 1);
+    ASSERT_EQ(f->frame->View()->CurrentChild(), CKestraView::kBrowse);
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, true}));
+    ASSERT_TRUE(run(kFirstXmlDocument));
+    EXPECT_EQ(series.GetCurrent(), paths[0]);
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, true, true}));
+    ASSERT_TRUE(run(kNextXmlDocument));
+    EXPECT_EQ(series.GetCurrent(), paths[1]);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true}));
+    ASSERT_TRUE(run(kLastXmlDocument));
+    EXPECT_EQ(series.GetCurrent(), paths[2]);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, false, true}));
+    f->frame->OnNextXmlDocument(); // disabled on the last: the cursor stays
+    EXPECT_EQ(series.GetCurrent(), paths[2]);
+    ASSERT_TRUE(run(kPreviousXmlDocument));
+    EXPECT_EQ(series.GetCurrent(), paths[1]);
+
+    // A single file: First and Last only.
+    series.Clear(true);
+    ListPreviewFiles(1);
+    ASSERT_TRUE(run(kFirstXmlDocument));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, true}));
+}
+
+TEST_F(FrameOutputTest, AnEmptiedProfileDeletesThePreviewFiles)
+{
+    const std::vector<std::string> paths = ListPreviewFiles(2);
+    std::ofstream(dir.file("exported.xml").string()) << "<a/>";
+    f->doc.OnNewDocument();
+    EXPECT_EQ(f->frame->XmlFileSeries().GetCount(), 0);
+    for (const std::string& path : paths)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("exported.xml")));
+
+    // The window takes the files still listed with it.
+    const std::vector<std::string> later = ListPreviewFiles(1);
+    f->frame.reset();
+    EXPECT_FALSE(std::filesystem::exists(later[0]));
+}
+
+TEST_F(FrameOutputTest, ValidateStylesheetAndOutputOptionsMarkThePreviewOutOfDate)
+{
+    f->doc.SetSchemaPath("/schemas/orders.dtd");
+    f->doc.SetStylesheet("/styles/orders.xsl", "xsl");
+    struct Case {
+        const char* what;
+        int command;
+    };
+    for (const Case& c : {Case{"Validate", cmd::kValidate}, Case{"Include Stylesheet", cmd::kIncludeStylesheet}}) {
+        SCOPED_TRACE(c.what);
+        f->engine.SetPreviewOutOfDate(false);
+        f->doc.SetModifiedFlag(false);
+        ASSERT_TRUE(run(c.command));
+        EXPECT_TRUE(f->engine.IsPreviewOutOfDate());
+        EXPECT_TRUE(f->doc.IsModified());
+    }
+    EXPECT_TRUE(f->doc.Output().validate);
+    EXPECT_TRUE(f->doc.Output().includeStylesheet);
+
+    // Output Options: Cancel (or OK without a change) changes nothing; OK does.
+    f->engine.SetPreviewOutOfDate(false);
+    f->doc.SetModifiedFlag(false);
+    ASSERT_TRUE(run(cmd::kOutputOptions));
+    EXPECT_EQ(f->outputPrompts.optionsQuestions, 1);
+    EXPECT_FALSE(f->engine.IsPreviewOutOfDate());
+    EXPECT_FALSE(f->doc.IsModified());
+    f->outputPrompts.optionsAnswer = true;
+    ASSERT_TRUE(run(cmd::kOutputOptions));
+    EXPECT_TRUE(f->engine.IsPreviewOutOfDate());
+    EXPECT_TRUE(f->doc.IsModified());
+}
+
+TEST_F(FrameOutputTest, FoldersAndOptionsFollowTheirDialogsInAnyState)
+{
+    // Always there, while a template is edited too; off without their dialogs.
+    f->frame->BeginTemplateEditing();
+    ASSERT_TRUE(run(cmd::kInputFolders));
+    ASSERT_TRUE(run(cmd::kOutputFolders));
+    EXPECT_EQ(f->outputPrompts.inputFolderQuestions, 1);
+    EXPECT_EQ(f->outputPrompts.outputFolderQuestions, 1);
+    EXPECT_TRUE(enabled(cmd::kOutputOptions));
+    EXPECT_TRUE(enabled(cmd::kAnalysis));
+    f->frame->EndTemplateEditing(false, -1, -1);
+    f->outputPrompts.canEditFolders = false;
+    f->outputPrompts.canEditOptions = false;
+    EXPECT_FALSE(enabled(cmd::kInputFolders));
+    EXPECT_FALSE(enabled(cmd::kOutputFolders));
+    EXPECT_FALSE(enabled(cmd::kOutputOptions));
+}
+
+TEST_F(FrameOutputTest, AnalysisShowsItsPageAsATemporaryFile)
+{
+    Buildable();
+    ASSERT_TRUE(run(cmd::kAnalysis));
+    ASSERT_EQ(ui->window.shown.size(), 1u);
+    const PageRecorder::Window::Page& page = ui->window.shown[0];
+    EXPECT_EQ(page.caption, "Tarnwick Analysis");
+    EXPECT_TRUE(page.temporary);
+    ASSERT_TRUE(std::filesystem::exists(page.url)) << page.url;
+    std::ifstream in(page.url);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("report.txt"), std::string::npos);
+    std::filesystem::remove(page.url);
+}
+
+TEST_F(FrameOutputTest, SearchXmlNamesSelectsTheChosenPathInOutputMode)
+{
+    Buildable();
+    f->frame->SwitchMode(0, 0);
+    EXPECT_FALSE(enabled(cmd::kSearchXmlNames));
+    f->frame->OnSearchXmlNames();
+    EXPECT_EQ(f->outputPrompts.searchQuestions, 0);
+
+    f->frame->SwitchMode(1, 0);
+    f->frame->TreeBar()->hide();
+    f->outputPrompts.searchAnswer = "orders/order/number";
+    ASSERT_TRUE(run(cmd::kSearchXmlNames));
+    EXPECT_EQ(f->outputPrompts.searchQuestions, 1);
+    EXPECT_TRUE(f->frame->TreeBar()->isVisible());
+    EXPECT_EQ(f->frame->ElementTree()->SelectedItem(), f->elements.GetRootItem()->GetChild(0)->GetChild(0));
+
+    // Cancel keeps the selection.
+    f->outputPrompts.searchAnswer.reset();
+    f->frame->ElementTree()->SelectItem(f->elements.GetRootItem());
+    ASSERT_TRUE(run(cmd::kSearchXmlNames));
+    EXPECT_EQ(f->frame->ElementTree()->SelectedItem(), f->elements.GetRootItem());
+}
