@@ -7,8 +7,16 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kTable[] = {
+    {223, "Choose a folder"},
+    {437, "Select a stylesheet."},
+    {1070, "Do you want to replace the existing \"%s\"?"},
+    {1074, "* A relative path is permitted.  The root is the output folder for exported files, currently %s."},
+    {1414, "XML filename prefix may not be empty."},
+    {1415, "Illegal character in name. The following characters may not appear in a file or directory name: "
+           "< > : * ? \" / \\ |"},
+};
+constexpr std::span<const StringRow> kRows{kTable};
 
 } // namespace
 
