@@ -1,0 +1,254 @@
+// Find in the report view through the find dialog and under the progress
+// window, on real reports: Find First, the end of a search, F3's rules, the
+// progress window's timing and Esc, and what the pump lets through while a
+// search holds the page lock.
+
+#include "ViewFixture.h"
+
+#include "buildengine/BuildProgress.h"
+#include "core/ExternalFile.h"
+#include "core/ShellServices.h"
+#include "dialogbase/FindController.h"
+#include "dialogbase/FindDialog.h"
+#include "dialogbase/FindHistory.h"
+#include "dialogbase/FindProgressDlg.h"
+#include "engine/ProcessObjects.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <future>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A window that counts the mouse presses that reach it.
+class ClickCounter final : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+// Records build completions and whether the page lock was free when each came.
+class CompletionRecorder final : public QObject {
+public:
+    std::vector<int> codes;
+    std::vector<bool> lockFree;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
+            return QObject::event(e);
+        codes.push_back(static_cast<CBuildProgressEvent*>(e)->Code());
+        // Another thread can take the lock only when no search holds it.
+        lockFree.push_back(std::async(std::launch::async, [] {
+                               const bool free = PageCacheLock().try_lock();
+                               if (free)
+                                   PageCacheLock().unlock();
+                               return free;
+                           }).get());
+        return true;
+    }
+};
+
+// Counts the showings of the find progress window.
+class ProgressShowings final : public QObject {
+public:
+    ProgressShowings() { qApp->installEventFilter(this); }
+    ~ProgressShowings() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FINDPROGRESS"))
+            ++shown;
+        return false;
+    }
+};
+
+using Spot = std::tuple<int, int, int>; // page, line, left column
+
+class ReportViewFindProgressTest : public ViewFixture {
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        GetFindState() = COV_FIND_STATE{};
+        GetFindHistory() = CStringHistory{};
+    }
+    void TearDown() override
+    {
+        DestroyFindReplaceDialog();
+        GetFindState() = COV_FIND_STATE{};
+        GetFindHistory() = CStringHistory{};
+        ViewFixture::TearDown();
+    }
+    // Pages of filler lines; the needle at the given (page, line) spots.
+    void OpenWithNeedles(int pages, const std::vector<std::pair<int, int>>& needles)
+    {
+        std::vector<std::vector<std::string>> lines(pages, std::vector<std::string>(8, "filler text"));
+        for (const auto& [page, line] : needles)
+            lines[page - 1][line - 1] = "a needle here";
+        std::string text;
+        for (size_t p = 0; p < lines.size(); ++p) {
+            if (p > 0)
+                text += '\f';
+            for (const std::string& line : lines[p])
+                text += line + "\r\n";
+        }
+        Open(dir.write("needles.txt", text).string());
+    }
+    Spot Selected() const
+    {
+        int startPage, endPage, startLine, endLine, left, right;
+        view->GetSelection(startPage, endPage, startLine, endLine, left, right);
+        return {startPage, startLine, left};
+    }
+    void SetFind(const std::string& text, bool down)
+    {
+        GetFindState().findText = text;
+        GetFindState().searchDown = down;
+    }
+    // A clock at 0 when the window is made and `later` seconds at every
+    // reading after that.
+    static std::function<std::int64_t()> Clock(std::int64_t later)
+    {
+        auto readings = std::make_shared<int>(0);
+        return [readings, later]() -> std::int64_t { return (*readings)++ == 0 ? 0 : later; };
+    }
+};
+
+} // namespace
+
+TEST_F(ReportViewFindProgressTest, FindFirstSearchesDownFromTheStartEvenAfterASearchUp)
+{
+    OpenWithNeedles(3, {{1, 2}, {2, 5}, {3, 1}});
+    CFindController controller(view.get());
+    controller.SetActiveView(view.get());
+    view->GoToPage(3);
+    view->SetSelection(3, 3, 4, 4, 0, 3);
+    SetFind("needle", false);
+    view->DoFindNext();
+    EXPECT_EQ(Selected(), Spot(3, 1, 2)) << "upwards from page 3, line 4";
+
+    controller.OnEditFind();
+    CObFindReplaceDialog* dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Find in Report");
+    EXPECT_EQ(dialog->Combo()->currentText(), "needle");
+    dialog->findChild<QPushButton*>("1024")->click();
+    EXPECT_EQ(Selected(), Spot(1, 2, 2)) << "Find First starts at page 1, line 1";
+    EXPECT_TRUE(GetFindState().searchDown);
+    dialog->findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(Selected(), Spot(2, 5, 2));
+    EXPECT_TRUE(messages->boxes().empty());
+    EXPECT_EQ(GetFindHistory().entries, std::vector<std::string>{"needle"});
+}
+
+TEST_F(ReportViewFindProgressTest, F3NeedsAReportAndATextAndASearchThatFindsNothingSaysSo)
+{
+    CFindController controller(view.get());
+    controller.SetActiveView(view.get());
+    SetFind("needle", true);
+    EXPECT_FALSE(controller.CanFind()) << "no report open";
+    EXPECT_FALSE(controller.CanFindNext());
+    OpenWithNeedles(2, {{2, 3}});
+    EXPECT_TRUE(controller.CanFindNext());
+    SetFind("", true);
+    EXPECT_FALSE(controller.CanFindNext());
+    EXPECT_TRUE(controller.CanFind());
+
+    SetFind("needle", true);
+    controller.OnFindNext();
+    EXPECT_EQ(Selected(), Spot(2, 3, 2));
+    controller.OnFindNext();
+    EXPECT_EQ(Selected(), Spot(2, 3, 2)) << "nothing more: the selection stays";
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].stringId, 1258u);
+}
+
+TEST_F(ReportViewFindProgressTest, TheProgressWindowShowsOnlyWhenASearchRunsPastThreeSeconds)
+{
+    OpenWithNeedles(40, {{40, 8}});
+    for (const auto& [later, shows] : {std::pair{3, 0}, std::pair{4, 1}}) {
+        view->ClearSelection();
+        SetFind("needle", true);
+        ProgressShowings showings;
+        EXPECT_EQ(view->FindWithProgress(Clock(later)), 6);
+        EXPECT_EQ(showings.shown, shows) << later << " s";
+        EXPECT_EQ(Selected(), Spot(40, 8, 2));
+        EXPECT_EQ(GetFindProgress(), nullptr) << "the window went with the search";
+    }
+}
+
+TEST_F(ReportViewFindProgressTest, EscInTheProgressWindowStopsTheSearch)
+{
+    OpenWithNeedles(40, {{40, 8}});
+    view->SetSelection(1, 1, 1, 1, 0, 1);
+    SetFind("needle", true);
+    int presses = 0;
+    QTimer esc;
+    esc.setInterval(0);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("FINDPROGRESS") && top->isVisible()) {
+                QTest::keyClick(top, Qt::Key_Escape);
+                ++presses;
+            }
+    });
+    esc.start();
+    EXPECT_EQ(view->FindWithProgress(Clock(10)), 7);
+    esc.stop();
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(Selected(), Spot(1, 1, 0)) << "a stopped search selects nothing";
+}
+
+TEST_F(ReportViewFindProgressTest, AClickOnAnotherWindowDuringASearchReachesNothing)
+{
+    OpenWithNeedles(40, {{40, 8}});
+    ClickCounter frame;
+    frame.resize(200, 100);
+    frame.show();
+    SetFind("needle", true);
+    QCoreApplication::postEvent(&frame, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    EXPECT_EQ(view->FindWithProgress(Clock(10)), 6);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.presses, 0);
+    EXPECT_EQ(Selected(), Spot(40, 8, 2));
+}
+
+TEST_F(ReportViewFindProgressTest, ABuildCompletionDuringASearchIsHandledAfterItWithThePageLockFree)
+{
+    OpenWithNeedles(40, {{40, 8}});
+    CompletionRecorder frame;
+    SetFind("needle", true);
+    QCoreApplication::postEvent(&frame, new CBuildProgressEvent(WM_BUILD_PROGRESS, BUILD_DONE, 0));
+    QCoreApplication::postEvent(&frame, new CBuildProgressEvent(WM_BUILD_PROGRESS, BUILD_FAILED, 0));
+    EXPECT_EQ(view->FindWithProgress(Clock(0)), 6);
+    EXPECT_TRUE(frame.codes.empty()) << "nothing handled inside the search";
+    QApplication::processEvents();
+    EXPECT_EQ(frame.codes, (std::vector<int>{BUILD_DONE, BUILD_FAILED}));
+    EXPECT_EQ(frame.lockFree, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ReportViewFindProgressTest, ClosingTheReportClosesTheFindDialog)
+{
+    OpenWithNeedles(2, {{1, 1}});
+    CFindController controller(view.get());
+    controller.SetActiveView(view.get());
+    controller.OnEditFind();
+    QPointer<CObFindReplaceDialog> dialog = GetFindReplaceDialog();
+    ASSERT_TRUE(dialog);
+    view->Doc().CloseInputFiles();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(GetFindReplaceDialog(), nullptr);
+}
