@@ -4,6 +4,7 @@
 #include "dialogbase/DialogIds.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressField.h"
+#include "engine/PostalToken.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "outputui/AddressBlockGeneralPage.h"
@@ -127,7 +128,11 @@ bool CAddressBlockPropertiesSheet::CheckBeforeFinish()
 {
     unsigned message = 0;
     int page = -1;
-    switch (m_block.CheckDefinition(&m_fields)) {
+    // The definition check judges the formats last, after outputs whose
+    // fields do not exist yet; a block without name or format goes back first.
+    const bool noFormat = (m_block.GetFormatFlags() & kPostalAllFormats) == 0;
+    const int state = m_block.GetName().empty() || noFormat ? kBlockNoName : m_block.CheckDefinition(&m_fields);
+    switch (state) {
     case kBlockNoName:
     case kBlockNoFormat:
         message = kMsgNoFormats;

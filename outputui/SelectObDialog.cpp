@@ -101,7 +101,6 @@ bool CSelectObDialog::OnInitDialog()
             resizer.Add(label, kAnchorRight | kAnchorTop);
     }
     resizer.Add(m_list, kAnchorAll);
-    SetResizable(true);
     return CHelpDialog::OnInitDialog();
 }
 

@@ -1,0 +1,321 @@
+// The Address Blocks dialog over a real report: blocks made, edited and
+// deleted through the wizard reach the field table and the work table's
+// parsed addresses, and Cancel puts back the fields, the blocks, the
+// templates' filters and the output tree's data items exactly.
+
+#include "AddressBlockFixture.h"
+
+#include "core/Messages.h"
+#include "buildengine/WorkDbContext.h"
+#include "engine/FormulaField.h"
+#include "engine/ParseContext.h"
+
+#include <gtest/gtest.h>
+
+namespace addressblocktest {
+namespace {
+
+class AddressBlockDialog : public AddressBlockFixture {
+protected:
+    // The wizard run by New: a block over Street and CityLine with the outputs given.
+    void NewBlockThroughWizard(CSelectAddressBlockDialog& dialog, const QString& name, const Outputs& outputs)
+    {
+        OnSheet([&](CAddressBlockPropertiesSheet& sheet) {
+            SetBlockName(sheet, name);
+            Next(sheet);
+            ChooseInputs(sheet, {"Street", "CityLine"});
+            Next(sheet);
+            SetOutputs(sheet, outputs);
+            Finish(sheet);
+        });
+        Click(dialog, kIdNew);
+        EXPECT_TRUE(sheetSeen);
+    }
+    // The wizard run by Edit on the selected entry: the outputs become those given.
+    void EditOutputs(CSelectAddressBlockDialog& dialog, const std::string& entry, const Outputs& outputs)
+    {
+        SelectEntry(dialog, entry);
+        OnSheet([&](CAddressBlockPropertiesSheet& sheet) {
+            Next(sheet);
+            Next(sheet);
+            SetOutputs(sheet, outputs);
+            Finish(sheet);
+        });
+        Click(dialog, kIdEdit);
+        EXPECT_TRUE(sheetSeen);
+    }
+
+    // The template's table built from the report, read back as the table
+    // view reads it: each row's values of the fields, calculated ones
+    // evaluated over the row, joined by '|'.
+    std::vector<std::string> Column(const std::vector<std::string>& names)
+    {
+        EXPECT_TRUE(Build(1));
+        std::vector<std::string> rows;
+        CWorkDbContext context(&table, false);
+        if (!context.OpenQuery("L1", 1)) {
+            ADD_FAILURE() << "no table L1";
+            return rows;
+        }
+        for (bool more = context.MoveFirst(); more; more = context.MoveNext()) {
+            std::string row;
+            for (const std::string& name : names) {
+                CTableField* field = table.FindField(name);
+                Variant value;
+                if (&name != &names.front())
+                    row += '|';
+                row += field && field->Evaluate(value, &context) ? GetVariantText(value) : "<none>";
+            }
+            rows.push_back(row);
+        }
+        context.Disconnect();
+        return rows;
+    }
+
+    // The output tree: Customer elements per record of template 1, mapped
+    // to the block's city and to the company.
+    void MapElements()
+    {
+        CElementTreeItem* root = elements.InsertElement(CElementNode("Customers"), nullptr);
+        CElementNode customer("Customer");
+        customer.SetTrigger(kTriggerPerKeyValue, 1, {"ShipCity", "Company"});
+        CDatum city("City", kDatumAttribute);
+        city.SetLevel(1);
+        city.SetFieldName("ShipCity");
+        customer.AddDatum(city);
+        CDatum zip("Zip", kDatumAttribute);
+        zip.SetLevel(1);
+        zip.SetFieldName("ShipPostalCode");
+        customer.AddDatum(zip);
+        elements.InsertElement(customer, root);
+    }
+
+    CFormulaField* AddFormula(const std::string& name, const std::string& expression)
+    {
+        auto owned = std::make_unique<CFormulaField>(name, kFieldCharacter, 40, 0, true);
+        owned->SetLevel(1);
+        CFormulaField* field = owned.get();
+        std::unique_ptr<CTableField> base = std::move(owned);
+        EXPECT_TRUE(table.AddField(base)) << name;
+        CParseContext context(&table);
+        field->Compile(expression, &context);
+        EXPECT_TRUE(field->IsValid()) << name;
+        return field;
+    }
+};
+
+TEST_F(AddressBlockDialog, ANewBlockParsesTheReportsAddresses)
+{
+    UseCustomerReport();
+    auto dialog = OpenDialog();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Address Blocks"));
+    EXPECT_TRUE(Entries(*dialog).empty());
+    EXPECT_FALSE(Control<QPushButton>(*dialog, kIdEdit)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(*dialog, kIdDuplicate)->isVisible());
+
+    NewBlockThroughWizard(*dialog, QStringLiteral("Ship"),
+                          {{6, "ShipCity"}, {7, "ShipRegion"}, {8, "ShipPostalCode"}, {10, "ShipError"}});
+    EXPECT_EQ(Entries(*dialog), std::vector<std::string>{"Ship"});
+    EXPECT_EQ(dialog->GetSelectedName(), "Ship");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsChanged());
+    EXPECT_GE(columnRebuilds, 1);
+    const QString description = dialog->Description()->toPlainText();
+    EXPECT_TRUE(description.startsWith(QStringLiteral("Input Fields:\n\tStreet\n\tCityLine\n"))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QStringLiteral("Output Fields:\n\tShipCity\n"))) << description.toStdString();
+
+    const CAddressBlock* block = GetAddressBlockList().FindByName("ship");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetLevel(), 1);
+    EXPECT_EQ(block->GetState(), kBlockUsable);
+    ASSERT_NE(table.FindField("ShipPostalCode"), nullptr);
+    EXPECT_EQ(table.FindField("ShipPostalCode")->GetLevel(), 1);
+
+    EXPECT_EQ(Column({"ShipCity", "ShipRegion", "ShipPostalCode", "ShipError"}),
+              (std::vector<std::string>{"Springfield|IL|62704|", "Toronto|ON|M5H 2Y4|", "Boston|MA|02110-1234|"}));
+
+    Click(*dialog, kIdOk);
+    EXPECT_EQ(dialog->result(), IDOK);
+    EXPECT_GE(profileChanges, 1);
+}
+
+TEST_F(AddressBlockDialog, SwappingTwoOutputNamesMovesTheValues)
+{
+    UseCustomerReport();
+    ApplyShip();
+    auto dialog = OpenDialog();
+    EditOutputs(*dialog, "Ship", {{6, "ShipRegion"}, {7, "ShipCity"}, {8, "ShipPostalCode"}});
+    EXPECT_TRUE(messages->boxes().empty());
+    EXPECT_EQ(GetAddressBlockList().FindByName("Ship")->GetOutputFieldName(kAddressCity), "ShipRegion");
+    EXPECT_EQ(table.FindField("_TEMP006"), nullptr);
+    EXPECT_EQ(table.FindField("_TEMP007"), nullptr);
+    EXPECT_EQ(Column({"ShipCity", "ShipRegion"}),
+              (std::vector<std::string>{"IL|Springfield", "ON|Toronto", "MA|Boston"}));
+}
+
+TEST_F(AddressBlockDialog, ClearingOneOutputRemovesOnlyItsField)
+{
+    UseCustomerReport();
+    ApplyShip();
+    const size_t fieldsBefore = static_cast<size_t>(table.GetFieldCount());
+    auto dialog = OpenDialog();
+    EditOutputs(*dialog, "Ship", {{6, "ShipCity"}, {8, "ShipPostalCode"}});
+    EXPECT_EQ(table.FindField("ShipRegion"), nullptr);
+    EXPECT_EQ(static_cast<size_t>(table.GetFieldCount()), fieldsBefore - 1);
+    EXPECT_EQ(Column({"ShipCity", "ShipPostalCode"}),
+              (std::vector<std::string>{"Springfield|62704", "Toronto|M5H 2Y4", "Boston|02110-1234"}));
+}
+
+TEST_F(AddressBlockDialog, DeleteThenCancelPutsEverythingBackExactly)
+{
+    UseCustomerReport();
+    ApplyShip();
+    // Fields the block's outputs reach: a formula after them in the table,
+    // then a report field after that; a filter and the output tree.
+    AddFormula("Label", "ShipCity + \", \" + ShipRegion");
+    AddField("Tail", kFieldCharacter, 1, 0, 0, 8);
+    SetFilter(1, "OnlyIL", "ShipRegion = \"IL\"");
+    MapElements();
+    const std::vector<std::string> tableBefore = TableDump();
+    const std::vector<std::string> blocksBefore = BlockDump();
+    const std::vector<std::string> filtersBefore = FilterDump();
+    const std::vector<std::string> elementsBefore = ElementDump();
+    EXPECT_EQ(Column({"ShipCity", "Label"}),
+              (std::vector<std::string>{"Springfield|Springfield, IL", "Toronto|Toronto, ON", "Boston|Boston, MA"}));
+    EXPECT_EQ(Sql("SELECT _filter FROM L1 ORDER BY _line"), (std::vector<std::string>{"1", "0", "0"}));
+
+    auto dialog = OpenDialog();
+    // A rename rewrites the formula, the filter and the output tree ...
+    EditOutputs(*dialog, "Ship", {{6, "Town"}, {7, "State"}, {8, "ShipPostalCode"}});
+    EXPECT_EQ(GetLevelArray()[1].GetCriteria().GetExpression(), "State = \"IL\"");
+    EXPECT_NE(ElementDump(), elementsBefore);
+    // ... and a deletion takes the fields away.
+    SelectEntry(*dialog, "Ship");
+    Click(*dialog, kIdDelete);
+    EXPECT_TRUE(Entries(*dialog).empty());
+    EXPECT_EQ(GetAddressBlockList().GetCount(), 0);
+    EXPECT_EQ(table.FindField("Town"), nullptr);
+    EXPECT_FALSE(Control<QPushButton>(*dialog, kIdEdit)->isEnabled());
+
+    Click(*dialog, kIdCancel);
+    EXPECT_EQ(dialog->result(), IDOK) << "the caller refreshes";
+    EXPECT_EQ(TableDump(), tableBefore);
+    EXPECT_EQ(BlockDump(), blocksBefore);
+    EXPECT_EQ(FilterDump(), filtersBefore);
+    EXPECT_EQ(ElementDump(), elementsBefore);
+    EXPECT_TRUE(table.IsMainTable());
+    EXPECT_TRUE(table.IsFilterUsable(GetLevelArray()[1].GetCriteria().GetFilterFieldName()));
+    EXPECT_EQ(Column({"ShipCity", "Label"}),
+              (std::vector<std::string>{"Springfield|Springfield, IL", "Toronto|Toronto, ON", "Boston|Boston, MA"}));
+    EXPECT_EQ(Sql("SELECT _filter FROM L1 ORDER BY _line"), (std::vector<std::string>{"1", "0", "0"}));
+}
+
+TEST_F(AddressBlockDialog, ACancelledNewBlockChangesNothing)
+{
+    UseCustomerReport();
+    ApplyShip();
+    const std::vector<std::string> tableBefore = TableDump();
+    const std::vector<std::string> blocksBefore = BlockDump();
+    auto dialog = OpenDialog();
+    OnSheet([&](CAddressBlockPropertiesSheet& sheet) {
+        SetBlockName(sheet, QStringLiteral("Bill"));
+        Next(sheet);
+        ChooseInputs(sheet, {"Company"});
+        Next(sheet);
+        SetOutputs(sheet, {{6, "BillCity"}});
+        sheet.OnCancel();
+    });
+    Click(*dialog, kIdNew);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(Entries(*dialog), std::vector<std::string>{"Ship"});
+    EXPECT_EQ(TableDump(), tableBefore);
+    EXPECT_EQ(BlockDump(), blocksBefore);
+    EXPECT_FALSE(dialog->IsChanged());
+    Click(*dialog, kIdOk);
+    EXPECT_EQ(dialog->result(), IDCANCEL);
+    EXPECT_EQ(profileChanges, 0);
+}
+
+TEST_F(AddressBlockDialog, ListsTheTemplatesBlocksSortedAndMarksUnusableOnes)
+{
+    UseCustomerReport();
+    Define(3, "OTHER", 1);
+    AddField("Far", kFieldCharacter, 3, 0, 10, 20);
+    for (const CAddressBlock& block : {MakeBlock("banana", {"Street"}, {{6, "B1"}}),
+                                       MakeBlock("Apple", {"Street"}, {{6, "A1"}}),
+                                       MakeBlock("cherry", {"Far"}, {{6, "C1"}}, 3),
+                                       MakeBlock("NoFormat", {"CityLine"}, {{6, "N1"}}, 1, 0),
+                                       MakeBlock("Broken", {"Company"}, {{6, "X1"}})})
+        ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table)) << block.GetName();
+    // The input of "Broken" goes away.
+    const CDisplayField gone(*table.FindDisplayField("Company"), true);
+    ASSERT_TRUE(table.ApplyFieldChange(&gone, nullptr, true));
+    RelinkAddressBlocks(&table);
+
+    auto dialog = OpenDialog(1);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"Apple", "banana", "Broken", "NoFormat"}));
+    EXPECT_EQ(dialog->GetSelectedName(), "Apple");
+    const CListBoxEx* list = dialog->List();
+    EXPECT_TRUE(list->IsItemValid(0));
+    EXPECT_TRUE(list->IsItemValid(1));
+    EXPECT_FALSE(list->IsItemValid(2));
+    EXPECT_TRUE(list->IsItemValid(3)) << "a block without formats is listed normally";
+    SelectEntry(*dialog, "Broken");
+    EXPECT_TRUE(dialog->Description()->toPlainText().startsWith(
+        QStringLiteral("*** INVALID OBJECT ***\nPress 'Edit' to examine the object and make changes to fix the "
+                       "problem.\n\nInput Fields:")));
+    SelectEntry(*dialog, "NoFormat");
+    EXPECT_TRUE(dialog->Description()->toPlainText().startsWith(QStringLiteral("Input Fields:")));
+
+    auto all = OpenDialog(-1);
+    EXPECT_EQ(Entries(*all), (std::vector<std::string>{"Apple", "banana", "Broken", "cherry", "NoFormat"}));
+}
+
+TEST_F(AddressBlockDialog, DeletingTheLastEntrySelectsTheOneBefore)
+{
+    UseCustomerReport();
+    for (const CAddressBlock& block :
+         {MakeBlock("A", {"Street"}, {{6, "A1"}}), MakeBlock("B", {"Street"}, {{6, "B1"}})})
+        ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
+    auto dialog = OpenDialog();
+    SelectEntry(*dialog, "B");
+    Click(*dialog, kIdDelete);
+    EXPECT_EQ(dialog->GetSelectedName(), "A");
+    EXPECT_EQ(table.FindField("B1"), nullptr);
+    Click(*dialog, kIdDelete);
+    EXPECT_EQ(dialog->GetSelectedName(), "");
+    EXPECT_FALSE(Control<QPushButton>(*dialog, kIdDelete)->isEnabled());
+    EXPECT_EQ(GetAddressBlockList().GetCount(), 0);
+    Click(*dialog, kIdOk);
+    EXPECT_EQ(dialog->result(), IDOK);
+}
+
+TEST_F(AddressBlockDialog, TheModalDialogOutlivesTheWizardItHidesBehind)
+{
+    UseCustomerReport();
+    ApplyShip();
+    CSelectAddressBlockDialog dialog(Context());
+    bool hiddenDuringEdit = false;
+    QTimer::singleShot(0, [&] {
+        SelectEntry(dialog, "Ship");
+        OnSheet([&](CAddressBlockPropertiesSheet& sheet) {
+            hiddenDuringEdit = !dialog.isVisible();
+            sheet.OnCancel();
+        });
+        Click(dialog, kIdEdit);
+        // Still running after the wizard closed: Cancel ends it.
+        QTimer::singleShot(0, [&] { Click(dialog, kIdCancel); });
+    });
+    EXPECT_EQ(dialog.exec(), IDCANCEL);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_TRUE(hiddenDuringEdit);
+}
+
+TEST_F(AddressBlockDialog, EntryPointNeedsAFieldTable)
+{
+    CObjectListContext context;
+    EXPECT_EQ(RunAddressBlocksDialog(nullptr, context), IDCANCEL);
+}
+
+} // namespace
+} // namespace addressblocktest
