@@ -6,17 +6,17 @@
 
 #include "inputui/GViewWnd.h"
 
+#include "buildengine/WorkTableRename.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "engine/DisplayField.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "inputui/ReportDialogs.h"
 #include "inputui/ReportViewFrame.h"
-#include "inputui/TrapFieldUpkeep.h"
-#include "inputui/WorkTableRename.h"
 #include "outputui/FieldPropertiesSheet.h"
 
 namespace tarnwick {

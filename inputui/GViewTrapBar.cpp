@@ -10,6 +10,7 @@
 #include "core/Win1252.h"
 #include "engine/AddressBlockList.h"
 #include "engine/FieldReferences.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
@@ -18,7 +19,6 @@
 #include "inputui/ReportDialogs.h"
 #include "inputui/ReportViewFrame.h"
 #include "inputui/TrapBar.h"
-#include "inputui/TrapFieldUpkeep.h"
 #include "inputui/TrapPageSource.h"
 #include "inputui/VerifyDialog.h"
 

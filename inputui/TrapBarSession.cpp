@@ -9,6 +9,7 @@
 #include "engine/DisplayField.h"
 #include "engine/ElementTreeRenames.h"
 #include "engine/FieldReferences.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/TableField.h"
 #include "engine/TemplateFieldLists.h"
@@ -16,7 +17,6 @@
 #include "inputui/TrapBarHost.h"
 #include "inputui/TrapEditText.h"
 #include "inputui/TrapFieldNames.h"
-#include "inputui/TrapFieldUpkeep.h"
 #include "inputui/TrapTemplateNames.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/WindowUtils.h"
 #include "engine/DisplayField.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/PlPage.h"
 #include "engine/ReportDB.h"
@@ -15,7 +16,6 @@
 #include "inputui/GViewWnd.h"
 #include "inputui/TrapBar.h"
 #include "inputui/TrapFieldNames.h"
-#include "inputui/TrapFieldUpkeep.h"
 #include "resources/icons/ProgramIcons.h"
 
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "ViewFixture.h"
 
 #include "engine/DisplayField.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "engine/TemplateFieldLists.h"
@@ -13,7 +14,6 @@
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportViewFrame.h"
 #include "inputui/TrapBar.h"
-#include "inputui/TrapFieldUpkeep.h"
 #include "inputui/VerifyDialog.h"
 #include "outputui/FieldGeneralPage.h"
 #include "outputui/FieldPropertiesSheet.h"

@@ -1,18 +1,18 @@
 // Keeping references to fields consistent when a field changes: the field
 // change with its consequences, postal widths, template renumbering and the
-// per-template lists that the trap bar's edits feed.
+// per-template lists that field edits feed.
 
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "engine/AddressBlockList.h"
 #include "engine/DisplayField.h"
 #include "engine/ElementTreeRenames.h"
+#include "engine/FieldChangeHost.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "engine/TemplateFieldLists.h"
-#include "inputui/TrapBarHost.h"
-#include "inputui/TrapFieldUpkeep.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using namespace tarnwick;
 
 namespace {
 
-class CountingHost : public ITrapBarHost {
+class CountingHost : public IFieldChangeHost {
 public:
     void SetProfileModified() override { ++modified; }
     void NotifyFieldRename(const std::string& oldName, const std::string& newName) override
@@ -42,7 +42,7 @@ CDisplayField MakeReal(const std::string& name, int level, int line, int start, 
                                                       nullptr, false, nullptr, false));
 }
 
-class TrapBarUpkeepTest : public testing::Test {
+class FieldUpkeepTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(TrapBarUpkeepTest, DisplayFieldsDifferOnEveryDescribingValue)
+TEST_F(FieldUpkeepTest, DisplayFieldsDifferOnEveryDescribingValue)
 {
     CDisplayField a = MakeReal("Amount", 1, 0, 5, 6);
     EXPECT_EQ(DisplayFieldsDiffer(nullptr, nullptr), 0);
@@ -90,7 +90,7 @@ TEST_F(TrapBarUpkeepTest, DisplayFieldsDifferOnEveryDescribingValue)
     }
 }
 
-TEST_F(TrapBarUpkeepTest, FieldChangeAddsReplacesRemovesAndFollowsRenames)
+TEST_F(FieldUpkeepTest, FieldChangeAddsReplacesRemovesAndFollowsRenames)
 {
     CDisplayField amount = MakeReal("Amount", 1, 0, 5, 6);
     EXPECT_TRUE(ApplyFieldChange(app, levels, nullptr, &amount, &host));
@@ -117,7 +117,7 @@ TEST_F(TrapBarUpkeepTest, FieldChangeAddsReplacesRemovesAndFollowsRenames)
     EXPECT_GE(host.modified, 3);
 }
 
-TEST_F(TrapBarUpkeepTest, ARefusedChangeRenamesNoReference)
+TEST_F(FieldUpkeepTest, ARefusedChangeRenamesNoReference)
 {
     // 3990 of the record's 4000 bytes are taken: a rename that also widens
     // the field by 20 bytes is refused by the table.
@@ -152,7 +152,7 @@ TEST_F(TrapBarUpkeepTest, ARefusedChangeRenamesNoReference)
     EXPECT_EQ(levels[2].GetCriteria().GetExpression(), "[Amount] > 5");
 }
 
-TEST_F(TrapBarUpkeepTest, FixedFieldReachIsOneMoreThanTheHighestFixedLine)
+TEST_F(FieldUpkeepTest, FixedFieldReachIsOneMoreThanTheHighestFixedLine)
 {
     const struct {
         std::vector<int> lines;
@@ -171,7 +171,7 @@ TEST_F(TrapBarUpkeepTest, FixedFieldReachIsOneMoreThanTheHighestFixedLine)
     }
 }
 
-TEST_F(TrapBarUpkeepTest, PostalWidthsFollowAndTemplatesRenumber)
+TEST_F(FieldUpkeepTest, PostalWidthsFollowAndTemplatesRenumber)
 {
     for (int line = 0; line < 3; ++line) {
         CDisplayField field = MakeReal("Z" + std::to_string(line), 6, line, 10, 5);

@@ -1,14 +1,14 @@
-#include "inputui/TrapFieldUpkeep.h"
+#include "engine/FieldUpkeep.h"
 
 #include "engine/AddressBlockList.h"
 #include "engine/DisplayField.h"
 #include "engine/ElementTreeRenames.h"
+#include "engine/FieldChangeHost.h"
 #include "engine/FieldReferences.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "engine/TemplateFieldLists.h"
-#include "inputui/TrapBarHost.h"
 
 #include <string>
 #include <vector>
@@ -63,7 +63,7 @@ int DisplayFieldsDiffer(const CDisplayField* a, const CDisplayField* b)
 }
 
 bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* oldField,
-                      const CDisplayField* newField, ITrapBarHost* host)
+                      const CDisplayField* newField, IFieldChangeHost* host)
 {
     if (DisplayFieldsDiffer(oldField, newField) == 0)
         return false;
@@ -125,7 +125,7 @@ void AlignPostalFieldWidths(CReportDB& app, const CDisplayField& field)
     }
 }
 
-void RenumberTemplate(CLevelArray& levels, int oldLevel, int newLevel, ITrapBarHost* host)
+void RenumberTemplate(CLevelArray& levels, int oldLevel, int newLevel, IFieldChangeHost* host)
 {
     if (oldLevel == newLevel)
         return;

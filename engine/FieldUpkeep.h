@@ -1,14 +1,15 @@
 #pragma once
-// Keeping what refers to a field consistent when the trap bar (or another
-// editor) changes one: the change itself with its consequences, postal
-// templates' aligned widths, and moving a template's number everywhere.
+// Keeping what refers to a field consistent when an editor (the trap bar,
+// the field sheet's callers, the object lists) changes one: the change
+// itself with its consequences, postal templates' aligned widths, and moving
+// a template's number everywhere. No widget: every window may call it.
 
 namespace tarnwick {
 
 class CDisplayField;
 class CLevelArray;
 class CReportDB;
-class ITrapBarHost;
+class IFieldChangeHost;
 
 // 0 when both describe the same field (two nulls are equal), 1 otherwise.
 int DisplayFieldsDiffer(const CDisplayField* a, const CDisplayField* b);
@@ -19,14 +20,14 @@ int DisplayFieldsDiffer(const CDisplayField* a, const CDisplayField* b);
 // element tree and the template filters, the profile marked modified.
 // False when the two describe the same field or the table refused.
 bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* oldField,
-                      const CDisplayField* newField, ITrapBarHost* host);
+                      const CDisplayField* newField, IFieldChangeHost* host);
 
 // In a postal template the fields of the same start column on the other
 // lines get this field's width.
 void AlignPostalFieldWidths(CReportDB& app, const CDisplayField& field);
 
 // Element references and template parents of oldLevel go to newLevel.
-void RenumberTemplate(CLevelArray& levels, int oldLevel, int newLevel, ITrapBarHost* host);
+void RenumberTemplate(CLevelArray& levels, int oldLevel, int newLevel, IFieldChangeHost* host);
 
 // Every field of the template leaves the application's table.
 void RemoveTemplateFields(CReportDB& app, int level);

@@ -1,4 +1,4 @@
-#include "inputui/WorkTableRename.h"
+#include "buildengine/WorkTableRename.h"
 
 #include "buildengine/OleDbWrapper.h"
 
