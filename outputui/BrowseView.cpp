@@ -1,0 +1,479 @@
+#include "outputui/BrowseView.h"
+
+#include "browsercontrol/BrowserWrapper.h"
+#include "browsercontrol/ResScheme.h"
+#include "browsercontrol/ResSchemeHandler.h"
+#include "buildengine/XmlContext.h"
+#include "buildengine/XmlFileSeries.h"
+#include "buildengine/XmlValidation.h"
+#include "core/Messages.h"
+#include "core/ShellServices.h"
+#include "core/Win1252.h"
+#include "core/WorkFiles.h"
+#include "engine/ProcessObjects.h"
+#include "outputui/BrowseViewHost.h"
+#include "schema/Profile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kStrPosition = 848; // "%d of  %d"
+// A GUID name is rarely taken; a few tries cover the rare case.
+constexpr int kErrorPageTries = 8;
+
+QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// Shows a wait cursor while a file is checked.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+// Loads local files and the program's pages only: a stylesheet instruction,
+// an image or a frame in the shown XML may name any address, and none of
+// them may reach the network.
+class CBrowseView::RemoteBlocker final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("file") && scheme != QLatin1String(brightel::kResScheme))
+            info.block(true);
+    }
+};
+
+// The page goes where the view sends it and nowhere else: links, forms,
+// back and forward and dropped files change nothing.
+class CBrowseView::PreviewPage final : public QWebEnginePage {
+public:
+    PreviewPage(QWebEngineProfile* profile, const QUrl* requested, QObject* parent)
+        : QWebEnginePage(profile, parent), m_requested(requested)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        return isMainFrame && url == *m_requested;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    const QUrl* m_requested;
+};
+
+CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("BrowseView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!CBrowserWrapper::WebEngineCanRun())
+        return;
+    brightel::RegisterResScheme();
+    // A profile of its own that keeps nothing on disk, serves the program's
+    // pages and lets nothing remote through.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->installUrlSchemeHandler(brightel::kResScheme, new brightel::CResSchemeHandler(m_profile));
+    m_profile->setUrlRequestInterceptor(new RemoteBlocker(m_profile));
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("BrowseWebView"));
+    auto* page = new PreviewPage(m_profile, &m_requested, m_view);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    m_view->setPage(page);
+    layout->addWidget(m_view);
+    connect(page, &QWebEnginePage::loadFinished, this, &CBrowseView::OnLoadFinished);
+}
+
+CBrowseView::~CBrowseView()
+{
+    DeleteErrorPage();
+    // The page goes before the profile it browses with.
+    delete m_view;
+    m_view = nullptr;
+}
+
+QWebEnginePage* CBrowseView::Page() const { return m_view ? m_view->page() : nullptr; }
+
+QUrl CBrowseView::PageUrl(int pageId)
+{
+    const char* name = pageId == kPageNoXml ? "PreviewNoXml.htm"
+                       : pageId == kPageBuilding ? "PreviewBuilding.htm"
+                                                 : "PreviewBlank.htm";
+    return QUrl(QString::fromStdString(BuildResourceUrl(name)));
+}
+
+void CBrowseView::OnInitialUpdate()
+{
+    m_initialised = true;
+    ShowPage(kPageBlank);
+}
+
+bool CBrowseView::IsStale() const { return m_host.IsXmlOutOfDate(); }
+
+void CBrowseView::OnUpdate()
+{
+    if (!m_initialised)
+        OnInitialUpdate();
+    if (IsStale() && !m_buildHeld) {
+        m_state = kStateNothing;
+        m_host.ShowFindDialog(false);
+        ShowPage(kPageBuilding);
+        repaint();
+        if (StartPreviewBuild()) {
+            m_buildHeld = true;
+            m_state = kStateBuilding;
+            return;
+        }
+        m_host.ShowFindDialog(true);
+    }
+
+    CXmlFileSeries& series = m_host.XmlFileSeries();
+    const bool validate = m_host.OutputOptions().validate;
+    std::string name;
+    if (m_state == kStateBuilt) {
+        m_state = kStateShowing;
+        m_shownAddress.clear();
+        const char* first = series.MoveFirst();
+        name = first ? first : "";
+        if (validate && first) {
+            // The first file that fails is shown by its error page, with the
+            // cursor on it; when all pass, the first file.
+            bool failed = false;
+            for (const char* file = first; file; file = series.MoveNext()) {
+                if (!CheckFile(file, name)) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (!failed) {
+                first = series.MoveFirst();
+                name = first ? first : "";
+            }
+        }
+    } else if (m_state == kStateShowing) {
+        const char* current = series.GetCurrent();
+        name = current ? current : "";
+        if (!name.empty() && validate)
+            CheckFile(std::string(name), name);
+    }
+
+    if (name.empty())
+        ShowPage(kPageNoXml);
+    else if (name != m_shownAddress)
+        NavigateToFile(name);
+    m_shownAddress = name;
+    ShowPosition();
+    repaint();
+}
+
+void CBrowseView::OnActivateView(bool activate)
+{
+    if (!(IsStale() && activate))
+        m_host.ShowFindDialog(activate);
+}
+
+void CBrowseView::Refresh()
+{
+    MarkOutOfDate();
+    OnUpdate();
+}
+
+void CBrowseView::OnBuildFinished(bool succeeded) { m_state = succeeded ? kStateBuilt : kStateNothing; }
+
+bool CBrowseView::StartPreviewBuild()
+{
+    if (!m_host.CanBuildXml())
+        return false;
+    m_host.CloseTableRowset();
+    const ProfileOutputOptions& options = m_host.OutputOptions();
+    CXMLContext context;
+    std::string folder = GetFolderSetting(kFolderXmlExport);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    context.SetFolder(folder);
+    context.SetPreview(true);
+    context.SetFileSeries(&m_host.XmlFileSeries());
+    context.SetSchema(options.validationFile, options.validate);
+    if (options.includeStylesheet)
+        context.SetStylesheet(options.stylesheet, options.GetStylesheetType());
+    if (options.includeProcessingInstructions)
+        context.SetProcessingInstructions(options.processingInstructions);
+    return m_host.StartPreviewBuild(context);
+}
+
+bool CBrowseView::CanMove(SeriesStep step) const
+{
+    CXmlFileSeries& series = m_host.XmlFileSeries();
+    switch (step) {
+    case SeriesStep::First:
+    case SeriesStep::Last:
+        return series.GetCount() > 0;
+    case SeriesStep::Next:
+        return series.GetCurrent() && !series.IsAtLast();
+    case SeriesStep::Previous:
+        return series.GetCurrent() && !series.IsAtFirst();
+    }
+    return false;
+}
+
+void CBrowseView::Move(SeriesStep step)
+{
+    CXmlFileSeries& series = m_host.XmlFileSeries();
+    switch (step) {
+    case SeriesStep::First:
+        series.MoveFirst();
+        break;
+    case SeriesStep::Last:
+        series.MoveLast();
+        break;
+    case SeriesStep::Next:
+        if (!series.IsAtLast())
+            series.MoveNext();
+        break;
+    case SeriesStep::Previous:
+        if (!series.IsAtFirst())
+            series.MovePrev();
+        break;
+    }
+}
+
+// ---- What is shown ---------------------------------------------------------------
+
+void CBrowseView::ShowPage(int pageId) { Navigate(PageUrl(pageId)); }
+
+void CBrowseView::NavigateToFile(const std::string& path) { Navigate(QUrl::fromLocalFile(NativePath(path))); }
+
+void CBrowseView::Navigate(const QUrl& url)
+{
+    m_requested = url;
+    m_sequenceValid = false;
+    if (QWebEnginePage* page = Page())
+        page->load(url);
+}
+
+void CBrowseView::OnLoadFinished(bool ok)
+{
+    m_sequenceValid = false;
+    QWebEnginePage* page = Page();
+    emit pageLoaded(page ? page->url() : QUrl(), ok);
+}
+
+void CBrowseView::ShowPosition()
+{
+    const CXmlFileSeries& series = m_host.XmlFileSeries();
+    if (series.GetCount() < 1) {
+        m_host.SetStatusText({});
+        return;
+    }
+    // The position is the cursor's; without a cursor it reads 0.
+    m_host.SetStatusText(FormatResString(kStrPosition, series.GetIndex() + 1, series.GetCount()));
+}
+
+bool CBrowseView::CheckFile(const std::string& file, std::string& name)
+{
+    WaitCursor wait;
+    CXmlValidator validator;
+    name = file;
+    if (validator.ValidateFile(file) || validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
+        return true;
+    name = WriteErrorPage(validator, file);
+    return false;
+}
+
+std::string CBrowseView::WriteErrorPage(const CXmlValidator& validator, const std::string& file)
+{
+    DeleteErrorPage();
+    const std::string folder = GetWorkFolder();
+    for (int attempt = 0; attempt < kErrorPageTries; ++attempt) {
+        std::string path;
+        if (!MakeUniqueFileName(path, "HTM", folder, true))
+            break;
+        errno = 0;
+        if (WriteValidationErrorPage(validator, path)) {
+            m_errorPage = path;
+            return path;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return file;
+}
+
+void CBrowseView::DeleteErrorPage()
+{
+    if (m_errorPage.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove(m_errorPage, error);
+    m_errorPage.clear();
+}
+
+// ---- Find --------------------------------------------------------------------------
+
+bool CBrowseView::CanFind() const { return m_host.XmlFileSeries().GetCount() > 0; }
+
+void CBrowseView::DoFindNext()
+{
+    const COV_FIND_STATE& state = GetFindState();
+    if (!SetFindText(state.findText, state.searchDown, state.matchCase)) {
+        FinishFind(false, false);
+        return;
+    }
+    FindNext([](bool found) { FinishFind(found, false); });
+}
+
+bool CBrowseView::SetFindText(const std::string& text, bool forward, bool matchCase)
+{
+    if (text.empty())
+        return false;
+    m_findText = cp1252::toQString(text);
+    m_forward = forward;
+    m_matchCase = matchCase;
+    return true;
+}
+
+// One Find Next as the page answers it, step by step.
+struct CBrowseView::Search {
+    QPointer<CBrowseView> view;
+    QPointer<QWebEnginePage> page;
+    QString text;
+    QWebEnginePage::FindFlags flags; // the search's direction and case
+    QWebEnginePage::FindFlags back;  // the same, the other way
+    bool forward = true;
+    std::function<void(bool)> done;
+};
+
+void CBrowseView::FindNext(std::function<void(bool found)> done)
+{
+    QWebEnginePage* page = Page();
+    if (!page || m_findText.isEmpty()) {
+        done(false);
+        return;
+    }
+    // One search at a time: the page counts its matches for the search under way.
+    if (m_finding)
+        return;
+    m_finding = true;
+
+    auto search = std::make_shared<Search>();
+    search->view = this;
+    search->page = page;
+    search->text = m_findText;
+    if (!m_forward)
+        search->flags |= QWebEnginePage::FindBackward;
+    if (m_matchCase)
+        search->flags |= QWebEnginePage::FindCaseSensitively;
+    search->back = search->flags ^ QWebEnginePage::FindBackward;
+    search->forward = m_forward;
+    search->done = std::move(done);
+
+    const bool fresh = m_startOver || !m_sequenceValid || m_sequenceText != m_findText
+                       || m_sequenceCase != m_matchCase;
+    m_startOver = false;
+    if (fresh) {
+        m_sequenceText = m_findText;
+        m_sequenceCase = m_matchCase;
+        m_sequenceValid = true;
+        m_lastMatch = 0;
+        // Ends the page's last search, so that this one counts afresh.
+        page->findText(QString());
+    }
+    page->findText(search->text, search->flags, [search, fresh](const QWebEngineFindTextResult& result) {
+        if (search->view)
+            search->view->OnFindAnswer(search, fresh, result.numberOfMatches(), result.activeMatch());
+    });
+}
+
+// The page numbers its matches from 1 in document order and wraps round at
+// either end. A new search covers the whole page: it goes on to the first
+// match going down, the last going up, wherever the page began. A search
+// that comes round an end finds nothing more and puts the last match back.
+void CBrowseView::OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh, int count, int active)
+{
+    if (count <= 0 || active <= 0) {
+        m_sequenceValid = false;
+        EndSearch(search, false);
+        return;
+    }
+    if (fresh) {
+        const int target = search->forward ? 1 : count;
+        const int ahead = search->forward ? (count - active + 1) % count : active % count;
+        const int behind = (count - ahead) % count;
+        m_lastMatch = target;
+        auto arrived = [search] {
+            if (search->view)
+                search->view->EndSearch(search, true);
+        };
+        if (ahead <= behind)
+            StepMatches(search, ahead, search->flags, arrived);
+        else
+            StepMatches(search, behind, search->back, arrived);
+        return;
+    }
+    if (search->forward ? active > m_lastMatch : active < m_lastMatch) {
+        m_lastMatch = active;
+        EndSearch(search, true);
+        return;
+    }
+    StepMatches(search, 1, search->back, [search] {
+        if (search->view)
+            search->view->EndSearch(search, false);
+    });
+}
+
+void CBrowseView::StepMatches(const std::shared_ptr<Search>& search, int steps, QWebEnginePage::FindFlags flags,
+                              std::function<void()> then)
+{
+    if (steps <= 0) {
+        then();
+        return;
+    }
+    if (!search->page) {
+        if (search->view)
+            search->view->EndSearch(search, false);
+        return;
+    }
+    search->page->findText(search->text, flags,
+                           [search, steps, flags, then = std::move(then)](const QWebEngineFindTextResult&) mutable {
+                               StepMatches(search, steps - 1, flags, std::move(then));
+                           });
+}
+
+void CBrowseView::EndSearch(const std::shared_ptr<Search>& search, bool found)
+{
+    m_finding = false;
+    search->done(found);
+}
+
+} // namespace tarnwick

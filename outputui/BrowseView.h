@@ -1,0 +1,158 @@
+#pragma once
+// CBrowseView: the Browse tab of output mode. It shows the XML the current
+// profile writes, one file of the frame's file series at a time, or the error
+// page of a file that failed validation, or one of its own pages (nothing
+// yet, building, no XML). The XML is built on request only: Refresh XML and
+// the output-option commands allow one build (MarkOutOfDate); the next update
+// that finds the XML out of date starts it.
+//
+// What it shows is written by the program but holds the report's text and
+// whatever stylesheet address the options name, so the view runs no script,
+// offers no channel to the program, refuses every navigation it did not ask
+// for and loads nothing but local files and the program's own pages.
+
+#include "dialogbase/FindTarget.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace tarnwick {
+
+class IBrowseViewHost;
+
+class CBrowseView : public QWidget, public IFindTarget {
+    Q_OBJECT
+public:
+    // The view's own pages.
+    static constexpr int kPageBlank = 151;
+    static constexpr int kPageNoXml = 152;
+    static constexpr int kPageBuilding = 154;
+
+    // What the view is doing.
+    static constexpr int kStateNothing = 0;
+    static constexpr int kStateBuilding = 1;
+    static constexpr int kStateShowing = 2;
+    static constexpr int kStateBuilt = 3;
+
+    // The frame's four commands through the series.
+    enum class SeriesStep { First, Previous, Next, Last };
+
+    explicit CBrowseView(IBrowseViewHost& host, QWidget* parent = nullptr);
+    ~CBrowseView() override;
+
+    // When first displayed: the empty page.
+    void OnInitialUpdate();
+    // Any update of the document's views: may start a build, then shows what
+    // the state and the series give.
+    void OnUpdate();
+    // Activation of the tab: the find dialog follows the view unless the XML
+    // is out of date and the view is being activated.
+    void OnActivateView(bool activate);
+
+    // Refresh XML and the output-option commands: the next update may build.
+    void MarkOutOfDate() { m_buildHeld = false; }
+    // MarkOutOfDate, then an update.
+    void Refresh();
+    // The frame's completion of a preview build.
+    void OnBuildFinished(bool succeeded);
+
+    // The XML is out of date (also the rule of Refresh XML).
+    bool IsStale() const;
+    // Starts a preview build from the document's output options; false when
+    // no build can run or the engine refuses.
+    bool StartPreviewBuild();
+
+    // Enabling of the series commands (the frame adds: the preview is the
+    // current tab), and the move itself; the frame then updates the views.
+    bool CanMove(SeriesStep step) const;
+    void Move(SeriesStep step);
+
+    // ---- Find ----
+    unsigned FindTitleId() const override { return kFindTitleBrowser; }
+    bool CanFind() const override;
+    // The find state's search; FinishFind runs when the page answers.
+    void DoFindNext() override;
+    void RestartSearch() override { m_startOver = true; }
+    // The search of the next FindNext (text in Windows-1252); false for an empty text.
+    bool SetFindText(const std::string& text, bool forward, bool matchCase);
+    // Searches once; done gets the answer when the page gives it (at once
+    // when there is nothing to search).
+    void FindNext(std::function<void(bool found)> done);
+
+    // A search waits for the page's answer.
+    bool IsFinding() const { return m_finding; }
+    // The number (from 1) of the match the last search stopped at; 0 none.
+    int CurrentMatch() const { return m_sequenceValid ? m_lastMatch : 0; }
+
+    // ---- State (tests and the frame read it) ----
+    int State() const { return m_state; }
+    bool IsBuildHeld() const { return m_buildHeld; }
+    // The file or page last navigated to by an update; empty for the view's pages.
+    const std::string& ShownAddress() const { return m_shownAddress; }
+    const std::string& ErrorPagePath() const { return m_errorPage; }
+    // The URL the view last asked its page to load.
+    const QUrl& RequestedUrl() const { return m_requested; }
+    // Null where the web engine cannot run.
+    QWebEnginePage* Page() const;
+
+    // The URL of one of the view's pages.
+    static QUrl PageUrl(int pageId);
+
+signals:
+    // The page has finished loading what the view asked for.
+    void pageLoaded(const QUrl& url, bool ok);
+
+private:
+    class PreviewPage;
+    class RemoteBlocker;
+
+    void ShowPage(int pageId);
+    void Navigate(const QUrl& url);
+    void NavigateToFile(const std::string& path);
+    // Validates a file: true when it passes (or no validator serves it); on
+    // failure name is its error page, or the file itself when no page could
+    // be written.
+    bool CheckFile(const std::string& file, std::string& name);
+    std::string WriteErrorPage(const class CXmlValidator& validator, const std::string& file);
+    void DeleteErrorPage();
+    void ShowPosition();
+    void OnLoadFinished(bool ok);
+
+    struct Search;
+    void OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh, int count, int active);
+    static void StepMatches(const std::shared_ptr<Search>& search, int steps, QWebEnginePage::FindFlags flags,
+                            std::function<void()> then);
+    void EndSearch(const std::shared_ptr<Search>& search, bool found);
+
+    IBrowseViewHost& m_host;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QUrl m_requested;
+
+    std::string m_shownAddress;
+    bool m_buildHeld = true;
+    std::string m_errorPage;
+    int m_state = kStateNothing;
+    bool m_initialised = false;
+
+    // The search, and where the page's answers stand.
+    QString m_findText;
+    bool m_forward = true;
+    bool m_matchCase = false;
+    bool m_startOver = false;
+    bool m_finding = false;
+    QString m_sequenceText; // the text and case the page's matches were counted for
+    bool m_sequenceCase = false;
+    bool m_sequenceValid = false;
+    int m_lastMatch = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,475 @@
+// The XML preview in the Browse tab: built on request only, it shows the
+// series' current file with "%d of  %d" from the cursor, the error page of the
+// first file that fails validation (one page on disk at a time, in the work
+// folder), steps through the series, finds text in the page, and shows the
+// written XML with no script, no channel and nothing fetched from elsewhere.
+
+#include "buildengine/XmlContext.h"
+#include "buildengine/XmlFileSeries.h"
+#include "core/Messages.h"
+#include "core/RecordingMessageService.h"
+#include "core/ShellServices.h"
+#include "core/WorkFiles.h"
+#include "engine/ProcessObjects.h"
+#include "outputui/BrowseView.h"
+#include "outputui/BrowseViewHost.h"
+#include "resources/StringTable.h"
+#include "schema/Profile.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// The main window as the preview sees it: flags, options and the series are
+// the test's; a started build is recorded, and the test writes its files.
+class PreviewHost final : public IBrowseViewHost {
+public:
+    CXmlFileSeries& XmlFileSeries() override { return series; }
+    bool IsXmlOutOfDate() const override { return outOfDate; }
+    bool CanBuildXml() const override { return canBuild; }
+    void CloseTableRowset() override { ++rowsetsClosed; }
+    const ProfileOutputOptions& OutputOptions() const override { return options; }
+    bool StartPreviewBuild(const CXMLContext& context) override
+    {
+        builds.push_back(context);
+        return engineAccepts;
+    }
+    void SetStatusText(const std::string& text) override { status = text; }
+    void ShowFindDialog(bool show) override { findDialogShown.push_back(show); }
+
+    CXmlFileSeries series;
+    bool outOfDate = true;
+    bool canBuild = true;
+    bool engineAccepts = true;
+    int rowsetsClosed = 0;
+    ProfileOutputOptions options;
+    std::vector<CXMLContext> builds;
+    std::optional<std::string> status;
+    std::vector<bool> findDialogShown;
+};
+
+class BrowseViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousMessages = SetMessageService(messages);
+        exportFolder = dir.file("export").string();
+        std::filesystem::create_directories(exportFolder);
+        savedExportFolder = GetFolderSetting(kFolderXmlExport);
+        SetFolderSetting(kFolderXmlExport, exportFolder + "/");
+        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
+        ASSERT_TRUE(work->valid());
+        view = std::make_unique<CBrowseView>(host);
+        QObject::connect(view.get(), &CBrowseView::pageLoaded,
+                         [this](const QUrl& url, bool ok) { loaded.push_back({url, ok}); });
+        view->resize(640, 480);
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        work.reset();
+        SetFolderSetting(kFolderXmlExport, savedExportFolder);
+        SetMessageService(previousMessages);
+    }
+
+    // Waits until the page has loaded the URL the view last asked for.
+    bool ShowsLoaded(const QUrl& url)
+    {
+        return QTest::qWaitFor(
+            [&] { return !loaded.empty() && loaded.back().first == url && view->RequestedUrl() == url; }, kWaitMs);
+    }
+    bool ShowsFile(const std::string& path)
+    {
+        return ShowsLoaded(QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+    std::string Title() const { return view->Page()->title().toStdString(); }
+
+    std::string WriteXml(const std::string& name, const std::string& text)
+    {
+        return dir.write("export/" + name, text).string();
+    }
+
+    // What a preview build leaves: the files in the series and the frame's completion.
+    void BuildDone(const std::vector<std::string>& files)
+    {
+        host.series.Clear(true);
+        for (const std::string& file : files)
+            host.series.AddFile(file);
+        host.outOfDate = false;
+        view->OnBuildFinished(true);
+        view->OnUpdate();
+    }
+
+    std::vector<std::string> WorkPages() const
+    {
+        std::vector<std::string> pages;
+        for (const auto& entry : std::filesystem::directory_iterator(work->path()))
+            pages.push_back(entry.path().string());
+        return pages;
+    }
+
+    testsupport::TempDir dir;
+    std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
+    std::shared_ptr<IMessageService> previousMessages;
+    std::string exportFolder;
+    std::string savedExportFolder;
+    std::unique_ptr<PrivateWorkFolder> work;
+    PreviewHost host;
+    std::unique_ptr<CBrowseView> view;
+    std::vector<std::pair<QUrl, bool>> loaded;
+};
+
+const char kOrderDtd[] = "<!ELEMENT order (item*)><!ELEMENT item (#PCDATA)>";
+
+std::string Order(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+           "<!DOCTYPE order SYSTEM \"order.dtd\">\r\n<order>\r\n" + body + "</order>\r\n";
+}
+
+TEST_F(BrowseViewTest, AFreshProfileShowsTheEmptyPageAndBuildsOnlyOnRequest)
+{
+    view->OnInitialUpdate();
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageBlank)));
+    EXPECT_EQ(Title(), "Tarnwick");
+    EXPECT_TRUE(view->IsBuildHeld());
+
+    // Out of date, but nobody asked: no build, and nothing to show.
+    view->OnUpdate();
+    EXPECT_TRUE(host.builds.empty());
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageNoXml)));
+    EXPECT_EQ(view->State(), CBrowseView::kStateNothing);
+    EXPECT_EQ(host.status, std::string()); // no series: the message pane is cleared
+
+    // Refresh XML builds once, with the preview's context.
+    host.options.validationFile = "order.dtd";
+    host.options.validate = true;
+    host.options.stylesheet = "look.css";
+    host.options.stylesheetIsCss = true;
+    host.options.includeStylesheet = true;
+    view->Refresh();
+    ASSERT_EQ(host.builds.size(), 1u);
+    EXPECT_EQ(host.rowsetsClosed, 1);
+    const CXMLContext& context = host.builds.front();
+    EXPECT_TRUE(context.IsPreview());
+    EXPECT_EQ(context.GetFolder(), exportFolder + "/");
+    EXPECT_EQ(context.GetFileSeries(), &host.series);
+    EXPECT_EQ(context.GetSchemaKind(), kSchemaDtd);
+    EXPECT_EQ(context.GetStylesheetType(), kStylesheetCss);
+    EXPECT_EQ(context.GetProcessingInstructions(), "");
+    EXPECT_EQ(view->State(), CBrowseView::kStateBuilding);
+    EXPECT_TRUE(view->IsBuildHeld());
+    EXPECT_EQ(host.findDialogShown, std::vector<bool>{false});
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageBuilding)));
+
+    // Further updates while it builds start nothing more.
+    view->OnUpdate();
+    EXPECT_EQ(host.builds.size(), 1u);
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageNoXml)));
+
+    // A failed build shows the page without XML.
+    view->OnBuildFinished(false);
+    view->OnUpdate();
+    EXPECT_EQ(view->State(), CBrowseView::kStateNothing);
+    EXPECT_EQ(host.builds.size(), 1u);
+}
+
+TEST_F(BrowseViewTest, TheFindDialogFollowsTheViewUnlessItIsAboutToBuild)
+{
+    struct Case {
+        bool outOfDate;
+        bool activate;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        {false, true, {true}},
+        {false, false, {false}},
+        {true, true, {}},
+        {true, false, {false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outOfDate) + std::to_string(c.activate));
+        host.findDialogShown.clear();
+        host.outOfDate = c.outOfDate;
+        view->OnActivateView(c.activate);
+        EXPECT_EQ(host.findDialogShown, c.shown);
+    }
+}
+
+TEST_F(BrowseViewTest, ABuildThatCannotStartShowsThePageWithoutXml)
+{
+    struct Case {
+        const char* what;
+        bool canBuild;
+        bool engineAccepts;
+        std::size_t builds;
+    };
+    const Case cases[] = {
+        {"nothing mapped to build from", false, true, 0},
+        {"the engine is busy", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.builds.clear();
+        host.findDialogShown.clear();
+        host.canBuild = c.canBuild;
+        host.engineAccepts = c.engineAccepts;
+        view->Refresh();
+        EXPECT_EQ(host.builds.size(), c.builds);
+        EXPECT_EQ(view->State(), CBrowseView::kStateNothing);
+        EXPECT_FALSE(view->IsBuildHeld());
+        EXPECT_EQ(host.findDialogShown, (std::vector<bool>{false, true}));
+        ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageNoXml)));
+    }
+}
+
+TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
+{
+    dir.write("export/order.dtd", kOrderDtd);
+    const std::string a = WriteXml("A.XML", Order("  <item>1</item>\r\n"));
+    const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n  <price>3</price>\r\n"));
+    const std::string c = WriteXml("C.XML", Order("  <item>4</item>\r\n"));
+    host.options.validate = true;
+    view->Refresh();
+    BuildDone({a, b, c});
+
+    const std::string page = view->ErrorPagePath();
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(std::filesystem::path(page).parent_path(), std::filesystem::path(work->path()));
+    EXPECT_EQ(view->ShownAddress(), page);
+    ASSERT_TRUE(ShowsFile(page));
+    EXPECT_EQ(Title(), "Validation Error");
+    // The cursor stays on the file that failed.
+    EXPECT_EQ(std::string(host.series.GetCurrent()), b);
+    EXPECT_EQ(host.status, std::string("2 of  3"));
+
+    // Each update checks the shown file again; the old page goes, one stays.
+    view->OnUpdate();
+    const std::string second = view->ErrorPagePath();
+    EXPECT_NE(second, page);
+    EXPECT_EQ(WorkPages(), std::vector<std::string>{second});
+    ASSERT_TRUE(ShowsFile(second));
+
+    // A file that passes is shown as it is.
+    view->Move(CBrowseView::SeriesStep::Next);
+    view->OnUpdate();
+    ASSERT_TRUE(ShowsFile(c));
+    EXPECT_EQ(host.status, std::string("3 of  3"));
+
+    // Closing the view deletes the page it made.
+    view.reset();
+    EXPECT_TRUE(WorkPages().empty());
+    EXPECT_TRUE(std::filesystem::exists(b));
+}
+
+TEST_F(BrowseViewTest, AllFilesValidShowTheFirst)
+{
+    dir.write("export/order.dtd", kOrderDtd);
+    const std::string a = WriteXml("A.XML", Order("  <item>1</item>\r\n"));
+    const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n"));
+    host.options.validate = true;
+    view->Refresh();
+    BuildDone({a, b});
+    EXPECT_TRUE(view->ErrorPagePath().empty());
+    ASSERT_TRUE(ShowsFile(a));
+    EXPECT_EQ(host.status, std::string("1 of  2"));
+    EXPECT_TRUE(WorkPages().empty());
+}
+
+TEST_F(BrowseViewTest, TheSeriesStepsAndThePositionIsTheCursors)
+{
+    const std::string a = WriteXml("A.XML", "<order n=\"1\"/>");
+    const std::string b = WriteXml("B.XML", "<order n=\"2\"/>");
+    const std::string c = WriteXml("C.XML", "<order n=\"3\"/>");
+    view->Refresh();
+    BuildDone({a, b, c});
+    ASSERT_TRUE(ShowsFile(a));
+    EXPECT_EQ(host.status, std::string("1 of  3"));
+
+    using Step = CBrowseView::SeriesStep;
+    struct Case {
+        const char* what;
+        Step step;
+        const std::string* shows;
+        const char* status;
+        bool first, previous, next, last; // enabled afterwards
+    };
+    const Case cases[] = {
+        {"next", Step::Next, &b, "2 of  3", true, true, true, true},
+        {"last", Step::Last, &c, "3 of  3", true, true, false, true},
+        {"next on the last stays", Step::Next, &c, "3 of  3", true, true, false, true},
+        {"previous", Step::Previous, &b, "2 of  3", true, true, true, true},
+        {"first", Step::First, &a, "1 of  3", true, false, true, true},
+        {"previous on the first stays", Step::Previous, &a, "1 of  3", true, false, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        view->Move(k.step);
+        view->OnUpdate();
+        ASSERT_TRUE(ShowsFile(*k.shows));
+        EXPECT_EQ(host.status, std::string(k.status));
+        EXPECT_EQ(view->CanMove(Step::First), k.first);
+        EXPECT_EQ(view->CanMove(Step::Previous), k.previous);
+        EXPECT_EQ(view->CanMove(Step::Next), k.next);
+        EXPECT_EQ(view->CanMove(Step::Last), k.last);
+    }
+
+    // A cursor put on an entry by its index reads that position.
+    ASSERT_NE(host.series.MoveTo(2), nullptr);
+    view->OnUpdate();
+    ASSERT_TRUE(ShowsFile(c));
+    EXPECT_EQ(host.status, std::string("3 of  3"));
+    EXPECT_FALSE(view->CanMove(Step::Next));
+
+    // Refresh with nothing out of date shows the current file again, without a build.
+    const std::size_t builds = host.builds.size();
+    view->Refresh();
+    EXPECT_EQ(host.builds.size(), builds);
+    EXPECT_EQ(view->ShownAddress(), c);
+
+    // One file: First and Last only.
+    const std::string only = WriteXml("ONE.XML", "<order/>");
+    host.outOfDate = true;
+    view->Refresh();
+    BuildDone({only});
+    ASSERT_TRUE(ShowsFile(only));
+    EXPECT_EQ(host.status, std::string("1 of  1"));
+    EXPECT_TRUE(view->CanMove(Step::First));
+    EXPECT_TRUE(view->CanMove(Step::Last));
+    EXPECT_FALSE(view->CanMove(Step::Next));
+    EXPECT_FALSE(view->CanMove(Step::Previous));
+}
+
+TEST_F(BrowseViewTest, ARemoteStylesheetInstructionLoadsNothing)
+{
+    testsupport::LocalHttpServer server({{"/look.css", {"200 OK", "order { color: red }", "Content-Type: text/css\r\n"}},
+                                         {"/look.xsl", {"200 OK", "<x/>", "Content-Type: text/xsl\r\n"}},
+                                         {"/logo.png", {"200 OK", "x", "Content-Type: image/png\r\n"}}});
+    const std::string css = WriteXml("CSS.XML", "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/css\" href=\"" +
+                                                    server.url("/look.css") + "\"?>\r\n<order>apple</order>\r\n");
+    const std::string xsl = WriteXml("XSL.XML", "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
+                                                    server.url("/look.xsl") + "\"?>\r\n<order>apple</order>\r\n");
+    const std::string img = WriteXml(
+        "IMG.XML", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><img src=\"" + server.url("/logo.png") +
+                       "\"/><iframe src=\"" + server.url("/frame") + "\"></iframe></body></html>\r\n");
+    const std::string refresh = WriteXml(
+        "MOVE.XML", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"refresh\" content=\"0;url=" +
+                        server.url("/moved") + "\"/></head><body>stay</body></html>\r\n");
+    view->Refresh();
+    BuildDone({css, xsl, img, refresh});
+    for (const std::string* file : {&css, &xsl, &img, &refresh}) {
+        SCOPED_TRACE(*file);
+        if (file != &css) {
+            view->Move(CBrowseView::SeriesStep::Next);
+            view->OnUpdate();
+        }
+        ASSERT_TRUE(ShowsFile(*file));
+        QTest::qWait(500);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // The page stays where the view sent it.
+    EXPECT_EQ(view->Page()->url().toString().toStdString(),
+              QUrl::fromLocalFile(QString::fromStdString(refresh)).toString().toStdString());
+}
+
+TEST_F(BrowseViewTest, ScriptInTheShownXmlDoesNotRunAndHasNoChannel)
+{
+    const std::string xhtml =
+        WriteXml("SCRIPT.XML", "<?xml version=\"1.0\"?>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                               "<title>before</title><script>document.title = 'ran';</script></head>"
+                               "<body onload=\"document.title = 'loaded'\">text</body></html>\r\n");
+    view->Refresh();
+    BuildDone({xhtml});
+    ASSERT_TRUE(ShowsFile(xhtml));
+    QTest::qWait(300);
+    EXPECT_EQ(Title(), "before");
+    EXPECT_EQ(view->Page()->webChannel(), nullptr);
+}
+
+TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
+{
+    const std::string file = WriteXml("FIND.XML", "<order><item>apple</item><item>pear</item><note>APPLE</note></order>");
+    view->Refresh();
+    BuildDone({file});
+    ASSERT_TRUE(ShowsFile(file));
+    EXPECT_TRUE(view->CanFind());
+
+    std::vector<bool> answers;
+    auto find = [&] {
+        const std::size_t before = answers.size();
+        view->FindNext([&](bool found) { answers.push_back(found); });
+        return QTest::qWaitFor([&] { return answers.size() > before; }, kWaitMs) && answers.back();
+    };
+    struct Case {
+        const char* what;
+        const char* text;
+        bool forward;
+        bool matchCase;
+        bool restart;
+        bool found;
+        int match; // where the search stands afterwards
+    };
+    const Case cases[] = {
+        {"with case, the only one", "apple", true, true, false, true, 1},
+        {"with case, nothing more", "apple", true, true, false, false, 1},
+        {"without case, the first of two", "apple", true, false, false, true, 1},
+        {"then the second", "apple", true, false, false, true, 2},
+        {"and nothing more", "apple", true, false, false, false, 2},
+        {"still nothing more", "apple", true, false, false, false, 2},
+        {"going up from the last", "apple", false, false, false, true, 1},
+        {"nothing above the first", "apple", false, false, false, false, 1},
+        {"Find First starts at the top", "apple", true, false, true, true, 1},
+        {"a fresh start going up begins at the bottom", "apple", false, false, true, true, 2},
+        {"no such text", "plum", true, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view->SetFindText(c.text, c.forward, c.matchCase));
+        if (c.restart)
+            view->RestartSearch();
+        EXPECT_EQ(find(), c.found);
+        EXPECT_EQ(view->CurrentMatch(), c.match);
+    }
+    EXPECT_FALSE(view->SetFindText("", true, false));
+
+    // The window's Find Next: twice found, then "Finished searching.".
+    GetFindState().findText = "apple";
+    GetFindState().matchCase = false;
+    GetFindState().searchDown = true;
+    view->RestartSearch();
+    const std::size_t boxes = messages->boxes().size();
+    for (int search = 0; search < 3; ++search) {
+        view->DoFindNext();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsFinding(); }, kWaitMs));
+        EXPECT_EQ(messages->boxes().size(), boxes + (search < 2 ? 0 : 1));
+    }
+    EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+}
+
+TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
+{
+    EXPECT_EQ(resources::lookupString(848), std::string_view("%d of  %d"));
+    for (unsigned id : {231u, 232u, 233u, 1258u, 67u}) {
+        const auto text = resources::lookupString(id);
+        ASSERT_TRUE(text.has_value()) << id;
+        EXPECT_FALSE(text->empty()) << id;
+    }
+}
+
+} // namespace
