@@ -23,17 +23,27 @@ constexpr unsigned kStrValidationPlace = 233;
 constexpr unsigned kMsgCannotParseUrl = 1417;
 constexpr unsigned kMsgTransferFailed = 1418;
 
+// Tabs become blanks, CRs go, and so do the other control bytes, which an
+// HTML page may not hold; "<" and ">" are written as references.
 void AppendMarkupSafe(std::string& out, std::string_view text)
 {
     for (char c : text) {
         switch (c) {
         case '\t': out += ' '; break;
-        case '\r': break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += c;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20)
+                out += c;
         }
     }
+}
+
+std::string MarkupSafe(std::string_view text)
+{
+    std::string out;
+    AppendMarkupSafe(out, text);
+    return out;
 }
 
 // The listing of the source with the error line highlighted; false (with the
@@ -104,6 +114,8 @@ bool WriteValidationErrorPage(const XmlParseError& error, const std::string& out
     line(".errline {color:red}");
     line(".highlight {background-color:yellow}");
     line("</style>");
+    // The file's text, the reason and the path are UTF-8.
+    line("<meta charset=\"utf-8\">");
     line("</head>");
     line("<body>");
 
@@ -114,7 +126,7 @@ bool WriteValidationErrorPage(const XmlParseError& error, const std::string& out
         if (error.line > 0) {
             page += "<br>" +
                     FormatResString(kStrValidationPlace, static_cast<int>(error.line),
-                                      static_cast<int>(error.linePos), error.url.c_str()) +
+                                      static_cast<int>(error.linePos), MarkupSafe(error.url).c_str()) +
                     "</br>\r\n";
             page += "<pre>";
             if (error.linePos > 0 && !error.srcText.empty()) {

@@ -72,6 +72,26 @@ TEST_F(ValidationErrorPageTest, TheMarkerEndsAtTheShownLine)
     }
 }
 
+TEST_F(ValidationErrorPageTest, ThePageIsUtf8WithoutControlBytesOrMarkupFromTheFile)
+{
+    XmlParseError error = ErrorOnLine2(4, "<b>M\xC3\xBCller\x01</c>");
+    error.reason = "bad\x02 <tag>";
+    const std::string folder = dir.file("a<b>").string();
+    std::filesystem::create_directories(folder);
+    const std::string source = folder + "/broken.xml";
+    std::filesystem::copy_file(error.url, source);
+    error.url = source;
+    const std::string page = dir.file("page.htm").string();
+    ASSERT_TRUE(WriteValidationErrorPage(error, page));
+    const std::string html = ReadPage(page);
+    EXPECT_NE(html.find("<meta charset=\"utf-8\">\r\n"), std::string::npos) << html;
+    for (char c : html)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n') << static_cast<int>(c);
+    EXPECT_NE(html.find("bad &lt;tag&gt;"), std::string::npos) << html;
+    EXPECT_NE(html.find("in \"" + dir.file("a&lt;b&gt;").string() + "/broken.xml\"."), std::string::npos) << html;
+    EXPECT_NE(html.find("000002: &lt;b&gt;M\xC3\xBCller&lt;/c&gt;</span>"), std::string::npos) << html;
+}
+
 TEST_F(ValidationErrorPageTest, ANameThatIsTakenIsRefusedAndLeftAsItWas)
 {
     const XmlParseError error = ErrorOnLine2(3, "<b></c>");

@@ -243,7 +243,7 @@ TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
 {
     dir.write("export/order.dtd", kOrderDtd);
     const std::string a = WriteXml("A.XML", Order("  <item>1</item>\r\n"));
-    const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n  <price>3</price>\r\n"));
+    const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n  <price who=\"M\xC3\xBCller\">3</price>\r\n"));
     const std::string c = WriteXml("C.XML", Order("  <item>4</item>\r\n"));
     host.options.validate = true;
     view->Refresh();
@@ -255,6 +255,10 @@ TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
     EXPECT_EQ(view->ShownAddress(), page);
     ASSERT_TRUE(ShowsFile(page));
     EXPECT_EQ(Title(), "Validation Error");
+    QString text;
+    view->Page()->toPlainText([&text](const QString& shown) { text = shown; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("<price who=\"M\xC3\xBCller\">3</price>"))) << text.toStdString();
     // The cursor stays on the file that failed.
     EXPECT_EQ(std::string(host.series.GetCurrent()), b);
     EXPECT_EQ(host.status, std::string("2 of  3"));
