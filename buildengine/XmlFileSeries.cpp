@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace tarnwick {
 
@@ -62,6 +63,16 @@ void CXmlFileSeries::Clear(bool deleteFiles)
     }
     m_paths.clear();
     m_nIndex = -1;
+}
+
+void CXmlFileSeries::TakeFiles(CXmlFileSeries& other)
+{
+    if (&other == this)
+        return;
+    Clear(true);
+    m_paths = std::move(other.m_paths);
+    other.m_paths.clear();
+    other.m_nIndex = -1;
 }
 
 } // namespace tarnwick

@@ -31,6 +31,9 @@ public:
     bool IsAtLast() const;
     // With deleteFiles every listed file still on disk is deleted first.
     void Clear(bool deleteFiles);
+    // Clears this series with deletion and takes the other's files, which
+    // the other then no longer lists; no cursor.
+    void TakeFiles(CXmlFileSeries& other);
     int GetCount() const { return static_cast<int>(m_paths.size()); }
     // The cursor's index from 0; -1 without a cursor.
     int GetIndex() const { return m_nIndex; }

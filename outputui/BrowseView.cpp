@@ -86,7 +86,8 @@ private:
     const QUrl* m_requested;
 };
 
-CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent) : QWidget(parent), m_host(host)
+CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_written(std::make_unique<CXmlFileSeries>())
 {
     setObjectName(QStringLiteral("BrowseView"));
     auto* layout = new QVBoxLayout(this);
@@ -209,7 +210,14 @@ void CBrowseView::Refresh()
     OnUpdate();
 }
 
-void CBrowseView::OnBuildFinished(bool succeeded) { m_state = succeeded ? kStateBuilt : kStateNothing; }
+void CBrowseView::OnBuildFinished(bool succeeded)
+{
+    m_state = succeeded ? kStateBuilt : kStateNothing;
+    if (succeeded)
+        m_host.XmlFileSeries().TakeFiles(*m_written);
+    else
+        m_written->Clear(true);
+}
 
 bool CBrowseView::StartPreviewBuild()
 {
@@ -223,7 +231,7 @@ bool CBrowseView::StartPreviewBuild()
         folder += '/';
     context.SetFolder(folder);
     context.SetPreview(true);
-    context.SetFileSeries(&m_host.XmlFileSeries());
+    context.SetFileSeries(m_written.get());
     context.SetSchema(options.validationFile, options.validate);
     if (options.includeStylesheet)
         context.SetStylesheet(options.stylesheet, options.GetStylesheetType());

@@ -26,6 +26,7 @@ class QWebEngineView;
 
 namespace tarnwick {
 
+class CXmlFileSeries;
 class IBrowseViewHost;
 
 class CBrowseView : public QWidget, public IFindTarget {
@@ -61,13 +62,17 @@ public:
     void MarkOutOfDate() { m_buildHeld = false; }
     // MarkOutOfDate, then an update.
     void Refresh();
-    // The frame's completion of a preview build.
+    // The frame's completion of a preview build, once its worker has ended:
+    // the frame's series takes the files the build wrote (a failed build's
+    // files are deleted).
     void OnBuildFinished(bool succeeded);
 
     // The XML is out of date (also the rule of Refresh XML).
     bool IsStale() const;
     // Starts a preview build from the document's output options; false when
-    // no build can run or the engine refuses.
+    // no build can run or the engine refuses. The build's worker lists its
+    // files in a series of the view's own, never in the frame's, which the
+    // window reads meanwhile; the view must outlive a build it started.
     bool StartPreviewBuild();
 
     // Enabling of the series commands (the frame adds: the preview is the
@@ -133,6 +138,7 @@ private:
     void EndSearch(const std::shared_ptr<Search>& search, bool found);
 
     IBrowseViewHost& m_host;
+    std::unique_ptr<CXmlFileSeries> m_written; // the files of the build under way
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QUrl m_requested;

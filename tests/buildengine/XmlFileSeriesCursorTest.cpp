@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,29 @@ TEST_F(XmlFileSeriesCursorTest, NoEntryMeansNoCursorAndNoIndex)
     EXPECT_EQ(series.GetIndex(), -1);
     EXPECT_EQ(series.MoveLast(), nullptr);
     EXPECT_EQ(series.GetIndex(), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XmlFileSeriesCursorTest, TakingAnotherSeriesFilesDeletesTheOwnAndLeavesNoCursor)
+{
+    ASSERT_NE(series.MoveLast(), nullptr);
+    CXmlFileSeries written;
+    const std::string fresh = dir.write("D.XML", "<x/>").string();
+    written.AddFile(fresh);
+    series.TakeFiles(written);
+    EXPECT_EQ(series.GetCount(), 1);
+    EXPECT_EQ(series.GetCurrent(), nullptr);
+    EXPECT_EQ(series.GetIndex(), -1);
+    EXPECT_EQ(std::string(series.MoveFirst()), fresh);
+    for (const std::string& old : paths)
+        EXPECT_FALSE(std::filesystem::exists(old)) << old;
+    // The files are the taker's now: the other series lists and deletes nothing.
+    EXPECT_EQ(written.GetCount(), 0);
+    written.Clear(true);
+    EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
 } // namespace

@@ -105,14 +105,25 @@ protected:
         return dir.write("export/" + name, text).string();
     }
 
-    // What a preview build leaves: the files in the series and the frame's completion.
-    void BuildDone(const std::vector<std::string>& files)
+    // What the writer of the last started build does with the series it was
+    // given: clears it, deleting what it lists, and lists every file it writes.
+    CXmlFileSeries& WriterSeries()
     {
-        host.series.Clear(true);
+        EXPECT_FALSE(host.builds.empty());
+        CXmlFileSeries* series = host.builds.back().GetFileSeries();
+        EXPECT_NE(series, nullptr);
+        series->Clear(true);
+        return *series;
+    }
+
+    // A preview build that writes these files, and the frame's completion.
+    void BuildDone(const std::vector<std::string>& files, bool succeeded = true)
+    {
+        CXmlFileSeries& series = WriterSeries();
         for (const std::string& file : files)
-            host.series.AddFile(file);
-        host.outOfDate = false;
-        view->OnBuildFinished(true);
+            series.AddFile(file);
+        host.outOfDate = !succeeded;
+        view->OnBuildFinished(succeeded);
         view->OnUpdate();
     }
 
@@ -169,7 +180,10 @@ TEST_F(BrowseViewTest, AFreshProfileShowsTheEmptyPageAndBuildsOnlyOnRequest)
     const CXMLContext& context = host.builds.front();
     EXPECT_TRUE(context.IsPreview());
     EXPECT_EQ(context.GetFolder(), exportFolder + "/");
-    EXPECT_EQ(context.GetFileSeries(), &host.series);
+    // The worker writes into a series of the build's own; the frame's, which
+    // the window reads meanwhile, takes the files when the build is done.
+    ASSERT_NE(context.GetFileSeries(), nullptr);
+    EXPECT_NE(context.GetFileSeries(), &host.series);
     EXPECT_EQ(context.GetSchemaKind(), kSchemaDtd);
     EXPECT_EQ(context.GetStylesheetType(), kStylesheetCss);
     EXPECT_EQ(context.GetProcessingInstructions(), "");
@@ -188,6 +202,42 @@ TEST_F(BrowseViewTest, AFreshProfileShowsTheEmptyPageAndBuildsOnlyOnRequest)
     view->OnUpdate();
     EXPECT_EQ(view->State(), CBrowseView::kStateNothing);
     EXPECT_EQ(host.builds.size(), 1u);
+}
+
+TEST_F(BrowseViewTest, TheFramesSeriesTakesTheFilesOnlyWhenTheBuildIsDone)
+{
+    const std::string a = WriteXml("A.XML", "<order n=\"1\"/>");
+    const std::string b = WriteXml("B.XML", "<order n=\"2\"/>");
+    view->Refresh();
+    BuildDone({a});
+    ASSERT_EQ(host.series.GetCount(), 1);
+
+    // While the next build writes, the frame's series still lists the last files.
+    host.outOfDate = true;
+    view->Refresh();
+    CXmlFileSeries& writing = WriterSeries();
+    writing.AddFile(b);
+    EXPECT_EQ(host.series.GetCount(), 1);
+    EXPECT_EQ(std::string(host.series.MoveFirst()), a);
+    EXPECT_TRUE(std::filesystem::exists(a));
+
+    // Done: the new files are the frame's and the old ones are gone.
+    host.outOfDate = false;
+    view->OnBuildFinished(true);
+    ASSERT_EQ(host.series.GetCount(), 1);
+    EXPECT_EQ(std::string(host.series.MoveFirst()), b);
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_EQ(writing.GetCount(), 0);
+
+    // A failed build leaves the frame's series and deletes what it wrote.
+    const std::string c = WriteXml("C.XML", "<order n=\"3\"/>");
+    host.outOfDate = true;
+    view->Refresh();
+    WriterSeries().AddFile(c);
+    view->OnBuildFinished(false);
+    EXPECT_FALSE(std::filesystem::exists(c));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_EQ(host.series.GetCount(), 1);
 }
 
 TEST_F(BrowseViewTest, TheFindDialogFollowsTheViewUnlessItIsAboutToBuild)
