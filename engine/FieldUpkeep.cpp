@@ -22,6 +22,11 @@ std::string NameOf(const CDisplayField* display)
     return display && display->GetField() ? display->GetField()->GetName() : std::string();
 }
 
+bool IsInternalRecordField(const CTableField& field)
+{
+    return field.GetType() == kFieldMemo || field.IsFilter() || field.IsMarked();
+}
+
 // The table the view shows (the trap bar's combined table while a template
 // is edited), else the application's.
 const CReportDB& ActiveTable(const CReportDB& app)
@@ -96,6 +101,23 @@ bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* 
         host->SetProfileModified();
     }
     return true;
+}
+
+unsigned FieldChangeLimitMessage(CReportDB& table, const CTableField& before, const CTableField& after)
+{
+    table.ComputeLimits();
+    const int userBytes = after.GetOutputSize(false) - before.GetOutputSize(false);
+    const int internalFields = static_cast<int>(IsInternalRecordField(after)) - IsInternalRecordField(before);
+    const int internalBytes = (IsInternalRecordField(after) ? after.GetStorageSize(true) : 0)
+                              - (IsInternalRecordField(before) ? before.GetStorageSize(true) : 0);
+    const int bits = table.CheckLimits(0, userBytes, internalFields, internalBytes);
+    if ((bits & kLimitUserBytes) && userBytes > 0)
+        return kMsgRecordLengthExceeded;
+    if ((bits & kLimitInternalFields) && internalFields > 0)
+        return kMsgInternalFieldCount;
+    if ((bits & kLimitInternalBytes) && internalBytes > 0)
+        return kMsgInternalRecordLength;
+    return 0;
 }
 
 void AlignPostalFieldWidths(CReportDB& app, const CDisplayField& field)

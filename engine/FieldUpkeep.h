@@ -9,6 +9,7 @@ namespace tarnwick {
 class CDisplayField;
 class CLevelArray;
 class CReportDB;
+class CTableField;
 class IFieldChangeHost;
 
 // 0 when both describe the same field (two nulls are equal), 1 otherwise.
@@ -21,6 +22,11 @@ int DisplayFieldsDiffer(const CDisplayField* a, const CDisplayField* b);
 // False when the two describe the same field or the table refused.
 bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* oldField,
                       const CDisplayField* newField, IFieldChangeHost* host);
+
+// After the table refused a change from `before` to `after`: the message of
+// the record limit the change would break (the field sheet checks the limits
+// only on some pages, the table always), or 0 when none explains it.
+unsigned FieldChangeLimitMessage(CReportDB& table, const CTableField& before, const CTableField& after);
 
 // In a postal template the fields of the same start column on the other
 // lines get this field's width.

@@ -26,30 +26,6 @@ namespace {
 constexpr unsigned kChooseField = 3204;
 constexpr unsigned kFieldsLabel = 3200;
 
-bool IsInternalRecordField(const CTableField& field)
-{
-    return field.GetType() == kFieldMemo || field.IsFilter() || field.IsMarked();
-}
-
-// The message for a change the field table refused for its limits: the
-// sheet checks them only on some pages, the table always.
-unsigned LimitMessageFor(CReportDB& table, const CTableField& before, const CTableField& after)
-{
-    table.ComputeLimits();
-    const int userBytes = after.GetOutputSize(false) - before.GetOutputSize(false);
-    const int internalFields = static_cast<int>(IsInternalRecordField(after)) - IsInternalRecordField(before);
-    const int internalBytes = (IsInternalRecordField(after) ? after.GetStorageSize(true) : 0)
-                              - (IsInternalRecordField(before) ? before.GetStorageSize(true) : 0);
-    const int bits = table.CheckLimits(0, userBytes, internalFields, internalBytes);
-    if ((bits & kLimitUserBytes) && userBytes > 0)
-        return kMsgRecordLengthExceeded;
-    if ((bits & kLimitInternalFields) && internalFields > 0)
-        return kMsgInternalFieldCount;
-    if ((bits & kLimitInternalBytes) && internalBytes > 0)
-        return kMsgInternalRecordLength;
-    return 0;
-}
-
 } // namespace
 
 void CGViewWnd::OnEditFieldAtSelection()
@@ -101,7 +77,7 @@ bool CGViewWnd::EditField(const CTableField* field)
         const std::unique_ptr<CTableField> before = display->GetField()->Clone();
         if (!ApplyFieldChange(app, GetLevelArray(), display, &copy, this)) {
             // Refused: the field, its references and its mappings stay as they were.
-            if (const unsigned message = LimitMessageFor(app, *before, *copy.GetField()))
+            if (const unsigned message = FieldChangeLimitMessage(app, *before, *copy.GetField()))
                 ShowMessage(MB_ICONSTOP, message);
             return false;
         }
