@@ -7,8 +7,21 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kRows[] = {
+    {244, "Type"},
+    {245, "Not Filtered"},
+    {253, "Okay to delete field \"%s\"?"},
+    {412, "Does not apply to (Root)."},
+    {413, "Does not apply to (Root)."},
+    {414, "Does not apply when parent is (Root)."},
+    {415, "Does not apply when parent is (Root)."},
+    {456, "Does not apply to (Root)."},
+    {457, "Suppressed."},
+    {458, "Not suppressed."},
+    {2027, "Calculated"},
+    {2032, "Date"},
+    {2067, "Original"},
+};
 
 } // namespace
 
