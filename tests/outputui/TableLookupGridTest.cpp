@@ -195,6 +195,19 @@ TEST_F(TableLookupGridTest, CellsThatDoNotConvertShowInTheErrorColour)
     EXPECT_FALSE(grid.IsErrorCell(2, 1));
 }
 
+TEST_F(TableLookupGridTest, TheErrorColourComesFromTheSettings)
+{
+    settings::writeText(keys::kColors, keys::kInvalidText, "0,0,255");
+    MakeGrid(kFieldNumeric, kFieldCharacter, {{"x", "a"}});
+    EXPECT_EQ(m_grid->Model().item(0, 0)->foreground().color(), QColor(0, 0, 255));
+    // Empty: errors are drawn like any text, and still known as errors.
+    settings::writeText(keys::kColors, keys::kInvalidText, "");
+    MakeGrid(kFieldNumeric, kFieldCharacter, {{"x", "a"}});
+    EXPECT_TRUE(m_grid->IsErrorCell(1, 1));
+    EXPECT_EQ(m_grid->Model().item(0, 0)->foreground().color(), m_grid->Model().item(0, 1)->foreground().color());
+    settings::remove(keys::kColors, keys::kInvalidText);
+}
+
 struct ValidateCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> rows;
