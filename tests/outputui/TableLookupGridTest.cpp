@@ -14,6 +14,7 @@
 #include "outputui/TableLookupValues.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -310,6 +311,19 @@ TEST_F(TableLookupGridTest, PasteReplacesSelectedRowsAndStartsAtTheCurrentColumn
     EXPECT_TRUE(m_grid->PasteText(QStringLiteral("x\ty\nz")));
     EXPECT_EQ(Rows(), (RowList{
                           {"a", "x"}, {"", "z"}, {"p", "q"}, {"r", "s"}, {"c", "3"}}));
+}
+
+TEST_F(TableLookupGridTest, CtrlVAndShiftInsertPasteTheClipboard)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}});
+    QApplication::clipboard()->setText(QStringLiteral("k\tv\n"));
+    m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Rows(), (RowList{{"k", "v"}}));
+    QApplication::clipboard()->setText(QStringLiteral("w\tz"));
+    m_grid->setCurrentIndex({});
+    QTest::keyClick(m_grid.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(Rows(), (RowList{{"w", "z"}, {"k", "v"}}));
 }
 
 TEST_F(TableLookupGridTest, PasteWithoutCurrentCellInsertsAtTheTop)
