@@ -11,6 +11,7 @@
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/DisplayField.h"
+#include "engine/ElementTreeRenames.h"
 #include "engine/FormulaField.h"
 #include "engine/LevelArray.h"
 #include "engine/LookupField.h"
@@ -25,10 +26,13 @@
 #include "outputui/FieldPropertiesNames.h"
 #include "outputui/FieldPropertiesSheet.h"
 #include "resources/StringTable.h"
+#include "schema/Datum.h"
+#include "schema/ElementTree.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +58,8 @@ public:
     int SelectedTemplate() const override { return selected; }
     bool IsEngineIdle() const override { return idle; }
     CReportDB& ApplicationFields() override { return app; }
+    CElementTree* OutputTree() override { return &tree; }
+    void OnElementsChanged() override { ++elementsChanged; }
     bool IsReportLoaded() const override { return true; }
     void OnTemplatesChanged() override { ++templatesChanged; }
     void SetProfileModified() override { ++modified; }
@@ -72,6 +78,8 @@ public:
     }
 
     CReportDB app;
+    CElementTree tree;
+    int elementsChanged = 0;
     int selected = -1;
     bool idle = true;
     std::function<std::optional<NewFieldStyle>()> style;
@@ -392,6 +400,15 @@ TEST_F(TemplatePropertyViewTest, TheContextDialogEndsAsCancelledWithoutAChange)
 TEST_F(TemplatePropertyViewTest, ARenamedReportFieldRenamesItsWorkTableColumn)
 {
     const std::string work = MakeWorkTable();
+    // orders/@code takes the field, and the program's output tree follows renames.
+    const ElementTreeRenamer previousRenamer = SetElementTreeRenamer(
+        [this](std::string_view from, std::string_view to) { RenameFieldInElementTree(frame.tree, from, to); });
+    CElementNode node("orders");
+    CDatum code("code", kDatumAttribute);
+    code.SetLevel(kOrders);
+    code.SetFieldName("Code");
+    node.AddDatum(code);
+    CDatum* mapped = frame.tree.InsertElement(node, nullptr)->GetNode().GetDatum(0);
     Select(kOrders);
     SelectRow("Code");
     EditSelectedTo("Order \"Code\"");
@@ -399,7 +416,8 @@ TEST_F(TemplatePropertyViewTest, ARenamedReportFieldRenamesItsWorkTableColumn)
     EXPECT_EQ(Columns(work), (std::vector<std::string>{"_line", "Amount", "Order \"Code\"", "When"}));
     EXPECT_EQ(frame.rowsetsClosed, 1);
     EXPECT_EQ(frame.filtersReapplied, 0);
-    EXPECT_GE(frame.modified, 0);
+    SetElementTreeRenamer(previousRenamer);
+    EXPECT_EQ(mapped->GetFieldName(), "Order \"Code\"");
     // The list shows the new name, selected.
     EXPECT_EQ(Rows(), (QStringList{"Amount", "Order \"Code\"", "Region", "Twice", "When"}));
     EXPECT_EQ(pane->GetSelectedItem(), 1);
@@ -552,6 +570,29 @@ TEST_F(TemplatePropertyViewTest, NothingChangesWhileABuildRuns)
     EXPECT_FALSE(opened);
     EXPECT_TRUE(messages->boxes().empty());
     EXPECT_NE(frame.app.FindField("Code"), nullptr);
+}
+
+TEST_F(TemplatePropertyViewTest, CopyTakesTheFilterTextsSelectionWhileItHasTheFocus)
+{
+    PlLevel& orders = GetLevelArray()[kOrders];
+    orders.GetCriteria().SetExpression("Amount > 5");
+    orders.SetFilterOn(true);
+    Select(kOrders);
+    auto* text = Control<QPlainTextEdit>(pane.get(), CTemplatePropertyView::kIdFilterText);
+    EXPECT_FALSE(pane->CanCopy());
+    pane->activateWindow();
+    text->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_FALSE(pane->CanCopy()) << "nothing selected";
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    ASSERT_TRUE(pane->CanCopy());
+    QApplication::clipboard()->clear();
+    pane->OnCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Amount");
 }
 
 TEST(TemplatePaneTexts, FieldTypeAndKindNamesAndEveryTextLoaded)
