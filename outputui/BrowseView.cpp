@@ -226,7 +226,11 @@ bool CBrowseView::StartPreviewBuild()
     m_host.CloseTableRowset();
     const ProfileOutputOptions& options = m_host.OutputOptions();
     CXMLContext context;
+    // The preview's files are temporary: without an export folder they go
+    // into the private work folder rather than the file system's root.
     std::string folder = GetFolderSetting(kFolderXmlExport);
+    if (folder.empty())
+        folder = GetWorkFolder();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     context.SetFolder(folder);

@@ -240,6 +240,14 @@ TEST_F(BrowseViewTest, TheFramesSeriesTakesTheFilesOnlyWhenTheBuildIsDone)
     EXPECT_EQ(host.series.GetCount(), 1);
 }
 
+TEST_F(BrowseViewTest, WithoutAnExportFolderThePreviewIsWrittenIntoTheWorkFolder)
+{
+    SetFolderSetting(kFolderXmlExport, "");
+    view->Refresh();
+    ASSERT_EQ(host.builds.size(), 1u);
+    EXPECT_EQ(host.builds.front().GetFolder(), work->path() + "/");
+}
+
 TEST_F(BrowseViewTest, TheFindDialogFollowsTheViewUnlessItIsAboutToBuild)
 {
     struct Case {
