@@ -379,8 +379,8 @@ void CTemplatePropertyView::OnDelete()
     CDisplayField* display = app.FindDisplayField(name);
     if (!display || !display->GetField())
         return;
-    if (ShowMessage(MB_OKCANCEL | MB_ICONQUESTION, templatepanetext::kDeleteField, display->GetField()->GetName().c_str())
-        != IDOK)
+    const std::string shown = display->GetField()->GetName();
+    if (ShowMessage(MB_OKCANCEL | MB_ICONQUESTION, templatepanetext::kDeleteField, shown.c_str()) != IDOK)
         return;
     const bool calculated = display->GetField()->IsCalculated();
     ApplyFieldChange(app, GetLevelArray(), display, nullptr, m_frame.FieldChangeHost());

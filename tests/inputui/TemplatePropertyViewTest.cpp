@@ -226,9 +226,8 @@ protected:
         const std::string path = dir.file("work.db").string();
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE \"L2\" (\"_line\" INTEGER, \"Amount\" REAL, \"Code\" TEXT, \"When\" REAL)",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        const char* create = "CREATE TABLE \"L2\" (\"_line\" INTEGER, \"Amount\" REAL, \"Code\" TEXT, \"When\" REAL)";
+        EXPECT_EQ(sqlite3_exec(db, create, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         SetWorkDbConnectionString("Provider=SQLite;Data Source=" + path);
         return path;

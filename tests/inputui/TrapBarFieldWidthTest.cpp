@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +51,9 @@ protected:
     // A field of the edited template's first line; anchor >= 0 makes it floating.
     static std::unique_ptr<CDisplayField> Field(int start, int width, int anchor = -1)
     {
-        auto field = std::make_unique<CDisplayField>(std::make_unique<CRealField>("F" + std::to_string(start), kFieldCharacter, width, 0,
-                                                         true, 1, 0, start, width, nullptr, false, nullptr, false));
+        auto field = std::make_unique<CDisplayField>(std::make_unique<CRealField>(
+            "F" + std::to_string(start), kFieldCharacter, width, 0, true, 1, 0, start, width, nullptr, false, nullptr,
+            false));
         if (anchor >= 0)
             field->SetFloat(true, anchor, 0, anchor + 1);
         return field;
