@@ -265,6 +265,8 @@ TEST_F(TableLookupGridTest, OutputTitleClickedTwiceSortsDescendingWithInputsAsce
     MakeGrid(kFieldCharacter, kFieldCharacter, {{"c", "x"}, {"b", "y"}, {"a", "x"}, {"d", "z"}});
     ClickTitle(2);
     EXPECT_EQ(Rows(), (RowList{{"a", "x"}, {"c", "x"}, {"b", "y"}, {"d", "z"}}));
+    // The click sorts; it selects nothing.
+    EXPECT_TRUE(m_grid->selectionModel()->selectedIndexes().size() <= 1);
     ClickTitle(2);
     EXPECT_EQ(Rows(), (RowList{{"d", "z"}, {"b", "y"}, {"a", "x"}, {"c", "x"}}));
     // Another column starts ascending again.
