@@ -256,12 +256,14 @@ void CTableLookupGrid::AddRow(std::string_view input, std::string_view output)
     viewport()->update();
 }
 
-int CTableLookupGrid::AppendRows(const std::vector<std::string>* inputs, const std::vector<std::string>* outputs)
+int CTableLookupGrid::AppendRows(const std::vector<std::string>* inputs, const std::vector<std::string>* outputs,
+                                 bool bounded)
 {
     std::size_t count = inputs ? inputs->size() : (outputs ? outputs->size() : 0);
     if (inputs && outputs)
         count = std::min(inputs->size(), outputs->size());
-    count = std::min(count, static_cast<std::size_t>(GetFreeRows()));
+    if (bounded)
+        count = std::min(count, static_cast<std::size_t>(GetFreeRows()));
     if (count == 0)
         return 0;
     const int first = GetRowCount() + 1;

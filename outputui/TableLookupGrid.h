@@ -66,9 +66,11 @@ public:
     void AddRow(std::string_view input = {}, std::string_view output = {});
     // Appends rows pairwise from the lists (null: empty cells), as many as
     // the first list given has (both given: as many as both have), while
-    // the grid has room. The first new row's input cell becomes current.
-    // Returns the rows added.
-    int AppendRows(const std::vector<std::string>* inputs, const std::vector<std::string>* outputs);
+    // the grid has room (bounded false: all of them, for a definition that
+    // is shown as it stands). The first new row's input cell becomes
+    // current. Returns the rows added.
+    int AppendRows(const std::vector<std::string>* inputs, const std::vector<std::string>* outputs,
+                   bool bounded = true);
     // Rows still free before the grid is full.
     int GetFreeRows() const;
     void SetCell(int row, int column, std::string_view text);

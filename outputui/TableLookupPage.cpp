@@ -137,9 +137,9 @@ bool CTableLookupPage::OnInitDialog()
     if (const CLookupField* lookup = Lookup()) {
         const std::vector<std::string>& inputs = lookup->GetInputTexts();
         const std::vector<std::string>& outputs = lookup->GetOutputTexts();
-        m_grid->AppendRows(&inputs, &outputs);
-        if (inputs.size() > static_cast<std::size_t>(m_grid->GetRowCount()))
-            ShowMessage(MB_ICONEXCLAMATION, lookupmsg::kRowsLeftOut, static_cast<int>(kMaxLookupRows));
+        // A definition is shown whole, however long: leaving the page stores
+        // what the grid holds, and nothing of it may be lost.
+        m_grid->AppendRows(&inputs, &outputs, false);
     }
     FillInputFieldList();
     if (const CLookupField* lookup = Lookup()) {

@@ -20,6 +20,7 @@
 #include "outputui/TableLookupGrid.h"
 #include "outputui/FieldPropertiesSheet.h"
 #include "outputui/TableLookupPage.h"
+#include "outputui/TableLookupValues.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>
@@ -182,6 +183,27 @@ TEST_F(TableLookupPageTest, ShowsTheDefinitionItOpensWith)
     EXPECT_TRUE(Control<QCheckBox>(kIdLookupNullAsNotFound)->isChecked());
     EXPECT_FALSE(Control<QPushButton>(kIdLookupDelete)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(kIdLookupGetValues)->isEnabled());
+}
+
+TEST_F(TableLookupPageTest, ALongerDefinitionThanTheBoundIsKeptWhole)
+{
+    std::vector<std::string> inputs, outputs;
+    for (std::size_t k = 0; k < kMaxLookupRows + 5; ++k) {
+        inputs.push_back("in" + std::to_string(k));
+        outputs.push_back("out" + std::to_string(k));
+    }
+    CLookupField& lookup = *static_cast<CLookupField*>(m_table.FindField("Look"));
+    lookup.SetInputFieldName("Name");
+    lookup.SetTable(inputs, outputs);
+    Open();
+    EXPECT_EQ(m_page->Grid().GetRowCount(), static_cast<int>(kMaxLookupRows) + 5);
+    Click(kIdOk);
+    EXPECT_EQ(m_sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(Working().GetInputTexts(), inputs);
+    EXPECT_EQ(Working().GetOutputTexts(), outputs);
+    EXPECT_TRUE(MessageIds().empty());
+    // Only what is added is bounded: the grid has no room left.
+    EXPECT_EQ(m_page->Grid().GetFreeRows(), 0);
 }
 
 // ---- The type switches ----
