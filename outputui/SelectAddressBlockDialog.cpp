@@ -95,6 +95,8 @@ void CSelectAddressBlockDialog::UpdateSelection()
 
 void CSelectAddressBlockDialog::OnNew()
 {
+    if (!m_context.fields)
+        return;
     CAddressBlock block(0);
     block.SetFormatFlags(GetDefaultPostalFormatFlags());
     block.SetLevel(m_context.level >= 0 ? m_context.level : -1);
@@ -118,7 +120,7 @@ void CSelectAddressBlockDialog::OnEdit()
 {
     const std::string name = GetSelectedName();
     CAddressBlock* block = name.empty() ? nullptr : GetAddressBlockList().FindByName(name);
-    if (!block)
+    if (!block || !m_context.fields)
         return;
     CAddressBlock copy(*block);
     int result = 0;

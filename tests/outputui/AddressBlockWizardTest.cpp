@@ -347,6 +347,17 @@ TEST_F(AddressBlockWizard, CheckingAnItemProposesAUniqueDefaultName)
     }
 }
 
+TEST_F(AddressBlockWizard, APrefixCharacterOutsideWindows1252BecomesAnUnderscore)
+{
+    UseCustomerReport();
+    CAddressBlock block = MakeBlock("Ship", {"Street"}, {}, 1);
+    auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kOutputPage);
+    CAddressBlockOutputPage* page = sheet->OutputPage();
+    page->PrefixBox()->setText(QStringLiteral(" Sh") + QChar(0x4E00) + QStringLiteral("p "));
+    page->RowBox(kAddressCity)->click();
+    EXPECT_EQ(page->RowName(kAddressCity)->text(), QStringLiteral("Sh_pCity"));
+}
+
 TEST_F(AddressBlockWizard, AnEditedBlockMayProposeItsOwnOutputNamesAgain)
 {
     UseCustomerReport();
