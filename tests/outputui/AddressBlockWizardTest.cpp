@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "engine/FormulaField.h"
 #include "engine/ParseContext.h"
+#include "resources/StringTable.h"
 
 #include <QMenu>
 
@@ -60,6 +61,7 @@ TEST_F(AddressBlockWizard, EveryStringItLoadsIsInTheTable)
 {
     for (const unsigned id : kLoadedStringIds)
         EXPECT_FALSE(LoadResString(id).empty()) << id;
+    EXPECT_TRUE(resources::stringTableIsSorted()) << "sorted, and no id in two parts";
     EXPECT_EQ(LoadResString(kMsgNoFormats),
               "No postal code formats have been chosen. Please select at least one expected format.");
     EXPECT_EQ(LoadResString(kTextInvalidObject), "*** INVALID OBJECT ***\r\nPress 'Edit' to examine the object and "
@@ -138,6 +140,21 @@ TEST_F(AddressBlockWizard, GeneralPageChecksTheNameAndFormats)
             EXPECT_EQ(block.GetFormatFlags(), 0x3000 | c.flags);
         }
     }
+}
+
+TEST_F(AddressBlockWizard, EnterMovesOnAndEscapeCancels)
+{
+    UseCustomerReport();
+    CAddressBlock block = MakeBlock("", {}, {}, 1);
+    auto sheet = OpenSheet(block);
+    SetBlockName(*sheet, QStringLiteral("Ship"));
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(block.GetName(), "Ship");
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Address Block Properties - Ship"));
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_NE(sheet->result(), kIdWizFinish);
 }
 
 TEST_F(AddressBlockWizard, KeepingItsOwnNameOrChangingItsCaseIsNoDuplicate)
