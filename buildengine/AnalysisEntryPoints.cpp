@@ -124,7 +124,7 @@ void CXMLOutput::CollectSharedRepetitions(std::vector<std::string>& templates, s
             joined += (joined.empty() ? "" : ", ") + path;
         if (key.rfind("_line_", 0) == 0) {
             const int level = std::atoi(key.c_str() + 6);
-            const std::string name = TemplateName(level);
+            const std::string name = level >= 0 && level < CLevelArray::GetSize() ? TemplateName(level) : key;
             templates.push_back((name.empty() ? key : name) + "." + joined);
         } else {
             std::string owner;

@@ -375,29 +375,7 @@ bool CXMLOutput::Prepare(CXmlProblemLists& problems)
     const CLevelArray& levels = GetLevelArray();
 
     // Repetition keys used by more than one element.
-    std::map<std::string, std::vector<std::string>> keys;
-    std::vector<std::string> order;
-    CollectRepetitionKeys(m_tree.GetRoot(), keys, order);
-    problems.noRepetition = keys.empty();
-    for (const std::string& key : order) {
-        const auto& paths = keys[key];
-        if (paths.size() < 2)
-            continue;
-        std::string joined;
-        for (const std::string& path : paths)
-            joined += (joined.empty() ? "" : ", ") + path;
-        if (key.rfind("_line_", 0) == 0) {
-            const int level = std::atoi(key.c_str() + 6);
-            const std::string name = level >= 0 && level < CLevelArray::GetSize() ? TemplateName(level) : key;
-            problems.sharedOccurrences.push_back(name + "." + joined);
-        } else {
-            std::string owner;
-            if (m_fields)
-                if (CTableField* field = m_fields->FindField(key); field && field->GetLevel() >= 0)
-                    owner = TemplateName(field->GetLevel());
-            problems.sharedKeyFields.push_back(owner + "\\" + key + "." + joined);
-        }
-    }
+    CollectSharedRepetitions(problems.sharedOccurrences, problems.sharedKeyFields, problems.noRepetition);
 
     for (int level : m_usedLevels)
         if (levels[level].GetParent() >= 0 && IsFilterInEffect(level, m_fields) && !CreateFilteredView(m_db, level))
@@ -427,19 +405,7 @@ bool CXMLOutput::Prepare(CXmlProblemLists& problems)
     CollectRepeatingNodes(m_tree.GetRoot());
     TreeCheck(m_tree.GetRoot(), {}, false, &problems);
 
-    std::vector<std::string> names;
-    for (CVirtualTreeNode* node : m_repeatingNodes) {
-        if (!IsBottomTriggerNode(node))
-            continue;
-        if (SetsContaining({node->GetElement()->GetTriggerLevel()}).size() <= 1)
-            continue;
-        for (CVirtualTreeNode* up = node; up && up->GetElement(); up = up->GetParent()) {
-            const std::string& name = up->GetElement()->GetName();
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    }
-    problems.moreRepetitions = names;
+    CollectMoreRepetitionsNeeded(problems.moreRepetitions);
     m_singleSet = m_repeatingNodes.empty();
     return true;
 }
