@@ -290,6 +290,9 @@ void CBrowseView::Navigate(const QUrl& url)
 {
     m_requested = url;
     m_sequenceValid = false;
+    // A search under way belongs to the page that goes.
+    ++m_findGeneration;
+    m_finding = false;
     if (QWebEnginePage* page = Page())
         page->load(url);
 }
@@ -383,8 +386,15 @@ struct CBrowseView::Search {
     QWebEnginePage::FindFlags flags; // the search's direction and case
     QWebEnginePage::FindFlags back;  // the same, the other way
     bool forward = true;
+    int generation = 0; // the page it searches; a new page drops the search
     std::function<void(bool)> done;
 };
+
+CBrowseView* CBrowseView::Live(const std::shared_ptr<Search>& search)
+{
+    CBrowseView* view = search->view;
+    return view && view->m_findGeneration == search->generation ? view : nullptr;
+}
 
 void CBrowseView::FindNext(std::function<void(bool found)> done)
 {
@@ -400,6 +410,7 @@ void CBrowseView::FindNext(std::function<void(bool found)> done)
 
     auto search = std::make_shared<Search>();
     search->view = this;
+    search->generation = m_findGeneration;
     search->page = page;
     search->text = m_findText;
     if (!m_forward)
@@ -422,8 +433,8 @@ void CBrowseView::FindNext(std::function<void(bool found)> done)
         page->findText(QString());
     }
     page->findText(search->text, search->flags, [search, fresh](const QWebEngineFindTextResult& result) {
-        if (search->view)
-            search->view->OnFindAnswer(search, fresh, result.numberOfMatches(), result.activeMatch());
+        if (CBrowseView* view = Live(search))
+            view->OnFindAnswer(search, fresh, result.numberOfMatches(), result.activeMatch());
     });
 }
 
@@ -444,8 +455,8 @@ void CBrowseView::OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh
         const int behind = (count - ahead) % count;
         m_lastMatch = target;
         auto arrived = [search] {
-            if (search->view)
-                search->view->EndSearch(search, true);
+            if (CBrowseView* view = Live(search))
+                view->EndSearch(search, true);
         };
         if (ahead <= behind)
             StepMatches(search, ahead, search->flags, arrived);
@@ -459,8 +470,8 @@ void CBrowseView::OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh
         return;
     }
     StepMatches(search, 1, search->back, [search] {
-        if (search->view)
-            search->view->EndSearch(search, false);
+        if (CBrowseView* view = Live(search))
+            view->EndSearch(search, false);
     });
 }
 
@@ -472,8 +483,8 @@ void CBrowseView::StepMatches(const std::shared_ptr<Search>& search, int steps, 
         return;
     }
     if (!search->page) {
-        if (search->view)
-            search->view->EndSearch(search, false);
+        if (CBrowseView* view = Live(search))
+            view->EndSearch(search, false);
         return;
     }
     search->page->findText(search->text, flags,

@@ -136,6 +136,8 @@ private:
     static void StepMatches(const std::shared_ptr<Search>& search, int steps, QWebEnginePage::FindFlags flags,
                             std::function<void()> then);
     void EndSearch(const std::shared_ptr<Search>& search, bool found);
+    // The view of a search still under way on the page it began on; else null.
+    static CBrowseView* Live(const std::shared_ptr<Search>& search);
 
     IBrowseViewHost& m_host;
     std::unique_ptr<CXmlFileSeries> m_written; // the files of the build under way
@@ -159,6 +161,7 @@ private:
     bool m_sequenceCase = false;
     bool m_sequenceValid = false;
     int m_lastMatch = 0;
+    int m_findGeneration = 0;
 };
 
 } // namespace tarnwick

@@ -522,6 +522,20 @@ TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
         EXPECT_EQ(messages->boxes().size(), boxes + (search < 2 ? 0 : 1));
     }
     EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+
+    // A new page drops a search under way; the next search runs on the new page.
+    const std::string other = WriteXml("OTHER.XML", "<list><fruit>apple</fruit></list>");
+    ASSERT_TRUE(view->SetFindText("apple", true, false));
+    const std::size_t before = answers.size();
+    view->FindNext([&](bool found) { answers.push_back(found); });
+    host.outOfDate = true;
+    view->Refresh();
+    BuildDone({other});
+    EXPECT_FALSE(view->IsFinding());
+    ASSERT_TRUE(ShowsFile(other));
+    EXPECT_TRUE(find());
+    EXPECT_EQ(answers.size(), before + 1);
+    EXPECT_EQ(view->CurrentMatch(), 1);
 }
 
 TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
