@@ -232,24 +232,26 @@ TEST_F(ExportXmlDlgTest, TheFolderButtonRefreshesTheBaseFolderWhateverTheOtherDi
     EXPECT_EQ(dialog->GetOutputFolder(), "/elsewhere/");
 }
 
-// A modal dialog of the given name, answered once it is shown.
-void WhenModal(const QString& name, std::function<void(QWidget&)> act)
+// Answers a modal dialog of the given name once it is shown; the answer is
+// given while the returned timer lives.
+[[nodiscard]] std::unique_ptr<QTimer> WhenModal(const QString& name, std::function<void(QWidget&)> act)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [name, act, poll] {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QObject::connect(timer.get(), &QTimer::timeout, [timer = timer.get(), name, act] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->objectName() == name && modal->isVisible()) {
+            timer->stop();
             act(*modal);
-            return;
         }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    timer->start();
+    return timer;
 }
 
 TEST_F(ExportXmlDlgTest, TheWindowsEntryPointGivesTheFolderThePrefixAndTheOptionsChange)
 {
-    WhenModal(QStringLiteral("149"), [](QWidget& dialog) {
+    auto answer = WhenModal(QStringLiteral("149"), [](QWidget& dialog) {
         dialog.findChild<QLineEdit*>(ControlName(CExportXmlDlg::kIdSubfolder))->setText(QStringLiteral("run"));
         dialog.findChild<QLineEdit*>(ControlName(CExportXmlDlg::kIdPrefix))->setText(QStringLiteral(" inv "));
         dialog.findChild<QPushButton*>(ControlName(kIdOk))->click();
@@ -260,7 +262,8 @@ TEST_F(ExportXmlDlgTest, TheWindowsEntryPointGivesTheFolderThePrefixAndTheOption
     EXPECT_EQ(choice.outputFolder, "/data/out/run/");
     EXPECT_EQ(choice.prefix, "inv");
 
-    WhenModal(QStringLiteral("149"), [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    auto escape =
+        WhenModal(QStringLiteral("149"), [](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     const ExportXmlChoice cancelled = RunExportXmlDlg(nullptr, doc, nullptr, nullptr);
     EXPECT_FALSE(cancelled.accepted);
     EXPECT_TRUE(cancelled.outputFolder.empty());
@@ -287,7 +290,7 @@ TEST_P(ConfirmOverwriteDlgAnswers, EachWayOfClosingTheQuestionGivesItsAnswer)
     const AnswerCase& c = GetParam();
     QString text;
     QString title;
-    WhenModal(QStringLiteral("159"), [&](QWidget& dialog) {
+    auto answer = WhenModal(QStringLiteral("159"), [&](QWidget& dialog) {
         text = dialog.findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText))->text();
         title = dialog.windowTitle();
         c.answer(dialog);
