@@ -271,6 +271,10 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
         return rules::PreviousXmlDocument(s);
     case kSearchXmlNames:
         return rules::SearchXmlNames(s);
+    case kFind:
+        return rules::Find(s);
+    case kFindNext:
+        return rules::FindNext(s);
     case kInputMode:
         return rules::InputMode(s);
     case kOutputMode:

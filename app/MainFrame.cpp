@@ -28,6 +28,7 @@
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/FindController.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TreeWiz.h"
@@ -91,7 +92,7 @@ namespace {
 // keeps the ones it owns (Print Setup).
 constexpr int kReportViewCommands[] = {
     reportcmd::kFont,          reportcmd::kResizeFont,       reportcmd::kGreenbar,        reportcmd::kGreenbarHidden,
-    reportcmd::kCopy,          reportcmd::kEditCopy,         reportcmd::kFind,            reportcmd::kFindNext,
+    reportcmd::kCopy,          reportcmd::kEditCopy,
     reportcmd::kGoToPage,      reportcmd::kNextBookmark,     reportcmd::kToggleBookmark,  reportcmd::kPreviousBookmark,
     reportcmd::kRemoveBookmarks, reportcmd::kNewTemplate,    reportcmd::kEditSelectedTemplate, reportcmd::kEditTemplate,
     reportcmd::kEditField,     reportcmd::kVerify,           reportcmd::kPreviousPage,    reportcmd::kNextPage,
@@ -302,6 +303,9 @@ CMainFrame::~CMainFrame()
             child->disconnect(this);
     if (m_services.doc)
         m_services.doc->disconnect(this);
+    // The searchable views go with the main view: the find dialog forgets them first.
+    if (m_find)
+        m_find->SetActiveView(nullptr);
     // Focus and clipboard changes while the children go must not reach the rules.
     qApp->disconnect(this);
     if (QClipboard* clipboard = QApplication::clipboard())
@@ -809,6 +813,7 @@ void CMainFrame::UpdateAllViews()
 {
     if (CGViewWnd* report = ReportView())
         report->OnUpdate();
+    updateOutputViews();
     emit viewsUpdated();
     UpdateCommands();
 }

@@ -27,6 +27,8 @@ class IElementPrompts;
 class IOutputFrame;
 class IOutputPrompts;
 class CXmlFileSeries;
+class CElementPropertyView;
+class CFindController;
 class CKestraView;
 class COvRecentFileList;
 class CReportDB;
@@ -152,6 +154,8 @@ public:
     bool IsBrowseViewActive() const;
 
     CStatusBarEx* StatusBarEx() const { return m_statusBar; }
+    CElementPropertyView* ElementPropertyView() const { return m_elementPane; }
+    CFindController* FindController() const { return m_find; }
     CTreeBar* TreeBar() const { return m_treeBar; }
     CKestraView* View() const { return m_view; }
     CKestraDoc* Document() const { return m_services.doc; }
@@ -201,6 +205,8 @@ public:
     void OnNextXmlDocument();
     void OnLastXmlDocument();
     void OnSearchXmlNames();
+    void OnEditFind();
+    void OnFindNext();
     void OnAppAbout();
     void OnHelp();
     void OnHelpTopics();
@@ -267,6 +273,12 @@ private:
     std::unique_ptr<CXmlFileSeries> m_xmlFileSeries;
     std::unique_ptr<IOutputPrompts> m_ownOutputPrompts;
     std::function<void()> m_beforeBuild;
+    // A child view was shown: the find dialog follows the searchable one.
+    void onChildShown(int child);
+    // The shown output view takes the document's changes.
+    void updateOutputViews();
+    CElementPropertyView* m_elementPane = nullptr; // the output Properties tab
+    CFindController* m_find = nullptr;              // the one find dialog's side of the window
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

@@ -14,12 +14,16 @@
 #include "buildengine/MappingAnalysis.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlFileSeries.h"
+#include "buildengine/XmlOutputAnalysis.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/ShellServices.h"
+#include "dialogbase/FindController.h"
+#include "inputui/GViewWnd.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
+#include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "schema/ElementTree.h"
 
@@ -77,6 +81,32 @@ void CMainFrame::connectOutputCommands()
     on(kNextXmlDocument, &CMainFrame::OnNextXmlDocument);
     on(kLastXmlDocument, &CMainFrame::OnLastXmlDocument);
     on(kSearchXmlNames, &CMainFrame::OnSearchXmlNames);
+    on(kFind, &CMainFrame::OnEditFind);
+    on(kFindNext, &CMainFrame::OnFindNext);
+
+    // The output Properties tab: the selected element's attributes and text subelements.
+    m_elementPane = new CElementPropertyView(OutputFrame(), m_view);
+    m_view->SetChild(CKestraView::kElementProperties, m_elementPane);
+    connect(m_elementPane, &CElementPropertyView::statusMessage, this,
+            [this](const QString& text) { OnSetStatusPane(2, text); });
+
+    m_find = new CFindController(this);
+    connect(m_view, &CKestraView::currentChildChanged, this, &CMainFrame::onChildShown);
+}
+
+void CMainFrame::onChildShown(int child)
+{
+    IFindTarget* target = nullptr;
+    if (child == CKestraView::kReport)
+        target = ReportView();
+    m_find->SetActiveView(target);
+    updateOutputViews();
+}
+
+void CMainFrame::updateOutputViews()
+{
+    if (m_elementPane && m_view->CurrentChild() == CKestraView::kElementProperties)
+        m_elementPane->OnUpdate();
 }
 
 void CMainFrame::fillOutputState(CommandState& s) const
@@ -93,6 +123,10 @@ void CMainFrame::fillOutputState(CommandState& s) const
     s.seriesHasCursor = series.GetCurrent() != nullptr;
     s.seriesAtFirst = series.IsAtFirst();
     s.seriesAtLast = series.IsAtLast();
+    if (m_find) {
+        s.findAvailable = m_find->CanFind();
+        s.findNextEnabled = m_find->CanFindNext();
+    }
 }
 
 bool CMainFrame::CanBuildXml() const
@@ -201,7 +235,11 @@ void CMainFrame::OnAnalysis()
         document.stylesheetPath = doc->Output().stylesheet;
         inputs.document = std::move(document);
     }
-    inputs.tablesOutOfDate = !m_services.fields || m_services.fields->AreTablesOutOfDate();
+    // While a build runs its tables are not to be read: their checks wait for it.
+    const bool building = m_services.engine && !m_services.engine->IsIdle();
+    inputs.tablesOutOfDate = building || !m_services.fields || m_services.fields->AreTablesOutOfDate();
+    // The XML writer's checks: template sets, repetitions and the tables' records.
+    inputs.mappingAnalysis = XmlOutputAnalysisFactory(m_services.fields);
     std::string path;
     auto ui = GetShellUi();
     if (!ui)
@@ -209,7 +247,7 @@ void CMainFrame::OnAnalysis()
     if (WriteAnalysis(inputs, path) && !path.empty())
         ui->Browser().Show(caption, path, true);
     else
-        ui->Browser().Show(caption, BuildResourceUrl("NoAnalysis.htm"), false);
+        ui->Browser().Show(caption, BuildResourceUrl(kNoAnalysisPage), false);
 }
 
 // ---------------------------------------------------------------- the preview's series
@@ -244,6 +282,21 @@ void CMainFrame::OnFirstXmlDocument() { moveInSeries(cmd::kFirstXmlDocument); }
 void CMainFrame::OnPreviousXmlDocument() { moveInSeries(cmd::kPreviousXmlDocument); }
 void CMainFrame::OnNextXmlDocument() { moveInSeries(cmd::kNextXmlDocument); }
 void CMainFrame::OnLastXmlDocument() { moveInSeries(cmd::kLastXmlDocument); }
+
+// ---------------------------------------------------------------- find
+
+void CMainFrame::OnEditFind()
+{
+    if (rules::Find(CurrentState()).enabled)
+        m_find->OnEditFind();
+}
+
+void CMainFrame::OnFindNext()
+{
+    if (rules::FindNext(CurrentState()).enabled)
+        m_find->OnFindNext();
+    UpdateCommands();
+}
 
 // ---------------------------------------------------------------- Search Xml Names
 

@@ -13,6 +13,9 @@
 #include "core/ExtFileList.h"
 #include "core/ShellServices.h"
 #include "core/WorkFiles.h"
+#include "dialogbase/FindDialog.h"
+#include "engine/ProcessObjects.h"
+#include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
@@ -387,4 +390,59 @@ TEST_F(FrameOutputTest, SearchXmlNamesSelectsTheChosenPathInOutputMode)
     f->frame->ElementTree()->SelectItem(f->elements.GetRootItem());
     ASSERT_TRUE(run(cmd::kSearchXmlNames));
     EXPECT_EQ(f->frame->ElementTree()->SelectedItem(), f->elements.GetRootItem());
+}
+
+TEST_F(FrameOutputTest, TheFindDialogFollowsTheSearchableView)
+{
+    GetFindState().findText.clear();
+    // No report: nothing to search.
+    f->frame->SwitchMode(0, 0);
+    EXPECT_FALSE(enabled(cmd::kFind));
+    EXPECT_FALSE(enabled(cmd::kFindNext));
+
+    ASSERT_TRUE(f->frame->LoadReport(dir.write("report.txt", "ORDER 1\r\nORDER 2\r\n").string()));
+    EXPECT_TRUE(enabled(cmd::kFind));
+    EXPECT_FALSE(enabled(cmd::kFindNext)); // no find text yet
+    ASSERT_TRUE(run(cmd::kFind));
+    CObFindReplaceDialog* dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Find in Report"));
+    // A second Find activates the same dialog.
+    ASSERT_TRUE(run(cmd::kFind));
+    EXPECT_EQ(GetFindReplaceDialog(), dialog);
+
+    // A tab without search hides it and turns both commands off; back on the report it shows again.
+    f->frame->SwitchMode(1, 0);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(enabled(cmd::kFind));
+    f->frame->SwitchMode(0, 0);
+    EXPECT_TRUE(dialog->isVisible());
+
+    // F3 repeats the last search: the second ORDER line after the first.
+    GetFindState().findText = "ORDER";
+    GetFindState().searchDown = true;
+    ASSERT_TRUE(run(cmd::kFindNext));
+    ASSERT_TRUE(run(cmd::kFindNext));
+    EXPECT_TRUE(f->reset.messages->boxes().empty());
+    dialog->close();
+    QApplication::processEvents();
+    GetFindState().findText.clear();
+}
+
+TEST_F(FrameOutputTest, ThePropertiesTabShowsTheSelectedElement)
+{
+    Buildable();
+    CElementPropertyView* pane = f->frame->ElementPropertyView();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(f->frame->View()->ChildAt(CKestraView::kElementProperties), pane);
+    f->frame->SwitchMode(1, 0);
+    CElementTreeItem* number = f->elements.GetRootItem()->GetChild(0)->GetChild(0);
+    f->frame->ElementTree()->SelectItem(number);
+    f->frame->UpdateAllViews();
+    EXPECT_EQ(pane->Element(), number);
+    // A deleted element leaves the pane with nothing to show.
+    f->elements.DeleteItem(number);
+    f->frame->UpdateAllViews();
+    EXPECT_NE(pane->Element(), number);
 }
