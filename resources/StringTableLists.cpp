@@ -7,8 +7,12 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kRowArray[] = {
+    {2009, "Calculated Fields"},
+    {2010, "&Field"},
+};
+
+constexpr std::span<const StringRow> kRows{kRowArray};
 
 } // namespace
 
