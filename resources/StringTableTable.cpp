@@ -7,8 +7,9 @@ namespace resources {
 namespace {
 
 // Sorted by id (checked by a test). Texts are Windows-1252 bytes.
-// Add rows as {id, "text"}; an empty part is an empty span.
-constexpr std::span<const StringRow> kRows{};
+constexpr StringRow kRows[] = {
+    {246, "Filter Applied"},
+};
 
 } // namespace
 
