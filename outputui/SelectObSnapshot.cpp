@@ -2,6 +2,7 @@
 
 #include "engine/FieldReferences.h"
 #include "engine/LevelArray.h"
+#include "engine/PelicorDoc.h"
 #include "engine/TemplateFieldLists.h"
 #include "schema/ElementTree.h"
 
@@ -60,8 +61,11 @@ void CObjectListSnapshot::Restore(CReportDB& fields, CElementTree* elements) con
     CLevelArray& levels = GetLevelArray();
     for (int i = 0; i < kLevelCount; ++i)
         levels[i].GetCriteria() = m_filters[static_cast<size_t>(i)];
-    // The templates' variable-field lists refer to the report fields.
+    // The templates' variable-field lists and the report's analysed pages
+    // refer to the report fields, which are the restored table's own now.
     RebuildTemplateFieldLists(levels, &fields);
+    if (CPelicorDoc* report = GetReportDoc())
+        report->GetPages().ReclassifyPages();
 
     if (!elements)
         return;

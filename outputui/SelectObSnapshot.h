@@ -26,7 +26,9 @@ public:
     // Puts everything back: the field table's contents (its own settings
     // kept; the tables stay out of date when either state says so), formulas
     // compiled again, the block list relinked, the template field lists
-    // rebuilt, every filter and every changed element node restored.
+    // rebuilt, the report's cached pages analysed again, every filter and
+    // every changed element node restored. Field objects are new afterwards:
+    // a caller holding fields of the table finds them again by name.
     void Restore(CReportDB& fields, CElementTree* elements) const;
     bool IsTaken() const { return m_taken; }
 

@@ -8,6 +8,10 @@
 #include "core/Messages.h"
 #include "buildengine/WorkDbContext.h"
 #include "engine/FormulaField.h"
+#include "engine/PageAnalysis.h"
+#include "engine/PelicorDoc.h"
+#include "engine/PlLine.h"
+#include "engine/PlPage.h"
 #include "engine/ParseContext.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +212,46 @@ TEST_F(AddressBlockDialog, DeleteThenCancelPutsEverythingBackExactly)
     EXPECT_EQ(Column({"ShipCity", "Label"}),
               (std::vector<std::string>{"Springfield|Springfield, IL", "Toronto|Toronto, ON", "Boston|Boston, MA"}));
     EXPECT_EQ(Sql("SELECT _filter FROM L1 ORDER BY _line"), (std::vector<std::string>{"1", "0", "0"}));
+}
+
+TEST_F(AddressBlockDialog, CancelLeavesTheReportPagesOnTheRestoredFields)
+{
+    UseCustomerReport();
+    ApplyShip();
+    CPelicorDoc doc(&files);
+    ASSERT_TRUE(doc.OpenReport(reportPath));
+    ASSERT_TRUE(doc.GetPages().LoadFirstPages(12));
+    AnalyzeCachedPages(doc.GetPages().GetCache(), PageAnalysisEnv::Current());
+    // The report fields each analysed line marks, as the report view draws them.
+    auto segmentFields = [&doc] {
+        std::vector<const CTableField*> marked;
+        const PlPage* page = doc.GetPages().GetFirstCachedPage();
+        for (int i = 0; page && i <= page->GetLineCount(); ++i) {
+            const PlLine* line = page->GetLine(i);
+            for (int s = 0; line && s < line->GetSegmentCount(); ++s)
+                marked.push_back(line->GetSegmentField(s));
+        }
+        return marked;
+    };
+    auto isFieldOfTable = [this](const CTableField* field) {
+        for (int i = 0; i < table.GetFieldCount(); ++i) {
+            if (table.GetField(i) == field)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_EQ(segmentFields().size(), 9u);
+    for (const CTableField* field : segmentFields())
+        EXPECT_TRUE(isFieldOfTable(field));
+
+    auto dialog = OpenDialog();
+    SelectEntry(*dialog, "Ship");
+    Click(*dialog, kIdDelete);
+    Click(*dialog, kIdCancel);
+    ASSERT_EQ(dialog->result(), IDOK);
+    ASSERT_EQ(segmentFields().size(), 9u);
+    for (const CTableField* field : segmentFields())
+        EXPECT_TRUE(isFieldOfTable(field)) << "a page still marks a field the table no longer holds";
 }
 
 TEST_F(AddressBlockDialog, ACancelledNewBlockChangesNothing)

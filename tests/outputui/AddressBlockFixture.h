@@ -76,7 +76,7 @@ protected:
     // trap, the street and the city line, all starting in column 10.
     void UseCustomerReport()
     {
-        UseReport({{
+        reportPath = UseReport({{
             Place({{0, "CUSTOMER"}, {10, "Acme Corporation"}}),
             Place({{10, "12 Main Street"}}),
             Place({{10, "Springfield, IL 62704"}}),
@@ -294,6 +294,7 @@ protected:
         return rows;
     }
 
+    std::string reportPath;
     CElementTree elements;
     std::shared_ptr<IAddressBlocks> previousBlocks;
     ElementTreeRenamer previousRenamer;
