@@ -642,10 +642,37 @@ bool CTableView::RunCommand(int id)
     case tablecmd::kFindInReport:
         FindThisDataInReport();
         return true;
-    default:
-        // The window's own handlers (dialogs, the find module).
+    case tablecmd::kFont:
+        OnFont();
+        return true;
+    case tablecmd::kShowHideColumn:
+        OnShowHideColumn();
+        return true;
+    case tablecmd::kAddCalculatedField:
+        OnAddCalculatedField();
+        return true;
+    case tablecmd::kCalculatedFields:
+        OnCalculatedFields();
+        return true;
+    case tablecmd::kAddressBlocks:
+        OnAddressBlocks();
+        return true;
+    case tablecmd::kFilter:
+        OnFilter();
+        return true;
+    case tablecmd::kDeleteField:
+        OnDeleteField();
+        return true;
+    case tablecmd::kProperties:
+        OnProperties();
+        return true;
+    case tablecmd::kFind:
+    case tablecmd::kFindNext:
+        // The window's find module, which searches the active view.
         m_frame.SendCommand(id);
         return true;
+    default:
+        return false;
     }
 }
 

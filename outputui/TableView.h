@@ -152,6 +152,15 @@ public:
     std::string SelectedText() const;
     void Copy();
     void FindThisDataInReport();
+    // The commands with dialogs (TableViewCommands.cpp).
+    void OnFont();
+    void OnShowHideColumn();
+    void OnAddCalculatedField();
+    void OnCalculatedFields();
+    void OnAddressBlocks();
+    void OnFilter();
+    void OnDeleteField();
+    void OnProperties();
 
     // ---- Finding ----
     bool SetFindText(const std::string& text, bool forward, bool matchCase, bool armed);
@@ -179,6 +188,7 @@ private:
     void ApplyRowHeights();
     void UpdateRowNumberColumn();
     void Clear();
+    void ApplyFilterChange(const class CCriteriaObject& kept, bool filterOn);
     bool SearchCells(IFindProgress* progress);
     void MakeCurrent(int row, int column);
     void OnSectionResized(int section, int oldSize, int newSize);

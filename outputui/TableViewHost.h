@@ -10,6 +10,8 @@
 
 namespace tarnwick {
 
+class IFieldChangeHost;
+
 class ITableViewHost {
 public:
     virtual ~ITableViewHost() = default;
@@ -34,6 +36,12 @@ public:
     // CMainFrame::GoToReportLine: shows the Report tab and selects the line
     // (page and line from 1).
     virtual void GoToReportLine(int page, int line) = 0;
+
+    // The XML preview is out of date (a filter changed).
+    virtual void MarkXmlPreviewOutOfDate() {}
+    // Who hears of a field change (the open verification, the profile, the
+    // preview); null: nobody but the field table.
+    virtual IFieldChangeHost* FieldChangeHost() { return nullptr; }
 };
 
 } // namespace tarnwick

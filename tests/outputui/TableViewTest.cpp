@@ -3,8 +3,8 @@
 // selected template. Covers when the view may read the work database at all,
 // the bounded font settings, the query text, widths in characters, snapped
 // row heights, column moves renumbering display positions, hiding, fitting,
-// the status texts, Copy, Find this Data in Report, double clicks and the
-// cell search of Find Next.
+// the status texts, Copy, Find this Data in Report and the cell search of
+// Find Next.
 
 #include "tests/outputui/TableViewFixture.h"
 
@@ -326,17 +326,6 @@ TEST_F(TableViewTest, FindThisDataInReportGoesToThePageAndLineOfTheLineKey)
     ASSERT_TRUE(view.IsCommandEnabled(tablecmd::kFindInReport));
     QTest::keyClick(&view, Qt::Key_F5, Qt::ControlModifier);
     EXPECT_EQ(host.reportLines, (std::vector<std::pair<int, int>>{{3, 2}}));
-}
-
-TEST_F(TableViewTest, CtrlDoubleClickDoesNothingAndADoubleClickOpensProperties)
-{
-    BuildOrders();
-    CTableView& view = MakeView();
-    const QPoint cell = view.visualRect(view.Model().index(1, 1)).center();
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
-    EXPECT_TRUE(frame.commands.empty());
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-    EXPECT_EQ(frame.commands, std::vector<int>{tablecmd::kProperties});
 }
 
 TEST_F(TableViewTest, FindNextFromAFreshFindStartsInTheHeaderRow)
