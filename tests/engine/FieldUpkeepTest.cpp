@@ -47,17 +47,21 @@ protected:
     void SetUp() override
     {
         previous = SetMessageService(std::make_shared<RecordingMessageService>());
+        // The process-wide list goes back as it was, its next id included,
+        // for the tests of this program that run later.
+        savedBlocks = GetAddressBlockList();
         GetAddressBlockList().DeleteAll();
     }
     void TearDown() override
     {
-        GetAddressBlockList().DeleteAll();
+        GetAddressBlockList() = savedBlocks;
         SetMessageService(previous);
     }
     CLevelArray levels;
     CReportDB app;
     CountingHost host;
     std::shared_ptr<IMessageService> previous;
+    CAddressBlockList savedBlocks;
 };
 
 } // namespace

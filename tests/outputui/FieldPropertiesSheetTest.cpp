@@ -114,7 +114,11 @@ public:
 
 TEST_F(FieldSheetTest, LookupAndAddressFieldsShowTheirOtherPages)
 {
-    const auto previousBlocks = SetAddressBlocks(std::make_shared<OneAddressBlock>());
+    // The blocks go back when the test ends, however it ends.
+    struct BlocksScope {
+        std::shared_ptr<IAddressBlocks> previous = SetAddressBlocks(std::make_shared<OneAddressBlock>());
+        ~BlocksScope() { SetAddressBlocks(previous); }
+    } blocks;
     std::unique_ptr<CTableField> lookup = std::make_unique<CLookupField>("Region", kFieldCharacter, 20, 0, true);
     ASSERT_TRUE(m_app.AddField(lookup));
     std::unique_ptr<CTableField> address =
@@ -155,7 +159,6 @@ TEST_F(FieldSheetTest, LookupAndAddressFieldsShowTheirOtherPages)
         EXPECT_TRUE(m_messages->boxes().empty());
         EXPECT_EQ(city->GetField()->GetType(), kFieldCharacter);
     }
-    SetAddressBlocks(previousBlocks);
 }
 
 TEST_F(FieldSheetTest, LeavingTheGeneralPageWithAGoodNameCaptionsTheSheetWithIt)
