@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -53,7 +55,10 @@ std::string Trimmed(const QString& text)
 
 bool IsValidFileName(std::string_view text)
 {
-    return text.find_first_of("<>:\"\\/|*?") == std::string_view::npos;
+    // Control characters (a pasted NUL would cut the path short) are refused as well.
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    return text.find_first_of("<>:\"\\/|*?") == std::string_view::npos &&
+           std::none_of(text.begin(), text.end(), control);
 }
 
 CExportXmlDlg::CExportXmlDlg(QWidget* parent, CKestraDoc& doc, COvRecentFileList* recentDtds,

@@ -5,7 +5,8 @@
 // output folders and output options dialogs.
 //
 // The subfolder is one folder name, not a path: any of < > : " \ / | * ? and
-// the names "." and ".." are refused with message 1415. The prefix may not be
+// the names "." and ".." are refused with message 1415 (control characters
+// too). The prefix may not be
 // empty (message 1414) nor hold those characters.
 
 #include "dialogbase/HelpDialog.h"
@@ -22,7 +23,7 @@ namespace tarnwick {
 class CKestraDoc;
 class COvRecentFileList;
 
-// True when the text holds none of < > : " \ / | * ?.
+// True when the text holds none of < > : " \ / | * ? and no control character.
 bool IsValidFileName(std::string_view text);
 
 // The dialogs the export dialog opens; each returns true after OK. By

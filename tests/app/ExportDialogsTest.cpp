@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"BlankPrefix", "sub", "   ", 1414, kPre, ""},
                     NameCase{"PrefixWithSlash", "", "a/b", 1415, kPre, ""},
                     NameCase{"PrefixWithStar", "", "a*", 1415, kPre, ""},
+                    NameCase{"PrefixWithControlCharacter", "", "a\x01b", 1415, kPre, ""},
+                    NameCase{"SubfolderWithInnerTab", "a\tb", "orders", 1415, kSub, ""},
                     NameCase{"PrefixDotDot", "", "..", 0, 0, "/data/out/"},
                     NameCase{"PrefixDot", "", ".", 0, 0, "/data/out/"}),
     [](const auto& info) { return std::string(info.param.name); });
