@@ -589,7 +589,11 @@ bool CTableView::IsCommandEnabled(int id) const
     case tablecmd::kFont:
     case tablecmd::kAutosize:
     case tablecmd::kShowHideColumn:
+    case tablecmd::kPageSetup:
         return true;
+    case tablecmd::kPrint:
+    case tablecmd::kPrintPreview:
+        return usable;
     case tablecmd::kCopy:
         return usable && selectionModel() && selectionModel()->hasSelection();
     case tablecmd::kCut:
@@ -665,6 +669,15 @@ bool CTableView::RunCommand(int id)
         return true;
     case tablecmd::kProperties:
         OnProperties();
+        return true;
+    case tablecmd::kPageSetup:
+        m_host.RunTablePageSetup(this);
+        return true;
+    case tablecmd::kPrint:
+        OnPrint();
+        return true;
+    case tablecmd::kPrintPreview:
+        OnPrintPreview();
         return true;
     case tablecmd::kFind:
     case tablecmd::kFindNext:

@@ -22,9 +22,13 @@
 #include <QFont>
 #include <QTableView>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+
+class QPrinter;
+class QPrintPreviewDialog;
 
 namespace tarnwick {
 
@@ -51,6 +55,9 @@ inline constexpr int kAddressBlocks = 9440;
 inline constexpr int kFilter = 32841;
 inline constexpr int kDeleteField = 32886;
 inline constexpr int kProperties = 32782;
+inline constexpr int kPageSetup = 57605;
+inline constexpr int kPrint = 57607;
+inline constexpr int kPrintPreview = 57609;
 } // namespace tablecmd
 
 // Texts of the table view.
@@ -161,6 +168,14 @@ public:
     void OnFilter();
     void OnDeleteField();
     void OnProperties();
+
+    // ---- Printing ----
+    // Paints the table on the printer with the table page setup; the pages painted.
+    int Print(QPrinter& printer);
+    // The print preview window of the table (not yet shown).
+    std::unique_ptr<QPrintPreviewDialog> MakePrintPreview();
+    void OnPrint();
+    void OnPrintPreview();
 
     // ---- Finding ----
     bool SetFindText(const std::string& text, bool forward, bool matchCase, bool armed);

@@ -26,10 +26,14 @@
 #include "outputui/OutputFrame.h"
 #include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/SelectVfDialog.h"
+#include "outputui/TablePrint.h"
 #include "outputui/TableViewHost.h"
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 #include <memory>
 
@@ -230,6 +234,36 @@ void CTableView::OnProperties()
     // Set up again whatever changed: the table may hold a new object for the field.
     SetupColumns();
     viewport()->update();
+}
+
+int CTableView::Print(QPrinter& printer)
+{
+    CTablePrinter table(m_model, m_font, m_host.TablePageSetup());
+    return table.Print(printer);
+}
+
+std::unique_ptr<QPrintPreviewDialog> CTableView::MakePrintPreview()
+{
+    auto preview = std::make_unique<QPrintPreviewDialog>(this);
+    preview->setObjectName(QStringLiteral("TablePrintPreview"));
+    CTablePrinter(m_model, m_font, m_host.TablePageSetup()).SetUpPrinter(*preview->printer());
+    connect(preview.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { Print(*printer); });
+    return preview;
+}
+
+void CTableView::OnPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    CTablePrinter(m_model, m_font, m_host.TablePageSetup()).SetUpPrinter(printer);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        Print(printer);
+}
+
+void CTableView::OnPrintPreview()
+{
+    const std::unique_ptr<QPrintPreviewDialog> preview = MakePrintPreview();
+    preview->exec();
 }
 
 } // namespace tarnwick

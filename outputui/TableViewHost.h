@@ -6,7 +6,11 @@
 // report line. The frame installs its implementation; tests install
 // recording ones.
 
+#include "outputui/TablePrint.h"
+
 #include <string>
+
+class QWidget;
 
 namespace tarnwick {
 
@@ -42,6 +46,11 @@ public:
     // Who hears of a field change (the open verification, the profile, the
     // preview); null: nobody but the field table.
     virtual IFieldChangeHost* FieldChangeHost() { return nullptr; }
+
+    // The table page setup (kind 2) in inches, with its three options.
+    virtual TablePrintOptions TablePageSetup() const { return {}; }
+    // The table page setup dialog ("TablePageSetupDialog"); true when OK stored it.
+    virtual bool RunTablePageSetup(QWidget* /*parent*/) { return false; }
 };
 
 } // namespace tarnwick

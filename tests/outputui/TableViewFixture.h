@@ -84,6 +84,7 @@ public:
     void SetFirstPaneText(const std::string& text) override { firstPane = text; }
     void SetProfileModified() override { ++modified; }
     void GoToReportLine(int page, int line) override { reportLines.emplace_back(page, line); }
+    TablePrintOptions TablePageSetup() const override { return printOptions; }
 
     int selected = 1;
     bool report = true;
@@ -94,6 +95,7 @@ public:
     std::string firstPane;
     int modified = 0;
     std::vector<std::pair<int, int>> reportLines;
+    TablePrintOptions printOptions;
 
 private:
     CXmlEngine*& m_engine;

@@ -1,0 +1,118 @@
+#include "outputui/TablePrint.h"
+
+#include "core/Win1252.h"
+#include "engine/DisplayField.h"
+#include "engine/TableField.h"
+#include "outputui/TableModel.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <string>
+
+namespace tarnwick {
+
+CTablePrinter::CTablePrinter(CTableModel& model, const QFont& font, TablePrintOptions options)
+    : m_model(model), m_font(font), m_options(options)
+{
+}
+
+void CTablePrinter::SetUpPrinter(QPrinter& printer) const
+{
+    printer.setPageOrientation(m_options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const auto margin = [](double inches) { return std::clamp(inches, 0.0, 22.0); };
+    printer.setPageMargins(QMarginsF(margin(m_options.left), margin(m_options.top), margin(m_options.right),
+                                     margin(m_options.bottom)),
+                           QPageLayout::Inch);
+}
+
+int CTablePrinter::Print(QPrinter& printer)
+{
+    SetUpPrinter(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return 0;
+    painter.setFont(m_font);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int c = std::max({1, metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('2'))});
+    const int pad = std::max(1, metrics.height() / 4);
+    const int rowHeight = metrics.height() + pad;
+    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+
+    const int rows = m_model.rowCount();
+    const int columns = m_model.columnCount();
+    const int numberWidth =
+        m_options.rowNumbers ? static_cast<int>(std::to_string(std::max(rows, 1)).size() + 1) * c + 2 * pad : 0;
+    std::vector<int> widths;
+    for (int column = 0; column < columns; ++column) {
+        const CDisplayField* display = m_model.ColumnField(column);
+        widths.push_back(std::max(1, display ? display->GetDisplayWidth() : 1) * c + 2 * pad);
+    }
+
+    // Bands of columns that fit across a page; a column wider than the page has one of its own.
+    m_bandStarts.clear();
+    for (int column = 0, used = 0; column < columns; ++column) {
+        if (m_bandStarts.empty() || used + widths[static_cast<std::size_t>(column)] > area.width() - numberWidth) {
+            m_bandStarts.push_back(column);
+            used = 0;
+        }
+        used += widths[static_cast<std::size_t>(column)];
+    }
+    if (m_bandStarts.empty())
+        m_bandStarts.push_back(0);
+    const int titleHeight = m_options.columnTitles ? rowHeight : 0;
+    m_rowsPerPage = std::max(1, (area.height() - titleHeight) / rowHeight);
+
+    const auto drawCell = [&](const QRect& cell, const QString& text, Qt::Alignment alignment) {
+        if (m_options.gridlines)
+            painter.drawRect(cell);
+        painter.drawText(cell.adjusted(pad, 0, -pad, 0), static_cast<int>(alignment | Qt::AlignVCenter), text);
+    };
+
+    int pages = 0;
+    for (std::size_t band = 0; band < m_bandStarts.size(); ++band) {
+        const int first = m_bandStarts[band];
+        const int end = band + 1 < m_bandStarts.size() ? m_bandStarts[band + 1] : columns;
+        for (int top = 0; top < rows || (top == 0 && rows == 0); top += m_rowsPerPage) {
+            if (pages > 0 && !printer.newPage())
+                return pages;
+            ++pages;
+            int y = 0;
+            if (m_options.columnTitles) {
+                int x = 0;
+                if (numberWidth > 0)
+                    drawCell(QRect(x, y, numberWidth, rowHeight), QString(), Qt::AlignRight);
+                x += numberWidth;
+                for (int column = first; column < end; ++column) {
+                    const QString title = m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+                    drawCell(QRect(x, y, widths[static_cast<std::size_t>(column)], rowHeight), title, Qt::AlignLeft);
+                    x += widths[static_cast<std::size_t>(column)];
+                }
+                y += rowHeight;
+            }
+            for (int row = top; row < std::min(rows, top + m_rowsPerPage); ++row) {
+                int x = 0;
+                if (numberWidth > 0)
+                    drawCell(QRect(x, y, numberWidth, rowHeight), QString::number(row + 1), Qt::AlignRight);
+                x += numberWidth;
+                for (int column = first; column < end; ++column) {
+                    const CDisplayField* display = m_model.ColumnField(column);
+                    const bool numeric =
+                        display && display->GetField() && display->GetField()->GetType() == kFieldNumeric;
+                    const std::string text = m_model.CellText(row, column, true).value_or(std::string());
+                    drawCell(QRect(x, y, widths[static_cast<std::size_t>(column)], rowHeight),
+                             cp1252::toQString(text), numeric ? Qt::AlignRight : Qt::AlignLeft);
+                    x += widths[static_cast<std::size_t>(column)];
+                }
+                y += rowHeight;
+            }
+        }
+    }
+    painter.end();
+    return pages;
+}
+
+} // namespace tarnwick

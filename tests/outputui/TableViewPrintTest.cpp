@@ -1,0 +1,128 @@
+// Printing the table view's table to a PDF file: pages down the rows and in
+// bands across columns too wide for a page, the column titles and row
+// numbers options, and the print preview window painting the same pages.
+
+#include "tests/outputui/TableViewFixture.h"
+
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kRows = 300;
+
+class TableViewPrintTest : public TableViewFixture {
+protected:
+    void SetUp() override
+    {
+        TableViewFixture::SetUp();
+        BuildOrders();
+        GrowOrders();
+    }
+
+    // The orders table grown to kRows records.
+    void GrowOrders()
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(engine->GetWorkDbPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(1000 + kRows - static_cast<int>(std::size(kOrders)) - 1) +
+                                ") INSERT INTO \"L1\" (\"_line\", \"_filter\", \"OrderNo\", \"Customer\", \"Amount\") "
+                                "SELECT i, 1, i, 'C' || i, i / 100.0 FROM n;";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    std::unique_ptr<QPrinter> PdfPrinter()
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(dir.file("table.pdf").string()));
+        return printer;
+    }
+
+    // Pages of the PDF file the printer wrote.
+    int PdfPages() const
+    {
+        QFile file(QString::fromStdString(dir.file("table.pdf").string()));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray pdf = file.readAll();
+        int pages = 0;
+        for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1)) {
+            if (pdf.mid(at + 11, 1) != "s")
+                ++pages;
+        }
+        return pages;
+    }
+};
+
+TEST_F(TableViewPrintTest, PrintsEveryRowOnPagesOfThePdf)
+{
+    CTableView& view = MakeView();
+    ASSERT_EQ(view.Model().rowCount(), kRows);
+    auto printer = PdfPrinter();
+    const int pages = view.Print(*printer);
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(PdfPages(), pages);
+    // The options' orientation and margins.
+    EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_NEAR(printer->pageLayout().margins(QPageLayout::Inch).left(), 0.5, 0.01);
+}
+
+TEST_F(TableViewPrintTest, TitlesRowNumbersAndWideColumnsShapeThePages)
+{
+    CTableView& view = MakeView();
+    auto printer = PdfPrinter();
+    CTablePrinter titled(view.Model(), view.TableFont(), TablePrintOptions{});
+    const int pages = titled.Print(*printer);
+    ASSERT_EQ(titled.BandStarts(), std::vector<int>{0});
+    EXPECT_EQ(pages, (kRows + titled.RowsPerPage() - 1) / titled.RowsPerPage());
+
+    // Without column titles a page holds one row more.
+    TablePrintOptions untitled;
+    untitled.columnTitles = false;
+    CTablePrinter plain(view.Model(), view.TableFont(), untitled);
+    plain.Print(*PdfPrinter());
+    EXPECT_EQ(plain.RowsPerPage(), titled.RowsPerPage() + 1);
+
+    // A column too wide for the page gets a band of pages of its own, from
+    // the first row again; without row numbers the same.
+    table.FindDisplayField("Customer")->SetDisplayWidth(400);
+    for (bool numbers : {true, false}) {
+        SCOPED_TRACE(numbers);
+        TablePrintOptions options;
+        options.rowNumbers = numbers;
+        CTablePrinter wide(view.Model(), view.TableFont(), options);
+        const int widePages = wide.Print(*PdfPrinter());
+        EXPECT_EQ(wide.BandStarts(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(widePages, 3 * ((kRows + wide.RowsPerPage() - 1) / wide.RowsPerPage()));
+        EXPECT_EQ(PdfPages(), widePages);
+    }
+}
+
+TEST_F(TableViewPrintTest, ThePreviewWindowShowsThePages)
+{
+    CTableView& view = MakeView();
+    const std::unique_ptr<QPrintPreviewDialog> preview = view.MakePrintPreview();
+    int painted = 0;
+    QObject::connect(preview.get(), &QPrintPreviewDialog::paintRequested, [&](QPrinter*) { ++painted; });
+    preview->show();
+    QApplication::processEvents();
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->updatePreview();
+    QApplication::processEvents();
+    EXPECT_GT(painted, 0);
+    EXPECT_GT(pages->pageCount(), 1);
+    EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    preview->close();
+}
+
+} // namespace
