@@ -6,18 +6,11 @@
 // The frame installs its implementation on the pane; tests install
 // recording ones. The input side never includes the frame.
 
-#include <optional>
-
-class QWidget;
-
 namespace tarnwick {
 
 class CElementTree;
 class CReportDB;
 class IFieldChangeHost;
-
-// The kinds of field Add offers (the new field style dialog's choices).
-enum class NewFieldStyle { Original, Formula, Lookup };
 
 class ITemplatePaneFrame {
 public:
@@ -47,13 +40,6 @@ public:
     virtual void OnElementsChanged() {}
 
     // ---- Adding fields ----
-    // The new field style dialog: the style chosen, nothing when cancelled.
-    // Frames without that dialog say so, and Add stays disabled.
-    virtual bool HasNewFieldStyleDialog() const { return false; }
-    virtual std::optional<NewFieldStyle> ChooseNewFieldStyle(QWidget* /*parent*/, bool /*reportLoaded*/)
-    {
-        return std::nullopt;
-    }
     // Shows the Report tab and opens the trap bar on the template, where
     // report fields are defined.
     virtual void DefineReportFields(int level) = 0;

@@ -22,6 +22,7 @@
 #include "outputui/CriteriaDialog.h"
 #include "outputui/FieldPropertiesNames.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldStyleDialogs.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace tarnwick {
 
@@ -253,7 +255,7 @@ void CTemplatePropertyView::UpdateButtons()
     const bool chosen = idle && level >= 0 && level < kLevelCount;
     const bool row = idle && GetSelectedItem() >= 0;
     m_change->setEnabled(chosen);
-    m_add->setEnabled(chosen && m_frame.HasNewFieldStyleDialog());
+    m_add->setEnabled(chosen);
     m_filter->setEnabled(chosen);
     m_edit->setEnabled(row);
     m_delete->setEnabled(row);
@@ -281,19 +283,20 @@ void CTemplatePropertyView::OnAdd()
     const int level = m_frame.SelectedTemplate();
     if (!m_add->isEnabled() || level < 0 || level >= kLevelCount)
         return;
-    const std::optional<NewFieldStyle> style = m_frame.ChooseNewFieldStyle(this, m_frame.IsReportLoaded());
-    if (!style)
+    // Report fields are offered while a report is loaded to cut them from.
+    const std::optional<NewFieldStyleChoice> choice = AskNewFieldStyle(this, m_frame.IsReportLoaded());
+    if (!choice)
         return;
-    if (*style == NewFieldStyle::Original) {
+    if (choice->reportField) {
         m_frame.DefineReportFields(level);
         FillFieldList();
         return;
     }
     std::unique_ptr<CTableField> made;
-    if (*style == NewFieldStyle::Formula)
-        made = std::make_unique<CFormulaField>("", 0, 20, 0, true);
-    else
+    if (choice->style == kStyleLookup)
         made = std::make_unique<CLookupField>("", 0, 20, 0, true);
+    else
+        made = std::make_unique<CFormulaField>("", 0, 20, 0, true);
     CDisplayField field(std::move(made));
     field.SetDisplayWidth(20);
     CReportDB& app = m_frame.ApplicationFields();

@@ -25,6 +25,7 @@
 #include "outputui/FieldGeneralPage.h"
 #include "outputui/FieldPropertiesNames.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldStyleDialogs.h"
 #include "resources/StringTable.h"
 #include "schema/Datum.h"
 #include "schema/ElementTree.h"
@@ -60,12 +61,10 @@ public:
     CReportDB& ApplicationFields() override { return app; }
     CElementTree* OutputTree() override { return &tree; }
     void OnElementsChanged() override { ++elementsChanged; }
-    bool IsReportLoaded() const override { return true; }
+    bool IsReportLoaded() const override { return reportLoaded; }
     void OnTemplatesChanged() override { ++templatesChanged; }
     void SetProfileModified() override { ++modified; }
     void MarkXmlPreviewOutOfDate() override { ++previewOutOfDate; }
-    bool HasNewFieldStyleDialog() const override { return static_cast<bool>(style); }
-    std::optional<NewFieldStyle> ChooseNewFieldStyle(QWidget*, bool) override { return style(); }
     void DefineReportFields(int level) override { reportFieldsFor.push_back(level); }
     void CloseTableRowset() override { ++rowsetsClosed; }
     void SetTableColumnsChanged() override { ++columnsChanged; }
@@ -82,7 +81,7 @@ public:
     int elementsChanged = 0;
     int selected = -1;
     bool idle = true;
-    std::function<std::optional<NewFieldStyle>()> style;
+    bool reportLoaded = true;
     int templatesChanged = 0;
     int modified = 0;
     int previewOutOfDate = 0;
@@ -275,7 +274,6 @@ TEST_F(TemplatePropertyViewTest, RootShowsNoFieldsAndDisablesEveryButtonButHelp)
 {
     Select(kOrders);
     ASSERT_GT(pane->List()->GetItemCount(), 0);
-    frame.style = [] { return std::optional<NewFieldStyle>(); };
     Select(-1);
     EXPECT_EQ(pane->List()->GetItemCount(), 0);
     EXPECT_EQ(TextOf(CTemplatePropertyView::kIdDirection), "Does not apply to (Root).");
@@ -495,27 +493,44 @@ TEST_F(TemplatePropertyViewTest, WithTablesOutOfDateAFilterThatNoLongerHoldsIsSw
     EXPECT_EQ(frame.filtersReapplied, 0);
 }
 
-TEST_F(TemplatePropertyViewTest, AddMakesACalculatedFieldOfTheTemplateOrOpensTheTrapBar)
+TEST_F(TemplatePropertyViewTest, AddAsksTheStyleThenEditsANewCalculatedFieldOrOpensTheTrapBar)
 {
     Select(kOrders);
-    EXPECT_FALSE(Enabled(CTemplatePropertyView::kIdAdd)) << "no style dialog in this window";
-    NewFieldStyle chosen = NewFieldStyle::Lookup;
-    frame.style = [&chosen] { return std::optional<NewFieldStyle>(chosen); };
-    pane->OnUpdate();
     ASSERT_TRUE(Enabled(CTemplatePropertyView::kIdAdd));
-
-    WhenModal<CFieldPropertiesSheet>([](CFieldPropertiesSheet* sheet) {
-        EXPECT_EQ(sheet->GetActiveIndex(), 0);
-        EXPECT_EQ(sheet->GetAcceptedName(), "Lookup001");
-        ASSERT_NE(sheet->LookupPage(), nullptr);
-        EXPECT_EQ(sheet->AdvancedPage(), nullptr);
-        sheet->OnCancel();
+    // A lookup: the sheet opens on a new lookup field, without an Advanced page.
+    bool sheetSeen = false;
+    WhenModal<CNewFieldStyleDlg>([&sheetSeen](CNewFieldStyleDlg* dialog) {
+        EXPECT_TRUE(Control<QRadioButton>(dialog, kIdStyleOriginal)->isEnabled());
+        EXPECT_TRUE(Control<QRadioButton>(dialog, kIdStyleOriginal)->isChecked());
+        Control<QRadioButton>(dialog, kIdStyleLookup)->setChecked(true);
+        WhenModal<CFieldPropertiesSheet>(
+            [](CFieldPropertiesSheet* sheet) {
+                EXPECT_EQ(sheet->GetActiveIndex(), 0);
+                EXPECT_EQ(sheet->GetAcceptedName(), "Lookup001");
+                EXPECT_NE(sheet->LookupPage(), nullptr);
+                EXPECT_EQ(sheet->AdvancedPage(), nullptr);
+                sheet->OnCancel();
+            },
+            &sheetSeen);
+        Press(dialog, kIdOk);
     });
     Press(pane.get(), CTemplatePropertyView::kIdAdd);
+    EXPECT_TRUE(sheetSeen);
     EXPECT_EQ(frame.app.FindField("Lookup001"), nullptr);
     EXPECT_EQ(frame.modified, 0);
 
-    chosen = NewFieldStyle::Original;
+    // A report field: the trap bar opens on the template.
+    WhenModal<CNewFieldStyleDlg>([](CNewFieldStyleDlg* dialog) { Press(dialog, kIdOk); });
+    Press(pane.get(), CTemplatePropertyView::kIdAdd);
+    EXPECT_EQ(frame.reportFieldsFor, std::vector<int>{kOrders});
+
+    // Without a report there is nothing to cut a report field from.
+    frame.reportLoaded = false;
+    WhenModal<CNewFieldStyleDlg>([](CNewFieldStyleDlg* dialog) {
+        EXPECT_FALSE(Control<QRadioButton>(dialog, kIdStyleOriginal)->isEnabled());
+        EXPECT_TRUE(Control<QRadioButton>(dialog, kIdStyleFormula)->isChecked());
+        Press(dialog, kIdCancel);
+    });
     Press(pane.get(), CTemplatePropertyView::kIdAdd);
     EXPECT_EQ(frame.reportFieldsFor, std::vector<int>{kOrders});
 }
@@ -548,7 +563,6 @@ TEST_F(TemplatePropertyViewTest, AFilterTurnedOnIsNamedStoredAndEvaluated)
 
 TEST_F(TemplatePropertyViewTest, NothingChangesWhileABuildRuns)
 {
-    frame.style = [] { return std::optional<NewFieldStyle>(NewFieldStyle::Formula); };
     Select(kOrders);
     SelectRow("Code");
     frame.idle = false;
