@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace tarnwick {
@@ -49,8 +51,9 @@ std::string Trimmed(const QString& text)
 
 bool IsExistingFolder(const std::string& path)
 {
+    // A NUL inside the text would have the system look at the folder before it.
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string SettingName(unsigned settingId)

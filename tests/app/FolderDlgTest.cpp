@@ -99,7 +99,7 @@ struct MissingCase {
     const char* name;
     int button;     // OK or Update
     int badEdit;    // the edit that holds the missing folder
-    bool asFile;    // the name is a plain file, not a folder
+    enum Kind { Missing, PlainFile, InnerNul } kind;
 };
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -110,7 +110,10 @@ TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFo
     const MissingCase& c = GetParam();
     const std::string good = dir.path().string();
     std::filesystem::create_directory(dir.file("reports"));
-    const std::string bad = c.asFile ? dir.write("plain.txt", "x").string() : dir.file("gone").string();
+    // A NUL inside the text would leave the existing folder before it.
+    const std::string bad = c.kind == MissingCase::PlainFile  ? dir.write("plain.txt", "x").string()
+                            : c.kind == MissingCase::InnerNul ? good + std::string("\0/gone", 6)
+                                                              : dir.file("gone").string();
     auto dialog = Open<CInputFolderDlg>();
     for (int id : {CInputFolderDlg::kIdReports, CInputFolderDlg::kIdProfiles, CInputFolderDlg::kIdSchemas})
         Control(*dialog, id)->setText(QString::fromStdString(id == c.badEdit ? bad : good));
@@ -118,7 +121,7 @@ TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFo
 
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1205});
     ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_NE(messages->boxes().front().text.find(bad), std::string::npos);
+    EXPECT_NE(messages->boxes().front().text.find(bad.c_str()), std::string::npos);
     EXPECT_EQ(dialog->focusWidget(), Control(*dialog, c.badEdit));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_NE(dialog->result(), QDialog::Accepted);
@@ -130,11 +133,14 @@ TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFo
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderDlgMissing,
-                         testing::Values(MissingCase{"OkFirstRow", kIdOk, CInputFolderDlg::kIdReports, false},
-                                         MissingCase{"OkLastRow", kIdOk, CInputFolderDlg::kIdSchemas, false},
+                         testing::Values(MissingCase{"OkFirstRow", kIdOk, CInputFolderDlg::kIdReports, MissingCase::Missing},
+                                         MissingCase{"OkLastRow", kIdOk, CInputFolderDlg::kIdSchemas, MissingCase::Missing},
                                          MissingCase{"UpdateMiddleRow", CFolderDlg::kIdUpdate,
-                                                     CInputFolderDlg::kIdProfiles, false},
-                                         MissingCase{"OkPlainFile", kIdOk, CInputFolderDlg::kIdProfiles, true}),
+                                                     CInputFolderDlg::kIdProfiles, MissingCase::Missing},
+                                         MissingCase{"OkPlainFile", kIdOk, CInputFolderDlg::kIdProfiles,
+                                                     MissingCase::PlainFile},
+                                         MissingCase{"UpdateInnerNul", CFolderDlg::kIdUpdate,
+                                                     CInputFolderDlg::kIdReports, MissingCase::InnerNul}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- OK, Update, Reset ----------------------------------------------------------------
