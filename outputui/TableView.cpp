@@ -187,10 +187,38 @@ void CTableView::SetupColumns()
             columns.push_back(display);
     }
     m_searchCell.reset();
+    // Plain positions: the selection's own indexes do not outlive the model's reset.
+    std::vector<QRect> selected;
+    if (selectionModel()) {
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            selected.emplace_back(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
+    }
+    const QPoint current = currentIndex().isValid() ? QPoint(currentIndex().column(), currentIndex().row())
+                                                    : QPoint(-1, -1);
     m_model.SetColumns(std::move(columns));
+    RestoreSelection(selected, current);
     ApplyColumnWidths();
     ApplyRowHeights();
     ShowColumnDescription();
+}
+
+void CTableView::RestoreSelection(const std::vector<QRect>& selected, QPoint current)
+{
+    // Each range again, clipped to the table as it now is.
+    const int rows = m_model.rowCount();
+    const int columns = m_model.columnCount();
+    if (rows <= 0 || columns <= 0)
+        return;
+    if (current.x() >= 0 && current.y() >= 0)
+        setCurrentIndex(m_model.index(std::min(current.y(), rows - 1), std::min(current.x(), columns - 1)));
+    QItemSelection clipped;
+    for (const QRect& range : selected) {
+        if (range.top() >= rows || range.left() >= columns)
+            continue;
+        clipped.select(m_model.index(range.top(), range.left()),
+                       m_model.index(std::min(range.bottom(), rows - 1), std::min(range.right(), columns - 1)));
+    }
+    selectionModel()->select(clipped, QItemSelectionModel::ClearAndSelect);
 }
 
 bool CTableView::ReapplyFilter(bool reopen)

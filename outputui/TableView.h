@@ -20,18 +20,21 @@
 #include "outputui/TableModel.h"
 
 #include <QFont>
+#include <QRect>
 #include <QTableView>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QPrinter;
 class QPrintPreviewDialog;
 
 namespace tarnwick {
 
+class CCriteriaObject;
 class CDisplayField;
 class CReportDB;
 class IFindProgress;
@@ -203,7 +206,8 @@ private:
     void ApplyRowHeights();
     void UpdateRowNumberColumn();
     void Clear();
-    void ApplyFilterChange(const class CCriteriaObject& kept, bool filterOn);
+    void RestoreSelection(const std::vector<QRect>& selected, QPoint current);
+    void ApplyFilterChange(const CCriteriaObject& kept, bool filterOn);
     bool SearchCells(IFindProgress* progress);
     void MakeCurrent(int row, int column);
     void OnSectionResized(int section, int oldSize, int newSize);

@@ -6,10 +6,13 @@
 #include "tests/outputui/TableViewFixture.h"
 
 #include "core/Messages.h"
+#include "outputui/CriteriaDialog.h"
 #include "outputui/FieldGeneralPage.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FormulaEditor.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +25,24 @@ namespace {
 
 class TableViewCommandsTest : public TableViewFixture {
 protected:
+    // Runs act on a dialog of type T once it shows modally (polled, so that
+    // its own event loop is running).
+    template <typename T>
+    void WhenModal(std::function<void(T&)> act)
+    {
+        auto attempts = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, act, attempts, poll] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                modalShown = true;
+                act(*dialog);
+                return;
+            }
+            if (++*attempts < 500)
+                QTimer::singleShot(10, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    }
     // Runs act on the field sheet once it shows modally (polled, so that the
     // sheet's own event loop is running); notes that it showed.
     void WhenSheetShows(std::function<void(CFieldPropertiesSheet&)> act)
@@ -52,6 +73,7 @@ protected:
     }
 
     bool sheetShown = false;
+    bool modalShown = false;
 };
 
 TEST_F(TableViewCommandsTest, DeleteFieldAsksFirstAndCancelKeepsTheField)
@@ -127,6 +149,45 @@ TEST_F(TableViewCommandsTest, RenamingAReportFieldRenamesItsWorkTableColumn)
     EXPECT_TRUE(view.IsRowsetOpen());
     EXPECT_EQ(view.CellSearchText(0, 2), kNewName);
     EXPECT_EQ(view.CellSearchText(1, 2), "Acme");
+}
+
+TEST_F(TableViewCommandsTest, SwitchingTheFilterOffShowsTheWholeTableWithoutEvaluatingIt)
+{
+    BuildOrders();
+    SetFilter(1, "F1", "Amount > 12");
+    ASSERT_TRUE(BuildTables());
+    CTableView& view = MakeView();
+    ASSERT_TRUE(view.ReapplyFilter(true));
+    ASSERT_EQ(view.Model().rowCount(), 2);
+    host.filterEvaluations.clear();
+    WhenModal<CCriteriaDialog>([](CCriteriaDialog& dialog) {
+        auto* apply = dialog.findChild<QCheckBox*>(QString::number(kIdFilterApply));
+        ASSERT_NE(apply, nullptr);
+        apply->setChecked(false);
+        dialog.accept();
+    });
+    ASSERT_TRUE(view.RunCommand(tablecmd::kFilter));
+    ASSERT_TRUE(modalShown);
+    EXPECT_FALSE(GetLevelArray()[1].IsFilterOn());
+    EXPECT_TRUE(host.filterEvaluations.empty());
+    EXPECT_EQ(view.Model().rowCount(), static_cast<int>(std::size(kOrders)));
+    EXPECT_GT(host.modified, 0);
+}
+
+TEST_F(TableViewCommandsTest, TheSelectionSurvivesAColumnChangeClippedToTheTable)
+{
+    BuildOrders();
+    CTableView& view = MakeView();
+    view.setCurrentIndex(view.Model().index(1, 3));
+    view.selectionModel()->select(QItemSelection(view.Model().index(0, 2), view.Model().index(2, 3)),
+                                  QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(view.selectionModel()->selectedIndexes().size(), 6);
+    view.HideColumn(4); // Double goes
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 3); // rows 1..3 of Amount, now the last column
+    for (const QModelIndex& index : selected)
+        EXPECT_EQ(index.column(), 2);
+    EXPECT_EQ(view.currentIndex(), view.Model().index(1, 2));
 }
 
 } // namespace
