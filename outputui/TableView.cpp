@@ -82,8 +82,19 @@ CTableView::CTableView(IOutputFrame& frame, ITableViewHost& host, QWidget* paren
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CTableView::OnSectionResized);
     connect(verticalHeader(), &QHeaderView::sectionResized, this, &CTableView::OnRowResized);
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &CTableView::OnSectionMoved);
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+    // A double click on a column border fits that column over the rows the
+    // fitting measures (not the grid's own fit to the rows on the screen);
+    // on a column title it opens the field's properties.
+    disconnect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int section) { AutosizeColumns(section + 1, section + 1); });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+            return;
+        if (m_model.rowCount() > 0)
+            setCurrentIndex(m_model.index(std::max(0, rowAt(0)), section));
+        RunCommand(tablecmd::kProperties);
+    });
 
     const auto [face, size] = ReadFontSetting();
     SetTableFont(face, size);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -188,6 +189,23 @@ TEST_F(TableViewCommandsTest, TheSelectionSurvivesAColumnChangeClippedToTheTable
     for (const QModelIndex& index : selected)
         EXPECT_EQ(index.column(), 2);
     EXPECT_EQ(view.currentIndex(), view.Model().index(1, 2));
+}
+
+TEST_F(TableViewCommandsTest, ADoubleClickOnAColumnTitleOpensItsFieldAndOnItsBorderFitsIt)
+{
+    BuildOrders();
+    CTableView& view = MakeView();
+    QHeaderView* header = view.horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    WhenSheetShows([](CFieldPropertiesSheet& sheet) { Click(sheet, 2); });
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_TRUE(sheetShown);
+
+    CDisplayField* amount = table.FindDisplayField("Amount");
+    amount->SetDisplayWidth(4);
+    view.SetupColumns();
+    emit header->sectionHandleDoubleClicked(2);
+    EXPECT_GE(amount->GetDisplayWidth(), 10);
 }
 
 } // namespace
