@@ -170,14 +170,16 @@ void CSelectObDialog::HideDuringEdit(int mode)
 void CSelectObDialog::UpdateButtons()
 {
     const bool selected = !GetSelectedName().empty();
+    // Read before the buttons go grey: Qt hands a disabled button's focus on
+    // to the next control at once.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusLost = !focus || !focus->isEnabled() || focus == m_edit || focus == m_delete ||
+                           focus == m_duplicate;
     m_edit->setEnabled(selected);
     m_delete->setEnabled(selected);
     m_duplicate->setEnabled(selected);
-    if (!selected) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || !focus->isEnabled() || focus == m_edit || focus == m_delete || focus == m_duplicate)
-            m_new->setFocus();
-    }
+    if (!selected && focusLost)
+        m_new->setFocus();
 }
 
 bool CSelectObDialog::CommitAddressBlock(CAddressBlock* oldBlock, const CAddressBlock* edited)

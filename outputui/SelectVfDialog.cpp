@@ -88,7 +88,8 @@ bool CSelectVfDialog::OnInitDialog()
         const CReportDB& fields = *m_context.fields;
         for (int i = 0; i < fields.GetFieldCount(); ++i) {
             const CCalcField* calc = AsCalc(fields.GetField(i));
-            if (!calc || calc->IsFilter() || !calc->IsDisplayed() || !fields.FindDisplayFieldFor(calc) ||
+            // An address block's outputs are the Address Blocks dialog's.
+            if (!calc || calc->IsFilter() || calc->GetCalcKind() == kCalcAddress || !calc->IsDisplayed() || !fields.FindDisplayFieldFor(calc) ||
                 cp1252::equalsNoCase(calc->GetName(), kCountFieldName))
                 continue;
             if (m_context.level >= 0 && calc->GetLevel() != m_context.level)
