@@ -158,6 +158,8 @@ void CFieldListDialog::Move(CListCtrlEx* from, CListCtrlEx* to)
         last = InsertSorted(to, cp1252::fromQString(from->GetItemText(row, 0)));
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         from->DeleteItem(*it);
+    // The list would select the row that took the removed one's place.
+    from->clearSelection();
     SizeColumns();
     if (last >= 0)
         to->selectionModel()->setCurrentIndex(to->model()->index(last, 0), QItemSelectionModel::NoUpdate);
