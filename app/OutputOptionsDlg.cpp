@@ -30,6 +30,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kNameRequired = 1217;
+constexpr unsigned kCannotOpenFile = 1202;
 constexpr unsigned kInvalidProcessingInstructions = 1454;
 constexpr unsigned kRelativeNote = 1074;
 constexpr unsigned kSchemaTitle = 224;
@@ -299,7 +300,14 @@ bool COutputOptionsDlg::Locate(const std::string& name) const
     if (HasUrlScheme(name))
         wait.emplace();
     std::string located;
-    return LocateFileOrUrl(ExportFolder(), name, located, nullptr, true);
+    if (!LocateFileOrUrl(ExportFolder(), name, located, nullptr, true))
+        return false;
+    // "%00" decodes to a NUL, and the system would look at the file named before it.
+    if (located.find('\0') != std::string::npos) {
+        ShowMessage(MB_ICONSTOP, kCannotOpenFile, cp1252::fromUtf8(name).c_str());
+        return false;
+    }
+    return true;
 }
 
 void COutputOptionsDlg::accept()

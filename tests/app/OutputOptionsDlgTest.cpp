@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"FileWithoutValidate", false, "orders.xsd", false, "", false, "", 0, 0},
         CheckCase{"RelativeSchemaInTheExportFolder", true, " orders.xsd ", false, "", false, "", 0, 0},
         CheckCase{"MissingSchema", true, "missing.xsd", false, "", false, "", 1202, kSchema},
+        CheckCase{"SchemaNamedPastAnEncodedNul", true, "orders.xsd%00.txt", false, "", false, "", 1202, kSchema},
+        CheckCase{"StylesheetNamedPastAnEncodedNul", false, "", true, "show.css%00", false, "", 1202, kSheet},
         CheckCase{"MissingSchemaWithoutValidate", false, "missing.xsd", false, "", false, "", 1202, kSchema},
         CheckCase{"StylesheetWithoutFile", false, "", true, "   ", false, "", 1217, kSheet},
         CheckCase{"RelativeStylesheet", false, "", true, "show.css", false, "", 0, 0},
