@@ -152,7 +152,14 @@ std::unique_ptr<CFieldPropertiesSheet> CSelectVfDialog::MakeSheet(CDisplayField&
 bool CSelectVfDialog::RunSheet(CFieldPropertiesSheet& sheet)
 {
     HideDuringEdit(kHide);
-    return sheet.exec() == QDialog::Accepted;
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    // A sheet closed with OK before its General page was shown leaves a new
+    // field without the name it proposed for it.
+    CTableField* field = sheet.GetField() ? sheet.GetField()->GetField() : nullptr;
+    if (field && field->GetName().empty())
+        field->SetName(sheet.GetAcceptedName());
+    return true;
 }
 
 bool CSelectVfDialog::CommitFieldChange(const std::string& oldName, const CDisplayField* newField)

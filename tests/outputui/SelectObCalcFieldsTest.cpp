@@ -28,6 +28,8 @@
 #include "outputui/FormulaPage.h"
 #include "outputui/InsertRichEditCtrl.h"
 #include "outputui/SelectVfDialog.h"
+#include "outputui/TableLookupGrid.h"
+#include "outputui/TableLookupPage.h"
 #include "schema/ElementTree.h"
 
 #include <QApplication>
@@ -599,6 +601,67 @@ TEST(CalcFieldsDialogTexts, EveryTextTheListDialogsLoadIsInTheStringTable)
         EXPECT_FALSE(LoadResString(id).empty()) << id;
     EXPECT_EQ(LoadResString(kTextCalcFieldsTitle), "Calculated Fields");
     EXPECT_EQ(LoadResString(kTextCalcFieldsCaption), "&Field");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalcFieldsDialog, DuplicateAndNewLookupTakeTheSheetsProposedNames)
+{
+    UseCustomerReport();
+    CFieldPropertiesSheet::SetLastPageTitle(QStringLiteral("Formula"));
+    auto dialog = OpenDialog(1);
+    // OK at once on the page used last: the copy takes the name the sheet proposes.
+    SelectEntry(*dialog, "Label");
+    EXPECT_TRUE(RunSheetFrom(*dialog, kIdDuplicateButton, {}));
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"Formula001", "Label", "Town"}));
+    ASSERT_NE(table.FindField("Formula001"), nullptr);
+    EXPECT_EQ(static_cast<const CCalcField*>(table.FindField("Formula001"))->GetExpression(),
+              "Company + \" / \" + Town");
+    EXPECT_TRUE(table.FindField("Formula001")->IsValid());
+
+    // A lookup over Company: character, its input chosen, one row.
+    bool sheetSeen = false;
+    WhenModalCalc<CCalcFieldStyleDlg>([&](CCalcFieldStyleDlg& style) {
+        CalcControl<QRadioButton>(style, kIdStyleLookup)->setChecked(true);
+        WhenModalCalc<CFieldPropertiesSheet>(
+            [&](CFieldPropertiesSheet& sheet) {
+                ASSERT_NE(sheet.LookupPage(), nullptr);
+                CalcControl<QLineEdit>(sheet, kIdFieldName)->setText(QStringLiteral("Code"));
+                auto* types = CalcControl<QComboBox>(sheet, kIdFieldType);
+                types->setCurrentIndex(types->findText("Character"));
+                sheet.TabControl()->setCurrentIndex(1);
+                QApplication::processEvents();
+                auto* input = CalcControl<QComboBox>(sheet, kIdLookupInputField);
+                input->setCurrentIndex(input->findText("Company"));
+                sheet.LookupPage()->Grid().AddRow("Acme Corporation", "AC");
+                ClickCalc(sheet, kIdOk);
+            },
+            &sheetSeen);
+        CalcControl<QPushButton>(style, kIdOk)->click();
+    });
+    ClickCalc(*dialog, kIdNewButton);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(dialog->GetSelectedName(), "Code");
+    const auto* lookup = dynamic_cast<const CLookupField*>(table.FindField("Code"));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->GetLevel(), 1);
+    EXPECT_EQ(lookup->GetInputFieldName(), "Company");
+    // Its duplicate keeps the table.
+    EXPECT_TRUE(RunSheetFrom(*dialog, kIdDuplicateButton, QStringLiteral("Code2")));
+    const auto* copy = dynamic_cast<const CLookupField*>(table.FindField("Code2"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetInputTexts(), std::vector<std::string>{"Acme Corporation"});
+    EXPECT_EQ(copy->GetOutputTexts(), std::vector<std::string>{"AC"});
+    EXPECT_TRUE(copy->IsValid());
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"Code", "Code2", "Formula001", "Label", "Town"}));
+    // Both look up alike over the report.
+    const std::vector<std::string> rows = Column(1, {"Code", "Code2"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "AC|AC");
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.substr(0, row.find('|')), row.substr(row.find('|') + 1)) << row;
 }
 
 } // namespace
