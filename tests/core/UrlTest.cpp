@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -108,6 +109,20 @@ TEST_F(UrlTest, FolderOrMissingFileFailsWith1202)
     EXPECT_EQ(boxes[0].text, "Cannot open file " + dir.file("sub").string() + ".");
     EXPECT_EQ(boxes[0].helpContext, 1202u);
     EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONSTOP);
+}
+
+// An encoded NUL would end the path where the system reads it, so the name
+// would pass as the file before it while the caller keeps a path with a NUL.
+TEST_F(UrlTest, ANameWithAnEncodedNulIsNoFile)
+{
+    testsupport::TempDir dir;
+    dir.write("a.xsd", "<x/>");
+    std::string result = "unchanged";
+    for (const std::string& name : std::vector<std::string>{"a.xsd%00junk", "file://" + dir.path().string() + "/a.xsd%00.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(LocateFileOrUrl(dir.path().string() + "/", name, result, nullptr, false));
+        EXPECT_EQ(result, "unchanged");
+    }
 }
 
 TEST_F(UrlTest, OtherSchemesAndRemoteFilesAreRefused)
