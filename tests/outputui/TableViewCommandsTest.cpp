@@ -27,39 +27,27 @@ namespace {
 class TableViewCommandsTest : public TableViewFixture {
 protected:
     // Runs act on a dialog of type T once it shows modally (polled, so that
-    // its own event loop is running).
+    // its own event loop is running); the fixture's timer stops with it.
     template <typename T>
     void WhenModal(std::function<void(T&)> act)
     {
-        auto attempts = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, act, attempts, poll] {
+        m_poll = std::make_unique<QTimer>();
+        m_poll->setInterval(10);
+        QObject::connect(m_poll.get(), &QTimer::timeout, [this, act] {
             if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                m_poll->stop();
                 modalShown = true;
                 act(*dialog);
-                return;
             }
-            if (++*attempts < 500)
-                QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+        });
+        m_poll->start();
     }
-    // Runs act on the field sheet once it shows modally (polled, so that the
-    // sheet's own event loop is running); notes that it showed.
     void WhenSheetShows(std::function<void(CFieldPropertiesSheet&)> act)
     {
-        auto attempts = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, act, attempts, poll] {
-            if (auto* sheet = qobject_cast<CFieldPropertiesSheet*>(QApplication::activeModalWidget())) {
-                sheetShown = true;
-                act(*sheet);
-                return;
-            }
-            if (++*attempts < 500)
-                QTimer::singleShot(10, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+        WhenModal<CFieldPropertiesSheet>([this, act](CFieldPropertiesSheet& sheet) {
+            sheetShown = true;
+            act(sheet);
+        });
     }
     static void Click(QWidget& parent, int id)
     {
@@ -75,6 +63,9 @@ protected:
 
     bool sheetShown = false;
     bool modalShown = false;
+
+private:
+    std::unique_ptr<QTimer> m_poll;
 };
 
 TEST_F(TableViewCommandsTest, DeleteFieldAsksFirstAndCancelKeepsTheField)
