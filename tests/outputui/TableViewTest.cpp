@@ -10,6 +10,7 @@
 
 #include "core/Messages.h"
 #include "core/SettingsKeys.h"
+#include "core/ShellServices.h"
 #include "engine/ProcessObjects.h"
 
 #include <QApplication>
@@ -387,6 +388,39 @@ TEST_F(TableViewTest, CaseRulesOfTheSearch)
             EXPECT_EQ(view.CurrentCell(), c.found);
         }
     }
+}
+
+// The search pumps the progress window between cells and stops when it is cancelled.
+TEST_F(TableViewTest, ACancelledSearchStopsWithoutAMatch)
+{
+    BuildOrders();
+    CTableView& view = MakeView();
+    class CancelAfter final : public IFindProgress {
+    public:
+        explicit CancelAfter(int cells) : m_left(cells) {}
+        bool IsCancelled() const override { return m_left <= 0; }
+        void PumpMessages() override
+        {
+            ++pumps;
+            --m_left;
+        }
+        int pumps = 0;
+
+    private:
+        int m_left;
+    };
+    view.RestartSearch();
+    view.SetFindText("delta", true, false, true); // in the last row only
+    CancelAfter progress(6);
+    EXPECT_FALSE(view.FindNext(false, &progress));
+    EXPECT_EQ(progress.pumps, 6);
+    EXPECT_NE(view.CurrentCell(), (std::pair{5, 2}));
+    EXPECT_TRUE(view.IsRestartSet()); // the next search starts over
+    // Not cancelled, the same search finds it.
+    CancelAfter patient(1000);
+    view.RestartSearch();
+    EXPECT_TRUE(view.FindNext(false, &patient));
+    EXPECT_EQ(view.CurrentCell(), (std::pair{5, 2}));
 }
 
 TEST_F(TableViewTest, DoFindNextTakesTheFindStateAndFinishesTheSearch)
