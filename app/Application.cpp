@@ -141,6 +141,7 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     frameServices.recentProfiles = m_recentProfiles.get();
     frameServices.prompts = m_prompts.get();
     frameServices.recentDtds = m_recentDtds.get();
+    frameServices.recentStylesheets = m_recentStylesheets.get();
     m_frame = std::make_unique<CMainFrame>(frameServices);
     m_prompts->SetParent(m_frame.get());
     if (m_engine)

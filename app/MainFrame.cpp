@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "app/DialogPrompts.h"
 #include "app/ElementPrompts.h"
+#include "app/MainFrameBrowseHost.h"
 #include "app/MainFrameOutputHost.h"
 #include "app/EngineHost.h"
 #include "app/LoadReportDialog.h"
@@ -283,8 +284,10 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent)
 
     // Help, the splash page and the program's other pages open in one browser window.
     m_browser = std::make_unique<CBrowserWrapper>(this);
-    if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()))
+    if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi())) {
         ui->SetBrowser(m_browser.get());
+        ui->SetMainWindow(this);
+    }
 
     // The first tabs: input mode with the Report tab.
     m_view->BuildTabs(m_mode);
@@ -306,6 +309,8 @@ CMainFrame::~CMainFrame()
     // The searchable views go with the main view: the find dialog forgets them first.
     if (m_find)
         m_find->SetActiveView(nullptr);
+    // The output views go before what they ask of the window.
+    destroyOutputViews();
     // Focus and clipboard changes while the children go must not reach the rules.
     qApp->disconnect(this);
     if (QClipboard* clipboard = QApplication::clipboard())
@@ -919,7 +924,8 @@ void CMainFrame::onBuildDone()
     if (m_closing || !m_services.engine)
         return; // closing waits for the job itself
     // The engine sets its marks by the job that ended (tables built, preview fresh).
-    m_services.engine->CompleteJob(true);
+    if (m_services.engine->CompleteJob(true) == kJobPreview)
+        onPreviewBuildEnded(true);
     UpdateAllViews();
 }
 
@@ -928,6 +934,8 @@ void CMainFrame::onBuildFailed()
     if (m_closing || !m_services.engine)
         return;
     const int state = m_services.engine->CompleteJob(false);
+    if (state == kJobPreview)
+        onPreviewBuildEnded(false);
     if (state == kJobBuildingTables) {
         CTreeCtrlEx* tree = m_treeBar->TemplateTree();
         if (tree->topLevelItemCount() > 0)

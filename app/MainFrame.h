@@ -28,6 +28,7 @@ class IOutputFrame;
 class IOutputPrompts;
 class CXmlFileSeries;
 class CElementPropertyView;
+class CBrowseView;
 class CFindController;
 class CKestraView;
 class COvRecentFileList;
@@ -53,6 +54,7 @@ public:
         COvRecentFileList* recentProfiles = nullptr;
         CDialogPrompts* prompts = nullptr;           // null: Open Profile has no dialog
         COvRecentFileList* recentDtds = nullptr;     // the recent DTD and schema names
+        COvRecentFileList* recentStylesheets = nullptr;
         // The element commands' dialogs; null: the window's own.
         IElementPrompts* elementPrompts = nullptr;
         // The XML output commands' dialogs; null: the window's own.
@@ -155,6 +157,7 @@ public:
 
     CStatusBarEx* StatusBarEx() const { return m_statusBar; }
     CElementPropertyView* ElementPropertyView() const { return m_elementPane; }
+    CBrowseView* BrowseView() const { return m_browse; }
     CFindController* FindController() const { return m_find; }
     CTreeBar* TreeBar() const { return m_treeBar; }
     CKestraView* View() const { return m_view; }
@@ -277,8 +280,15 @@ private:
     void onChildShown(int child);
     // The shown output view takes the document's changes.
     void updateOutputViews();
+    // A preview build's end: the preview takes its files, or shows that there are none.
+    void onPreviewBuildEnded(bool succeeded);
+    void destroyOutputViews();
     CElementPropertyView* m_elementPane = nullptr; // the output Properties tab
     CFindController* m_find = nullptr;              // the one find dialog's side of the window
+    class BrowseViewHost;
+    std::unique_ptr<BrowseViewHost> m_browseHost;   // what the preview asks of the window
+    CBrowseView* m_browse = nullptr;                // the Browse tab
+    int m_shownChild = -1;                          // the child view last shown
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

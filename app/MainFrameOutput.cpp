@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/EngineHost.h"
 #include "app/MainFrame.h"
+#include "app/MainFrameBrowseHost.h"
 #include "app/MainView.h"
 #include "app/OutputPrompts.h"
 #include "app/ProfileDocument.h"
@@ -17,12 +18,14 @@
 #include "buildengine/XmlOutputAnalysis.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
+#include "core/Win1252.h"
 #include "core/ShellServices.h"
 #include "dialogbase/FindController.h"
 #include "inputui/GViewWnd.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
 #include "engine/ReportDB.h"
+#include "outputui/BrowseView.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "schema/ElementTree.h"
@@ -65,7 +68,8 @@ IOutputPrompts* CMainFrame::outputPrompts() const
 void CMainFrame::connectOutputCommands()
 {
     if (!m_services.outputPrompts)
-        m_ownOutputPrompts = std::make_unique<COutputDialogPrompts>(this);
+        m_ownOutputPrompts = std::make_unique<COutputDialogPrompts>(this, m_services.doc, m_services.recentDtds,
+                                                                    m_services.recentStylesheets);
     using namespace cmd;
     auto on = [this](int id, void (CMainFrame::*handler)()) {
         connect(m_actions.at(id), &QAction::triggered, this, handler);
@@ -90,23 +94,49 @@ void CMainFrame::connectOutputCommands()
     connect(m_elementPane, &CElementPropertyView::statusMessage, this,
             [this](const QString& text) { OnSetStatusPane(2, text); });
 
+    // The Browse tab: the XML preview, first showing its empty page.
+    m_browseHost = std::make_unique<BrowseViewHost>(*this);
+    m_browse = new CBrowseView(*m_browseHost, m_view);
+    m_view->SetChild(CKestraView::kBrowse, m_browse);
+    m_browse->OnInitialUpdate();
+    // Showing the tab lets the preview build once, when it is out of date.
+    connect(m_view, &CKestraView::browseViewShown, this, [this] { m_browse->MarkOutOfDate(); });
+
     m_find = new CFindController(this);
     connect(m_view, &CKestraView::currentChildChanged, this, &CMainFrame::onChildShown);
 }
 
 void CMainFrame::onChildShown(int child)
 {
+    if (m_shownChild == CKestraView::kBrowse && child != CKestraView::kBrowse)
+        m_browse->OnActivateView(false);
+    m_shownChild = child;
     IFindTarget* target = nullptr;
     if (child == CKestraView::kReport)
         target = ReportView();
+    else if (child == CKestraView::kBrowse)
+        target = m_browse;
     m_find->SetActiveView(target);
+    if (child == CKestraView::kBrowse)
+        m_browse->OnActivateView(true);
     updateOutputViews();
 }
 
 void CMainFrame::updateOutputViews()
 {
-    if (m_elementPane && m_view->CurrentChild() == CKestraView::kElementProperties)
-        m_elementPane->OnUpdate();
+    // Only the view shown takes the document's changes.
+    switch (m_view->CurrentChild()) {
+    case CKestraView::kElementProperties:
+        if (m_elementPane)
+            m_elementPane->OnUpdate();
+        break;
+    case CKestraView::kBrowse:
+        if (m_browse)
+            m_browse->OnUpdate();
+        break;
+    default:
+        break;
+    }
 }
 
 void CMainFrame::fillOutputState(CommandState& s) const
@@ -123,6 +153,7 @@ void CMainFrame::fillOutputState(CommandState& s) const
     s.seriesHasCursor = series.GetCurrent() != nullptr;
     s.seriesAtFirst = series.IsAtFirst();
     s.seriesAtLast = series.IsAtLast();
+    s.browseViewStale = m_browse && m_browse->IsStale();
     if (m_find) {
         s.findAvailable = m_find->CanFind();
         s.findNextEnabled = m_find->CanFindNext();
@@ -149,6 +180,22 @@ void CMainFrame::AllowPreviewBuild()
 {
     if (m_services.engine)
         m_services.engine->SetPreviewOutOfDate(true);
+    if (m_browse && IsBrowseViewActive())
+        m_browse->MarkOutOfDate();
+}
+
+void CMainFrame::destroyOutputViews()
+{
+    delete m_browse;
+    m_browse = nullptr;
+    delete m_elementPane;
+    m_elementPane = nullptr;
+}
+
+void CMainFrame::onPreviewBuildEnded(bool succeeded)
+{
+    if (m_browse)
+        m_browse->OnBuildFinished(succeeded);
 }
 
 // ---------------------------------------------------------------- export
@@ -185,7 +232,8 @@ void CMainFrame::OnRefreshXml()
 {
     if (!rules::RefreshXml(CurrentState()).enabled)
         return;
-    AllowPreviewBuild();
+    // The preview starts the build itself at the update.
+    m_browse->MarkOutOfDate();
     UpdateAllViews();
 }
 

@@ -13,6 +13,8 @@ class QWidget;
 namespace tarnwick {
 
 class CElementTreeCtrl;
+class CKestraDoc;
+class COvRecentFileList;
 
 // Where an export writes: the folder (ending with "/", or empty for the
 // current folder) and the prefix of the file names.
@@ -45,10 +47,15 @@ public:
     virtual std::optional<std::string> AskXmlNamePath(CElementTreeCtrl& tree) = 0;
 };
 
-// The program's own: the dialogs of the output side, owned by the window.
+// The program's own: the dialogs of the output side, owned by the window,
+// over the document's output options and the recent DTD and stylesheet lists.
 class COutputDialogPrompts final : public IOutputPrompts {
 public:
-    explicit COutputDialogPrompts(QWidget* parent) : m_parent(parent) {}
+    COutputDialogPrompts(QWidget* parent, CKestraDoc* doc, COvRecentFileList* recentDtds,
+                         COvRecentFileList* recentStylesheets)
+        : m_parent(parent), m_doc(doc), m_recentDtds(recentDtds), m_recentStylesheets(recentStylesheets)
+    {
+    }
 
     bool CanExportXml() const override;
     std::optional<ExportTarget> AskExportXml(bool& optionsChanged) override;
@@ -62,6 +69,9 @@ public:
 
 private:
     QWidget* m_parent;
+    CKestraDoc* m_doc;
+    COvRecentFileList* m_recentDtds;
+    COvRecentFileList* m_recentStylesheets;
 };
 
 } // namespace tarnwick

@@ -1,10 +1,10 @@
 #include "app/ShellUi.h"
 
+#include "app/ConfirmOverwriteDlg.h"
 #include "app/ProgressDlg.h"
 #include "core/Win1252.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QThread>
 
 namespace tarnwick {
@@ -31,23 +31,9 @@ int CShellUi::ConfirmOverwrite(std::string_view fileName)
 
 int CShellUi::askOverwrite(const std::string& fileName)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
-                    tr("Do you want to replace the existing \"%1\"?").arg(QString::fromStdString(fileName)),
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("OverwriteQuestion"));
-    box.setDefaultButton(QMessageBox::No);
-    box.exec();
-    switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes:
-        return kOverwriteYes;
-    case QMessageBox::YesToAll:
-        return kOverwriteYesToAll;
-    case QMessageBox::No:
-        return kOverwriteNo;
-    default:
-        return kOverwriteCancel;
-    }
+    // Dialog 159 over the main window.
+    QWidget* owner = m_mainWindow ? m_mainWindow.data() : QApplication::activeWindow();
+    return AskConfirmOverwrite(owner, fileName);
 }
 
 IBrowserWrapper& CShellUi::Browser() { return m_browser ? *m_browser : NoBrowser(); }

@@ -6,6 +6,8 @@
 #include "core/ShellServices.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 namespace tarnwick {
 
@@ -20,11 +22,14 @@ public:
 
     // The browser window of the program (until one is set, pages are not shown).
     void SetBrowser(IBrowserWrapper* browser) { m_browser = browser; }
+    // The owner of the questions (the main window; the active window while none is set).
+    void SetMainWindow(QWidget* window) { m_mainWindow = window; }
 
 private:
     int askOverwrite(const std::string& fileName);
 
     IBrowserWrapper* m_browser = nullptr;
+    QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 #include "app/ProfileDocument.h"
 #include "app/RecentFileList.h"
 #include "core/Messages.h"
+#include "core/ShellServices.h"
 #include "core/RecordingMessageService.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
@@ -182,6 +183,29 @@ public:
     std::string generatePath;
     std::vector<std::string> generateFolders;
     std::vector<std::string> generated;
+};
+
+// Pages the window shows, written down instead of opening a browser.
+class PageRecordingShell final : public IShellUi {
+public:
+    class Window final : public IBrowserWrapper {
+    public:
+        bool Show(std::string_view caption, std::string_view urlOrPath, bool temporary) override
+        {
+            shown.push_back({std::string(caption), std::string(urlOrPath), temporary});
+            return true;
+        }
+        void Close() override {}
+        struct Page {
+            std::string caption, url;
+            bool temporary;
+        };
+        std::vector<Page> shown;
+    };
+    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override { return nullptr; }
+    int ConfirmOverwrite(std::string_view) override { return kOverwriteNo; }
+    IBrowserWrapper& Browser() override { return window; }
+    Window window;
 };
 
 // Answers to the XML output commands' dialogs, and what they were asked.

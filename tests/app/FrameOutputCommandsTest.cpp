@@ -15,6 +15,9 @@
 #include "core/WorkFiles.h"
 #include "dialogbase/FindDialog.h"
 #include "engine/ProcessObjects.h"
+#include "app/StatusBarEx.h"
+#include "buildengine/BuildProgress.h"
+#include "outputui/BrowseView.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "support/PageSourceSuite.h"
@@ -32,27 +35,28 @@ using namespace tarnwick;
 
 namespace {
 
-// Pages the window shows, written down instead of opening a browser.
-class PageRecorder final : public IShellUi {
+using PageRecorder = apptest::PageRecordingShell;
+
+// A preview build that writes its files into the build's series.
+class WritePreviewFiles final : public CThreadJob {
 public:
-    class Window final : public IBrowserWrapper {
-    public:
-        bool Show(std::string_view caption, std::string_view urlOrPath, bool temporary) override
-        {
-            shown.push_back({std::string(caption), std::string(urlOrPath), temporary});
-            return true;
+    WritePreviewFiles(CXmlFileSeries* series, std::vector<std::string> paths)
+        : m_series(series), m_paths(std::move(paths))
+    {
+    }
+    ~WritePreviewFiles() override { CancelAndJoin(); }
+    int Run() override
+    {
+        for (const std::string& path : m_paths) {
+            std::ofstream(path) << "<orders/>";
+            m_series->AddFile(path);
         }
-        void Close() override {}
-        struct Page {
-            std::string caption, url;
-            bool temporary;
-        };
-        std::vector<Page> shown;
-    };
-    std::unique_ptr<IProgressDialog> CreateProgressDialog(std::string_view) override { return nullptr; }
-    int ConfirmOverwrite(std::string_view) override { return kOverwriteNo; }
-    IBrowserWrapper& Browser() override { return window; }
-    Window window;
+        return 0;
+    }
+
+private:
+    CXmlFileSeries* m_series;
+    std::vector<std::string> m_paths;
 };
 
 CDatum FieldText(const char* name, int level)
@@ -445,4 +449,68 @@ TEST_F(FrameOutputTest, ThePropertiesTabShowsTheSelectedElement)
     f->elements.DeleteItem(number);
     f->frame->UpdateAllViews();
     EXPECT_NE(pane->Element(), number);
+}
+
+TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
+{
+    CBrowseView* browse = f->frame->BrowseView();
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(f->frame->View()->ChildAt(CKestraView::kBrowse), browse);
+    // The empty page from the start; a fresh profile's Browse tab builds nothing.
+    EXPECT_EQ(browse->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageBlank));
+    f->frame->SwitchMode(1, 1);
+    EXPECT_TRUE(f->engine.xmlContexts.empty());
+    EXPECT_EQ(browse->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageNoXml));
+    EXPECT_FALSE(enabled(cmd::kRefreshXml));
+
+    // A mapping: Refresh XML builds once, and nothing more while it builds.
+    Buildable();
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 3; ++i)
+        paths.push_back(dir.file("orders" + std::to_string(i) + ".xml").string());
+    f->engine.xmlJobs = [&paths](const CXMLContext& context, bool preview) -> std::unique_ptr<CThreadJob> {
+        if (!preview || !context.GetFileSeries())
+            return nullptr;
+        return std::make_unique<WritePreviewFiles>(context.GetFileSeries(), paths);
+    };
+    f->engine.SetKnitNeeded(false);
+    f->fields.SetTablesOutOfDate(false);
+    ASSERT_TRUE(run(cmd::kRefreshXml));
+    ASSERT_EQ(f->engine.xmlContexts.size(), 1u);
+    EXPECT_TRUE(f->engine.xmlContexts[0].IsPreview());
+    // The worker writes into the build's own list, not the window's.
+    EXPECT_NE(f->engine.xmlContexts[0].GetFileSeries(), &f->frame->XmlFileSeries());
+    EXPECT_EQ(browse->State(), CBrowseView::kStateBuilding);
+    EXPECT_FALSE(enabled(cmd::kRefreshXml));
+    EXPECT_FALSE(enabled(cmd::kExportXml));
+    f->frame->UpdateAllViews();
+    EXPECT_EQ(f->engine.xmlContexts.size(), 1u);
+
+    // Done: the window's series takes the files and the first shows, with its position.
+    ASSERT_TRUE(f->engine.Job()->Wait(10000));
+    f->frame->OnBuildProgress(BUILD_DONE, 0, "");
+    EXPECT_FALSE(f->engine.IsPreviewOutOfDate());
+    EXPECT_EQ(f->frame->XmlFileSeries().GetCount(), 3);
+    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[0])));
+    EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("1 of  3"));
+    EXPECT_FALSE(enabled(cmd::kRefreshXml)); // nothing out of date
+    ASSERT_TRUE(run(cmd::kNextXmlDocument));
+    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[1])));
+    EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("2 of  3"));
+    ASSERT_TRUE(run(cmd::kLastXmlDocument));
+    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[2])));
+
+    // Validate marks the preview out of date; the next build replaces the files.
+    f->doc.SetSchemaPath("orders.dtd");
+    ASSERT_TRUE(run(cmd::kValidate));
+    EXPECT_TRUE(browse->IsStale());
+    EXPECT_EQ(f->engine.xmlContexts.size(), 2u); // the update that followed started it
+    ASSERT_TRUE(f->engine.Job()->Wait(10000));
+
+    // A failed build shows the engine's message and the page without XML.
+    f->engine.SetErrorMessageId(1439);
+    f->frame->OnBuildProgress(BUILD_FAILED, 0, "");
+    EXPECT_EQ(browse->State(), CBrowseView::kStateNothing);
+    ASSERT_FALSE(f->reset.messages->boxes().empty());
+    EXPECT_EQ(f->reset.messages->boxes().back().stringId, 1439u);
 }

@@ -2,13 +2,17 @@
 // the GUI thread and the worker gets the user's answer; styles map to buttons.
 
 #include "app/GuiMessageService.h"
+#include "app/ConfirmOverwriteDlg.h"
 #include "app/ShellUi.h"
+#include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -37,6 +41,24 @@ void answerNextBox(QMessageBox::StandardButton button, QThread** shownOn = nullp
             box->button(button)->click();
             return;
         }
+    });
+    timer->start(10);
+}
+
+// Clicks a button of the next overwrite question (dialog 159) and notes its text and thread.
+void answerNextOverwrite(int buttonId, QString* text, QThread** shownOn)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, buttonId, text, shownOn] {
+        auto* dialog = qobject_cast<CConfirmOverwriteDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *shownOn = dialog->thread();
+        if (auto* label = dialog->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText)))
+            *text = label->text();
+        dialog->findChild<QAbstractButton*>(ControlName(buttonId))->click();
     });
     timer->start(10);
 }
@@ -123,7 +145,12 @@ TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
     EXPECT_EQ(dynamic_cast<CProgressDlg*>(fromWorker.get()), nullptr);
     EXPECT_FALSE(fromWorker->IsCancelled());
 
-    answerNextBox(QMessageBox::YesToAll);
+    // A worker's question is dialog 159, asked on the GUI thread over the main window.
+    QWidget mainWindow;
+    ui->SetMainWindow(&mainWindow);
+    QString text;
+    QThread* shownOn = nullptr;
+    answerNextOverwrite(CConfirmOverwriteDlg::kIdYesToAll, &text, &shownOn);
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -133,6 +160,8 @@ TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
     spinUntil([&] { return done.load(); });
     worker.join();
     EXPECT_EQ(answer, kOverwriteYesToAll);
+    EXPECT_EQ(shownOn, QApplication::instance()->thread());
+    EXPECT_EQ(text, QStringLiteral("Do you want to replace the existing \"out.xml\"?"));
     EXPECT_FALSE(GetShellUi()->Browser().Show("x", "/tmp/x.html", false));
     InstallShellUi(previous);
 }
