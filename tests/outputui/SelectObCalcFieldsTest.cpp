@@ -30,6 +30,7 @@
 #include "outputui/SelectVfDialog.h"
 #include "outputui/TableLookupGrid.h"
 #include "outputui/TableLookupPage.h"
+#include "resources/StringTable.h"
 #include "schema/ElementTree.h"
 
 #include <QApplication>
@@ -601,6 +602,7 @@ TEST(CalcFieldsDialogTexts, EveryTextTheListDialogsLoadIsInTheStringTable)
         EXPECT_FALSE(LoadResString(id).empty()) << id;
     EXPECT_EQ(LoadResString(kTextCalcFieldsTitle), "Calculated Fields");
     EXPECT_EQ(LoadResString(kTextCalcFieldsCaption), "&Field");
+    EXPECT_TRUE(resources::stringTableIsSorted());
 }
 
 } // namespace
