@@ -9,6 +9,7 @@
 #include "core/Url.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FileChooser.h"
 #include "resources/icons/ProgramIcons.h"
 #include "schema/DtdParser.h"
 
@@ -16,7 +17,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -67,37 +67,9 @@ std::string ExportFolder()
     return WithSlash(GetFolderSetting(kFolderXmlExport));
 }
 
-// "Text (*.a;*.b)|*.a;*.b|...||" as the file dialog's filters "Text (*.a *.b)".
-QStringList NameFilters(const std::string& joined)
-{
-    QStringList filters;
-    const QStringList parts = cp1252::toQString(joined).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
-                       QLatin1Char(')');
-    }
-    return filters;
-}
-
 std::optional<std::string> ChooseWithFileDialog(QWidget* parent, COutputFileRequest& request)
 {
-    QFileDialog dialog(parent, request.title, request.folder);
-    dialog.setObjectName(QStringLiteral("OutputFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    dialog.setNameFilters(request.nameFilters);
-    if (request.filterIndex >= 1 && request.filterIndex <= request.nameFilters.size())
-        dialog.selectNameFilter(request.nameFilters.at(request.filterIndex - 1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    if (const qsizetype chosen = request.nameFilters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
-        request.filterIndex = static_cast<int>(chosen) + 1;
-    return dialog.selectedFiles().front().toStdString();
+    return ChooseExistingFile(parent, request, QStringLiteral("OutputFileDialog"));
 }
 
 // The folder the file dialog opens at: that of the name typed (a relative
@@ -265,7 +237,7 @@ void COutputOptionsDlg::OnBrowseSchema()
 {
     COutputFileRequest request;
     request.title = cp1252::toQString(LoadResString(kSchemaTitle));
-    request.nameFilters = NameFilters(BuildFileDialogFilter(kSchemaFilters, 3));
+    request.nameFilters = FileDialogNameFilters(BuildFileDialogFilter(kSchemaFilters, 3));
     request.filterIndex = g_lastSchemaFilter;
     request.defaultSuffix = QStringLiteral("dtd");
     request.folder = StartFolder(Trimmed(m_schema->currentText()), kFolderDtd);
@@ -281,7 +253,7 @@ void COutputOptionsDlg::OnBrowseStylesheet()
 {
     COutputFileRequest request;
     request.title = cp1252::toQString(LoadResString(kStylesheetTitle));
-    request.nameFilters = NameFilters(BuildFileDialogFilter(kStylesheetFilters, 2));
+    request.nameFilters = FileDialogNameFilters(BuildFileDialogFilter(kStylesheetFilters, 2));
     request.filterIndex = g_lastStylesheetFilter;
     request.defaultSuffix = QStringLiteral("xsl");
     request.folder = StartFolder(Trimmed(m_stylesheet->currentText()), kFolderStylesheet);

@@ -10,6 +10,7 @@
 // files); OK with nothing changed ends as if cancelled. Marking the profile
 // changed is the caller's task.
 
+#include "dialogbase/FileChooser.h"
 #include "dialogbase/HelpDialog.h"
 
 #include <QStringList>
@@ -31,13 +32,7 @@ class CKestraDoc;
 class COvRecentFileList;
 
 // What a browse button asks of the open-file dialog.
-struct COutputFileRequest {
-    QString title;
-    QString folder;            // where the dialog opens
-    QStringList nameFilters;   // "Description (*.a *.b)"
-    int filterIndex = 1;       // 1-based; the chooser sets the one the user ended on
-    QString defaultSuffix;
-};
+using COutputFileRequest = COpenFileRequest;
 
 // The chosen file (native path), or nothing when cancelled. By default a file
 // dialog that accepts existing files only.

@@ -8,10 +8,10 @@
 #include "core/ShellServices.h"
 #include "core/TextUtils.h"
 #include "core/Url.h"
+#include "dialogbase/FileChooser.h"
 #include "resources/icons/ProgramIcons.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,37 +27,9 @@ namespace {
 
 int g_lastFilterIndex = 1;
 
-// "Text (*.a;*.b)|*.a;*.b|...||" as the file dialog's filters "Text (*.a *.b)".
-QStringList NameFilters(const std::string& joined)
-{
-    QStringList filters;
-    const QStringList parts = Q(joined).split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
-                       QLatin1Char(')');
-    }
-    return filters;
-}
-
 std::optional<std::string> ChooseWithFileDialog(QWidget* parent, CSchemaFileRequest& request)
 {
-    QFileDialog dialog(parent, request.title, request.folder);
-    dialog.setObjectName(QStringLiteral("SchemaFileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    dialog.setNameFilters(request.nameFilters);
-    if (request.filterIndex >= 1 && request.filterIndex <= request.nameFilters.size())
-        dialog.selectNameFilter(request.nameFilters.at(request.filterIndex - 1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    if (const qsizetype chosen = request.nameFilters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
-        request.filterIndex = static_cast<int>(chosen) + 1;
-    return dialog.selectedFiles().front().toStdString();
+    return ChooseExistingFile(parent, request, QStringLiteral("SchemaFileDialog"));
 }
 
 } // namespace
@@ -134,7 +106,7 @@ void CDTDOpenDlg::OnBrowse()
                                       elementtext::kAllFilesFilter};
     CSchemaFileRequest request;
     request.title = Q(LoadResString(elementtext::kSchemaFileTitle));
-    request.nameFilters = NameFilters(BuildFileDialogFilter(filterIds, 3));
+    request.nameFilters = FileDialogNameFilters(BuildFileDialogFilter(filterIds, 3));
     request.filterIndex = g_lastFilterIndex;
     request.defaultSuffix = QStringLiteral("dtd");
     // The folder of the name typed; a relative one lies in the DTD folder.

@@ -4,6 +4,7 @@
 // On OK the name is located (a relative name against the DTD folder) and
 // replaced by the path or URL found; the dialog stays open while it cannot be.
 
+#include "dialogbase/FileChooser.h"
 #include "dialogbase/HelpDialog.h"
 
 #include <QStringList>
@@ -26,13 +27,7 @@ enum DtdOpenControl : int {
 };
 
 // What the browse button asks of the open-file dialog.
-struct CSchemaFileRequest {
-    QString title;
-    QString folder;            // where the dialog opens
-    QStringList nameFilters;   // "Description (*.a *.b)"
-    int filterIndex = 1;       // 1-based; the chooser sets the one the user ended on
-    QString defaultSuffix;
-};
+using CSchemaFileRequest = COpenFileRequest;
 
 struct CDTDOpenServices {
     // The chosen file (native path), or nothing when cancelled. By default a
