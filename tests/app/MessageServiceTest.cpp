@@ -46,16 +46,17 @@ void answerNextBox(QMessageBox::StandardButton button, QThread** shownOn = nullp
 }
 
 // Clicks a button of the next overwrite question (dialog 159) and notes its text and thread.
-void answerNextOverwrite(int buttonId, QString* text, QThread** shownOn)
+void answerNextOverwrite(int buttonId, QString* text, QThread** shownOn, QWidget** owner)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, buttonId, text, shownOn] {
+    QObject::connect(timer, &QTimer::timeout, [timer, buttonId, text, shownOn, owner] {
         auto* dialog = qobject_cast<CConfirmOverwriteDlg*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
         timer->stop();
         timer->deleteLater();
         *shownOn = dialog->thread();
+        *owner = dialog->parentWidget();
         if (auto* label = dialog->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText)))
             *text = label->text();
         dialog->findChild<QAbstractButton*>(ControlName(buttonId))->click();
@@ -150,7 +151,8 @@ TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
     ui->SetMainWindow(&mainWindow);
     QString text;
     QThread* shownOn = nullptr;
-    answerNextOverwrite(CConfirmOverwriteDlg::kIdYesToAll, &text, &shownOn);
+    QWidget* owner = nullptr;
+    answerNextOverwrite(CConfirmOverwriteDlg::kIdYesToAll, &text, &shownOn, &owner);
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -161,6 +163,7 @@ TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
     worker.join();
     EXPECT_EQ(answer, kOverwriteYesToAll);
     EXPECT_EQ(shownOn, QApplication::instance()->thread());
+    EXPECT_EQ(owner, &mainWindow);
     EXPECT_EQ(text, QStringLiteral("Do you want to replace the existing \"out.xml\"?"));
     EXPECT_FALSE(GetShellUi()->Browser().Show("x", "/tmp/x.html", false));
     InstallShellUi(previous);
