@@ -462,6 +462,7 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     EXPECT_TRUE(f->engine.xmlContexts.empty());
     EXPECT_EQ(browse->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageNoXml));
     EXPECT_FALSE(enabled(cmd::kRefreshXml));
+    EXPECT_FALSE(enabled(cmd::kFind)); // nothing to search in the preview yet
 
     // A mapping: Refresh XML builds once, and nothing more while it builds.
     Buildable();
@@ -494,6 +495,13 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[0])));
     EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("1 of  3"));
     EXPECT_FALSE(enabled(cmd::kRefreshXml)); // nothing out of date
+    // The preview's files can be searched; F3 needs a find text as well.
+    GetFindState().findText.clear();
+    EXPECT_TRUE(enabled(cmd::kFind));
+    EXPECT_FALSE(enabled(cmd::kFindNext));
+    GetFindState().findText = "Invoice";
+    EXPECT_TRUE(enabled(cmd::kFindNext));
+    GetFindState().findText.clear();
     ASSERT_TRUE(run(cmd::kNextXmlDocument));
     EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[1])));
     EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("2 of  3"));
