@@ -5,6 +5,7 @@
 // writing the work file, so that tests read the parsed addresses back from
 // the template's table. Helpers drive the wizard while the dialog runs it.
 
+#include "MappingDumps.h"
 #include "buildengine/ExtractionFixture.h"
 #include "core/SettingsKeys.h"
 #include "core/Win1252.h"
@@ -267,32 +268,8 @@ protected:
         rows.push_back("next " + std::to_string(blocks.GetNextId()));
         return rows;
     }
-    // The datums and triggers of the output tree.
-    std::vector<std::string> ElementDump() const
-    {
-        std::vector<std::string> rows;
-        elements.ForEachItem([&rows](CElementTreeItem& item) {
-            const CElementNode& node = item.GetNode();
-            std::string row = node.GetName() + "|" + std::to_string(node.GetTriggerMode()) + "|" +
-                              std::to_string(node.GetTriggerLevel());
-            for (const std::string& key : node.GetKeyFields())
-                row += "|key " + key;
-            for (const auto& datum : node.GetDatums())
-                row += "|" + datum->GetName() + "=" + std::to_string(datum->GetLevel()) + ":" + datum->GetFieldName();
-            rows.push_back(row);
-        });
-        return rows;
-    }
-    static std::vector<std::string> FilterDump()
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < kLevelCount; ++i) {
-            const CCriteriaObject& criteria = GetLevelArray()[i].GetCriteria();
-            if (!criteria.GetName().empty() || !criteria.GetExpression().empty())
-                rows.push_back(std::to_string(i) + "|" + criteria.GetName() + "|" + criteria.GetExpression());
-        }
-        return rows;
-    }
+    std::vector<std::string> ElementDump() const { return outputtest::DumpElements(elements); }
+    static std::vector<std::string> FilterDump() { return outputtest::DumpFilters(); }
 
     std::string reportPath;
     CElementTree elements;

@@ -5,6 +5,7 @@
 // and the list is sorted without regard to case with the fields that are
 // not valid in the error colour.
 
+#include "MappingDumps.h"
 #include "buildengine/ExtractionFixture.h"
 
 #include "buildengine/WorkDbContext.h"
@@ -333,32 +334,8 @@ protected:
         }
         return rows;
     }
-    std::vector<std::string> ElementDump() const
-    {
-        std::vector<std::string> rows;
-        elements.ForEachItem([&rows](CElementTreeItem& item) {
-            const CElementNode& node = item.GetNode();
-            std::string row = node.GetName() + "|" + std::to_string(node.GetTriggerMode()) + "|" +
-                              std::to_string(node.GetTriggerLevel());
-            for (const std::string& key : node.GetKeyFields())
-                row += "|key " + key;
-            for (const auto& datum : node.GetDatums())
-                row += "|" + datum->GetName() + "=" + std::to_string(datum->GetLevel()) + ":" + datum->GetFieldName();
-            rows.push_back(row);
-        });
-        return rows;
-    }
-    static std::vector<std::string> FilterDump()
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < kLevelCount; ++i) {
-            const CCriteriaObject& criteria = GetLevelArray()[i].GetCriteria();
-            if (!criteria.GetName().empty() || !criteria.GetExpression().empty())
-                rows.push_back(std::to_string(i) + "|" + criteria.GetName() + "|" + criteria.GetExpression() + "|" +
-                               std::to_string(GetLevelArray()[i].IsFilterOn()));
-        }
-        return rows;
-    }
+    std::vector<std::string> ElementDump() const { return outputtest::DumpElements(elements); }
+    static std::vector<std::string> FilterDump() { return outputtest::DumpFilters(); }
 
     // Each row of the template's table as the table view reads it, the
     // calculated fields evaluated over the row.
