@@ -26,6 +26,13 @@ bool CEngineSlot::StartBuildXml(const CXMLContext& context, bool preview)
     return StartJob(xmlJobs(context, preview), preview ? kJobPreview : kJobExport, nullptr, 0);
 }
 
+bool CEngineSlot::StartBuildTables(int level)
+{
+    if (m_job || !IsIdle() || !tableJobs)
+        return false;
+    return StartJob(tableJobs(level), kJobBuildingTables, nullptr, 0);
+}
+
 int CEngineSlot::CompleteJob(bool succeeded)
 {
     const int oldState = m_state;

@@ -38,6 +38,11 @@ public:
     // context's series) on copies of the context and of the output tree.
     // False while a job exists or the engine is busy.
     virtual bool StartBuildXml(const CXMLContext& context, bool preview) = 0;
+    // Starts building the work tables of a template (-1: every template);
+    // false while a job exists or the engine is busy.
+    virtual bool StartBuildTables(int /*level*/) { return false; }
+    // Writes the "_filter" column of the template's work table; false when it could not.
+    virtual bool EvaluateTemplateFilter(int /*level*/) { return false; }
     // Where the jobs post their progress.
     virtual void SetMainFrame(QObject* frame) = 0;
     // Ends the extraction session (at exit).
@@ -65,6 +70,12 @@ public:
     bool StartBuildXml(const CXMLContext& context, bool preview) override;
     std::function<std::unique_ptr<CThreadJob>(const CXMLContext&, bool preview)> xmlJobs;
     std::vector<CXMLContext> xmlContexts; // every XML job asked for, in order
+    // Starts the tables job tableJobs makes for the template (none: refused).
+    bool StartBuildTables(int level) override;
+    std::function<std::unique_ptr<CThreadJob>(int level)> tableJobs;
+    // The filter evaluation a test installs (none: refused).
+    bool EvaluateTemplateFilter(int level) override { return filterEvaluation && filterEvaluation(level); }
+    std::function<bool(int level)> filterEvaluation;
     void SetMainFrame(QObject*) override {}
     void EndExtraction() override {}
     bool AreTablesUpToDate() const { return m_tablesUpToDate; }

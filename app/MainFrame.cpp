@@ -5,6 +5,7 @@
 #include "app/DialogPrompts.h"
 #include "app/ElementPrompts.h"
 #include "app/MainFrameBrowseHost.h"
+#include "app/MainFrameTableHosts.h"
 #include "app/MainFrameOutputHost.h"
 #include "app/EngineHost.h"
 #include "app/LoadReportDialog.h"
@@ -578,6 +579,7 @@ void CMainFrame::UpdateCommands()
                 found->second->setChecked(checked);
         }
     }
+    updateTableCommands();
     // With the focus in the element tree, Cut, Copy and Paste are the tree's.
     if (state.elementTreeHasFocus)
         for (int id : {cmd::kCopy, cmd::kCut, cmd::kPaste})

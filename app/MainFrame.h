@@ -34,6 +34,8 @@ class CKestraView;
 class COvRecentFileList;
 class CReportDB;
 class CStatusBarEx;
+class CTableView;
+class CTemplatePropertyView;
 class CTemplateTreeCtrl;
 class CTreeBar;
 class IXmlEngineHost;
@@ -158,6 +160,8 @@ public:
     CStatusBarEx* StatusBarEx() const { return m_statusBar; }
     CElementPropertyView* ElementPropertyView() const { return m_elementPane; }
     CBrowseView* BrowseView() const { return m_browse; }
+    CTableView* TableView() const { return m_table; }
+    CTemplatePropertyView* TemplatePropertyView() const { return m_templatePane; }
     CFindController* FindController() const { return m_find; }
     CTreeBar* TreeBar() const { return m_treeBar; }
     CKestraView* View() const { return m_view; }
@@ -289,6 +293,22 @@ private:
     std::unique_ptr<BrowseViewHost> m_browseHost;   // what the preview asks of the window
     CBrowseView* m_browse = nullptr;                // the Browse tab
     int m_shownChild = -1;                          // the child view last shown
+
+    // The table side: the Table tab and the input Properties tab.
+    void connectTableViews();
+    // The table view while its tab is the one shown (null otherwise).
+    CTableView* ActiveTableView() const;
+    // The window's commands that the shown table view or template pane decides.
+    void updateTableCommands();
+    // Copy in the shown table view or template pane; false when neither shows.
+    bool copyInTableViews();
+    void destroyTableViews();
+    class TableViewHost;
+    std::unique_ptr<TableViewHost> m_tableHost;     // what the table view asks of the window
+    CTableView* m_table = nullptr;                  // the Table tab
+    class TemplatePaneFrame;
+    std::unique_ptr<TemplatePaneFrame> m_templatePaneFrame; // what the template pane asks of the window
+    CTemplatePropertyView* m_templatePane = nullptr; // the input Properties tab
 };
 
 // Formats a string-table message (at most 127 characters; longer texts are

@@ -384,7 +384,11 @@ void CMainFrame::OnEditCopy()
             ElementTree()->CopyToClipboard();
         return;
     }
-    // Otherwise the report view's Copy, while its tab is shown.
+    // Otherwise the Copy of the view shown.
+    if (copyInTableViews()) {
+        UpdateCommands();
+        return;
+    }
     if (CGViewWnd* report = ActiveReportView())
         report->HandleCommand(reportcmd::kEditCopy);
     UpdateCommands();

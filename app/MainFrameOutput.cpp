@@ -28,6 +28,8 @@
 #include "outputui/BrowseView.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
+#include "outputui/TableView.h"
+#include "inputui/TemplatePropertyView.h"
 #include "schema/ElementTree.h"
 
 #include <QAction>
@@ -104,6 +106,8 @@ void CMainFrame::connectOutputCommands()
 
     m_find = new CFindController(this);
     connect(m_view, &CKestraView::currentChildChanged, this, &CMainFrame::onChildShown);
+
+    connectTableViews();
 }
 
 void CMainFrame::onChildShown(int child)
@@ -116,6 +120,8 @@ void CMainFrame::onChildShown(int child)
         target = ReportView();
     else if (child == CKestraView::kBrowse)
         target = m_browse;
+    else if (child == CKestraView::kTable)
+        target = m_table;
     m_find->SetActiveView(target);
     if (child == CKestraView::kBrowse)
         m_browse->OnActivateView(true);
@@ -124,7 +130,10 @@ void CMainFrame::onChildShown(int child)
 
 void CMainFrame::updateOutputViews()
 {
-    // Only the view shown takes the document's changes.
+    // The table follows every change (it lets go of its rowset while a job runs);
+    // of the others only the view shown takes the document's changes.
+    if (m_table)
+        m_table->OnUpdate();
     switch (m_view->CurrentChild()) {
     case CKestraView::kElementProperties:
         if (m_elementPane)
@@ -133,6 +142,10 @@ void CMainFrame::updateOutputViews()
     case CKestraView::kBrowse:
         if (m_browse)
             m_browse->OnUpdate();
+        break;
+    case CKestraView::kTemplateProperties:
+        if (m_templatePane)
+            m_templatePane->OnUpdate();
         break;
     default:
         break;
@@ -186,6 +199,7 @@ void CMainFrame::AllowPreviewBuild()
 
 void CMainFrame::destroyOutputViews()
 {
+    destroyTableViews();
     delete m_browse;
     m_browse = nullptr;
     delete m_elementPane;
@@ -247,6 +261,9 @@ void CMainFrame::OnOutputOptions()
         return;
     SetProfileModified(true);
     AllowPreviewBuild();
+    // The table shows the options' null-value text.
+    if (m_table)
+        m_table->viewport()->update();
     UpdateAllViews();
 }
 

@@ -30,6 +30,8 @@ bool CXmlEngineHost::StartBuildXml(const CXMLContext& context, bool preview)
 {
     return m_engine->StartBuildXML(&context, preview);
 }
+bool CXmlEngineHost::StartBuildTables(int level) { return m_engine->StartBuildTables(level); }
+bool CXmlEngineHost::EvaluateTemplateFilter(int level) { return m_engine->EvaluateTemplateFilter(level); }
 void CXmlEngineHost::SetMainFrame(QObject* frame) { m_engine->SetMainFrame(frame); }
 void CXmlEngineHost::EndExtraction() { m_engine->EndExtraction(); }
 

@@ -29,6 +29,8 @@ public:
     bool IsPreviewOutOfDate() const override;
     unsigned ErrorMessageId() const override;
     bool StartBuildXml(const CXMLContext& context, bool preview) override;
+    bool StartBuildTables(int level) override;
+    bool EvaluateTemplateFilter(int level) override;
     void SetMainFrame(QObject* frame) override;
     void EndExtraction() override;
 
