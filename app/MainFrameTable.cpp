@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QScrollArea>
 
+#include <utility>
+
 namespace tarnwick {
 
 namespace {
@@ -136,11 +138,13 @@ bool CMainFrame::copyInTableViews()
 void CMainFrame::destroyTableViews()
 {
     SetBeforeBuildHook({});
-    delete m_table;
-    m_table = nullptr;
+    // Forgotten before they go: their destruction can still reach the window's updates.
+    if (m_find && m_shownChild == CKestraView::kTable)
+        m_find->SetActiveView(nullptr);
+    m_templatePane = nullptr;
+    delete std::exchange(m_table, nullptr);
     // The pane goes with its scroller.
     delete m_view->ChildAt(CKestraView::kTemplateProperties);
-    m_templatePane = nullptr;
 }
 
 } // namespace tarnwick
