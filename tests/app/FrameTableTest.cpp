@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 
 namespace {
@@ -143,6 +144,18 @@ TEST_F(FrameTableTest, FindNextInTheTableTabSearchesTheTable)
     ASSERT_TRUE(cell.has_value());
     EXPECT_EQ(tableView().CellSearchText(cell->first, cell->second), "Gamma");
     GetFindState().findText.clear();
+}
+
+TEST_F(FrameTableTest, CopyInTheTableTabCopiesTheSelectedCells)
+{
+    ShowOrders(kTableTab);
+    QApplication::clipboard()->clear();
+    tableView().selectAll();
+    ASSERT_TRUE(enabled(cmd::kCopy));
+    window->Action(cmd::kCopy)->trigger();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Gamma"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QLatin1Char('\t'))) << copied.toStdString();
 }
 
 TEST_F(FrameTableTest, ThePropertiesTabShowsTheSelectedTemplate)
