@@ -28,15 +28,6 @@ constexpr unsigned kIncluding = 436;
 constexpr unsigned kPrefixEmpty = 1414;
 constexpr unsigned kIllegalCharacter = 1415;
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 // A description of the string table with the path (native text) in its "%s".
 QString Describe(unsigned id, const std::string& path)
 {
@@ -80,38 +71,38 @@ CExportXmlDlg::CExportXmlDlg(QWidget* parent, CKestraDoc& doc, COvRecentFileList
     options->setGeometry(10, 8, 390, 80);
     auto* validationLabel = new QLabel(tr("Validation:"), this);
     validationLabel->setGeometry(20, 30, 80, 20);
-    m_validationText = Make<QLabel>(this, kIdValidationText, {100, 30, 290, 20});
+    m_validationText = MakeControl<QLabel>(this, kIdValidationText, {100, 30, 290, 20});
     m_validationText->setTextFormat(Qt::PlainText);
     m_validationText->setText(tr("Not validating."));
     auto* stylesheetLabel = new QLabel(tr("Stylesheet:"), this);
     stylesheetLabel->setGeometry(20, 56, 80, 20);
-    m_stylesheetText = Make<QLabel>(this, kIdStylesheetText, {100, 56, 290, 20});
+    m_stylesheetText = MakeControl<QLabel>(this, kIdStylesheetText, {100, 56, 290, 20});
     m_stylesheetText->setTextFormat(Qt::PlainText);
     m_stylesheetText->setText(tr("Not using a stylesheet."));
-    auto* change = Make<QPushButton>(this, kIdChange, {410, 44, 80, 24});
+    auto* change = MakeControl<QPushButton>(this, kIdChange, {410, 44, 80, 24});
     change->setText(tr("&Change..."));
 
-    m_baseFolder = Make<QLineEdit>(this, kIdBaseFolder, {110, 100, 290, 24});
+    m_baseFolder = MakeControl<QLineEdit>(this, kIdBaseFolder, {110, 100, 290, 24});
     m_baseFolder->setReadOnly(true);
     auto* baseLabel = new QLabel(tr("Base folder:"), this);
     baseLabel->setGeometry(10, 102, 100, 20);
-    auto* folder = Make<QPushButton>(this, kIdFolder, {410, 100, 80, 24});
+    auto* folder = MakeControl<QPushButton>(this, kIdFolder, {410, 100, 80, 24});
     folder->setText(tr("&Folder..."));
-    m_subfolderEdit = Make<QLineEdit>(this, kIdSubfolder, {110, 132, 290, 24});
+    m_subfolderEdit = MakeControl<QLineEdit>(this, kIdSubfolder, {110, 132, 290, 24});
     auto* subfolderLabel = new QLabel(tr("Sub&folder:"), this);
     subfolderLabel->setGeometry(10, 134, 100, 20);
     subfolderLabel->setBuddy(m_subfolderEdit);
-    m_prefixEdit = Make<QLineEdit>(this, kIdPrefix, {110, 164, 290, 24});
+    m_prefixEdit = MakeControl<QLineEdit>(this, kIdPrefix, {110, 164, 290, 24});
     auto* prefixLabel = new QLabel(tr("Filename &prefix:"), this);
     prefixLabel->setGeometry(10, 166, 100, 20);
     prefixLabel->setBuddy(m_prefixEdit);
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {240, 200, 80, 24});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {240, 200, 80, 24});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {325, 200, 80, 24});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {325, 200, 80, 24});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {410, 200, 80, 24});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {410, 200, 80, 24});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CExportXmlDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CExportXmlDlg::reject);

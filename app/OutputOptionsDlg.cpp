@@ -41,15 +41,6 @@ constexpr unsigned kStylesheetFilters[] = {438, 236};
 int g_lastSchemaFilter = 1;
 int g_lastStylesheetFilter = 1;
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 // Paths and URLs are native text: they never pass through Windows-1252.
 std::string Trimmed(const QString& text)
 {
@@ -122,46 +113,46 @@ COutputOptionsDlg::COutputOptionsDlg(QWidget* parent, CKestraDoc& doc, COvRecent
 
     auto* validation = new QGroupBox(tr("Validation and Namespace Identification"), this);
     validation->setGeometry(10, 8, 400, 84);
-    m_schema = Make<QComboBox>(this, kIdSchema, {120, 30, 250, 24});
+    m_schema = MakeControl<QComboBox>(this, kIdSchema, {120, 30, 250, 24});
     m_schema->setEditable(true);
     m_schema->setInsertPolicy(QComboBox::NoInsert);
     auto* schemaLabel = new QLabel(tr("&DTD/Schema * :"), this);
     schemaLabel->setGeometry(20, 32, 100, 20);
     schemaLabel->setBuddy(m_schema);
-    m_browseSchema = Make<QPushButton>(this, kIdBrowseSchema, {374, 30, 28, 24});
-    m_validate = Make<QCheckBox>(this, kIdValidate, {120, 60, 250, 20});
+    m_browseSchema = MakeControl<QPushButton>(this, kIdBrowseSchema, {374, 30, 28, 24});
+    m_validate = MakeControl<QCheckBox>(this, kIdValidate, {120, 60, 250, 20});
     m_validate->setText(tr("&Validate"));
 
     auto* stylesheet = new QGroupBox(tr("Stylesheet"), this);
     stylesheet->setGeometry(10, 98, 400, 110);
-    m_includeStylesheet = Make<QCheckBox>(this, kIdIncludeStylesheet, {20, 118, 250, 20});
+    m_includeStylesheet = MakeControl<QCheckBox>(this, kIdIncludeStylesheet, {20, 118, 250, 20});
     m_includeStylesheet->setText(tr("&Include stylesheet"));
-    m_stylesheet = Make<QComboBox>(this, kIdStylesheet, {120, 144, 250, 24});
+    m_stylesheet = MakeControl<QComboBox>(this, kIdStylesheet, {120, 144, 250, 24});
     m_stylesheet->setEditable(true);
     m_stylesheet->setInsertPolicy(QComboBox::NoInsert);
     auto* stylesheetLabel = new QLabel(tr("&Stylesheet * :"), this);
     stylesheetLabel->setGeometry(20, 146, 100, 20);
     stylesheetLabel->setBuddy(m_stylesheet);
-    m_browseStylesheet = Make<QPushButton>(this, kIdBrowseStylesheet, {374, 144, 28, 24});
+    m_browseStylesheet = MakeControl<QPushButton>(this, kIdBrowseStylesheet, {374, 144, 28, 24});
     auto* typeLabel = new QLabel(tr("Type:"), this);
     typeLabel->setGeometry(120, 178, 40, 20);
-    m_xsl = Make<QRadioButton>(this, kIdXsl, {170, 178, 60, 20});
+    m_xsl = MakeControl<QRadioButton>(this, kIdXsl, {170, 178, 60, 20});
     m_xsl->setText(tr("&XSL"));
-    m_css = Make<QRadioButton>(this, kIdCss, {240, 178, 60, 20});
+    m_css = MakeControl<QRadioButton>(this, kIdCss, {240, 178, 60, 20});
     m_css->setText(tr("&CSS"));
     auto* typeGroup = new QButtonGroup(this);
     typeGroup->addButton(m_xsl);
     typeGroup->addButton(m_css);
 
-    m_relativeNote = Make<QLabel>(this, kIdRelativeNote, {10, 214, 400, 36});
+    m_relativeNote = MakeControl<QLabel>(this, kIdRelativeNote, {10, 214, 400, 36});
     m_relativeNote->setWordWrap(true);
     m_relativeNote->setTextFormat(Qt::PlainText);
 
     auto* instructions = new QGroupBox(tr("Processing Instructions"), this);
     instructions->setGeometry(10, 256, 400, 130);
-    m_includePI = Make<QCheckBox>(this, kIdIncludePI, {20, 276, 300, 20});
+    m_includePI = MakeControl<QCheckBox>(this, kIdIncludePI, {20, 276, 300, 20});
     m_includePI->setText(tr("Include &processing instructions"));
-    m_piEdit = Make<QPlainTextEdit>(this, kIdPIText, {20, 300, 380, 78});
+    m_piEdit = MakeControl<QPlainTextEdit>(this, kIdPIText, {20, 300, 380, 78});
     m_piEdit->setTabChangesFocus(true);
 
     const QIcon browseIcon =
@@ -171,12 +162,12 @@ COutputOptionsDlg::COutputOptionsDlg(QWidget* parent, CKestraDoc& doc, COvRecent
     m_browseStylesheet->setIcon(browseIcon);
     m_browseStylesheet->setToolTip(tr("Browse"));
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {420, 14, 80, 24});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {420, 14, 80, 24});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {420, 44, 80, 24});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {420, 44, 80, 24});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {420, 74, 80, 24});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {420, 74, 80, 24});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &COutputOptionsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &COutputOptionsDlg::reject);

@@ -44,15 +44,6 @@ QString Res(unsigned id)
     return cp1252::toQString(LoadResString(id));
 }
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLabel* Label(QWidget* parent, const QString& text, const QRect& geometry, QWidget* buddy = nullptr)
 {
     auto* label = new QLabel(text, parent);
@@ -81,12 +72,12 @@ CTranslInDialog::CTranslInDialog(QWidget* parent, CReportDB& fields, CExtFileLis
 
     auto* dates = new QGroupBox(tr("Date Translation"), this);
     dates->setGeometry(10, 8, 290, 110);
-    m_dateFormat = Make<QComboBox>(this, kIdDateFormat, {200, 30, 90, 24});
+    m_dateFormat = MakeControl<QComboBox>(this, kIdDateFormat, {200, 30, 90, 24});
     Label(this, tr("Date For&mat:"), {20, 32, 170, 20}, m_dateFormat);
-    m_startYearEdit = Make<QLineEdit>(this, kIdStartYear, {200, 60, 40, 22});
+    m_startYearEdit = MakeControl<QLineEdit>(this, kIdStartYear, {200, 60, 40, 22});
     Label(this, tr("Date range for 2-digit &years:"), {20, 62, 175, 20}, m_startYearEdit);
     Label(this, QStringLiteral("-"), {243, 62, 6, 20});
-    m_endYearEdit = Make<QLineEdit>(this, kIdEndYear, {250, 60, 40, 22});
+    m_endYearEdit = MakeControl<QLineEdit>(this, kIdEndYear, {250, 60, 40, 22});
     m_endYearEdit->setReadOnly(true);
     m_endYearEdit->setFocusPolicy(Qt::NoFocus);
     Label(this, tr("(This setting determines the Y2K pivot date.)"), {20, 90, 270, 20});
@@ -94,9 +85,9 @@ CTranslInDialog::CTranslInDialog(QWidget* parent, CReportDB& fields, CExtFileLis
     auto* numbers = new QGroupBox(tr("Numeric Translation"), this);
     numbers->setGeometry(310, 8, 130, 110);
     Label(this, tr("Decimal Character:"), {320, 30, 115, 20});
-    m_period = Make<QRadioButton>(this, kIdPeriod, {320, 54, 110, 20});
+    m_period = MakeControl<QRadioButton>(this, kIdPeriod, {320, 54, 110, 20});
     m_period->setText(tr("Perio&d"));
-    m_comma = Make<QRadioButton>(this, kIdComma, {320, 78, 110, 20});
+    m_comma = MakeControl<QRadioButton>(this, kIdComma, {320, 78, 110, 20});
     m_comma->setText(tr("&Comma"));
     auto* decimalGroup = new QButtonGroup(this);
     decimalGroup->addButton(m_period);
@@ -104,35 +95,35 @@ CTranslInDialog::CTranslInDialog(QWidget* parent, CReportDB& fields, CExtFileLis
 
     auto* report = new QGroupBox(tr("Report Translation"), this);
     report->setGeometry(10, 124, 430, 176);
-    m_formFeeds = Make<QCheckBox>(this, kIdFormFeeds, {20, 146, 410, 20});
+    m_formFeeds = MakeControl<QCheckBox>(this, kIdFormFeeds, {20, 146, 410, 20});
     m_formFeeds->setText(tr("Ignore &form feed characters (ASCII 12)"));
-    m_lowAscii = Make<QCheckBox>(this, kIdLowAscii, {20, 170, 410, 20});
+    m_lowAscii = MakeControl<QCheckBox>(this, kIdLowAscii, {20, 170, 410, 20});
     m_lowAscii->setText(tr("Ignore unused &print control characters (ASCII 00 - 31)"));
     Label(this, tr("Ignore"), {20, 198, 45, 20});
-    m_leadingEdit = Make<QLineEdit>(this, kIdLeading, {68, 196, 40, 22});
-    m_leadingSpin = Make<CSpinButton>(this, kIdLeadingSpin, {108, 196, 16, 22});
+    m_leadingEdit = MakeControl<QLineEdit>(this, kIdLeading, {68, 196, 40, 22});
+    m_leadingSpin = MakeControl<CSpinButton>(this, kIdLeadingSpin, {108, 196, 16, 22});
     m_leadingSpin->SetBuddy(m_leadingEdit);
     Label(this, tr("&leading control characters"), {130, 198, 250, 20}, m_leadingEdit);
-    m_breakLineEdit = Make<QLineEdit>(this, kIdBreakLine, {172, 224, 40, 22});
+    m_breakLineEdit = MakeControl<QLineEdit>(this, kIdBreakLine, {172, 224, 40, 22});
     Label(this, tr("Force page &break after"), {20, 226, 150, 20}, m_breakLineEdit);
-    m_breakLineSpin = Make<CSpinButton>(this, kIdBreakLineSpin, {212, 224, 16, 22});
+    m_breakLineSpin = MakeControl<CSpinButton>(this, kIdBreakLineSpin, {212, 224, 16, 22});
     m_breakLineSpin->SetBuddy(m_breakLineEdit);
     Label(this, tr("lines"), {234, 226, 60, 20});
-    m_characterSet = Make<QComboBox>(this, kIdCharacterSet, {220, 250, 90, 24});
+    m_characterSet = MakeControl<QComboBox>(this, kIdCharacterSet, {220, 250, 90, 24});
     Label(this, tr("Interpret &input character set as:"), {20, 252, 195, 20}, m_characterSet);
-    m_caseSensitiveBox = Make<QCheckBox>(this, kIdCaseSensitive, {20, 276, 300, 20});
+    m_caseSensitiveBox = MakeControl<QCheckBox>(this, kIdCaseSensitive, {20, 276, 300, 20});
     m_caseSensitiveBox->setText(tr("Traps are case-sensitive"));
 
-    auto* update = Make<QPushButton>(this, kIdUpdate, {450, 100, 80, 24});
+    auto* update = MakeControl<QPushButton>(this, kIdUpdate, {450, 100, 80, 24});
     update->setText(tr("&Update"));
-    auto* reset = Make<QPushButton>(this, kIdReset, {450, 130, 80, 24});
+    auto* reset = MakeControl<QPushButton>(this, kIdReset, {450, 130, 80, 24});
     reset->setText(tr("&Reset"));
-    auto* ok = Make<QPushButton>(this, kIdOk, {450, 10, 80, 24});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {450, 10, 80, 24});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {450, 40, 80, 24});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {450, 40, 80, 24});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {450, 70, 80, 24});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {450, 70, 80, 24});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CTranslInDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &CTranslInDialog::reject);

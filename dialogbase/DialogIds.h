@@ -3,7 +3,10 @@
 // the message a property sheet takes to change its page.
 
 #include <QEvent>
+#include <QRect>
 #include <QString>
+
+class QWidget;
 
 namespace tarnwick {
 
@@ -20,6 +23,16 @@ inline constexpr int kWmSetActivePage = 0x0400 + 30;
 inline QString ControlName(int id)
 {
     return QString::number(id);
+}
+
+// A control laid out at a fixed place in its dialog, named by its id.
+template <typename Widget>
+Widget* MakeControl(QWidget* parent, int id, const QRect& geometry)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(ControlName(id));
+    widget->setGeometry(geometry);
+    return widget;
 }
 
 } // namespace tarnwick

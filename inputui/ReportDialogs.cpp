@@ -20,25 +20,16 @@ namespace {
 constexpr unsigned kInvalidValue = 4053;
 constexpr unsigned kInches = 78, kCentimeters = 79, kMarginsTitle = 5011;
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QString Res(unsigned id) { return cp1252::toQString(LoadResString(id)); }
 
 void MakeButtons(CHelpDialog* dialog, int y, int x = 10)
 {
-    auto* ok = Make<QPushButton>(dialog, kIdOk, {x, y, 75, 23});
+    auto* ok = MakeControl<QPushButton>(dialog, kIdOk, {x, y, 75, 23});
     ok->setText(QObject::tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(dialog, kIdCancel, {x + 82, y, 75, 23});
+    auto* cancel = MakeControl<QPushButton>(dialog, kIdCancel, {x + 82, y, 75, 23});
     cancel->setText(QObject::tr("Cancel"));
-    auto* help = Make<QPushButton>(dialog, kIdHelpCommand, {x + 164, y, 75, 23});
+    auto* help = MakeControl<QPushButton>(dialog, kIdHelpCommand, {x + 164, y, 75, 23});
     help->setText(QObject::tr("&Help"));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -68,7 +59,7 @@ COvPageSetupDialog::COvPageSetupDialog(int kind, const PageSetupRecord& record, 
     setWindowTitle(tr("Page Setup"));
     SetHelpId(760);
     const bool table = kind != kPageSetupReport;
-    auto* group = Make<QGroupBox>(this, kIdMargins, {10, 10, 250, 90});
+    auto* group = MakeControl<QGroupBox>(this, kIdMargins, {10, 10, 250, 90});
     const QString unit = Res(inches ? kInches : kCentimeters).toLower();
     group->setTitle(Res(kMarginsTitle) + unit + QLatin1String(")"));
     const char* labels[4] = {"&Top:", "&Bottom:", "&Left:", "&Right:"};
@@ -77,7 +68,7 @@ COvPageSetupDialog::COvPageSetupDialog(int kind, const PageSetupRecord& record, 
         const int x = 20 + (i / 2) * 120, y = 32 + (i % 2) * 30;
         auto* label = new QLabel(tr(labels[i]), this);
         label->setGeometry(x, y, 50, 20);
-        m_edits[i] = Make<QLineEdit>(this, ids[i], {x + 52, y, 55, 22});
+        m_edits[i] = MakeControl<QLineEdit>(this, ids[i], {x + 52, y, 55, 22});
         label->setBuddy(m_edits[i]);
     }
     int y = 110;
@@ -85,7 +76,7 @@ COvPageSetupDialog::COvPageSetupDialog(int kind, const PageSetupRecord& record, 
         const char* texts[3] = {"Show &Gridlines", "Show Column Title&s", "Show Row &Numbers"};
         const int checkIds[3] = {kIdGridlines, kIdColumnTitles, kIdRowNumbers};
         for (int i = 0; i < 3; ++i) {
-            m_checks[i] = Make<QCheckBox>(this, checkIds[i], {20, y, 200, 20});
+            m_checks[i] = MakeControl<QCheckBox>(this, checkIds[i], {20, y, 200, 20});
             m_checks[i]->setText(tr(texts[i]));
             y += 24;
         }
@@ -152,7 +143,7 @@ CGoDialog::CGoDialog(int page, QWidget* parent) : CHelpDialog(QStringLiteral("Go
     SetHelpId(340);
     auto* label = new QLabel(tr("Go to &Page:"), this);
     label->setGeometry(10, 14, 80, 20);
-    m_edit = Make<QLineEdit>(this, kIdPage, {92, 12, 90, 22});
+    m_edit = MakeControl<QLineEdit>(this, kIdPage, {92, 12, 90, 22});
     m_edit->setMaxLength(8);
     label->setBuddy(m_edit);
     MakeButtons(this, 46);
@@ -206,8 +197,8 @@ CResolveAmbiguities::CResolveAmbiguities(unsigned captionId, unsigned labelId, c
 {
     setWindowTitle(tr("Resolve ambiguity"));
     SetHelpId(1080);
-    m_label = Make<QLabel>(this, kIdLabel, {10, 10, 240, 20});
-    m_list = Make<QListWidget>(this, kIdList, {10, 34, 240, 140});
+    m_label = MakeControl<QLabel>(this, kIdLabel, {10, 10, 240, 20});
+    m_list = MakeControl<QListWidget>(this, kIdList, {10, 34, 240, 140});
     m_list->setSortingEnabled(true);
     MakeButtons(this, 184);
     resize(260, 216);

@@ -45,15 +45,6 @@ QString ResWith(unsigned id, const QString& name)
     return cp1252::toQString(FormatResString(id, cp1252::fromQString(name).c_str()));
 }
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 } // namespace
 
 CVerifyDialog::CVerifyDialog(CGViewWnd* reportView)
@@ -73,24 +64,24 @@ CVerifyDialog::~CVerifyDialog() = default;
 void CVerifyDialog::MakeControls()
 {
     resize(358, 132);
-    m_status = Make<QLabel>(this, kIdStatus, {10, 8, 338, 34});
+    m_status = MakeControl<QLabel>(this, kIdStatus, {10, 8, 338, 34});
     m_status->setWordWrap(true);
-    m_progress = Make<QProgressBar>(this, kIdProgress, {10, 44, 338, 14});
+    m_progress = MakeControl<QProgressBar>(this, kIdProgress, {10, 44, 338, 14});
     m_progress->setTextVisible(false);
     m_progress->setRange(1, 1);
     // "+" and "-" sit on their own row; for a right-edge stop they move right.
-    m_plus = Make<QToolButton>(this, kIdPlus, {10, 66, 26, 24});
+    m_plus = MakeControl<QToolButton>(this, kIdPlus, {10, 66, 26, 24});
     m_plus->setText(QStringLiteral("+"));
     m_plus->setIcon(ProgramIcon(QStringLiteral("verify"), QStringLiteral("field-expand")));
-    m_minus = Make<QToolButton>(this, kIdMinus, {40, 66, 26, 24});
+    m_minus = MakeControl<QToolButton>(this, kIdMinus, {40, 66, 26, 24});
     m_minus->setText(QStringLiteral("-"));
     m_minus->setIcon(ProgramIcon(QStringLiteral("verify"), QStringLiteral("field-shrink")));
-    m_continue = Make<QPushButton>(this, kIdContinue, {10, 98, 80, 24});
-    m_ignoreAll = Make<QPushButton>(this, kIdIgnoreAll, {96, 98, 80, 24});
+    m_continue = MakeControl<QPushButton>(this, kIdContinue, {10, 98, 80, 24});
+    m_ignoreAll = MakeControl<QPushButton>(this, kIdIgnoreAll, {96, 98, 80, 24});
     m_ignoreAll->setText(tr("&Ignore All"));
-    m_close = Make<QPushButton>(this, kIdClose, {182, 98, 80, 24});
+    m_close = MakeControl<QPushButton>(this, kIdClose, {182, 98, 80, 24});
     m_close->setText(tr("&Close"));
-    m_help = Make<QPushButton>(this, kIdHelpCommand, {268, 98, 80, 24});
+    m_help = MakeControl<QPushButton>(this, kIdHelpCommand, {268, 98, 80, 24});
     m_help->setText(tr("&Help"));
     for (QPushButton* button : {m_continue, m_ignoreAll, m_close, m_help})
         button->setAutoDefault(false);

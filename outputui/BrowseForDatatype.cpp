@@ -54,20 +54,20 @@ CBrowseForDatatype::CBrowseForDatatype(QWidget* parent) : CHelpDialog(kBrowseDat
     resize(230, 240);
     auto* categoriesLabel = new QLabel(tr("&Categories:"), this);
     categoriesLabel->setGeometry(10, 10, 210, 18);
-    m_categories = Make<QComboBox>(this, kIdDatatypeCategories, {10, 30, 210, 22});
+    m_categories = MakeControl<QComboBox>(this, kIdDatatypeCategories, {10, 30, 210, 22});
     categoriesLabel->setBuddy(m_categories);
-    m_types = Make<QListWidget>(this, kIdDatatypeList, {10, 58, 210, 100});
+    m_types = MakeControl<QListWidget>(this, kIdDatatypeList, {10, 58, 210, 100});
     auto* chosenLabel = new QLabel(tr("Base Datatype:"), this);
     chosenLabel->setGeometry(10, 166, 90, 20);
-    m_chosen = Make<CColorEdit>(this, kIdDatatypeChosen, {100, 164, 120, 22});
+    m_chosen = MakeControl<CColorEdit>(this, kIdDatatypeChosen, {100, 164, 120, 22});
     m_chosen->setReadOnly(true);
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {10, 206, 66, 23});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {10, 206, 66, 23});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {82, 206, 66, 23});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {82, 206, 66, 23});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {154, 206, 66, 23});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {154, 206, 66, 23});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CBrowseForDatatype::accept);
     connect(cancel, &QPushButton::clicked, this, &CBrowseForDatatype::reject);

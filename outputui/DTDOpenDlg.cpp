@@ -54,21 +54,21 @@ CDTDOpenDlg::CDTDOpenDlg(QWidget* parent, std::vector<std::string> recent, CDTDO
     resize(380, 100);
     auto* label = new QLabel(tr("File Name or URL:"), this);
     label->setGeometry(10, 10, 200, 18);
-    m_combo = Make<QComboBox>(this, kIdSchemaName, {10, 30, 322, 24});
+    m_combo = MakeControl<QComboBox>(this, kIdSchemaName, {10, 30, 322, 24});
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     label->setBuddy(m_combo);
-    m_browse = Make<QPushButton>(this, kIdBrowseSchema, {338, 30, 32, 24});
+    m_browse = MakeControl<QPushButton>(this, kIdBrowseSchema, {338, 30, 32, 24});
     m_browse->setIcon(QIcon::fromTheme(QStringLiteral("document-open"),
                                        ProgramIcon(QStringLiteral("toolbar"), QStringLiteral("document-open"))));
     m_browse->setToolTip(tr("Browse"));
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {136, 68, 75, 23});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {136, 68, 75, 23});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {216, 68, 75, 23});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {216, 68, 75, 23});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {296, 68, 75, 23});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {296, 68, 75, 23});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CDTDOpenDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CDTDOpenDlg::reject);

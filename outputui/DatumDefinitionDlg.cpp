@@ -61,15 +61,6 @@ std::string Trimmed(const QString& text)
     return std::string(TrimWhitespace(A(text)));
 }
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 // A sorted list (as the list's sort style does): the entry goes before the
 // first one that sorts after it without regard to case.
 void InsertSorted(QComboBox* list, const std::string& text, const QVariant& data = {})
@@ -126,12 +117,12 @@ void CDatumDefinitionDlg::CreateControls()
     resize(360, 300);
     auto* nameLabel = new QLabel(tr("&Name: "), this);
     nameLabel->setGeometry(10, 12, 80, 20);
-    m_name = Make<QLineEdit>(this, kIdDatumName, {95, 10, 255, 22});
+    m_name = MakeControl<QLineEdit>(this, kIdDatumName, {95, 10, 255, 22});
     nameLabel->setBuddy(m_name);
 
-    m_text = Make<QRadioButton>(this, kIdTextElement, {95, 38, 120, 20});
+    m_text = MakeControl<QRadioButton>(this, kIdTextElement, {95, 38, 120, 20});
     m_text->setText(tr("&Text element"));
-    m_attribute = Make<QRadioButton>(this, kIdAttribute, {220, 38, 120, 20});
+    m_attribute = MakeControl<QRadioButton>(this, kIdAttribute, {220, 38, 120, 20});
     m_attribute->setText(tr("&Attribute"));
     auto* kinds = new QButtonGroup(this);
     kinds->addButton(m_text);
@@ -139,38 +130,38 @@ void CDatumDefinitionDlg::CreateControls()
 
     auto* typeLabel = new QLabel(tr("Base &datatype (optional):"), this);
     typeLabel->setGeometry(10, 66, 160, 20);
-    m_datatype = Make<CColorEdit>(this, kIdDatatype, {175, 64, 140, 22});
+    m_datatype = MakeControl<CColorEdit>(this, kIdDatatype, {175, 64, 140, 22});
     typeLabel->setBuddy(m_datatype);
-    m_browse = Make<QPushButton>(this, kIdBrowseDatatype, {320, 64, 30, 22});
+    m_browse = MakeControl<QPushButton>(this, kIdBrowseDatatype, {320, 64, 30, 22});
     m_browse->setText(QStringLiteral("..."));
     m_browse->setEnabled(static_cast<bool>(m_services.browseDatatype));
 
-    m_mapping = Make<QGroupBox>(this, kIdMappingGroup, {10, 94, 340, 140});
+    m_mapping = MakeControl<QGroupBox>(this, kIdMappingGroup, {10, 94, 340, 140});
     m_mapping->setTitle(tr("Mapping"));
-    m_fromReport = Make<QRadioButton>(m_mapping, kIdFromReport, {10, 20, 120, 20});
+    m_fromReport = MakeControl<QRadioButton>(m_mapping, kIdFromReport, {10, 20, 120, 20});
     m_fromReport->setText(tr("From &report:"));
-    m_templateLabel = Make<QLabel>(m_mapping, kIdTemplateLabel, {30, 44, 60, 20});
+    m_templateLabel = MakeControl<QLabel>(m_mapping, kIdTemplateLabel, {30, 44, 60, 20});
     m_templateLabel->setText(tr("Template:"));
-    m_templates = Make<QComboBox>(m_mapping, kIdTemplateList, {95, 42, 235, 22});
-    m_fieldLabel = Make<QLabel>(m_mapping, kIdFieldLabel, {30, 70, 60, 20});
+    m_templates = MakeControl<QComboBox>(m_mapping, kIdTemplateList, {95, 42, 235, 22});
+    m_fieldLabel = MakeControl<QLabel>(m_mapping, kIdFieldLabel, {30, 70, 60, 20});
     m_fieldLabel->setText(tr("Field:"));
-    m_fieldList = Make<QComboBox>(m_mapping, kIdFieldList, {95, 68, 235, 22});
-    m_fixed = Make<QRadioButton>(m_mapping, kIdFixedValue, {10, 100, 100, 20});
+    m_fieldList = MakeControl<QComboBox>(m_mapping, kIdFieldList, {95, 68, 235, 22});
+    m_fixed = MakeControl<QRadioButton>(m_mapping, kIdFixedValue, {10, 100, 100, 20});
     m_fixed->setText(tr("&Fixed value:"));
-    m_fixedText = Make<QLineEdit>(m_mapping, kIdFixedText, {115, 98, 215, 22});
+    m_fixedText = MakeControl<QLineEdit>(m_mapping, kIdFixedText, {115, 98, 215, 22});
     auto* sources = new QButtonGroup(this);
     sources->addButton(m_fromReport);
     sources->addButton(m_fixed);
 
-    m_suppress = Make<QCheckBox>(this, kIdSuppressEmpty, {10, 240, 250, 20});
+    m_suppress = MakeControl<QCheckBox>(this, kIdSuppressEmpty, {10, 240, 250, 20});
     m_suppress->setText(tr("&Suppress if value is empty"));
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {110, 268, 75, 23});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {110, 268, 75, 23});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {192, 268, 75, 23});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {192, 268, 75, 23});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {274, 268, 75, 23});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {274, 268, 75, 23});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CDatumDefinitionDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CDatumDefinitionDlg::reject);

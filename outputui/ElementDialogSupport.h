@@ -19,15 +19,6 @@
 
 namespace tarnwick::elementui {
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 inline QString Q(std::string_view text)
 {
     return cp1252::toQString(text);

@@ -48,14 +48,14 @@ void CElementGeneralPage::CreateControls()
     resize(370, 290);
     auto* nameLabel = new QLabel(tr("&Name:"), this);
     nameLabel->setGeometry(10, 12, 80, 20);
-    m_nameEdit = Make<QLineEdit>(this, kIdElementName, {95, 10, 265, 22});
+    m_nameEdit = MakeControl<QLineEdit>(this, kIdElementName, {95, 10, 265, 22});
     nameLabel->setBuddy(m_nameEdit);
 
     auto* contentsLabel = new QLabel(tr("Contents:"), this);
     contentsLabel->setGeometry(10, 40, 80, 20);
-    m_text = Make<QRadioButton>(this, kIdContentText, {95, 40, 100, 20});
+    m_text = MakeControl<QRadioButton>(this, kIdContentText, {95, 40, 100, 20});
     m_text->setText(tr("&Text"));
-    m_elements = Make<QRadioButton>(this, kIdContentElements, {200, 40, 120, 20});
+    m_elements = MakeControl<QRadioButton>(this, kIdContentElements, {200, 40, 120, 20});
     m_elements->setText(tr("&Elements"));
     auto* contents = new QButtonGroup(this);
     contents->addButton(m_text);
@@ -63,30 +63,30 @@ void CElementGeneralPage::CreateControls()
 
     auto* typeLabel = new QLabel(tr("Base &datatype (optional):"), this);
     typeLabel->setGeometry(10, 68, 160, 20);
-    m_datatype = Make<CColorEdit>(this, kIdElementDatatype, {175, 66, 150, 22});
+    m_datatype = MakeControl<CColorEdit>(this, kIdElementDatatype, {175, 66, 150, 22});
     typeLabel->setBuddy(m_datatype);
-    m_browse = Make<QPushButton>(this, kIdElementBrowse, {330, 66, 30, 22});
+    m_browse = MakeControl<QPushButton>(this, kIdElementBrowse, {330, 66, 30, 22});
     m_browse->setText(QStringLiteral("..."));
     m_browse->setEnabled(static_cast<bool>(m_sheet.Context().browseDatatype));
 
-    m_mapping = Make<QGroupBox>(this, kIdElementMapping, {10, 96, 350, 140});
+    m_mapping = MakeControl<QGroupBox>(this, kIdElementMapping, {10, 96, 350, 140});
     m_mapping->setTitle(tr("Mapping"));
-    m_fromReport = Make<QRadioButton>(m_mapping, kIdElementFromReport, {10, 20, 120, 20});
+    m_fromReport = MakeControl<QRadioButton>(m_mapping, kIdElementFromReport, {10, 20, 120, 20});
     m_fromReport->setText(tr("From &report:"));
-    m_templateLabel = Make<QLabel>(m_mapping, kIdElementTemplateLabel, {30, 44, 60, 20});
+    m_templateLabel = MakeControl<QLabel>(m_mapping, kIdElementTemplateLabel, {30, 44, 60, 20});
     m_templateLabel->setText(tr("Template:"));
-    m_templates = Make<QComboBox>(m_mapping, kIdElementTemplates, {95, 42, 245, 22});
-    m_fieldLabel = Make<QLabel>(m_mapping, kIdElementFieldLabel, {30, 70, 60, 20});
+    m_templates = MakeControl<QComboBox>(m_mapping, kIdElementTemplates, {95, 42, 245, 22});
+    m_fieldLabel = MakeControl<QLabel>(m_mapping, kIdElementFieldLabel, {30, 70, 60, 20});
     m_fieldLabel->setText(tr("Field:"));
-    m_fieldList = Make<QComboBox>(m_mapping, kIdElementFields, {95, 68, 245, 22});
-    m_fixed = Make<QRadioButton>(m_mapping, kIdElementFixed, {10, 100, 100, 20});
+    m_fieldList = MakeControl<QComboBox>(m_mapping, kIdElementFields, {95, 68, 245, 22});
+    m_fixed = MakeControl<QRadioButton>(m_mapping, kIdElementFixed, {10, 100, 100, 20});
     m_fixed->setText(tr("&Fixed value:"));
-    m_fixedText = Make<QLineEdit>(m_mapping, kIdElementFixedText, {115, 98, 225, 22});
+    m_fixedText = MakeControl<QLineEdit>(m_mapping, kIdElementFixedText, {115, 98, 225, 22});
     auto* sources = new QButtonGroup(this);
     sources->addButton(m_fromReport);
     sources->addButton(m_fixed);
 
-    m_suppress = Make<QCheckBox>(this, kIdElementSuppress, {10, 244, 250, 20});
+    m_suppress = MakeControl<QCheckBox>(this, kIdElementSuppress, {10, 244, 250, 20});
     m_suppress->setText(tr("Suppress if value is empty"));
 
     for (QRadioButton* radio : {m_text, m_elements, m_fromReport, m_fixed})

@@ -27,24 +27,24 @@ CElementTriggeringPage::CElementTriggeringPage(CElementPropertiesSheet& sheet)
     : CPropertyPage(kElementRepetitionPageId), m_sheet(sheet)
 {
     resize(370, 290);
-    m_unmapped = Make<QRadioButton>(this, kIdRepeatUnmapped, {10, 10, 250, 20});
+    m_unmapped = MakeControl<QRadioButton>(this, kIdRepeatUnmapped, {10, 10, 250, 20});
     m_unmapped->setText(tr("&Unmapped"));
-    m_once = Make<QRadioButton>(this, kIdRepeatOnce, {10, 34, 250, 20});
+    m_once = MakeControl<QRadioButton>(this, kIdRepeatOnce, {10, 34, 250, 20});
     m_once->setText(tr("&Once per parent element"));
-    m_forTemplate = Make<QRadioButton>(this, kIdRepeatForTemplate, {10, 58, 250, 20});
+    m_forTemplate = MakeControl<QRadioButton>(this, kIdRepeatForTemplate, {10, 58, 250, 20});
     m_forTemplate->setText(tr("&For occurrences of template:"));
     auto* mode = new QButtonGroup(this);
     for (QRadioButton* radio : {m_unmapped, m_once, m_forTemplate})
         mode->addButton(radio);
-    m_templates = Make<QComboBox>(this, kIdRepeatTemplates, {30, 82, 330, 22});
-    m_each = Make<QRadioButton>(this, kIdRepeatEach, {30, 112, 250, 20});
+    m_templates = MakeControl<QComboBox>(this, kIdRepeatTemplates, {30, 82, 330, 22});
+    m_each = MakeControl<QRadioButton>(this, kIdRepeatEach, {30, 112, 250, 20});
     m_each->setText(tr("&Each occurrence"));
-    m_distinct = Make<QRadioButton>(this, kIdRepeatDistinct, {30, 136, 250, 20});
+    m_distinct = MakeControl<QRadioButton>(this, kIdRepeatDistinct, {30, 136, 250, 20});
     m_distinct->setText(tr("&Distinct values of field(s):"));
     auto* kind = new QButtonGroup(this);
     kind->addButton(m_each);
     kind->addButton(m_distinct);
-    m_keys = Make<QListWidget>(this, kIdRepeatKeys, {50, 160, 310, 120});
+    m_keys = MakeControl<QListWidget>(this, kIdRepeatKeys, {50, 160, 310, 120});
     m_keys->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     for (QRadioButton* radio : {m_unmapped, m_once, m_forTemplate, m_each, m_distinct})

@@ -20,21 +20,21 @@ CSelectTemplateDlg::CSelectTemplateDlg(QWidget* parent, const CLevelArray& level
     SetHelpId(kSelectTemplateHelp);
     setWindowTitle(tr("Import elements from template"));
     resize(300, 110);
-    m_all = Make<QRadioButton>(this, kIdAllTemplates, {10, 10, 180, 20});
+    m_all = MakeControl<QRadioButton>(this, kIdAllTemplates, {10, 10, 180, 20});
     m_all->setText(tr("&All templates"));
-    m_one = Make<QRadioButton>(this, kIdOneTemplate, {10, 36, 80, 20});
+    m_one = MakeControl<QRadioButton>(this, kIdOneTemplate, {10, 36, 80, 20});
     m_one->setText(tr("&Template:"));
     auto* choice = new QButtonGroup(this);
     choice->addButton(m_all);
     choice->addButton(m_one);
-    m_list = Make<QComboBox>(this, kIdTemplatePick, {95, 34, 195, 22});
+    m_list = MakeControl<QComboBox>(this, kIdTemplatePick, {95, 34, 195, 22});
 
-    auto* ok = Make<QPushButton>(this, kIdOk, {55, 76, 75, 23});
+    auto* ok = MakeControl<QPushButton>(this, kIdOk, {55, 76, 75, 23});
     ok->setText(tr("OK"));
     ok->setDefault(true);
-    auto* cancel = Make<QPushButton>(this, kIdCancel, {135, 76, 75, 23});
+    auto* cancel = MakeControl<QPushButton>(this, kIdCancel, {135, 76, 75, 23});
     cancel->setText(tr("Cancel"));
-    auto* help = Make<QPushButton>(this, kIdHelpCommand, {215, 76, 75, 23});
+    auto* help = MakeControl<QPushButton>(this, kIdHelpCommand, {215, 76, 75, 23});
     help->setText(tr("&Help"));
     connect(ok, &QPushButton::clicked, this, &CSelectTemplateDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSelectTemplateDlg::reject);
