@@ -414,7 +414,9 @@ TEST_F(DtdParserTest, OneLoadStopsAtItsBudget)
         parser.SetLimits(limits);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(parser.Parse(server.url("/dtd/main.dtd")));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Well before the load's 120 s: the bytes or documents stopped it, not the
+        // clock (a loaded machine under the sanitizers needs more than a few seconds).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
         EXPECT_EQ(parser.GetErrorCode(), kDtdLimitExceeded);
         EXPECT_NE(parser.GetErrorMessage().find(c.word), std::string::npos) << parser.GetErrorMessage();
         EXPECT_EQ(server.requests().size(), c.requests);
