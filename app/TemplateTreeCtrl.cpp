@@ -332,23 +332,15 @@ void CTemplateTreeCtrl::restartLabelEdit(QPersistentModelIndex index, QString te
     setFocus();
     if (!index.isValid())
         return;
-    m_rejectedIndex = index;
-    m_rejectedText = text;
+    m_rejected.Keep(index, text);
     setCurrentIndex(index);
-    if (!edit(index, AllEditTriggers, nullptr)) {
-        m_rejectedIndex = QPersistentModelIndex();
-        m_rejectedText.clear();
-    }
+    if (!edit(index, AllEditTriggers, nullptr))
+        m_rejected.Forget();
 }
 
 QString CTemplateTreeCtrl::TakeRejectedLabel(const QModelIndex& index)
 {
-    if (!m_rejectedIndex.isValid() || m_rejectedIndex != index)
-        return QString();
-    QString text = m_rejectedText.isNull() ? QStringLiteral("") : m_rejectedText;
-    m_rejectedIndex = QPersistentModelIndex();
-    m_rejectedText.clear();
-    return text;
+    return m_rejected.Take(index);
 }
 
 // ---------------------------------------------------------------- keyboard and mouse

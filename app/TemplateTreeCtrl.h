@@ -7,6 +7,7 @@
 // parts of the program reach it as an ITemplateTree.
 
 #include "app/TreeCtrlEx.h"
+#include "dialogbase/RejectedLabel.h"
 #include "engine/TemplateTree.h"
 
 #include <QPersistentModelIndex>
@@ -106,8 +107,7 @@ private:
 
     ITemplateTreeHost* m_host = nullptr;
     CTreeDrag* m_drag = nullptr; // a child of this tree
-    QPersistentModelIndex m_rejectedIndex;
-    QString m_rejectedText;
+    CRejectedLabel m_rejected;
 };
 
 } // namespace tarnwick

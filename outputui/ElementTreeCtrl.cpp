@@ -341,23 +341,15 @@ void CElementTreeCtrl::restartLabelEdit(QPersistentModelIndex index, QString tex
     setFocus();
     if (!index.isValid())
         return;
-    m_rejectedIndex = index;
-    m_rejectedText = text;
+    m_rejected.Keep(index, text);
     setCurrentIndex(index);
-    if (!edit(index, AllEditTriggers, nullptr)) {
-        m_rejectedIndex = QPersistentModelIndex();
-        m_rejectedText.clear();
-    }
+    if (!edit(index, AllEditTriggers, nullptr))
+        m_rejected.Forget();
 }
 
 QString CElementTreeCtrl::TakeRejectedLabel(const QModelIndex& index)
 {
-    if (!m_rejectedIndex.isValid() || m_rejectedIndex != index)
-        return QString();
-    QString text = m_rejectedText.isNull() ? QStringLiteral("") : m_rejectedText;
-    m_rejectedIndex = QPersistentModelIndex();
-    m_rejectedText.clear();
-    return text;
+    return m_rejected.Take(index);
 }
 
 // ---------------------------------------------------------------- drag and drop

@@ -8,6 +8,7 @@
 // Delete key; the main window's element commands work on its selection.
 // Nothing here changes the tree while the build engine is not idle.
 
+#include "dialogbase/RejectedLabel.h"
 #include "schema/AuditItem.h"
 
 #include <QPersistentModelIndex>
@@ -143,8 +144,7 @@ private:
     IOutputFrame* m_frame = nullptr;
     CTreeDrag* m_drag = nullptr; // a child of this view
     QPersistentModelIndex m_commandItem;
-    QPersistentModelIndex m_rejectedIndex;
-    QString m_rejectedText;
+    CRejectedLabel m_rejected;
 };
 
 } // namespace tarnwick
