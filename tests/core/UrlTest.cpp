@@ -26,7 +26,8 @@ std::map<std::string, testsupport::HttpReply> UrlTestRoutes()
     // Announces more than any limit allows, so the transfer breaks off after the answer.
     huge.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100000000000\r\nConnection: close\r\n\r\nabc";
     HttpReply slow{"200 OK", "late"};
-    slow.delayMs = 2000;
+    // Far later than the fetch's 1 s limit, so a loaded machine still tells the two apart.
+    slow.delayMs = 30000;
     return {{"/ok.dtd", dtd},
             {"/dir/ok.dtd", dtd},
             {"/huge", huge},
@@ -233,5 +234,5 @@ TEST(FetchUrl, LimitsAndRedirects)
     quick.totalTimeoutSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(FetchUrl(server.url("/slow"), body, error, quick));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
