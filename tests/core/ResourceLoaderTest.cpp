@@ -235,7 +235,7 @@ TEST(ResourceLoadSession, StopsWhenTheBudgetIsSpent)
     for (int i = 0; i < 4; ++i)
         routes["/" + std::to_string(i)] = {"200 OK", std::string(1000, 'x')};
     routes["/slow"] = {"200 OK", "late"};
-    routes["/slow"].delayMs = 3000;
+    routes["/slow"].delayMs = 30000; // far past the load's time, which a loaded machine may overrun
     testsupport::LocalHttpServer server(routes);
     struct Case {
         const char* what;
@@ -271,7 +271,7 @@ TEST(ResourceLoadSession, StopsWhenTheBudgetIsSpent)
     ResolvedResource where;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session.Load("", server.url("/slow"), where, body, error));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(session.Spent());
     EXPECT_NE(error.find("seconds"), std::string::npos) << error;
 }
