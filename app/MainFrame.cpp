@@ -39,6 +39,7 @@
 #include "inputui/PrintSettings.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportViewFrame.h"
+#include "outputui/TableView.h"
 #include "schema/ElementTree.h"
 #include "resources/StringIds.h"
 #include "resources/icons/ProgramIcons.h"
@@ -157,6 +158,20 @@ public:
     {
         if (m_frame.m_services.engine)
             m_frame.m_services.engine->SetPreviewOutOfDate(true);
+    }
+    // Edit field: the sheet maps the field in the window's output tree, and
+    // the table view follows a change of the field's column.
+    CElementTree* OutputTree() override { return m_frame.m_services.elements; }
+    void OnElementsChanged() override { m_frame.OnElementsChanged(); }
+    void SetTableColumnsChanged() override
+    {
+        if (m_frame.m_table)
+            m_frame.m_table->SetColumnsChanged();
+    }
+    void CloseTableRowset() override
+    {
+        if (m_frame.m_table)
+            m_frame.m_table->CloseRowset();
     }
 
 private:

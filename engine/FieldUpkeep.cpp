@@ -94,6 +94,10 @@ bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* 
         RenameFieldInAddressBlocks(oldName, newName, &app);
         ForwardFieldRenameToElementTree(oldName, newName);
         RenameFieldInTemplateFilters(levels, oldName, newName, &app);
+    } else if (!oldName.empty() && !newField) {
+        // A deleted field leaves the address blocks: a slot that kept its
+        // name would resolve to nothing and make the whole block invalid.
+        RenameFieldInAddressBlocks(oldName, {}, &app);
     }
     if (host) {
         if (oldCalculated)

@@ -18,7 +18,9 @@ int DisplayFieldsDiffer(const CDisplayField* a, const CDisplayField* b);
 // One field change on the application's table with all its consequences:
 // default type and length, the table's change (add, replace, remove), the
 // postal widths, the template field lists, renames in address blocks, the
-// element tree and the template filters, the profile marked modified.
+// element tree and the template filters (a deleted field's name leaves the
+// address blocks), the profile marked modified. Every window that deletes a
+// field deletes it here.
 // False when the two describe the same field or the table refused.
 bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* oldField,
                       const CDisplayField* newField, IFieldChangeHost* host);

@@ -18,6 +18,7 @@
 #include "inputui/ReportDialogs.h"
 #include "inputui/ReportViewFrame.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldSheetApply.h"
 
 namespace tarnwick {
 
@@ -71,28 +72,23 @@ bool CGViewWnd::EditField(const CTableField* field)
         return false;
 
     const std::string newName = copy.GetField()->GetName();
-    if (DisplayFieldsDiffer(display, &copy) != 0) {
-        if (copy.IsHidden() != wasHidden)
-            m_frame->SetTableColumnsChanged();
-        const std::unique_ptr<CTableField> before = display->GetField()->Clone();
-        if (!ApplyFieldChange(app, GetLevelArray(), display, &copy, this)) {
-            // Refused: the field, its references and its mappings stay as they were.
-            if (const unsigned message = FieldChangeLimitMessage(app, *before, *copy.GetField()))
-                ShowMessage(MB_ICONSTOP, message);
-            return false;
-        }
-        if (newName != oldName) {
-            m_frame->CloseTableRowset();
-            // Only a work database that exists has a column to rename.
-            if (const std::string connection = GetWorkDbConnectionString(); !connection.empty())
-                RenameWorkTableColumn(copy.GetField()->GetLevel(), oldName, newName, connection);
-        }
+    const int level = copy.GetField()->GetLevel();
+    const bool hiddenChanged = copy.IsHidden() != wasHidden;
+    const bool differs = DisplayFieldsDiffer(display, &copy) != 0;
+    // Refused: the field, its references and its mappings stay as they were.
+    const FieldSheetResult result = ApplyFieldSheet(sheet, display, this);
+    if (result.refused)
+        return false;
+    if (differs && hiddenChanged)
+        m_frame->SetTableColumnsChanged();
+    if (result.fieldChanged && newName != oldName) {
+        m_frame->CloseTableRowset();
+        // Only a work database that exists has a column to rename.
+        if (const std::string connection = GetWorkDbConnectionString(); !connection.empty())
+            RenameWorkTableColumn(level, oldName, newName, connection);
     }
-    // The data items follow the field as the table now has it.
-    if (tree && sheet.ApplyMappings(copy.GetField()->GetLevel(), newName)) {
-        m_frame->SetProfileModified();
+    if (result.mappingsChanged)
         m_frame->OnElementsChanged();
-    }
     RefreshTemplates();
     viewport()->update();
     ShowSelectionStatus();

@@ -22,6 +22,7 @@
 #include "outputui/CriteriaDialog.h"
 #include "outputui/FieldPropertiesNames.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldSheetApply.h"
 #include "outputui/FieldStyleDialogs.h"
 
 #include <QApplication>
@@ -304,12 +305,13 @@ void CTemplatePropertyView::OnAdd()
                                 CFormulaEditorServices{[this] { return m_frame.SelectedTemplate(); }});
     if (sheet.exec() == QDialog::Accepted) {
         field.SetLevel(level);
-        if (app.ApplyFieldChange(nullptr, &field, true)) {
+        const FieldSheetResult result = ApplyFieldSheet(sheet, nullptr, m_frame.FieldChangeHost());
+        if (result.fieldChanged) {
             m_frame.SetProfileModified();
             m_frame.SetupTableColumns();
-            if (sheet.ApplyMappings(level, field.GetField()->GetName()))
-                m_frame.OnElementsChanged();
         }
+        if (result.mappingsChanged)
+            m_frame.OnElementsChanged();
     }
     FillFieldList(field.GetField()->GetName());
 }
@@ -339,19 +341,14 @@ void CTemplatePropertyView::OnEdit()
     const bool report = before.IsReal();
     const bool calculated = before.IsCalculated();
     const int level = before.GetLevel();
-    bool changed = false;
-    if (DisplayFieldsDiffer(display, &copy) != 0) {
-        if (display->IsHidden() != copy.IsHidden())
-            m_frame.SetTableColumnsChanged();
-        const std::unique_ptr<CTableField> kept = before.Clone();
-        if (!ApplyFieldChange(app, GetLevelArray(), display, &copy, m_frame.FieldChangeHost())) {
-            // Refused: the field, its column and its mappings stay as they were.
-            if (const unsigned message = FieldChangeLimitMessage(app, *kept, *copy.GetField()))
-                ShowMessage(MB_ICONSTOP, message);
-            return;
-        }
-        changed = true;
-    }
+    const bool hiddenChanged = display->IsHidden() != copy.IsHidden();
+    // Refused: the field, its column and its mappings stay as they were.
+    const FieldSheetResult result = ApplyFieldSheet(sheet, display, m_frame.FieldChangeHost());
+    if (result.refused)
+        return;
+    const bool changed = result.fieldChanged;
+    if (changed && hiddenChanged)
+        m_frame.SetTableColumnsChanged();
     if (app.AreTablesOutOfDate()) {
         m_frame.CloseTableRowset();
         CheckTemplateFilter(m_frame.SelectedTemplate());
@@ -363,8 +360,7 @@ void CTemplatePropertyView::OnEdit()
     } else if (changed && calculated) {
         m_frame.ReapplyTableFilter();
     }
-    // The data items follow the field as the table now has it.
-    if (sheet.ApplyMappings(level, newName))
+    if (result.mappingsChanged)
         m_frame.OnElementsChanged();
     if (nameChanged || typeChanged) {
         FillFieldList(newName);

@@ -17,6 +17,7 @@
 #include "engine/SpecialFields.h"
 #include "engine/TableField.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldSheetApply.h"
 #include "outputui/FieldStyleDialogs.h"
 #include "schema/ElementTree.h"
 
@@ -176,9 +177,13 @@ bool CSelectVfDialog::CommitFieldChange(const std::string& oldName, const CDispl
     const std::string from = old && old->GetField() ? old->GetField()->GetName() : std::string();
     const std::string to = newField && newField->GetField() ? newField->GetField()->GetName() : std::string();
     const bool wasCalculated = old && old->GetField() && old->GetField()->IsCalculated();
-    if (!app.ApplyFieldChange(old, newField, true))
+    if (!newField) {
+        // A field is deleted one way, whichever window deletes it.
+        if (!ApplyFieldChange(app, GetLevelArray(), old, nullptr, m_host))
+            return false;
+    } else if (!app.ApplyFieldChange(old, newField, true)) {
         return false;
-    if (!from.empty()) {
+    } else if (!from.empty()) {
         // An empty new name takes the field out of the blocks' outputs.
         RenameFieldInAddressBlocks(from, to, &app);
         if (m_context.elements)
@@ -187,16 +192,20 @@ bool CSelectVfDialog::CommitFieldChange(const std::string& oldName, const CDispl
             ForwardFieldRenameToElementTree(from, to);
         RenameFieldInTemplateFilters(GetLevelArray(), from, to, &app);
     }
-    if (m_host) {
-        if (wasCalculated)
-            m_host->MarkXmlPreviewOutOfDate();
+    if (m_host && wasCalculated)
+        m_host->MarkXmlPreviewOutOfDate();
+    NoteFieldChange();
+    return true;
+}
+
+void CSelectVfDialog::NoteFieldChange()
+{
+    if (m_host)
         m_host->SetProfileModified();
-    }
     if (m_context.profileModified)
         m_context.profileModified();
     if (m_context.rebuildColumns)
         m_context.rebuildColumns();
-    return true;
 }
 
 void CSelectVfDialog::OnNew()
@@ -220,8 +229,8 @@ void CSelectVfDialog::OnNew()
         if (m_context.level >= 0)
             field.SetLevel(m_context.level);
         const std::string name = field.GetField()->GetName();
-        if (CommitFieldChange("", &field)) {
-            sheet->ApplyMappings(field.GetField()->GetLevel(), name);
+        if (ApplyFieldSheet(*sheet, nullptr, m_host).fieldChanged) {
+            NoteFieldChange();
             ShowEntry(name);
         } else {
             ShowEntry({});
@@ -243,31 +252,18 @@ void CSelectVfDialog::OnEdit()
     std::unique_ptr<CFieldPropertiesSheet> sheet =
         MakeSheet(copy, -1, display->GetMaximumWidth(&app), display->AllowsAdvancedPage());
     if (RunSheet(*sheet)) {
-        const std::unique_ptr<CTableField> before = display->GetField()->Clone();
-        const std::string oldName = before->GetName();
         const std::string newName = copy.GetField()->GetName();
-        bool changed = false;
-        bool refused = false;
-        if (DisplayFieldsDiffer(display, &copy) != 0) {
-            changed = ApplyFieldChange(app, GetLevelArray(), display, &copy, m_host);
-            refused = !changed;
-            if (changed && m_context.elements && oldName != newName)
-                RenameFieldInElementTree(*m_context.elements, oldName, newName);
-            if (changed && m_context.profileModified)
+        // A refused change leaves the field, its column and its mappings as they were.
+        const FieldSheetResult result = ApplyFieldSheet(*sheet, display, m_host);
+        if (result.fieldChanged) {
+            if (m_context.profileModified)
                 m_context.profileModified();
-            if (changed && m_context.rebuildColumns)
+            if (m_context.rebuildColumns)
                 m_context.rebuildColumns();
         }
-        if (refused) {
-            // The field, its column and its mappings stay as they were.
-            if (const unsigned message = FieldChangeLimitMessage(app, *before, *copy.GetField()))
-                ShowMessage(MB_ICONSTOP, message);
-        } else {
-            changed = sheet->ApplyMappings(before->GetLevel(), newName) || changed;
-        }
-        if (changed) {
+        if (result.fieldChanged || result.mappingsChanged) {
             RemoveSelectedEntry();
-            ShowEntry(refused ? oldName : newName);
+            ShowEntry(newName);
         }
     }
     HideDuringEdit(kShow);
@@ -293,8 +289,8 @@ void CSelectVfDialog::OnDuplicate()
     std::unique_ptr<CFieldPropertiesSheet> sheet = MakeSheet(copy, -1, 0, false);
     if (RunSheet(*sheet)) {
         const std::string newName = copy.GetField()->GetName();
-        if (CommitFieldChange("", &copy)) {
-            sheet->ApplyMappings(copy.GetField()->GetLevel(), newName);
+        if (ApplyFieldSheet(*sheet, nullptr, m_host).fieldChanged) {
+            NoteFieldChange();
             ShowEntry(newName);
         } else {
             ShowEntry({});

@@ -53,6 +53,8 @@ private:
                                                      bool showAdvanced);
     // The sheet runs while the list dialog is hidden; true on OK.
     bool RunSheet(CFieldPropertiesSheet& sheet);
+    // The profile is changed and the view's columns follow the field table.
+    void NoteFieldChange();
     // Shows the name as the selected entry (after a change).
     void ShowEntry(const std::string& name);
 

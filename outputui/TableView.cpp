@@ -571,28 +571,51 @@ std::optional<std::string> CTableView::CellSearchText(int row, int column)
     return m_model.CellText(row - 1, column - 1, false);
 }
 
-std::string CTableView::SelectedText() const
+std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
 {
-    const QModelIndexList indexes = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
-    if (indexes.isEmpty())
-        return {};
-    int top = indexes.front().row(), bottom = top, left = indexes.front().column(), right = left;
-    std::set<std::pair<int, int>> selected;
-    for (const QModelIndex& index : indexes) {
-        top = std::min(top, index.row());
-        bottom = std::max(bottom, index.row());
-        left = std::min(left, index.column());
-        right = std::max(right, index.column());
-        selected.insert({index.row(), index.column()});
+    if (selectedRows)
+        *selectedRows = 0;
+    const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
+    // The selection is walked as its ranges: a whole table selected is one
+    // range, however many cells it covers.
+    std::vector<QItemSelectionRange> ranges;
+    int top = 0, bottom = -1, left = 0, right = -1;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.isEmpty())
+            continue;
+        if (ranges.empty()) {
+            top = range.top(), bottom = range.bottom(), left = range.left(), right = range.right();
+        } else {
+            top = std::min(top, range.top());
+            bottom = std::max(bottom, range.bottom());
+            left = std::min(left, range.left());
+            right = std::max(right, range.right());
+        }
+        ranges.push_back(range);
     }
-    bottom = std::min(bottom, top + kMaxCopyRows - 1);
+    if (ranges.empty())
+        return {};
+    if (selectedRows)
+        *selectedRows = bottom - top + 1;
+    bottom = std::min(bottom, top + std::max(1, maxRows) - 1);
+    std::sort(ranges.begin(), ranges.end(),
+              [](const QItemSelectionRange& a, const QItemSelectionRange& b) { return a.top() < b.top(); });
     auto& model = const_cast<CTableModel&>(m_model);
+    std::vector<const QItemSelectionRange*> active; // the ranges that hold the row
+    std::size_t next = 0;
+    std::vector<char> selected(static_cast<std::size_t>(right - left + 1));
     std::string text;
     for (int row = top; row <= bottom; ++row) {
+        while (next < ranges.size() && ranges[next].top() <= row)
+            active.push_back(&ranges[next++]);
+        std::erase_if(active, [row](const QItemSelectionRange* range) { return range->bottom() < row; });
+        std::fill(selected.begin(), selected.end(), 0);
+        for (const QItemSelectionRange* range : active)
+            std::fill(selected.begin() + (range->left() - left), selected.begin() + (range->right() - left + 1), 1);
         for (int column = left; column <= right; ++column) {
             if (column > left)
                 text += '\t';
-            if (selected.count({row, column}))
+            if (selected[static_cast<std::size_t>(column - left)])
                 text += model.CellText(row, column, false).value_or(std::string());
         }
         text += "\r\n";
@@ -602,9 +625,19 @@ std::string CTableView::SelectedText() const
 
 void CTableView::Copy()
 {
-    const std::string text = SelectedText();
-    if (!text.empty())
-        QGuiApplication::clipboard()->setText(cp1252::toQString(text));
+    int selectedRows = 0;
+    const std::string text = SelectedText(kMaxCopyRows, &selectedRows);
+    if (text.empty())
+        return;
+    QGuiApplication::clipboard()->setText(cp1252::toQString(text));
+    // The user learns how much went, and that the rest did not.
+    const int copied = std::min(selectedRows, kMaxCopyRows);
+    if (copied < selectedRows) {
+        m_host.SetFirstPaneText(FormatResString(tabletext::kRowsCopiedCut, copied, selectedRows));
+        ShowMessage(MB_ICONEXCLAMATION, tabletext::kSelectionCut);
+    } else {
+        m_host.SetFirstPaneText(FormatResString(tabletext::kRowsCopied, copied));
+    }
 }
 
 void CTableView::FindThisDataInReport()
@@ -662,9 +695,14 @@ bool CTableView::RunCommand(int id)
         return false;
     switch (id) {
     case tablecmd::kAutosize: {
+        // The selection's ranges give its columns: cells are never listed one by one.
         std::set<int> columns;
-        for (const QModelIndex& index : selectionModel()->selectedIndexes())
-            columns.insert(index.column() + 1);
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (!range.isValid())
+                continue;
+            for (int column = range.left(); column <= range.right(); ++column)
+                columns.insert(column + 1);
+        }
         if (columns.empty()) {
             if (const auto cell = CurrentCell())
                 columns.insert(cell->second);
@@ -743,6 +781,15 @@ void CTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void CTableView::mousePressEvent(QMouseEvent* event)
+{
+    // A click on a cell makes it current even when it already was the grid's
+    // current cell: a column title that a search found gives way to it.
+    if (indexAt(event->position().toPoint()).isValid())
+        m_searchCell.reset();
+    QTableView::mousePressEvent(event);
+}
+
 void CTableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // With Ctrl held a double click does nothing at all.
@@ -752,6 +799,7 @@ void CTableView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) {
+        m_searchCell.reset();
         setCurrentIndex(index);
         RunCommand(tablecmd::kProperties);
     }

@@ -69,6 +69,9 @@ inline constexpr unsigned kNotFiltered = 245;
 inline constexpr unsigned kFilterApplied = 246;
 inline constexpr unsigned kDeleteFieldQuestion = 253;
 inline constexpr unsigned kFindProgress = 71;
+inline constexpr unsigned kSelectionCut = 1221;
+inline constexpr unsigned kRowsCopied = 4475;
+inline constexpr unsigned kRowsCopiedCut = 4476;
 } // namespace tabletext
 
 class CTableView final : public QTableView, public IFindTarget {
@@ -158,8 +161,12 @@ public:
     bool IsCommandEnabled(int id) const;
     // Runs a command of the view; false when it is not the view's or not enabled.
     bool RunCommand(int id);
-    // The selected cells as tab-separated rows (CR LF between rows).
-    std::string SelectedText() const;
+    // The selected cells as tab-separated rows (CR LF after each row), at
+    // most maxRows rows from the top of the selection; selectedRows: the rows
+    // the selection spans.
+    std::string SelectedText(int maxRows = kMaxCopyRows, int* selectedRows = nullptr) const;
+    // Copies the selected cells (at most kMaxCopyRows rows) and says in the
+    // status bar how many rows went; a cut selection is also told in a message.
     void Copy();
     void FindThisDataInReport();
     // The commands with dialogs (TableViewCommands.cpp).
@@ -194,6 +201,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

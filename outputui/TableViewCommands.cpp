@@ -21,6 +21,7 @@
 #include "engine/TableField.h"
 #include "outputui/CriteriaDialog.h"
 #include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldSheetApply.h"
 #include "outputui/FieldStyleDialogs.h"
 #include "outputui/HideColumnsDialog.h"
 #include "outputui/OutputFrame.h"
@@ -92,10 +93,13 @@ void CTableView::OnAddCalculatedField()
                                 CFormulaEditorServices{[level] { return level; }});
     if (sheet.exec() == QDialog::Accepted) {
         field.SetLevel(level);
-        if (m_fields.ApplyFieldChange(nullptr, &field, true)) {
+        const FieldSheetResult result = ApplyFieldSheet(sheet, nullptr, m_host.FieldChangeHost());
+        if (result.fieldChanged) {
             m_host.SetProfileModified();
             SetupColumns();
         }
+        if (result.mappingsChanged)
+            m_frame.OnElementsChanged();
     }
     viewport()->update();
 }
@@ -202,38 +206,37 @@ void CTableView::OnProperties()
     const bool report = before.IsReal();
     const bool calculated = before.IsCalculated();
     const int fieldLevel = before.GetLevel();
-    bool changed = false;
-    if (DisplayFieldsDiffer(display, &copy) != 0) {
-        const std::unique_ptr<CTableField> kept = before.Clone();
-        // The model lets go of the old field before the table replaces it.
+    // The model lets go of the old field before the table replaces it.
+    if (DisplayFieldsDiffer(display, &copy) != 0)
         m_model.SetColumns({});
-        if (!ApplyFieldChange(m_fields, GetLevelArray(), display, &copy, m_host.FieldChangeHost())) {
-            if (const unsigned message = FieldChangeLimitMessage(m_fields, *kept, *copy.GetField()))
-                ShowMessage(MB_ICONSTOP, message);
-            SetupColumns();
-            return;
-        }
-        changed = true;
-    }
-    if (m_fields.AreTablesOutOfDate()) {
-        RebuildTables();
+    const FieldSheetResult result = ApplyFieldSheet(sheet, display, m_host.FieldChangeHost());
+    if (result.refused) {
+        SetupColumns();
         return;
     }
-    if (changed && oldName != newName && report) {
-        // The report field's column in the work table takes the new name.
-        m_model.SetBusy(true);
-        CloseRowset();
-        if (const std::string connection = GetWorkDbConnectionString(); !connection.empty())
-            RenameWorkTableColumn(fieldLevel, oldName, newName, connection);
-        m_model.SetBusy(false);
-        OpenTableQuery();
-    } else if (changed && calculated) {
-        ReapplyFilter(true);
+    const bool changed = result.fieldChanged;
+    if (m_fields.AreTablesOutOfDate()) {
+        RebuildTables();
+    } else {
+        if (changed && oldName != newName && report) {
+            // The report field's column in the work table takes the new name.
+            m_model.SetBusy(true);
+            CloseRowset();
+            if (const std::string connection = GetWorkDbConnectionString(); !connection.empty())
+                RenameWorkTableColumn(fieldLevel, oldName, newName, connection);
+            m_model.SetBusy(false);
+            OpenTableQuery();
+        } else if (changed && calculated) {
+            ReapplyFilter(true);
+        }
+        m_model.InvalidateRow();
+        // Set up again whatever changed: the table may hold a new object for the field.
+        SetupColumns();
+        viewport()->update();
     }
-    m_model.InvalidateRow();
-    // Set up again whatever changed: the table may hold a new object for the field.
-    SetupColumns();
-    viewport()->update();
+    // The element views follow the data items once the table has its new state.
+    if (result.mappingsChanged)
+        m_frame.OnElementsChanged();
 }
 
 int CTableView::Print(QPrinter& printer)
