@@ -1,5 +1,7 @@
 #include "buildengine/XmlValidation.h"
 
+#include "buildengine/XdrStandIn.h"
+
 #include "core/DebugLog.h"
 #include "core/ResourceLoader.h"
 #include "core/XmlParse.h"
@@ -111,14 +113,31 @@ std::string SchemaLocationOf(xmlNode* root)
     return location;
 }
 
-bool NamesXdrSchema(xmlNode* root)
+constexpr std::string_view kXdrPrefix = "x-schema:";
+
+// The XDR schema a file names: a namespace "x-schema:" and the location,
+// declared on its root element.
+struct XdrReference {
+    bool named = false;    // such a namespace is declared on the root
+    std::string ns;        // the root element's own, when it is one
+    std::string location;
+};
+
+XdrReference XdrReferenceOf(xmlNode* root)
 {
+    XdrReference reference;
     for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
         const std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
-        if (href.rfind("x-schema:", 0) == 0)
-            return true;
+        if (href.rfind(kXdrPrefix, 0) == 0)
+            reference.named = true;
     }
-    return false;
+    const std::string own = root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
+    if (own.rfind(kXdrPrefix, 0) == 0) {
+        reference.named = true;
+        reference.ns = own;
+        reference.location = own.substr(kXdrPrefix.size());
+    }
+    return reference;
 }
 
 } // namespace
@@ -200,27 +219,54 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         return true;
     }
 
-    const std::string location = SchemaLocationOf(root);
+    auto unavailable = [&](const std::string& why) {
+        m_outcome = Outcome::Unavailable;
+        WriteDebugLog("XDR validation is not available (" + why + "): " + path + " counts as valid");
+        return false;
+    };
+
+    // An XDR schema is checked through an XSD that stands in for it; what
+    // the stand-in cannot say is left unchecked (and logged), never refused.
+    std::string location = SchemaLocationOf(root);
+    ResolvedResource where;
+    std::string schemaBytes, error;
+    bool standIn = false;
     if (location.empty()) {
-        if (NamesXdrSchema(root)) {
-            m_outcome = Outcome::Unavailable;
-            WriteDebugLog("XDR validation is not available: " + path + " counts as valid");
-            return false;
+        const XdrReference xdr = XdrReferenceOf(root);
+        if (!xdr.named) {
+            m_outcome = Outcome::Valid;
+            return true;
         }
-        m_outcome = Outcome::Valid;
-        return true;
+        if (xdr.ns.empty())
+            return unavailable("the root element is not in the schema's namespace");
+        location = xdr.location;
+        if (location.empty() || location.front() == '#')
+            return unavailable("a schema inside the file");
+        XdrStandIn xdrSchema;
+        bool loaded = false;
+        {
+            // The schema's own parse errors are told in the reason, not as
+            // errors of the checked file (whose lines the page lists).
+            FirstErrorCatcher schemaErrors;
+            loaded = LoadXdrStandIn(session, path, location, xdr.ns, xdrSchema, error);
+        }
+        if (!loaded)
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        LogXdrUnchecked(location, xdrSchema.unchecked);
+        schemaBytes = std::move(xdrSchema.xsd);
+        where.location = xdrSchema.location;
+        standIn = true;
+    } else if (!session.Load(path, location, where, schemaBytes, error)) {
+        return failWith("Cannot read the schema \"" + location + "\": " + error);
     }
 
     // The schema reader's own set reads the schema and every part it names
     // in this load, hands on each without its DOCTYPE, and refuses a schema
     // whose content models or attribute lists would unfold beyond its size
     // bounds before libxml2 starts unfolding them.
-    ResolvedResource where;
-    std::string schemaBytes, error;
     XsdSchemaSet set;
     set.SetLoadSession(&session);
-    if (!session.Load(path, location, where, schemaBytes, error) ||
-        !set.LoadText(schemaBytes, where.location, error))
+    if (!set.LoadText(schemaBytes, where.location, error))
         return failWith("Cannot read the schema \"" + location + "\": " + error);
     const auto mainBytes = set.GetResources().find(set.GetMainLocation());
     XmlDocOwner main = mainBytes == set.GetResources().end()
@@ -231,6 +277,9 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     XmlResourceGate gate(set.GetResources());
     std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(main.get()));
     std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
+    if (standIn && (!schema || catcher.Caught()))
+        return unavailable("the schema " + location + " says what no XML schema can: " +
+                           (catcher.Caught() ? catcher.Error().reason : std::string("unknown")));
     if (!schema)
         return failWith("Cannot parse the schema \"" + location + "\".");
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));
