@@ -255,6 +255,12 @@ private:
                                          : foreignAttributes
                                              ? "    <xs:anyAttribute namespace=\"##other\" processContents=\"skip\"/>\n"
                                              : "";
+        // Every element type named needs a declaration, however it is named.
+        ForEachOwn(type, [&](xmlNode* node) {
+            if (IsElement(node, "element"))
+                if (const std::string child = Attr(node, "type"); IsNCName(child))
+                    m_referenced.insert(child);
+        });
         const std::string head = "  <xs:element name=\"" + Escape(name) + "\">\n";
         const std::string tail = "  </xs:element>\n";
 
