@@ -37,6 +37,7 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
     }
     XdrConversion conversion = ConvertXdrToXsd(reader.GetDocument(), targetNamespace);
     out.xsd = std::move(conversion.xsd);
+    out.openXsd = ConvertXdrToXsd(reader.GetDocument(), targetNamespace, true).xsd;
     out.location = where.location;
     out.unchecked = std::move(conversion.unchecked);
     return true;

@@ -14,6 +14,7 @@ namespace tarnwick {
 
 struct XdrStandIn {
     std::string xsd;      // the schema text
+    std::string openXsd;  // the same with every element content model open
     std::string location; // where the XDR schema was read (the XSD's base)
     // What the stand-in checks more loosely than the XDR schema says.
     std::vector<std::string> unchecked;

@@ -74,6 +74,32 @@ struct ValidCtxtFree {
     void operator()(xmlValidCtxt* p) const { xmlFreeValidCtxt(p); }
 };
 
+// A schema set compiled by libxml2. The schema refers to the document it was
+// parsed from, so it goes first.
+struct CompiledSchema {
+    XmlDocOwner main;
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
+    std::unique_ptr<xmlSchema, SchemaFree> schema;
+};
+
+// libxml2 gets the set's documents and nothing else. No main document: false
+// with the reason; no schema: libxml2 refused it (its errors went to the
+// thread's error catcher).
+CompiledSchema CompileSchema(const XsdSchemaSet& set, std::string& error)
+{
+    CompiledSchema compiled;
+    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
+    compiled.main = mainBytes == set.GetResources().end() ? nullptr
+                                                          : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
+    if (!compiled.main)
+        return compiled;
+    XmlResourceGate gate(set.GetResources());
+    compiled.parser.reset(xmlSchemaNewDocParserCtxt(compiled.main.get()));
+    if (compiled.parser)
+        compiled.schema.reset(xmlSchemaParse(compiled.parser.get()));
+    return compiled;
+}
+
 std::string LineOf(std::string_view text, long wanted)
 {
     std::size_t start = 0;
@@ -228,9 +254,8 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     // An XDR schema is checked through an XSD that stands in for it; what
     // the stand-in cannot say is left unchecked (and logged), never refused.
     std::string location = SchemaLocationOf(root);
-    ResolvedResource where;
-    std::string schemaBytes, error;
-    bool standIn = false;
+    std::string error;
+    CompiledSchema compiled;
     if (location.empty()) {
         const XdrReference xdr = XdrReferenceOf(root);
         if (!xdr.named) {
@@ -242,46 +267,55 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         location = xdr.location;
         if (location.empty() || location.front() == '#')
             return unavailable("a schema inside the file");
-        XdrStandIn xdrSchema;
+        XdrStandIn standIn;
         bool loaded = false;
         {
             // The schema's own parse errors are told in the reason, not as
             // errors of the checked file (whose lines the page lists).
             FirstErrorCatcher schemaErrors;
-            loaded = LoadXdrStandIn(session, path, location, xdr.ns, xdrSchema, error);
+            loaded = LoadXdrStandIn(session, path, location, xdr.ns, standIn, error);
         }
         if (!loaded)
             return failWith("Cannot read the schema \"" + location + "\": " + error);
-        LogXdrUnchecked(location, xdrSchema.unchecked);
-        schemaBytes = std::move(xdrSchema.xsd);
-        where.location = xdrSchema.location;
-        standIn = true;
-    } else if (!session.Load(path, location, where, schemaBytes, error)) {
-        return failWith("Cannot read the schema \"" + location + "\": " + error);
+        LogXdrUnchecked(location, standIn.unchecked);
+        // Content models XSD refuses (not deterministic ones) are tried again
+        // as open ones; what libxml2 still refuses leaves the file unchecked.
+        std::string refused;
+        for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
+            XsdSchemaSet set;
+            set.SetLoadSession(&session);
+            if (!set.LoadText(*xsd, standIn.location, error))
+                return failWith("Cannot read the schema \"" + location + "\": " + error);
+            FirstErrorCatcher schemaErrors;
+            compiled = CompileSchema(set, error);
+            if (compiled.schema && !schemaErrors.Caught())
+                break;
+            refused = schemaErrors.Caught() ? schemaErrors.Error().reason : error;
+            compiled = {};
+            WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
+                          refused + ")" + (xsd == &standIn.xsd ? "; they are checked as open ones" : ""));
+        }
+        if (!compiled.schema)
+            return unavailable("the schema " + location + " says what no XML schema can: " + refused);
+    } else {
+        // The schema reader's own set reads the schema and every part it
+        // names in this load, hands on each without its DOCTYPE, and refuses
+        // a schema whose content models or attribute lists would unfold
+        // beyond its size bounds before libxml2 starts unfolding them.
+        ResolvedResource where;
+        std::string schemaBytes;
+        XsdSchemaSet set;
+        set.SetLoadSession(&session);
+        if (!session.Load(path, location, where, schemaBytes, error) ||
+            !set.LoadText(schemaBytes, where.location, error))
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        compiled = CompileSchema(set, error);
+        if (!compiled.main)
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        if (!compiled.schema)
+            return failWith("Cannot parse the schema \"" + location + "\".");
     }
-
-    // The schema reader's own set reads the schema and every part it names
-    // in this load, hands on each without its DOCTYPE, and refuses a schema
-    // whose content models or attribute lists would unfold beyond its size
-    // bounds before libxml2 starts unfolding them.
-    XsdSchemaSet set;
-    set.SetLoadSession(&session);
-    if (!set.LoadText(schemaBytes, where.location, error))
-        return failWith("Cannot read the schema \"" + location + "\": " + error);
-    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
-    XmlDocOwner main = mainBytes == set.GetResources().end()
-                           ? nullptr
-                           : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
-    if (!main)
-        return failWith("Cannot read the schema \"" + location + "\": " + error);
-    XmlResourceGate gate(set.GetResources());
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(main.get()));
-    std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
-    if (standIn && (!schema || catcher.Caught()))
-        return unavailable("the schema " + location + " says what no XML schema can: " +
-                           (catcher.Caught() ? catcher.Error().reason : std::string("unknown")));
-    if (!schema)
-        return failWith("Cannot parse the schema \"" + location + "\".");
+    const std::unique_ptr<xmlSchema, SchemaFree>& schema = compiled.schema;
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));
     if (!check)
         return failWith("Out of memory.");

@@ -143,7 +143,7 @@ std::string OccursText(const Occurs& occurs)
 
 class Converter {
 public:
-    explicit Converter(const std::string& targetNamespace) : m_namespace(targetNamespace) {}
+    Converter(const std::string& targetNamespace, bool allOpen) : m_namespace(targetNamespace), m_allOpen(allOpen) {}
 
     XdrConversion Run(xmlDoc* doc)
     {
@@ -245,9 +245,10 @@ private:
     {
         const std::string where = "element type " + Quoted(name);
         const std::string content = Attr(type, "content");
-        const bool closed = Attr(type, "model") == "closed";
         xmlNode* datatypeHolder = nullptr;
         const std::string datatype = Datatype(type, &datatypeHolder);
+        const bool closed = Attr(type, "model") == "closed" &&
+                            !(m_allOpen && content != "empty" && content != "textOnly" && datatype.empty());
 
         bool foreignAttributes = false;
         const std::string attributes = Attributes(type, where, foreignAttributes);
@@ -516,6 +517,7 @@ private:
     }
 
     std::string m_namespace;
+    bool m_allOpen = false;
     std::vector<xmlNode*> m_elementTypes;
     std::map<std::string, xmlNode*> m_globalAttributes;
     std::set<std::string> m_referenced;
@@ -527,11 +529,11 @@ private:
 
 } // namespace
 
-XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace)
+XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen)
 {
     if (xdr == nullptr)
         return {};
-    return Converter(targetNamespace).Run(xdr);
+    return Converter(targetNamespace, allOpen).Run(xdr);
 }
 
 } // namespace tarnwick

@@ -30,6 +30,8 @@ struct XdrConversion {
 // reader recognises them). The element types become global elements of the
 // target namespace, the namespace that documents naming the schema put their
 // elements in ("x-schema:" and the location).
-XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace);
+// With allOpen every element type with element content is taken as open,
+// for content models that XSD refuses (ones that are not deterministic).
+XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen = false);
 
 } // namespace tarnwick

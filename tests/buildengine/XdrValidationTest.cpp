@@ -187,11 +187,21 @@ TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
         {"an attribute type not declared",
          "<ElementType name='r' content='empty' model='closed'><attribute type='k'/></ElementType>", "<r k='1'/>",
          kValid, "attribute type \"k\" is not declared"},
-        // (a?, a) and (a | a) are not deterministic: no XML schema can hold them.
+        // (a*, a) is not deterministic: no XML schema can hold it. It is
+        // checked as an open model.
         {"a content model XSD refuses",
          "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
          "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
-         "<r><z/></r>", kUnavailable, "says what no XML schema can"},
+         "<r><a/>x<a/><a/></r>", kValid, "content models an XML schema cannot hold"},
+        {"the same, an undeclared element in it",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
+         "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
+         "<r><z/></r>", kInvalid, "content models an XML schema cannot hold"},
+        // A default that does not fit its type: the schema says nothing XSD can hold.
+        {"a default XSD refuses",
+         "<AttributeType name='k' dt:type='int' default='x'/>"
+         "<ElementType name='r' content='empty' model='closed'><attribute type='k'/></ElementType>",
+         "<r k='y'/>", kUnavailable, "says what no XML schema can"},
     };
     for (const Unchecked& c : cases) {
         SCOPED_TRACE(c.what);
