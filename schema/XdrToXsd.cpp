@@ -367,6 +367,13 @@ private:
         const bool many = order == "many";
         const std::string indent(static_cast<std::size_t>(4 + depth), ' ');
         std::string particles;
+        // In any order, an element named twice is the same choice (and XSD
+        // would refuse the choice as not deterministic).
+        std::set<std::string> inChoice;
+        auto add = [&](const std::string& particle) {
+            if (!many || inChoice.insert(particle).second)
+                particles += particle;
+        };
         for (xmlNode* child = node->children; child && !tooDeep; child = child->next) {
             if (IsElement(child, "element")) {
                 const std::string name = Attr(child, "type");
@@ -377,11 +384,10 @@ private:
                     own = {};
                 if (IsNCName(name)) {
                     m_referenced.insert(name);
-                    particles += indent + " <xs:element ref=\"" + Escape(Qualify(name)) + "\"" + OccursText(own) + "/>\n";
+                    add(indent + " <xs:element ref=\"" + Escape(Qualify(name)) + "\"" + OccursText(own) + "/>\n");
                 } else {
                     Note(where + ": element " + Quoted(name) + " of another schema is not checked");
-                    particles += indent + " <xs:any namespace=\"##other\" processContents=\"skip\"" + OccursText(own) +
-                                 "/>\n";
+                    add(indent + " <xs:any namespace=\"##other\" processContents=\"skip\"" + OccursText(own) + "/>\n");
                 }
             } else if (IsElement(child, "group")) {
                 Occurs own = ReadOccurs(Attr(child, "minOccurs"), Attr(child, "maxOccurs"));
@@ -389,7 +395,7 @@ private:
                     Note(where + ": the occurrences of a group are taken as any number");
                 if (many)
                     own = {};
-                particles += Group(child, OrderOf(child, "seq", where), own, depth + 1, where, tooDeep);
+                add(Group(child, OrderOf(child, "seq", where), own, depth + 1, where, tooDeep));
             }
         }
         if (particles.empty() || tooDeep)

@@ -88,7 +88,10 @@ TEST_F(XdrValidationTest, ClosedModelsAreCheckedAsTheSchemaSays)
     <AttributeType name="kind" dt:type="char"/>
     <attribute type="kind" required="yes"/>
   </ElementType>
-  <ElementType name="when" model="closed"><datatype dt:type="dateTime"/></ElementType>)"));
+  <ElementType name="when" model="closed"><datatype dt:type="dateTime"/></ElementType>
+  <ElementType name="bag" content="eltOnly" model="closed" order="many">
+    <element type="b"/><element type="remark" minOccurs="1"/><element type="b"/>
+  </ElementType>)"));
     const std::string good = "<customer>A &amp; B</customer><note>x<b>y</b>z<b/></note>"
                              "<line>1.50</line><line cur=\"USD\">2</line>";
     const std::vector<Case> cases = {
@@ -120,6 +123,9 @@ TEST_F(XdrValidationTest, ClosedModelsAreCheckedAsTheSchemaSays)
         {"local attribute type", "<orders><order no=\"1\"><customer/><line>1</line><pay kind=\"cash\"/></order>"
                                  "</orders>",
          kInvalid},
+        {"any order and number", "<bag><remark/><b/><b/><remark/></bag>", kValid},
+        {"none of them", "<bag/>", kValid},
+        {"another element in any order", "<bag><b/><customer/></bag>", kInvalid},
         {"undeclared element", "<orders><other/></orders>", kInvalid},
         {"undeclared root", "<other/>", kInvalid},
     };
@@ -131,6 +137,8 @@ TEST_F(XdrValidationTest, ClosedModelsAreCheckedAsTheSchemaSays)
             EXPECT_GT(validator.GetParseError().line, 0);
         }
     }
+    // Every model was held as declared.
+    EXPECT_EQ(Log().find("not checked"), std::string::npos) << Log();
 }
 
 TEST_F(XdrValidationTest, OpenModelsCheckDeclaredElementsAndAllowMore)
