@@ -80,6 +80,13 @@ struct CompiledSchema {
     XmlDocOwner main;
     std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
     std::unique_ptr<xmlSchema, SchemaFree> schema;
+
+    void Reset()
+    {
+        schema.reset();
+        parser.reset();
+        main.reset();
+    }
 };
 
 // libxml2 gets the set's documents and nothing else. No main document: false
@@ -291,7 +298,7 @@ bool CXmlValidator::ValidateFile(const std::string& path)
             if (compiled.schema && !schemaErrors.Caught())
                 break;
             refused = schemaErrors.Caught() ? schemaErrors.Error().reason : error;
-            compiled = {};
+            compiled.Reset();
             WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
                           refused + ")" + (xsd == &standIn.xsd ? "; they are checked as open ones" : ""));
         }

@@ -68,7 +68,7 @@ TEST_F(XdrValidationTest, ClosedModelsAreCheckedAsTheSchemaSays)
     Write("orders.xdr", Xdr(R"(
   <AttributeType name="no" dt:type="i4" required="yes"/>
   <AttributeType name="kind" dt:type="enumeration" dt:values="cash card"/>
-  <AttributeType name="cur" default="EUR"/>
+  <AttributeType name="cur" default="E&amp;&lt;&quot;R&#9;"/>
   <ElementType name="orders" content="eltOnly" model="closed">
     <element type="order" minOccurs="0" maxOccurs="*"/>
   </ElementType>
