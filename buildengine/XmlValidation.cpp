@@ -1,5 +1,7 @@
 #include "buildengine/XmlValidation.h"
 
+#include "buildengine/XdrStandIn.h"
+
 #include "core/DebugLog.h"
 #include "core/ResourceLoader.h"
 #include "core/XmlParse.h"
@@ -72,6 +74,39 @@ struct ValidCtxtFree {
     void operator()(xmlValidCtxt* p) const { xmlFreeValidCtxt(p); }
 };
 
+// A schema set compiled by libxml2. The schema refers to the document it was
+// parsed from, so it goes first.
+struct CompiledSchema {
+    XmlDocOwner main;
+    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
+    std::unique_ptr<xmlSchema, SchemaFree> schema;
+
+    void Reset()
+    {
+        schema.reset();
+        parser.reset();
+        main.reset();
+    }
+};
+
+// libxml2 gets the set's documents and nothing else. No main document: false
+// with the reason; no schema: libxml2 refused it (its errors went to the
+// thread's error catcher).
+CompiledSchema CompileSchema(const XsdSchemaSet& set, std::string& error)
+{
+    CompiledSchema compiled;
+    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
+    compiled.main = mainBytes == set.GetResources().end() ? nullptr
+                                                          : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
+    if (!compiled.main)
+        return compiled;
+    XmlResourceGate gate(set.GetResources());
+    compiled.parser.reset(xmlSchemaNewDocParserCtxt(compiled.main.get()));
+    if (compiled.parser)
+        compiled.schema.reset(xmlSchemaParse(compiled.parser.get()));
+    return compiled;
+}
+
 std::string LineOf(std::string_view text, long wanted)
 {
     std::size_t start = 0;
@@ -111,14 +146,31 @@ std::string SchemaLocationOf(xmlNode* root)
     return location;
 }
 
-bool NamesXdrSchema(xmlNode* root)
+constexpr std::string_view kXdrPrefix = "x-schema:";
+
+// The XDR schema a file names: a namespace "x-schema:" and the location,
+// declared on its root element.
+struct XdrReference {
+    bool named = false;    // such a namespace is declared on the root
+    std::string ns;        // the root element's own, when it is one
+    std::string location;
+};
+
+XdrReference XdrReferenceOf(xmlNode* root)
 {
+    XdrReference reference;
     for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
         const std::string href = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
-        if (href.rfind("x-schema:", 0) == 0)
-            return true;
+        if (href.rfind(kXdrPrefix, 0) == 0)
+            reference.named = true;
     }
-    return false;
+    const std::string own = root->ns && root->ns->href ? reinterpret_cast<const char*>(root->ns->href) : "";
+    if (own.rfind(kXdrPrefix, 0) == 0) {
+        reference.named = true;
+        reference.ns = own;
+        reference.location = own.substr(kXdrPrefix.size());
+    }
+    return reference;
 }
 
 } // namespace
@@ -200,39 +252,77 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         return true;
     }
 
-    const std::string location = SchemaLocationOf(root);
-    if (location.empty()) {
-        if (NamesXdrSchema(root)) {
-            m_outcome = Outcome::Unavailable;
-            WriteDebugLog("XDR validation is not available: " + path + " counts as valid");
-            return false;
-        }
-        m_outcome = Outcome::Valid;
-        return true;
-    }
+    auto unavailable = [&](const std::string& why) {
+        m_outcome = Outcome::Unavailable;
+        WriteDebugLog("XDR validation is not available (" + why + "): " + path + " counts as valid");
+        return false;
+    };
 
-    // The schema reader's own set reads the schema and every part it names
-    // in this load, hands on each without its DOCTYPE, and refuses a schema
-    // whose content models or attribute lists would unfold beyond its size
-    // bounds before libxml2 starts unfolding them.
-    ResolvedResource where;
-    std::string schemaBytes, error;
-    XsdSchemaSet set;
-    set.SetLoadSession(&session);
-    if (!session.Load(path, location, where, schemaBytes, error) ||
-        !set.LoadText(schemaBytes, where.location, error))
-        return failWith("Cannot read the schema \"" + location + "\": " + error);
-    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
-    XmlDocOwner main = mainBytes == set.GetResources().end()
-                           ? nullptr
-                           : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
-    if (!main)
-        return failWith("Cannot read the schema \"" + location + "\": " + error);
-    XmlResourceGate gate(set.GetResources());
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser(xmlSchemaNewDocParserCtxt(main.get()));
-    std::unique_ptr<xmlSchema, SchemaFree> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
-    if (!schema)
-        return failWith("Cannot parse the schema \"" + location + "\".");
+    // An XDR schema is checked through an XSD that stands in for it; what
+    // the stand-in cannot say is left unchecked (and logged), never refused.
+    std::string location = SchemaLocationOf(root);
+    std::string error;
+    CompiledSchema compiled;
+    if (location.empty()) {
+        const XdrReference xdr = XdrReferenceOf(root);
+        if (!xdr.named) {
+            m_outcome = Outcome::Valid;
+            return true;
+        }
+        if (xdr.ns.empty())
+            return unavailable("the root element is not in the schema's namespace");
+        location = xdr.location;
+        if (location.empty() || location.front() == '#')
+            return unavailable("a schema inside the file");
+        XdrStandIn standIn;
+        bool loaded = false;
+        {
+            // The schema's own parse errors are told in the reason, not as
+            // errors of the checked file (whose lines the page lists).
+            FirstErrorCatcher schemaErrors;
+            loaded = LoadXdrStandIn(session, path, location, xdr.ns, standIn, error);
+        }
+        if (!loaded)
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        LogXdrUnchecked(location, standIn.unchecked);
+        // Content models XSD refuses (not deterministic ones) are tried again
+        // as open ones; what libxml2 still refuses leaves the file unchecked.
+        std::string refused;
+        for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
+            XsdSchemaSet set;
+            set.SetLoadSession(&session);
+            if (!set.LoadText(*xsd, standIn.location, error))
+                return failWith("Cannot read the schema \"" + location + "\": " + error);
+            FirstErrorCatcher schemaErrors;
+            compiled = CompileSchema(set, error);
+            if (compiled.schema && !schemaErrors.Caught())
+                break;
+            refused = schemaErrors.Caught() ? schemaErrors.Error().reason : error;
+            compiled.Reset();
+            WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
+                          refused + ")" + (xsd == &standIn.xsd ? "; they are checked as open ones" : ""));
+        }
+        if (!compiled.schema)
+            return unavailable("the schema " + location + " says what no XML schema can: " + refused);
+    } else {
+        // The schema reader's own set reads the schema and every part it
+        // names in this load, hands on each without its DOCTYPE, and refuses
+        // a schema whose content models or attribute lists would unfold
+        // beyond its size bounds before libxml2 starts unfolding them.
+        ResolvedResource where;
+        std::string schemaBytes;
+        XsdSchemaSet set;
+        set.SetLoadSession(&session);
+        if (!session.Load(path, location, where, schemaBytes, error) ||
+            !set.LoadText(schemaBytes, where.location, error))
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        compiled = CompileSchema(set, error);
+        if (!compiled.main)
+            return failWith("Cannot read the schema \"" + location + "\": " + error);
+        if (!compiled.schema)
+            return failWith("Cannot parse the schema \"" + location + "\".");
+    }
+    const std::unique_ptr<xmlSchema, SchemaFree>& schema = compiled.schema;
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));
     if (!check)
         return failWith("Out of memory.");

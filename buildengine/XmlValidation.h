@@ -1,8 +1,9 @@
 #pragma once
 // Checks an exported XML file against what the file itself names: its
-// DOCTYPE's DTD, or the XML schema of its schema-location attributes
-// (libxml2 for both). An XDR schema cannot be checked here: such a file is
-// "validator unavailable". Also the HTML page that shows a failed check.
+// DOCTYPE's DTD, the XML schema of its schema-location attributes, or the XDR
+// schema of its root element's "x-schema:" namespace (libxml2 for all; an XDR
+// schema through an XSD that stands in for it). Also the HTML page that shows
+// a failed check.
 
 #include "core/ResourceLoader.h"
 
@@ -27,7 +28,8 @@ public:
 
     // True when the file is well-formed and valid against the DTD or schema
     // it names (a file naming none only has to be well-formed). False when it
-    // is not, and false when no validator serves its schema kind (XDR).
+    // is not, and false with the outcome Unavailable when its XDR schema
+    // cannot be put as an XML schema at all (the file counts as valid then).
     bool ValidateFile(const std::string& path);
     Outcome LastOutcome() const { return m_outcome; }
     // What one check may read of DTDs, schemas and their parts.

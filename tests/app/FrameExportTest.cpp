@@ -2,8 +2,8 @@
 // its worker and the work file: the overwrite question asked through the
 // real dialog 159 on the window's thread, answered Yes, Yes To All (asked
 // once for a series) and No; Cancel from the status bar during an export;
-// validation off with a schema loaded; and the analysis page after the
-// tables were built.
+// validation off with a schema loaded; validation against an XDR schema; and
+// the analysis page after the tables were built.
 
 #include "AppTestSupport.h"
 #include "tests/buildengine/XmlExportFixture.h"
@@ -235,6 +235,44 @@ TEST_F(FrameExportTest, ValidationOffWritesNoSchemaAttributes)
     ASSERT_NE(xml.find("<Invoices"), std::string::npos);
     EXPECT_EQ(xml.find("xsi:"), std::string::npos);
     EXPECT_EQ(xml.find("orders.xsd"), std::string::npos);
+}
+
+TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    auto schema = [](const char* numberType) {
+        return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+                           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                           "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
+               numberType +
+               "\"/>"
+               "<ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
+               "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
+               "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+               "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
+               "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+               "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
+               "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
+               "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
+               "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
+    };
+    doc->Output().validate = true;
+
+    doc->SetSchemaPath(dir.write("orders.xdr", schema("i4")).string());
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+    EXPECT_NE(ReadBytes(out + "/orders.XML").find("<Invoices xmlns=\"x-schema:"), std::string::npos);
+    EXPECT_TRUE(MessageIds().empty());
+
+    // Invoice numbers are no dates: the file fails, is deleted, and the window says so.
+    std::filesystem::remove_all(out);
+    doc->SetSchemaPath(dir.write("dates.xdr", schema("date")).string());
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
 }
 
 TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)

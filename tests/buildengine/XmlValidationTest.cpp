@@ -59,7 +59,7 @@ TEST_F(XmlValidationTest, OutcomeFollowsWhatTheFileNames)
         {"schema missing",
          "<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"no.xsd\"/>",
          CXmlValidator::Outcome::Invalid},
-        {"XDR schema", "<order xmlns=\"x-schema:order.xdr\"/>", CXmlValidator::Outcome::Unavailable},
+        {"XDR schema missing", "<order xmlns=\"x-schema:order.xdr\"/>", CXmlValidator::Outcome::Invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -354,6 +354,39 @@ TEST_F(BrowseViewTest, AllFilesValidShowTheFirst)
     EXPECT_TRUE(WorkPages().empty());
 }
 
+TEST_F(BrowseViewTest, AFileFailingItsXdrSchemaShowsItsErrorPage)
+{
+    dir.write("export/order.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+                                  "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                                  "<ElementType name=\"order\" content=\"eltOnly\" model=\"closed\">"
+                                  "<element type=\"item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+                                  "<ElementType name=\"item\" dt:type=\"int\"/></Schema>");
+    auto order = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
+               "<order xmlns=\"x-schema:order.xdr\">\r\n" + body + "</order>\r\n";
+    };
+    const std::string a = WriteXml("A.XML", order("  <item>1</item>\r\n"));
+    const std::string b = WriteXml("B.XML", order("  <item>1</item>\r\n  <item>two</item>\r\n"));
+    host.options.validate = true;
+    view->Refresh();
+    BuildDone({a, b});
+    // The first file passes; the view stops at the second, which fails.
+    const std::string page = view->ErrorPagePath();
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(std::string(host.series.GetCurrent()), b);
+    ASSERT_TRUE(ShowsFile(page));
+    EXPECT_EQ(Title(), "Validation Error");
+    const std::string html = testsupport::readFile(page);
+    EXPECT_NE(html.find("'two' is not a valid value of the atomic type 'xs:integer'"), std::string::npos) << html;
+    EXPECT_NE(html.find("Error on line 4, position"), std::string::npos) << html;
+    EXPECT_NE(html.find("<span class=\"highlight\">000004:   &lt;item&gt;two&lt;/item&gt;</span>"), std::string::npos)
+        << html;
+
+    view->Move(CBrowseView::SeriesStep::Previous);
+    view->OnUpdate();
+    ASSERT_TRUE(ShowsFile(a));
+}
+
 TEST_F(BrowseViewTest, TheSeriesStepsAndThePositionIsTheCursors)
 {
     const std::string a = WriteXml("A.XML", "<order n=\"1\"/>");

@@ -1,0 +1,55 @@
+#include "buildengine/XdrStandIn.h"
+
+#include "core/DebugLog.h"
+#include "core/XmlParse.h"
+#include "schema/Dtd.h"
+#include "schema/XdrSchema.h"
+#include "schema/XdrToXsd.h"
+
+namespace tarnwick {
+
+namespace {
+
+// A hostile schema may hold a great many of them; the log names the first.
+constexpr std::size_t kLoggedNotes = 20;
+
+} // namespace
+
+bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPath, const std::string& schemaLocation,
+                    const std::string& targetNamespace, XdrStandIn& out, std::string& error)
+{
+    ResolvedResource where;
+    std::string bytes;
+    if (!session.Load(documentPath, schemaLocation, where, bytes, error))
+        return false;
+    // Parsed once for the parser's own message, then by the reader.
+    if (!ReadXmlBytes(bytes, where.location, &error))
+        return false;
+    CDTD model;
+    CXdrSchema reader(&model);
+    if (!reader.ReadText(bytes, where.location)) {
+        error = "the XDR schema declares an element type or an attribute twice";
+        return false;
+    }
+    if (!reader.SchemaFound()) {
+        error = "it holds no XDR \"Schema\" element";
+        return false;
+    }
+    XdrConversion conversion = ConvertXdrToXsd(reader.GetDocument(), targetNamespace);
+    out.xsd = std::move(conversion.xsd);
+    out.openXsd = ConvertXdrToXsd(reader.GetDocument(), targetNamespace, true).xsd;
+    out.location = where.location;
+    out.unchecked = std::move(conversion.unchecked);
+    return true;
+}
+
+void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked)
+{
+    for (std::size_t i = 0; i < unchecked.size() && i < kLoggedNotes; ++i)
+        WriteDebugLog("XDR schema " + schemaLocation + ": not checked: " + unchecked[i]);
+    if (unchecked.size() > kLoggedNotes)
+        WriteDebugLog("XDR schema " + schemaLocation + ": " + std::to_string(unchecked.size() - kLoggedNotes) +
+                      " more constructs not checked");
+}
+
+} // namespace tarnwick

@@ -1,0 +1,166 @@
+// Export XML with validation against an XDR schema: the schemas the XDR
+// reader is tested with, each with an export that matches it (written and
+// kept) and one that does not (refused, the file deleted, the message shown).
+
+#include "XmlExportFixture.h"
+
+using namespace tarnwick;
+
+namespace {
+
+std::string Xdr(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
+           body + "\n</Schema>\n";
+}
+
+// Element types with an ID attribute, choice, sequence, text-only, empty and
+// mixed content, and element types named but not declared.
+const char* const kDeclarations = R"(
+  <AttributeType name="id" dt:type="id" required="yes"/>
+  <ElementType name="a" content="eltOnly" order="one">
+    <attribute type="id"/>
+    <element type="b"/>
+    <group order="seq"><element type="c" minOccurs="0" maxOccurs="*"/></group>
+  </ElementType>
+  <ElementType name="s" content="eltOnly">
+    <element type="o" minOccurs="0" maxOccurs="1"/>
+    <element type="p" minOccurs="0"/>
+    <element type="q" minOccurs="1" maxOccurs="*"/>
+  </ElementType>
+  <ElementType name="t" content="textOnly"/>
+  <ElementType name="e" content="empty"/>
+  <ElementType name="m"><element type="b"/><element type="t"/></ElementType>
+  <element type="outside"/>)";
+
+// An order tree: recursion through "line", a choice in "pay".
+const char* const kOrders = R"(
+  <AttributeType name="no"/>
+  <ElementType name="order" content="eltOnly">
+    <attribute type="no"/>
+    <element type="customer"/>
+    <element type="line" minOccurs="1" maxOccurs="*"/>
+    <element type="note" minOccurs="0" maxOccurs="1"/>
+    <element type="pay"/>
+  </ElementType>
+  <ElementType name="customer" content="textOnly"/>
+  <ElementType name="line" content="eltOnly"><element type="order" minOccurs="0" maxOccurs="*"/></ElementType>
+  <ElementType name="note" content="textOnly"/>
+  <ElementType name="pay" content="eltOnly" order="one"><element type="cash"/><element type="card"/></ElementType>
+  <ElementType name="cash" content="empty"/>
+  <ElementType name="card" content="textOnly"/>)";
+
+class XdrExportValidationTest : public XmlExportFixture {
+protected:
+    static CDatum FixedText(const std::string& name, const std::string& value)
+    {
+        CDatum datum(name, kDatumText);
+        datum.SetStaticValue(value);
+        return datum;
+    }
+
+    CElementTreeItem* Add(CElementTree& tree, const std::string& name, CElementTreeItem* parent,
+                          std::initializer_list<CDatum> datums, int trigger = kTriggerOnce, int level = -1)
+    {
+        CElementNode node(name);
+        for (const CDatum& datum : datums)
+            node.AddDatum(datum);
+        node.SetTrigger(trigger, level);
+        CElementTreeItem* item = tree.InsertElement(node, parent);
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    }
+
+    // Exports the tree with validation against the schema; true when the
+    // export succeeded.
+    bool ExportChecked(CElementTree& source, const std::string& schema)
+    {
+        mark = messages->boxes().size();
+        auto tree = std::make_shared<CVirtualTree>(true);
+        EXPECT_TRUE(CopyElementTree(source, *tree));
+        CXMLContext context = Context(tree);
+        context.SetSchema(schema, true);
+        return Export(context);
+    }
+
+    void ExpectKept()
+    {
+        EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_TRUE(MessageIds().empty());
+    }
+    void ExpectRefused()
+    {
+        EXPECT_TRUE(OutputFiles().empty());
+        EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+    }
+};
+
+TEST_F(XdrExportValidationTest, DeclarationsSchema)
+{
+    InvoiceReport();
+    const std::string schema = dir.write("decl.xdr", Xdr(kDeclarations)).string();
+    // a > m (each invoice) > t, b (each item); the ID is fixed or the invoice number.
+    auto build = [&](CElementTree& tree, const CDatum& id) {
+        CElementTreeItem* root = Add(tree, "a", nullptr, {id});
+        CElementTreeItem* invoice = Add(tree, "m", root, {}, kTriggerPerTemplate, 1);
+        Add(tree, "t", invoice, {TextDatum("t", 1, "Customer")});
+        Add(tree, "b", invoice, {AttrDatum("qty", 2, "Qty"), TextDatum("b", 2, "Item")}, kTriggerPerTemplate, 2);
+    };
+
+    CElementTree valid;
+    build(valid, FixedAttrDatum("id", "invoices"));
+    ASSERT_TRUE(ExportChecked(valid, schema)) << Log();
+    ExpectKept();
+    const std::string text = ReadBytes(out + "/orders.XML");
+    EXPECT_NE(text.find("<a xmlns=\"x-schema:" + schema + "\" id=\"invoices\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<t>Gamma</t>"), std::string::npos) << text;
+    // What the stand-in checks more loosely is named in the log.
+    EXPECT_NE(Log().find("\"b\" is named but not declared"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("open content model"), std::string::npos) << Log();
+
+    // An invoice number is no XML name, so no ID.
+    std::filesystem::remove_all(out);
+    CElementTree invalid;
+    build(invalid, AttrDatum("id", 1, "InvNo"));
+    EXPECT_FALSE(ExportChecked(invalid, schema));
+    ExpectRefused();
+    EXPECT_NE(Log().find("'1001' is not a valid value of the atomic type 'xs:ID'"), std::string::npos) << Log();
+}
+
+TEST_F(XdrExportValidationTest, OrdersSchema)
+{
+    InvoiceReport();
+    const std::string schema = dir.write("orders.xdr", Xdr(kOrders)).string();
+    // order > customer, line > order (each invoice) > customer, line (each item); pay > card or
+    // the given payment element.
+    auto build = [&](CElementTree& tree, const std::string& payment) {
+        CElementTreeItem* root = Add(tree, "order", nullptr, {FixedAttrDatum("no", "all")});
+        Add(tree, "customer", root, {FixedText("customer", "everyone")});
+        CElementTreeItem* line = Add(tree, "line", root, {});
+        CElementTreeItem* order = Add(tree, "order", line, {AttrDatum("no", 1, "InvNo")}, kTriggerPerTemplate, 1);
+        Add(tree, "customer", order, {TextDatum("customer", 1, "Customer")});
+        Add(tree, "line", order, {AttrDatum("item", 2, "Item")}, kTriggerPerTemplate, 2);
+        CElementTreeItem* pay = Add(tree, "pay", root, {});
+        Add(tree, payment, pay, {FixedText(payment, "visa")});
+    };
+
+    CElementTree valid;
+    build(valid, "card");
+    ASSERT_TRUE(ExportChecked(valid, schema)) << Log();
+    ExpectKept();
+    const std::string text = ReadBytes(out + "/orders.XML");
+    EXPECT_NE(text.find("<order no=\"1002\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<card>visa</card>"), std::string::npos) << text;
+
+    // "cheque" is no element type of the schema.
+    std::filesystem::remove_all(out);
+    CElementTree invalid;
+    build(invalid, "cheque");
+    EXPECT_FALSE(ExportChecked(invalid, schema));
+    ExpectRefused();
+    EXPECT_NE(Log().find("cheque': No matching global element declaration"), std::string::npos) << Log();
+}
+
+} // namespace

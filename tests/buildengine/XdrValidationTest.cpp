@@ -1,0 +1,324 @@
+// Checking a file against the XDR schema its root element names: content
+// models, occurrences, content kinds, attribute types and datatypes are
+// checked; what an XML schema cannot say is let through and logged, never
+// refused; hostile schemas end quickly with a message.
+
+#include "buildengine/XmlValidation.h"
+
+#include "core/SettingsKeys.h"
+#include "support/HostileXsd.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string Xdr(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
+           body + "\n</Schema>\n";
+}
+
+// The document with the schema's namespace on its root element, as the
+// export writes it.
+std::string Naming(const std::string& schema, const std::string& content)
+{
+    const auto close = content.find_first_of("/>", content.find('<') + 1);
+    return content.substr(0, close) + " xmlns=\"x-schema:" + schema + "\"" + content.substr(close);
+}
+
+class XdrValidationTest : public testing::Test {
+protected:
+    void SetUp() override { settings::writePath(keys::kSettings, keys::kDebuggingLog, dir.file("debug.log").string()); }
+    void TearDown() override { settings::remove(keys::kSettings, keys::kDebuggingLog); }
+
+    std::string Write(const std::string& name, const std::string& text) { return dir.write(name, text).string(); }
+    std::string Log() const { return testsupport::readFile(dir.file("debug.log").string()); }
+
+    CXmlValidator::Outcome Check(const std::string& schema, const std::string& content)
+    {
+        validator = CXmlValidator();
+        validator.ValidateFile(Write("out.xml", Naming(schema, content)));
+        return validator.LastOutcome();
+    }
+
+    testsupport::TempDir dir;
+    CXmlValidator validator;
+};
+
+constexpr auto kValid = CXmlValidator::Outcome::Valid;
+constexpr auto kInvalid = CXmlValidator::Outcome::Invalid;
+constexpr auto kUnavailable = CXmlValidator::Outcome::Unavailable;
+
+struct Case {
+    const char* what;
+    std::string content;
+    CXmlValidator::Outcome outcome;
+};
+
+} // namespace
+
+TEST_F(XdrValidationTest, ClosedModelsAreCheckedAsTheSchemaSays)
+{
+    Write("orders.xdr", Xdr(R"(
+  <AttributeType name="no" dt:type="i4" required="yes"/>
+  <AttributeType name="kind" dt:type="enumeration" dt:values="cash card"/>
+  <AttributeType name="cur" default="E&amp;&lt;&quot;R&#9;"/>
+  <ElementType name="orders" content="eltOnly" model="closed">
+    <element type="order" minOccurs="0" maxOccurs="*"/>
+  </ElementType>
+  <ElementType name="order" content="eltOnly" model="closed">
+    <attribute type="no"/>
+    <element type="customer"/>
+    <group order="one" minOccurs="0" maxOccurs="1"><element type="note"/><element type="remark"/></group>
+    <element type="line" maxOccurs="*"/>
+    <element type="pay" minOccurs="0" maxOccurs="1"/>
+  </ElementType>
+  <ElementType name="customer" content="textOnly" model="closed"/>
+  <ElementType name="note" content="mixed" model="closed"><element type="b"/></ElementType>
+  <ElementType name="b" content="textOnly" model="closed"/>
+  <ElementType name="remark" content="empty" model="closed"/>
+  <ElementType name="line" dt:type="fixed.14.4" model="closed"><attribute type="cur"/></ElementType>
+  <ElementType name="pay" content="empty" model="closed">
+    <AttributeType name="kind" dt:type="char"/>
+    <attribute type="kind" required="yes"/>
+  </ElementType>
+  <ElementType name="when" model="closed"><datatype dt:type="dateTime"/></ElementType>
+  <ElementType name="bag" content="eltOnly" model="closed" order="many">
+    <element type="b"/><element type="remark" minOccurs="1"/><element type="b"/>
+  </ElementType>)"));
+    const std::string good = "<customer>A &amp; B</customer><note>x<b>y</b>z<b/></note>"
+                             "<line>1.50</line><line cur=\"USD\">2</line>";
+    const std::vector<Case> cases = {
+        {"a full order", "<orders><order no=\"1\">" + good + "<pay kind=\"c\"/></order></orders>", kValid},
+        {"no orders", "<orders/>", kValid},
+        {"the other choice", "<orders><order no=\"-7\"><customer/><remark/><line>0</line></order></orders>", kValid},
+        {"any element type as root", "<when>2024-02-29</when>", kValid},
+        {"a date and time", "<when>2024-02-29T10:11:12</when>", kValid},
+        {"not a date", "<when>tomorrow</when>", kInvalid},
+        {"required attribute missing", "<orders><order>" + good + "</order></orders>", kInvalid},
+        {"attribute not an i4", "<orders><order no=\"x\">" + good + "</order></orders>", kInvalid},
+        {"attribute not declared", "<orders><order no=\"1\" extra=\"y\">" + good + "</order></orders>", kInvalid},
+        {"sequence out of order", "<orders><order no=\"1\"><line>1</line><customer/></order></orders>", kInvalid},
+        {"both of a choice", "<orders><order no=\"1\"><customer/><note/><remark/><line>1</line></order></orders>",
+         kInvalid},
+        {"one or more missing", "<orders><order no=\"1\"><customer/></order></orders>", kInvalid},
+        {"zero or one twice", "<orders><order no=\"1\">" + good + "<pay kind=\"c\"/><pay kind=\"c\"/></order></orders>",
+         kInvalid},
+        {"text in an empty element", "<orders><order no=\"1\"><customer/><remark>x</remark><line>1</line></order>"
+                                     "</orders>",
+         kInvalid},
+        {"element in a text-only element", "<orders><order no=\"1\"><customer><b/></customer><line>1</line></order>"
+                                           "</orders>",
+         kInvalid},
+        {"element not named by a mixed one", "<orders><order no=\"1\"><customer/><note><customer/></note>"
+                                             "<line>1</line></order></orders>",
+         kInvalid},
+        {"too many decimals", "<orders><order no=\"1\"><customer/><line>1.23456</line></order></orders>", kInvalid},
+        {"local attribute type", "<orders><order no=\"1\"><customer/><line>1</line><pay kind=\"cash\"/></order>"
+                                 "</orders>",
+         kInvalid},
+        {"any order and number", "<bag><remark/><b/><b/><remark/></bag>", kValid},
+        {"none of them", "<bag/>", kValid},
+        {"another element in any order", "<bag><b/><customer/></bag>", kInvalid},
+        {"undeclared element", "<orders><other/></orders>", kInvalid},
+        {"undeclared root", "<other/>", kInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Check("orders.xdr", c.content), c.outcome) << validator.GetParseError().reason;
+        if (c.outcome == kInvalid) {
+            EXPECT_NE(validator.GetParseError().errorCode, 0);
+            EXPECT_GT(validator.GetParseError().line, 0);
+        }
+    }
+    // Every model was held as declared.
+    EXPECT_EQ(Log().find("not checked"), std::string::npos) << Log();
+}
+
+TEST_F(XdrValidationTest, OpenModelsCheckDeclaredElementsAndAllowMore)
+{
+    // No model attribute: open, the default.
+    Write("open.xdr", Xdr(R"(
+  <AttributeType name="kind" dt:type="enumeration" dt:values="a b"/>
+  <ElementType name="o" content="eltOnly">
+    <attribute type="kind"/>
+    <element type="a"/><element type="b"/>
+  </ElementType>
+  <ElementType name="a" content="textOnly" dt:type="int"/>
+  <ElementType name="b" content="textOnly"/>)"));
+    const std::vector<Case> cases = {
+        {"in order", "<o kind=\"a\"><a>1</a><b>x</b></o>", kValid},
+        {"out of order, repeated, with text", "<o>t<b/><a>2</a><a>3</a></o>", kValid},
+        {"elements and attributes of other schemas", "<o xmlns:p=\"urn:p\" p:x=\"1\" y=\"2\"><p:c/><a>1</a></o>",
+         kValid},
+        {"a declared child checked by its type", "<o><a>x</a></o>", kInvalid},
+        {"a declared attribute checked by its type", "<o kind=\"c\"/>", kInvalid},
+        {"an undeclared element of the schema", "<o><z/></o>", kInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Check("open.xdr", c.content), c.outcome) << validator.GetParseError().reason;
+    }
+    EXPECT_NE(Log().find("open content model"), std::string::npos) << Log();
+}
+
+TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
+{
+    struct Unchecked {
+        const char* what;
+        std::string schema;
+        std::string content;
+        CXmlValidator::Outcome outcome;
+        const char* logged;
+    };
+    const std::vector<Unchecked> cases = {
+        {"an unknown datatype", "<ElementType name='r' dt:type='money' model='closed'/>", "<r>12 EUR</r>", kValid,
+         "datatype \"money\" is not known"},
+        {"occurrences XDR does not know",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='2'/></ElementType>"
+         "<ElementType name='a' content='empty' model='closed'/>",
+         "<r/>", kValid, "occurrences of \"a\" are taken as any number"},
+        {"an element type of another schema",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='o:x'/></ElementType>",
+         "<r><x xmlns='urn:o'>1</x></r>", kValid, "element \"o:x\" of another schema"},
+        {"an element type named but not declared",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='a'/></ElementType>",
+         "<r><a k='1'>x<q/></a></r>", kValid, "\"a\" is named but not declared"},
+        {"extends", "<ElementType name='r' content='empty' model='closed'><extends type='base'/></ElementType>",
+         "<r>x</r>", kValid, "\"extends\" is not checked"},
+        {"an attribute type not declared",
+         "<ElementType name='r' content='empty' model='closed'><attribute type='k'/></ElementType>", "<r k='1'/>",
+         kValid, "attribute type \"k\" is not declared"},
+        // (a*, a) is not deterministic: no XML schema can hold it. It is
+        // checked as an open model.
+        {"a content model XSD refuses",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
+         "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
+         "<r><a/>x<a/><a/></r>", kValid, "content models an XML schema cannot hold"},
+        {"the same, an undeclared element in it",
+         "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
+         "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
+         "<r><z/></r>", kInvalid, "content models an XML schema cannot hold"},
+        // A default that does not fit its type: the schema says nothing XSD can hold.
+        {"a default XSD refuses",
+         "<AttributeType name='k' dt:type='int' default='x'/>"
+         "<ElementType name='r' content='empty' model='closed'><attribute type='k'/></ElementType>",
+         "<r k='y'/>", kUnavailable, "says what no XML schema can"},
+    };
+    for (const Unchecked& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("u.xdr", Xdr(c.schema));
+        EXPECT_EQ(Check("u.xdr", c.content), c.outcome) << validator.GetParseError().reason;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    }
+}
+
+TEST_F(XdrValidationTest, SchemaThatCannotBeReadFailsWithItsReason)
+{
+    Write("dup.xdr", Xdr("<ElementType name='r'/><ElementType name='r'/>"));
+    Write("other.xdr", "<NotASchema/>");
+    Write("broken.xdr", "<Schema><ElementType name='r'>");
+    struct Failing {
+        const char* what;
+        std::string document;
+        const char* reason;
+    };
+    const std::vector<Failing> cases = {
+        {"missing", Naming("none.xdr", "<r/>"), "none.xdr"},
+        {"declared twice", Naming("dup.xdr", "<r/>"), "twice"},
+        {"no Schema element", Naming("other.xdr", "<r/>"), "no XDR \"Schema\" element"},
+        {"not well-formed", Naming("broken.xdr", "<r/>"), "broken.xdr"},
+        // The file names itself: it holds no schema.
+        {"the file itself", Naming("out.xml", "<r/>"), "no XDR \"Schema\" element"},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(validator.ValidateFile(Write("out.xml", c.document)));
+        EXPECT_EQ(validator.LastOutcome(), kInvalid);
+        EXPECT_NE(validator.GetParseError().reason.find(c.reason), std::string::npos)
+            << validator.GetParseError().reason;
+    }
+
+    // Named only through a prefix, or inside the file: not checked, logged.
+    for (const std::string& document : {std::string("<r xmlns:s='x-schema:dup.xdr'/>"),
+                                        std::string("<r xmlns='x-schema:#inline'/>")}) {
+        SCOPED_TRACE(document);
+        EXPECT_FALSE(validator.ValidateFile(Write("out.xml", document)));
+        EXPECT_EQ(validator.LastOutcome(), kUnavailable);
+    }
+    EXPECT_NE(Log().find("not in the schema's namespace"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("a schema inside the file"), std::string::npos) << Log();
+}
+
+TEST_F(XdrValidationTest, SchemaOverHttpIsReadThroughTheLoader)
+{
+    testsupport::LocalHttpServer server({});
+    server.set("/s.xdr", {"200 OK", Xdr("<ElementType name='r' dt:type='i4'/>")});
+    EXPECT_EQ(Check(server.url("/s.xdr"), "<r>5</r>"), kValid) << validator.GetParseError().reason;
+    EXPECT_EQ(Check(server.url("/s.xdr"), "<r>five</r>"), kInvalid);
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"/s.xdr", "/s.xdr"}));
+}
+
+TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
+{
+    using testsupport::expectBounded;
+    // One element type names 3000 others in any order: its content model's
+    // transition table grows with the square of the names.
+    std::string wide = "<ElementType name='e' content='eltOnly' model='closed' order='many'>";
+    for (int i = 0; i < 3000; ++i)
+        wide += "<element type='e" + std::to_string(i) + "'/>";
+    wide += "</ElementType>";
+    for (int i = 0; i < 3000; ++i)
+        wide += "<ElementType name='e" + std::to_string(i) + "' content='empty' model='closed'/>";
+    std::string deep = "<ElementType name='r' content='eltOnly' model='closed'>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<group>";
+    deep += "<element type='r'/>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</group>";
+    deep += "</ElementType>";
+    struct Hostile {
+        const char* what;
+        std::string schema;
+        const char* reason;
+    };
+    const std::vector<Hostile> cases = {
+        {"wide", Xdr(wide), "too large to check"},
+        {"deep", Xdr(deep), "deep.xdr"},
+        {"huge", Xdr("<!--" + std::string(300000, 'x') + "-->"), "bytes"},
+    };
+    LoadBudget budget;
+    budget.maxTotalBytes = 200000;
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what) + ".xdr";
+        Write(name, c.schema);
+        expectBounded(c.what, [&] {
+            validator = CXmlValidator();
+            if (std::string(c.what) == "huge")
+                validator.SetLoadBudget(budget);
+            EXPECT_FALSE(validator.ValidateFile(Write("out.xml", Naming(name, "<e/>"))));
+        });
+        EXPECT_EQ(validator.LastOutcome(), kInvalid);
+        EXPECT_NE(validator.GetParseError().reason.find(c.reason), std::string::npos)
+            << validator.GetParseError().reason.substr(0, 300);
+    }
+
+    // Element types that contain one another validate a deep document.
+    Write("cyclic.xdr", Xdr("<ElementType name='a' content='eltOnly' model='closed'><element type='b' minOccurs='0'/>"
+                            "</ElementType><ElementType name='b' content='eltOnly' model='closed'>"
+                            "<element type='a'/></ElementType>"));
+    std::string nested;
+    for (int i = 0; i < 100; ++i)
+        nested += "<a><b>";
+    nested += "<a/>";
+    for (int i = 0; i < 100; ++i)
+        nested += "</b></a>";
+    expectBounded("cyclic", [&] { EXPECT_EQ(Check("cyclic.xdr", nested), kValid) << validator.GetParseError().reason; });
+}
