@@ -1,6 +1,7 @@
 #include "app/ElementPrompts.h"
 
 #include "app/DialogPrompts.h"
+#include "app/ProgressDlg.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
@@ -12,7 +13,10 @@
 #include "outputui/TemplatePickerDlg.h"
 #include "schema/XsdGenerator.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
+
+#include <memory>
 
 namespace tarnwick {
 
@@ -21,6 +25,10 @@ namespace {
 constexpr unsigned kXsdFilter = 470;
 constexpr unsigned kGenerateSchemaTitle = 32889;
 constexpr char kGeneratingSchema[] = "Generating schema";
+// The clock is read every so many elements, and events are pumped at most
+// this often: a large tree spends its time writing, not redrawing.
+constexpr int kElementsPerClockRead = 32;
+constexpr qint64 kPumpIntervalMs = 40;
 
 } // namespace
 
@@ -33,7 +41,8 @@ std::optional<CElementNode> CElementDialogPrompts::EditElement(const CElementNod
     const CElementTreeCtrl* tree = frame.ElementTreeCtrl();
     const CElementTreeItem* commandItem = item ? item : tree ? tree->CommandItem() : nullptr;
     CElementPropertiesSheet sheet(m_parent, kElementGeneralPage, node, ElementSheetContextOf(frame, commandItem));
-    if (sheet.exec() != QDialog::Accepted)
+    // OK with nothing changed is a Cancel: the profile and the preview stay as they are.
+    if (sheet.exec() != QDialog::Accepted || !sheet.IsChanged())
         return std::nullopt;
     return sheet.GetWorkingNode();
 }
@@ -87,9 +96,38 @@ std::string CElementDialogPrompts::AskGenerateSchemaPath(const std::string& fold
 
 bool CElementDialogPrompts::GenerateSchema(IOutputFrame& frame, const std::string& path)
 {
+    // The work runs on the window's thread. Once it takes a while, a progress
+    // window with Cancel shows; while it lives the main window is disabled, so
+    // the events pumped for it cannot change the tree being written.
+    std::unique_ptr<CProgressDlg> window;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastPump = 0;
+    int range = 0;
+    int sinceClockRead = 0;
     CXsdProgress progress;
-    progress.begin = [&frame](int range, const std::string&) { frame.BeginProgress(range, kGeneratingSchema); };
-    progress.position = [&frame](int position) { frame.SetProgressPos(position); };
+    progress.begin = [&](int total, const std::string&) {
+        range = total;
+        frame.BeginProgress(total, kGeneratingSchema);
+    };
+    progress.position = [&](int position) {
+        frame.SetProgressPos(position);
+        if (++sinceClockRead < kElementsPerClockRead && window)
+            return;
+        sinceClockRead = 0;
+        const qint64 now = clock.elapsed();
+        if (!window) {
+            if (now < m_progressDelay.count())
+                return;
+            window = std::make_unique<CProgressDlg>("CDCalcProgress", m_parent);
+            window->Start(range, kGeneratingSchema, false, false);
+        } else if (now - lastPump < kPumpIntervalMs) {
+            return;
+        }
+        lastPump = now;
+        window->SetProgress(position); // pumps the pending events, Cancel's click among them
+    };
+    progress.cancelled = [&window] { return window && window->IsCancelled(); };
     progress.end = [&frame] { frame.EndProgress(); };
     return tarnwick::GenerateSchema(frame.ElementTree(), &frame.Fields(), path, progress);
 }

@@ -8,6 +8,7 @@
 
 #include "schema/ElementNode.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ public:
 
     // The element properties sheet on a copy of node (null: a new element)
     // with the element's tree item (null for a new element); the working
-    // copy after OK, nothing after Cancel.
+    // copy after OK, nothing after Cancel or after OK with nothing changed.
     virtual bool CanEditElements() const = 0;
     virtual std::optional<CElementNode> EditElement(const CElementNode* node, const CElementTreeItem* item,
                                                     IOutputFrame& frame) = 0;
@@ -68,8 +69,13 @@ public:
     std::string AskGenerateSchemaPath(const std::string& folder) override;
     bool GenerateSchema(IOutputFrame& frame, const std::string& path) override;
 
+    // How long Generate Schema runs before its progress window (with Cancel)
+    // shows; a short run shows none.
+    void SetProgressWindowDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
+
 private:
     QWidget* m_parent;
+    std::chrono::milliseconds m_progressDelay{300};
 };
 
 } // namespace tarnwick

@@ -170,11 +170,13 @@ void CollectAnalysis(const CElementTreeItem& item, const std::string& path, cons
         std::string name = datum->GetName();
         if (datum->IsAttribute())
             attributes.MakeUnique(name, true);
+        // Element text goes by its element's path, an attribute by its own.
+        const std::string itemPath = datum->IsAttribute() ? path + "/" + name : path;
         if (datum->IsFixed()) {
             if (datum->GetStaticValue().empty()) {
-                std::string text = path;
+                std::string text = itemPath;
                 if (datum->IsAttribute())
-                    text += "/" + name + " " + LoadResString(kTextAttribute);
+                    text += " " + LoadResString(kTextAttribute);
                 lists.emptyFixedValues.push_back({path, text});
             }
             continue;
@@ -182,7 +184,7 @@ void CollectAnalysis(const CElementTreeItem& item, const std::string& path, cons
         const std::string& field = datum->GetFieldName();
         AddOnce(lists.usedFields, field);
         if (!fields || !fields->FindField(field))
-            lists.badItems.push_back(path + " " + FormatResString(kTextUnknownField, field.c_str()));
+            lists.badItems.push_back(itemPath + " " + FormatResString(kTextUnknownField, field.c_str()));
     }
     const std::vector<std::string> names = UniqueChildNames(item);
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -186,12 +186,12 @@ void CTreeDrag::begin()
 
 void CTreeDrag::track(const QPoint& pos)
 {
+    // Over no item the target and its line stay: a release below the last
+    // item drops behind the last item passed over.
     const QModelIndex under = m_view->indexAt(pos);
-    m_target = under;
-    if (!under.isValid()) {
-        m_indicator->Clear();
+    if (!under.isValid())
         return;
-    }
+    m_target = under;
     // The line under the target's row: the dragged item lands behind it.
     const QRect row = m_view->visualRect(under);
     const int right = m_view->viewport()->width();

@@ -1,8 +1,9 @@
 #pragma once
 // Moving an item of a tree view by dragging it with the left button: the item
 // is picked up once the mouse has moved the start distance, an indicator shows
-// while moving that it would land after the item under the cursor, and the
-// release moves it there or, when the owner refuses the place, beeps. Escape
+// while moving that it would land after the item under the cursor (over empty
+// space, after the last item passed over), and the release moves it there or,
+// when the owner refuses the place, beeps. Escape
 // drops the drag. The handling works on item views and model indexes, so the
 // template tree and the element tree share it; the owner says what may move
 // and where, and does the move.

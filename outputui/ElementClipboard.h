@@ -19,7 +19,9 @@ class CElementTreeItem;
 
 inline constexpr char kElementMimeType[] = "application/x-tarnwick-element-node";
 // The most bytes a pasted fragment may hold: larger data under the private
-// type is not taken as text, let alone parsed.
+// type is refused on its size, before it is scanned, taken as text or parsed.
+// The transfer itself is Qt's: the platform clipboard hands over another
+// program's data whole, and Qt tells no size before it does.
 inline constexpr qsizetype kMaxElementClipboardBytes = 16 * 1024 * 1024;
 
 // The branch's fragment text as the clipboard carries it (LF line ends).
@@ -37,13 +39,17 @@ enum class ElementFragmentResult {
     Ok,
     NoData,   // the private type is not offered
     TooLarge, // more than kMaxElementClipboardBytes
+    TooDeep,  // element_node blocks nested more than kMaxElementDepth deep
     Damaged,  // not a whole "element_node" fragment the profile reader accepts
 };
 
 // Reads a fragment (the private type's bytes, taken up to the first zero
 // byte) into fresh as its one top-level branch. Anything but Ok leaves fresh
-// empty.
-ElementFragmentResult ReadElementFragment(const QByteArray& bytes, CElementTree& fresh);
+// empty; for Damaged, why receives the reader's account when there is one.
+ElementFragmentResult ReadElementFragment(const QByteArray& bytes, CElementTree& fresh, std::string* why = nullptr);
 ElementFragmentResult ReadElementFragment(const QMimeData* data, CElementTree& fresh);
+
+// Tells the user why a fragment was refused (the message box of its kind).
+void ShowElementFragmentRefusal(ElementFragmentResult result, const std::string& why);
 
 } // namespace tarnwick

@@ -169,9 +169,15 @@ bool CElementGeneralPage::OnInitDialog()
             m_templates->setCurrentIndex(FindTemplateItem(m_datum.GetLevel()));
         }
         const QSignalBlocker block(m_fieldList);
-        m_fieldList->setCurrentIndex(
-            m_fieldList->findText(Q(m_datum.GetFieldName()), Qt::MatchFixedString | Qt::MatchCaseSensitive));
-        m_rememberedField = m_datum.GetFieldName();
+        const int at = m_fieldList->findText(Q(m_datum.GetFieldName()), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        // A field that is gone leaves the first one chosen, as filling the
+        // list does: the list never opens without a field while it has one.
+        if (at >= 0) {
+            m_fieldList->setCurrentIndex(at);
+            m_rememberedField = m_datum.GetFieldName();
+        } else if (m_fieldList->currentIndex() >= 0) {
+            m_rememberedField = A(m_fieldList->currentText());
+        }
     }
 
     m_datatype->SetBkColor(kWhite);

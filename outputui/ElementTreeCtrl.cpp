@@ -398,10 +398,15 @@ bool CElementTreeCtrl::PasteFromClipboard()
     QByteArray bytes;
     if (!CopyDataFromClipboard(kElementMimeType, bytes))
         return false;
-    // Read apart first: a damaged or oversized fragment inserts nothing.
+    // Read apart first: a damaged, oversized or too deep fragment inserts
+    // nothing, and the user is told which it is.
     CElementTree fresh;
-    if (ReadElementFragment(bytes, fresh) != ElementFragmentResult::Ok)
+    std::string why;
+    const ElementFragmentResult read = ReadElementFragment(bytes, fresh, &why);
+    if (read != ElementFragmentResult::Ok) {
+        ShowElementFragmentRefusal(read, why);
         return false;
+    }
     const CElementTreeItem& branch = *fresh.GetRootItem();
     if (!tree->CanHoldSubtree(target, CElementTree::GetSubtreeHeight(branch))) {
         reportTooDeep();

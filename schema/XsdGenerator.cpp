@@ -3,11 +3,11 @@
 #include "core/XmlDocument.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
-#include "schema/ElementPaths.h"
 #include "schema/ElementTree.h"
 #include "schema/XsdTypes.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tarnwick {
 
@@ -81,6 +81,77 @@ bool IsIrregular(const CElementTreeItem& item, const std::vector<const CElementT
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
+// The built-in types whose values include the empty string: a blank value
+// of these needs no union.
+bool TakesEmptyText(std::string_view type)
+{
+    static constexpr std::string_view kTypes[] = {"xsd:string", "xsd:normalizedString", "xsd:token",
+                                                  "xsd:anyURI", "xsd:hexBinary",        "xsd:base64Binary",
+                                                  "xsd:anySimpleType"};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+// Whether the writer can write the data item's value as empty text: a field's
+// value can always be blank (and a template without records leaves it so); a
+// fixed text only when it is empty. A suppressed blank attribute is left out;
+// a suppressed blank text keeps its element's tags when an attribute is
+// written (or the element is the root), and then stands empty between them.
+bool MayBeWrittenBlank(const CDatum& datum, const CElementNode& node, bool isRoot)
+{
+    if (datum.IsFixed() && !datum.GetStaticValue().empty())
+        return false;
+    if (!datum.GetSuppressIfEmpty())
+        return true;
+    if (datum.IsAttribute())
+        return false;
+    return isRoot || std::any_of(node.GetDatums().begin(), node.GetDatums().end(),
+                                 [](const auto& other) { return other->IsAttribute(); });
+}
+
+// What CXMLDocumentBase::ComplexTypesEqual compares of a complex type, as one
+// text: types with the same text are alike. Empty for a type it never finds
+// alike (neither a sequence nor simple content).
+std::string ContentKey(const CXMLDocumentBase& doc, _xmlNode* complexType)
+{
+    constexpr char kField = '\x1f';
+    constexpr char kEntry = '\x1e';
+    auto childNamed = [](_xmlNode* parent, std::string_view name) -> _xmlNode* {
+        for (_xmlNode* child = parent ? parent->children : nullptr; child; child = child->next)
+            if (XmlNodeName(child) == name)
+                return child;
+        return nullptr;
+    };
+    auto appendChildren = [&](std::string& key, _xmlNode* parent, std::initializer_list<std::string_view> names) {
+        for (_xmlNode* child = parent->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            for (std::string_view name : names) {
+                std::string value;
+                doc.GetAttribute(child, name, value);
+                key.append(value) += kField;
+            }
+            key += kEntry;
+        }
+    };
+    std::string key;
+    if (_xmlNode* sequence = childNamed(complexType, "xsd:sequence")) {
+        key = "S";
+        appendChildren(key, sequence, {"name", "minOccurs", "maxOccurs", "type"});
+        key += kEntry;
+        appendChildren(key, complexType, {"name", "type"});
+        return key;
+    }
+    _xmlNode* simpleContent = childNamed(complexType, "xsd:simpleContent");
+    _xmlNode* extension = childNamed(simpleContent, "xsd:extension");
+    if (!extension)
+        return {};
+    std::string base;
+    doc.GetAttribute(extension, "base", base);
+    key = "C" + base + kEntry;
+    appendChildren(key, extension, {"name", "type"});
+    return key;
+}
+
 // Ends the status bar's progress mode however the run ends.
 class ProgressScope {
 public:
@@ -132,11 +203,15 @@ bool CXsdGenerator::Build(CXMLDocumentBase& document)
         return false;
     m_schema = schema;
     m_typeNames.clear();
+    m_nextNumber.clear();
+    m_typesByContent.clear();
+    m_blankableTypes.clear();
     m_anyContentType.clear();
+    m_cancelled = false;
     m_elementCount = 0;
     m_itemCount = CountItems(*m_root);
     const ProgressScope progress(m_progress, m_itemCount);
-    const bool built = WriteSchemaElement(*m_root, schema, false);
+    const bool built = WriteSchemaElement(*m_root, schema, false) && DropUnusedUnions();
     m_document = nullptr;
     m_schema = nullptr;
     return built;
@@ -147,22 +222,47 @@ CXsdGenerator::Node* CXsdGenerator::AddElement(Node* parent, const char* name)
     return m_document->AppendChildTo(parent, m_document->CreateElement(name));
 }
 
+// The base name when free, else the base followed by the first free number
+// from 2 on. The search starts at the lowest number that may be free, so
+// thousands of elements of one name do not each count up from 2.
 std::string CXsdGenerator::MakeTypeName(const std::string& writtenName)
 {
-    std::string name = writtenName + "Type";
-    MakeUniqueName(name, m_typeNames, false);
+    const std::string base = writtenName + "Type";
+    if (m_typeNames.insert(base).second)
+        return base;
+    int& next = m_nextNumber.try_emplace(base, 2).first->second;
+    std::string name;
+    for (;; ++next) {
+        name = base + std::to_string(next);
+        if (m_typeNames.insert(name).second)
+            break;
+    }
+    ++next;
     return name;
 }
 
-void CXsdGenerator::GiveBackTypeName(const std::string& name)
+void CXsdGenerator::GiveBackTypeName(const std::string& name, const std::string& writtenName)
 {
-    const auto it = std::find(m_typeNames.begin(), m_typeNames.end(), name);
-    if (it != m_typeNames.end())
-        m_typeNames.erase(it);
+    if (m_typeNames.erase(name) == 0)
+        return;
+    const std::string base = writtenName + "Type";
+    if (name.size() <= base.size())
+        return;
+    int number = 0;
+    const char* first = name.data() + base.size();
+    if (std::from_chars(first, name.data() + name.size(), number).ec != std::errc())
+        return;
+    const auto next = m_nextNumber.find(base);
+    if (next != m_nextNumber.end() && number < next->second)
+        next->second = number;
 }
 
 bool CXsdGenerator::WriteSchemaElement(const CElementTreeItem& item, Node* parent, bool inChoice)
 {
+    if (m_progress.cancelled && m_progress.cancelled()) {
+        m_cancelled = true;
+        return false;
+    }
     CXMLDocumentBase& doc = *m_document;
     const CElementNode& node = item.GetNode();
     const bool isRoot = &item == m_root;
@@ -191,7 +291,8 @@ bool CXsdGenerator::WriteSchemaElement(const CElementTreeItem& item, Node* paren
         if (text && text->GetSuppressIfEmpty() && !inChoice && !doc.SetAttribute("minOccurs", "0", element))
             return false;
         if (text && node.GetDatumCount() == 1 && item.GetChildCount() == 0) {
-            if (!doc.SetAttribute("type", GetXsdTypeName(text), element))
+            std::string type;
+            if (!WrittenType(text, item, type) || !doc.SetAttribute("type", type, element))
                 return false;
             done = true;
         }
@@ -207,7 +308,7 @@ bool CXsdGenerator::WriteSchemaElement(const CElementTreeItem& item, Node* paren
             return false;
         std::string found;
         if (FindEqualComplexType(complexType, typeName, found)) {
-            GiveBackTypeName(typeName);
+            GiveBackTypeName(typeName, written);
             if (!doc.SetAttribute("type", found, element) || !doc.RemoveChild(m_schema, complexType))
                 return false;
         }
@@ -233,7 +334,9 @@ bool CXsdGenerator::WriteComplexType(const CElementTreeItem& item, Node* complex
         return WriteAttributes(item, complexType);
     Node* simpleContent = AddElement(complexType, "xsd:simpleContent");
     Node* extension = simpleContent ? AddElement(simpleContent, "xsd:extension") : nullptr;
-    if (!extension || !m_document->SetAttribute("base", GetXsdTypeName(item.GetNode().FindTextDatum()), extension))
+    std::string base;
+    if (!extension || !WrittenType(item.GetNode().FindTextDatum(), item, base) ||
+        !m_document->SetAttribute("base", base, extension))
         return false;
     return WriteAttributes(item, extension);
 }
@@ -262,17 +365,16 @@ bool CXsdGenerator::WriteChildren(const CElementTreeItem& item, Node* complexTyp
     if (!choice || !m_document->SetAttribute("minOccurs", "0", choice) ||
         !m_document->SetAttribute("maxOccurs", "unbounded", choice))
         return false;
-    std::vector<std::string> names;
+    // The names in the order they first stand, each with its elements.
+    std::vector<std::vector<const CElementTreeItem*>> groups;
+    std::unordered_map<std::string, size_t> groupOf;
     for (const CElementTreeItem* entry : content) {
-        const std::string name = WrittenName(entry->GetNode().GetName());
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            continue;
-        names.push_back(name);
-        std::vector<const CElementTreeItem*> members;
-        for (const CElementTreeItem* other : content) {
-            if (WrittenName(other->GetNode().GetName()) == name)
-                members.push_back(other);
-        }
+        const auto [at, added] = groupOf.try_emplace(WrittenName(entry->GetNode().GetName()), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[at->second].push_back(entry);
+    }
+    for (const auto& members : groups) {
         if (!WriteChoiceGroup(members, choice))
             return false;
     }
@@ -303,9 +405,8 @@ bool CXsdGenerator::WriteChoiceGroup(const std::vector<const CElementTreeItem*>&
     std::string shared = types.front();
     const bool alike = std::all_of(types.begin(), types.end(), [&](const std::string& t) { return t == shared; });
     if (!alike) {
-        const bool simple = std::all_of(types.begin(), types.end(), [](const std::string& t) {
-            return t.rfind("xsd:", 0) == 0;
-        });
+        const bool simple = std::all_of(types.begin(), types.end(),
+                                        [this](const std::string& t) { return IsSimpleTypeName(t); });
         if (simple)
             shared = "xsd:string";
         else if (!AnyContentType(shared))
@@ -351,7 +452,9 @@ bool CXsdGenerator::WriteAttributes(const CElementTreeItem& item, Node* containe
         if (!datum->IsAttribute())
             continue;
         const std::string name = WrittenName(datum->GetName());
-        const std::string type = GetXsdTypeName(datum.get());
+        std::string type;
+        if (!WrittenType(datum.get(), item, type))
+            return false;
         const auto earlier = std::find_if(declared.begin(), declared.end(),
                                           [&](const auto& entry) { return entry.first == name; });
         if (earlier != declared.end()) {
@@ -370,21 +473,89 @@ bool CXsdGenerator::WriteAttributes(const CElementTreeItem& item, Node* containe
     return true;
 }
 
+// A complex type that is not found alike stays in the schema: it is kept by
+// its content for the types that follow.
 bool CXsdGenerator::FindEqualComplexType(Node* complexType, const std::string& ownName, std::string& found)
 {
     found.clear();
-    for (Node* child = m_schema->children; child; child = child->next) {
-        if (child == complexType || child->type != XML_ELEMENT_NODE || XmlNodeName(child) != "xsd:complexType")
-            continue;
-        std::string name;
-        if (!m_document->GetAttribute(child, "name", name))
-            return false;
-        if (name != ownName && m_document->ComplexTypesEqual(child, complexType)) {
-            found = name;
-            return true;
+    std::string key = ContentKey(*m_document, complexType);
+    if (key.empty())
+        return false;
+    const auto [kept, added] = m_typesByContent.try_emplace(std::move(key), ownName);
+    if (added || kept->second == ownName)
+        return false;
+    found = kept->second;
+    return true;
+}
+
+// A declaration merged into a shared one may leave its union unused: such
+// unions go, so the schema holds only the types it uses.
+bool CXsdGenerator::DropUnusedUnions()
+{
+    if (m_blankableTypes.empty())
+        return true;
+    std::unordered_set<std::string> used;
+    std::vector<Node*> pending{m_schema};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        for (Node* child = node->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            for (const char* name : {"type", "base"}) {
+                std::string value;
+                if (m_document->GetAttribute(child, name, value) && !value.empty())
+                    used.insert(std::move(value));
+            }
+            pending.push_back(child);
         }
     }
-    return false;
+    for (Node* child = m_schema->children; child;) {
+        Node* next = child->next;
+        std::string name;
+        if (child->type == XML_ELEMENT_NODE && XmlNodeName(child) == "xsd:simpleType" &&
+            m_document->GetAttribute(child, "name", name) && !used.count(name) &&
+            !m_document->RemoveChild(m_schema, child))
+            return false;
+        child = next;
+    }
+    return true;
+}
+
+bool CXsdGenerator::IsSimpleTypeName(const std::string& type) const
+{
+    if (type.rfind("xsd:", 0) == 0)
+        return true;
+    return std::any_of(m_blankableTypes.begin(), m_blankableTypes.end(),
+                       [&](const auto& entry) { return entry.second == type; });
+}
+
+bool CXsdGenerator::WrittenType(const CDatum* datum, const CElementTreeItem& item, std::string& type)
+{
+    type = GetXsdTypeName(datum);
+    if (!datum || TakesEmptyText(type) || !MayBeWrittenBlank(*datum, item.GetNode(), &item == m_root))
+        return true;
+    const auto known = m_blankableTypes.find(type);
+    if (known != m_blankableTypes.end()) {
+        type = known->second;
+        return true;
+    }
+    // <simpleType name="integerOrEmpty"><union memberTypes="xsd:integer"><simpleType>
+    // <restriction base="xsd:string"><length value="0"/></restriction></simpleType></union></simpleType>.
+    // Complex type names end in "Type" or a number: this name is never one of them.
+    const std::string name = type.substr(4) + "OrEmpty";
+    CXMLDocumentBase& doc = *m_document;
+    Node* simpleType = AddElement(m_schema, "xsd:simpleType");
+    Node* unionNode = simpleType ? AddElement(simpleType, "xsd:union") : nullptr;
+    Node* empty = unionNode ? AddElement(unionNode, "xsd:simpleType") : nullptr;
+    Node* restriction = empty ? AddElement(empty, "xsd:restriction") : nullptr;
+    Node* length = restriction ? AddElement(restriction, "xsd:length") : nullptr;
+    if (!length || !doc.SetAttribute("name", name, simpleType) || !doc.SetAttribute("memberTypes", type, unionNode) ||
+        !doc.SetAttribute("base", "xsd:string", restriction) || !doc.SetAttribute("value", "0", length))
+        return false;
+    m_blankableTypes.emplace(type, name);
+    type = name;
+    return true;
 }
 
 std::string CXsdGenerator::GetXsdTypeName(const CDatum* datum) const
@@ -401,10 +572,14 @@ std::string CXsdGenerator::GetXsdTypeName(const CDatum* datum) const
     return "xsd:string";
 }
 
-bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path, CXsdProgress progress)
+bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path, CXsdProgress progress,
+                    bool* cancelled)
 {
     CXsdGenerator generator(tree, fields, std::move(progress));
-    return generator.GenerateSchema(path);
+    const bool written = generator.GenerateSchema(path);
+    if (cancelled)
+        *cancelled = generator.WasCancelled();
+    return written;
 }
 
 } // namespace tarnwick

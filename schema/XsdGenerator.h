@@ -12,9 +12,20 @@
 // names it can hold, each declared once: the writer puts same-named siblings
 // where the tree has them, which a sequence naming one of them twice could not
 // take deterministically.
+//
+// A value the writer can leave blank (a mapped field, an empty fixed text)
+// is written as an empty element or attribute: where its built-in type does
+// not take the empty string, it is declared with a union of that type and
+// the empty string, so the schema accepts the program's own export.
+//
+// The work grows with the tree, not with its square: type names and alike
+// complex types are found by look-up. A run can be cancelled between
+// elements; it then writes nothing.
 
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct _xmlNode;
@@ -27,11 +38,13 @@ class CElementTreeItem;
 class CReportDB;
 class CXMLDocumentBase;
 
-// The status bar's progress while a schema is written (each may be empty).
+// The progress while a schema is written (each may be empty). cancelled is
+// asked before every element; true ends the run with nothing written.
 struct CXsdProgress {
     std::function<void(int range, const std::string& text)> begin;
     std::function<void(int position)> position;
     std::function<void()> end;
+    std::function<bool()> cancelled;
 };
 
 inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
@@ -46,6 +59,8 @@ public:
     bool Build(CXMLDocumentBase& document);
     // Builds the schema and saves it to path; false, nothing written, on failure.
     bool GenerateSchema(const std::string& path);
+    // The last run ended because the user cancelled it.
+    bool WasCancelled() const { return m_cancelled; }
 
     // The simple type of a data item: its datatype when that is a built-in
     // type name, else by its field's type; "xsd:string" for none.
@@ -61,8 +76,13 @@ private:
     bool WriteAttributes(const CElementTreeItem& item, Node* container);
     bool FindEqualComplexType(Node* complexType, const std::string& ownName, std::string& found);
     bool AnyContentType(std::string& name);
+    // The type of a data item as written: its simple type, or that type's
+    // union with the empty string when the value can be written blank.
+    bool WrittenType(const CDatum* datum, const CElementTreeItem& item, std::string& type);
+    bool IsSimpleTypeName(const std::string& type) const;
+    bool DropUnusedUnions();
     std::string MakeTypeName(const std::string& writtenName);
-    void GiveBackTypeName(const std::string& name);
+    void GiveBackTypeName(const std::string& name, const std::string& writtenName);
     Node* AddElement(Node* parent, const char* name);
 
     const CElementTree& m_tree;
@@ -73,14 +93,22 @@ private:
     CXMLDocumentBase* m_document = nullptr;
     Node* m_schema = nullptr;
     const CElementTreeItem* m_root = nullptr;
-    std::vector<std::string> m_typeNames;
+    // Type names given out, and per base name the lowest number that may be free.
+    std::unordered_set<std::string> m_typeNames;
+    std::unordered_map<std::string, int> m_nextNumber;
+    // The complex types kept, by their content as ComplexTypesEqual compares it.
+    std::unordered_map<std::string, std::string> m_typesByContent;
+    // The unions of a built-in type with the empty string, by built-in type.
+    std::unordered_map<std::string, std::string> m_blankableTypes;
     std::string m_anyContentType;
     int m_elementCount = 0;
     int m_itemCount = 0;
+    bool m_cancelled = false;
 };
 
 // Generates the schema of the tree into path (the Generate Schema command).
+// cancelled, when given, tells a cancelled run from a failed one.
 bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path,
-                    CXsdProgress progress = {});
+                    CXsdProgress progress = {}, bool* cancelled = nullptr);
 
 } // namespace tarnwick

@@ -128,10 +128,12 @@ class ScriptedElementPrompts final : public IElementPrompts {
 public:
     bool CanEditElements() const override { return canEdit; }
     std::optional<CElementNode> EditElement(const CElementNode* node, const CElementTreeItem* item,
-                                            IOutputFrame&) override
+                                            IOutputFrame& frame) override
     {
         editedNames.push_back(node ? node->GetName() : std::string("(new)"));
         editedItems.push_back(item);
+        if (real)
+            return real->EditElement(node, item, frame);
         if (edits.empty())
             return std::nullopt;
         std::optional<CElementNode> answer = std::move(edits.front());
@@ -161,12 +163,15 @@ public:
         generateFolders.push_back(folder);
         return generatePath;
     }
-    bool GenerateSchema(IOutputFrame&, const std::string& path) override
+    bool GenerateSchema(IOutputFrame& frame, const std::string& path) override
     {
         generated.push_back(path);
-        return true;
+        return real ? real->GenerateSchema(frame, path) : true;
     }
 
+    // The window's own dialogs for the element sheet and the schema writing
+    // (the path questions stay scripted); none: the scripted answers.
+    IElementPrompts* real = nullptr;
     bool canEdit = true;
     bool canImport = true;
     bool canLoadSchema = true;

@@ -7,24 +7,35 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandIds.h"
+#include "app/ElementPrompts.h"
 #include "app/MainView.h"
+#include "app/StatusBarEx.h"
 #include "app/TreeBar.h"
 #include "browsercontrol/BtBrowserWnd.h"
+#include "dialogbase/DialogIds.h"
+#include "engine/TableField.h"
 #include "buildengine/MappingAnalysis.h"
 #include "outputui/ElementClipboard.h"
+#include "outputui/ElementPropertiesSheet.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/ElementTreeModel.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace tarnwick;
@@ -110,6 +121,29 @@ protected:
         int count = 0;
         f.elements.ForEachItem([&](CElementTreeItem&) { ++count; });
         return count;
+    }
+    // Acts on the element sheet once it shows (OK pressed by the action),
+    // then closes it if it is still open, so a refusal never hangs the test.
+    void answerSheet(std::function<void(CElementPropertiesSheet&)> act)
+    {
+        auto* timer = new QTimer(f.frame.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+            auto* sheet = qobject_cast<CElementPropertiesSheet*>(QApplication::activeModalWidget());
+            if (!sheet || !sheet->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            act(*sheet);
+            if (sheet->isVisible())
+                sheet->OnCancel();
+        });
+        timer->start();
+    }
+    static void pressOk(CElementPropertiesSheet& sheet)
+    {
+        if (auto* ok = sheet.findChild<QPushButton*>(ControlName(kIdOk)))
+            ok->click();
     }
     std::vector<unsigned> shownIds() const
     {
@@ -221,6 +255,192 @@ TEST_F(FrameElementTest, EditElementAppliesTheSheetsNode)
     EXPECT_EQ(tree().IndexOf(line).data().toString(), "item");
     EXPECT_EQ(tree().IndexOf(line).data(CElementTreeModel::kImageRole).toInt(), 2);
     EXPECT_TRUE(f.engine.IsPreviewOutOfDate());
+}
+
+// The real sheet over the window's command: OK with nothing changed is a
+// Cancel (the profile and the preview stay as they were); a change counts.
+TEST_F(FrameElementTest, OkOnAnUnchangedSheetChangesNothing)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    struct Case {
+        const char* what;
+        CElementTreeItem* FrameElementTest::*element;
+        std::function<void(CElementPropertiesSheet&)> edit; // before OK
+        bool changes;
+    };
+    const Case cases[] = {
+        {"an element with subelements, OK", &FrameElementTest::order, {}, false},
+        {"an element with text, OK", &FrameElementTest::id, {}, false},
+        {"the root, OK", &FrameElementTest::orders, {}, false},
+        {"an element with text, renamed",
+         &FrameElementTest::id,
+         [](CElementPropertiesSheet& sheet) {
+             auto* name = sheet.findChild<QLineEdit*>(ControlName(1039));
+             ASSERT_NE(name, nullptr);
+             name->setText("ident");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.doc.SetModifiedFlag(false);
+        f.engine.SetPreviewOutOfDate(false);
+        bool shown = false;
+        select(this->*c.element);
+        answerSheet([&](CElementPropertiesSheet& sheet) {
+            shown = true;
+            if (c.edit)
+                c.edit(sheet);
+            pressOk(sheet);
+        });
+        ASSERT_TRUE(run(cmd::kEditElement));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(f.reset.messages->boxes().empty());
+        EXPECT_EQ(f.doc.IsModified(), c.changes);
+        EXPECT_EQ(f.engine.IsPreviewOutOfDate(), c.changes);
+    }
+    EXPECT_EQ(id->GetNode().GetName(), "ident");
+    EXPECT_EQ(names(order), (std::vector<std::string>{"ident", "line"}));
+}
+
+// Released over the empty space below the items, a drag drops behind the
+// last element it passed over, as the window's element change.
+TEST_F(FrameElementTest, ADragReleasedOverEmptySpaceDropsBehindTheLastElementPassed)
+{
+    CElementTreeCtrl& ctrl = tree();
+    QWidget* viewport = ctrl.viewport();
+    auto at = [&](const CElementTreeItem* item) { return ctrl.visualRect(ctrl.IndexOf(item)).center(); };
+    const QPoint start = at(id);
+    const QPoint over = at(note);
+    const QPoint empty(over.x(), ctrl.visualRect(ctrl.IndexOf(note)).bottom() + 40);
+    ASSERT_LT(empty.y(), viewport->height());
+    ASSERT_FALSE(ctrl.indexAt(empty).isValid());
+    f.doc.SetModifiedFlag(false);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(viewport, start + (over - start) * step / 4);
+    QTest::mouseMove(viewport, empty);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, empty);
+    QApplication::processEvents();
+    EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "note", "id"}));
+    EXPECT_EQ(names(order), std::vector<std::string>{"line"});
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_TRUE(f.engine.IsPreviewOutOfDate());
+
+    // A drag that passed over no other item and ends in empty space moves nothing.
+    f.doc.SetModifiedFlag(false);
+    const QPoint from = at(line);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 2));
+    QTest::mouseMove(viewport, from + QPoint(0, 4));
+    QTest::mouseMove(viewport, QPoint(from.x(), ctrl.visualRect(ctrl.IndexOf(id)).bottom() + 40));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(from.x(), ctrl.visualRect(ctrl.IndexOf(id)).bottom() + 40));
+    QApplication::processEvents();
+    EXPECT_EQ(names(order), std::vector<std::string>{"line"});
+    EXPECT_FALSE(f.doc.IsModified());
+}
+
+// An element whose text is mapped to a field that is gone: the sheet opens
+// with a field of its template chosen, so OK takes it without message 1403.
+TEST_F(FrameElementTest, TheSheetsFieldListNeverOpensWithoutAField)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    GetLevelArray()[1].SetName("Order");
+    GetLevelArray()[1].SetNoOfLines(1);
+    GetLevelArray()[1].AddSampleLine("ORDER 1");
+    for (const char* name : {"Beta", "Alpha"}) {
+        std::unique_ptr<CTableField> field = std::make_unique<CRealField>(name, kFieldCharacter, 10, 0, true, 1, 0, 0,
+                                                                         10, nullptr, false, nullptr, false);
+        ASSERT_TRUE(f.fields.AddField(field));
+    }
+    CElementNode mapped("id");
+    CDatum text("id", kDatumText);
+    text.SetLevel(1);
+    text.SetFieldName("Gone");
+    mapped.AddDatum(text);
+    f.elements.AssignNode(id, mapped);
+
+    std::string chosen = "(no sheet)";
+    select(id);
+    answerSheet([&](CElementPropertiesSheet& sheet) {
+        auto* fieldList = sheet.findChild<QComboBox*>(ControlName(1011));
+        chosen = fieldList ? fieldList->currentText().toStdString() : "(no list)";
+        pressOk(sheet);
+    });
+    ASSERT_TRUE(run(cmd::kEditElement));
+    EXPECT_EQ(chosen, "Alpha");
+    EXPECT_EQ(shownIds(), std::vector<unsigned>{});
+    ASSERT_NE(id->GetNode().FindTextDatum(), nullptr);
+    EXPECT_EQ(id->GetNode().FindTextDatum()->GetFieldName(), "Alpha");
+}
+
+// Generate Schema over a large tree from the window: its progress window
+// shows with Cancel while the main window is disabled; Cancel writes nothing
+// and leaves the window as it was; a run left alone writes the whole schema.
+TEST_F(FrameElementTest, GenerateSchemaShowsItsProgressAndCancelWritesNothing)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    dialogs.SetProgressWindowDelay(std::chrono::milliseconds(0));
+    f.elementPrompts.real = &dialogs;
+    for (int i = 0; i < 2000; ++i) {
+        CElementNode item("item");
+        CDatum attribute("a" + std::to_string(i), kDatumAttribute);
+        attribute.SetStaticValue("x");
+        item.AddDatum(attribute);
+        f.elements.InsertElement(item, orders);
+    }
+    testsupport::TempDir dir;
+    const std::string xsd = dir.file("big.xsd").string();
+    f.elementPrompts.generatePath = xsd;
+
+    struct Seen {
+        bool window = false;
+        bool frameDisabled = false;
+    };
+    // Watches for the progress window on every pass of the event loop; with
+    // cancel, clicks its Cancel button the first time it shows.
+    auto watch = [this](Seen& seen, bool cancel) {
+        auto* timer = new QTimer(f.frame.get());
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, &seen, cancel] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != QStringLiteral("CDCALCPROGRESS") || !top->isVisible() || seen.window)
+                    continue;
+                seen.window = true;
+                seen.frameDisabled = !f.frame->isEnabled();
+                if (cancel)
+                    if (auto* button = top->findChild<QPushButton*>(QStringLiteral("2")))
+                        button->click();
+            }
+        });
+        timer->start();
+        return timer;
+    };
+
+    Seen cancelled;
+    QTimer* timer = watch(cancelled, true);
+    select(orders);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    delete timer;
+    EXPECT_TRUE(cancelled.window);
+    EXPECT_TRUE(cancelled.frameDisabled);
+    EXPECT_FALSE(std::filesystem::exists(xsd));
+    EXPECT_TRUE(f.frame->isEnabled());
+    EXPECT_FALSE(f.frame->StatusBarEx()->IsInProgress());
+    EXPECT_TRUE(shownIds().empty());
+
+    Seen whole;
+    timer = watch(whole, false);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    delete timer;
+    EXPECT_TRUE(whole.window);
+    const std::string schema = testsupport::readFile(xsd);
+    EXPECT_NE(schema.find("name=\"itemType2000\""), std::string::npos);
+    EXPECT_TRUE(f.frame->isEnabled());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == QStringLiteral("CDCALCPROGRESS") && top->isVisible());
 }
 
 TEST_F(FrameElementTest, DeleteAsksByWhetherTheElementHasSubelements)
@@ -421,6 +641,48 @@ TEST_F(FrameElementTest, CutCopyAndPasteGoToTheTreeWithTheFocus)
     EXPECT_FALSE(enabled(cmd::kPaste));
     EXPECT_FALSE(enabled(cmd::kCut));
     EXPECT_TRUE(enabled(cmd::kCopy));
+}
+
+// Paste of elements it cannot take: refused with a message that says why,
+// nothing inserted. Paste stays offered while the private type is there.
+TEST_F(FrameElementTest, PasteRefusesADamagedOversizedOrTooDeepFragmentWithItsReason)
+{
+    std::string deep;
+    for (int i = 0; i <= kMaxElementDepth; ++i)
+        deep += "<element_node>\n<name>e</name>\n";
+    for (int i = 0; i <= kMaxElementDepth; ++i)
+        deep += "</element_node>\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        unsigned message;
+        const char* reason; // a part of the message's text
+    };
+    const Case cases[] = {
+        {"cut short", QByteArray("<element_node>\n <name>a</name>\n <datum>\n"), 1485u, "cannot be pasted"},
+        {"another fragment", QByteArray("<field><name>x</name></field>\n"), 1485u, "not one whole element branch"},
+        {"a bad element name", QByteArray("<element_node>\n <name>1a</name>\n</element_node>\n"), 1485u,
+         "cannot be pasted"},
+        {"oversized", QByteArray(kMaxElementClipboardBytes + 1, ' '), 1484u, "more than 16777216 bytes"},
+        {"too deep", QByteArray::fromStdString(deep), 1486u, "more than 256 levels deep"},
+    };
+    const int items = countItems();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto data = std::make_unique<QMimeData>();
+        data->setData(QString::fromLatin1(kElementMimeType), c.bytes);
+        ASSERT_TRUE(CopyDataToClipboard(std::move(data)));
+        f.doc.SetModifiedFlag(false);
+        select(order);
+        ASSERT_TRUE(run(cmd::kPaste));
+        ASSERT_FALSE(f.reset.messages->boxes().empty());
+        const MessageRequest box = f.reset.messages->boxes().back();
+        EXPECT_EQ(box.stringId, c.message);
+        EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+        EXPECT_EQ(countItems(), items);
+        EXPECT_FALSE(f.doc.IsModified());
+    }
+    EXPECT_EQ(f.reset.messages->boxes().size(), std::size(cases));
 }
 
 TEST_F(FrameElementTest, APageLinkSelectsTheNumberedSibling)

@@ -9,6 +9,7 @@
 #include "tests/buildengine/XmlExportFixture.h"
 
 #include "app/CommandIds.h"
+#include "app/ElementPrompts.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
@@ -295,4 +296,107 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
                               page.find("Table Tests: Warning(s) issued") != std::string::npos;
     EXPECT_TRUE(tablesTested) << page;
+}
+
+// A bad mapping of an attribute is named by the attribute's own path, a
+// repeated attribute name by its numbered one, element text by its element's.
+TEST_F(FrameExportTest, TheAnalysisNamesABadAttributeByItsOwnPath)
+{
+    ThreeFileMapping();
+    CElementTreeItem* invoice = elements.GetRootItem();
+    CElementNode line("line");
+    line.AddDatum(AttrDatum("code", 1, "InvNo"));
+    line.AddDatum(AttrDatum("code", 1, "Gone"));
+    line.AddDatum(AttrDatum("kind", 1, "Lost"));
+    line.AddDatum(TextDatum("line", 1, "Missing"));
+    ASSERT_NE(elements.InsertElement(line, invoice), nullptr);
+    auto recorder = std::make_shared<apptest::PageRecordingShell>();
+    InstallShellUi(recorder);
+    frame->UpdateCommands();
+    frame->Action(cmd::kAnalysis)->trigger();
+    ASSERT_EQ(recorder->window.shown.size(), 1u);
+    const std::string page = ReadBytes(recorder->window.shown[0].url);
+    std::filesystem::remove(recorder->window.shown[0].url);
+    EXPECT_NE(page.find("Bad data items:<ul>\r\n"
+                        "<li>Invoice/line/code(2) refers to unknown field &quot;Gone&quot;</li>\r\n"
+                        "<li>Invoice/line/kind refers to unknown field &quot;Lost&quot;</li>\r\n"
+                        "<li>Invoice/line refers to unknown field &quot;Missing&quot;</li>\r\n</ul>"),
+              std::string::npos)
+        << page;
+}
+
+// Generate Schema from the window, then Export XML validated against that
+// schema: blank numbers and dates, as attributes and as element text, are
+// written empty and the schema takes them; the file is kept.
+TEST_F(FrameExportTest, AGeneratedSchemaTakesTheExportsBlankNumbersAndDates)
+{
+    UseReport({{
+        "INVOICE 1001 01/31/2024 ACME",
+        "  ITEM Widget       3    12.50",
+        "INVOICE 1002            Beta",
+        "  ITEM Gadget                 ",
+        "INVOICE      02/29/2024 Gamma",
+        "  ITEM Flange      10     1.10",
+    }});
+    Define(1, "INVOICE", 1);
+    PlLevel& item = Define(2, "  ITEM", 1);
+    item.SetParent(1);
+    item.SetDirection(1);
+    item.SetRelationship(1);
+    AddField("InvNo", kFieldNumeric, 1, 0, 8, 4);
+    AddField("Date", kFieldDate, 1, 0, 13, 10);
+    AddField("Customer", kFieldCharacter, 1, 0, 24, 10);
+    AddField("Item", kFieldCharacter, 2, 0, 7, 10);
+    AddField("Qty", kFieldNumeric, 2, 0, 18, 3);
+    AddField("Price", kFieldNumeric, 2, 0, 22, 8, 8, 2);
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+
+    CElementTreeItem* root = elements.InsertElement(CElementNode("Invoices"), nullptr);
+    CElementNode invoice("Invoice");
+    invoice.SetTrigger(kTriggerPerTemplate, 1);
+    invoice.AddDatum(AttrDatum("number", 1, "InvNo"));
+    invoice.AddDatum(AttrDatum("date", 1, "Date"));
+    CElementTreeItem* invoiceItem = elements.InsertElement(invoice, root);
+    CElementNode date("Date");
+    date.AddDatum(TextDatum("Date", 1, "Date"));
+    elements.InsertElement(date, invoiceItem);
+    CElementNode number("Number");
+    number.AddDatum(TextDatum("Number", 1, "InvNo"));
+    elements.InsertElement(number, invoiceItem);
+    CElementNode line("Item");
+    line.SetTrigger(kTriggerPerTemplate, 2);
+    line.AddDatum(AttrDatum("qty", 2, "Qty"));
+    line.AddDatum(AttrDatum("price", 2, "Price"));
+    line.AddDatum(TextDatum("Item", 2, "Item"));
+    elements.InsertElement(line, invoiceItem);
+    CElementNode qty("Qty");
+    qty.AddDatum(TextDatum("Qty", 2, "Qty", true));
+    qty.AddDatum(FixedAttrDatum("unit", "pcs")); // its tags stay round a blank text
+    elements.InsertElement(qty, invoiceItem);
+
+    CElementDialogPrompts dialogs(frame.get());
+    elementPrompts.real = &dialogs;
+    const std::string xsd = dir.file("orders.xsd").string();
+    elementPrompts.generatePath = xsd;
+    frame->UpdateCommands();
+    QAction* generate = frame->Action(cmd::kGenerateSchema);
+    ASSERT_TRUE(generate->isEnabled());
+    generate->trigger();
+    ASSERT_TRUE(std::filesystem::exists(xsd));
+
+    doc->SetSchemaPath(xsd);
+    doc->Output().validate = true;
+    ASSERT_TRUE(RunExport()) << Log();
+    std::string boxes;
+    for (const auto& box : messages->boxes())
+        boxes += box.text + "\n";
+    EXPECT_TRUE(MessageIds().empty()) << boxes << ReadBytes(xsd);
+    ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"}) << boxes << ReadBytes(xsd);
+    const std::string xml = ReadBytes(out + "/orders.XML");
+    // The blanks the schema has to take are there.
+    for (const char* blank : {"<Invoice number=\"1002\" date=\"\">", "<Date></Date>", "<Number></Number>",
+                              "<Item qty=\"\" price=\"\">Gadget</Item>",
+                              "<Qty unit=\"pcs\"></Qty>", "<Invoice number=\"\" date=\"2024-02-29\">"})
+        EXPECT_NE(xml.find(blank), std::string::npos) << blank << "\n" << xml;
 }

@@ -236,7 +236,7 @@ TEST_F(AnalysisPageTest, SampleMappingWithTablesNotBuilt)
     EXPECT_FALSE(Has(page, "inside"));
     EXPECT_TRUE(Has(page, "Empty fixed text elements or attributes:<ul>\r\n<li><a href=\"javascript:NotifyHost(175,"
                           "&quot;invoices/invoice&quot;)\">invoices/invoice/note (attribute)</a>"));
-    EXPECT_TRUE(Has(page, "Bad data items:<ul>\r\n<li>invoices/invoice/line refers to unknown field "
+    EXPECT_TRUE(Has(page, "Bad data items:<ul>\r\n<li>invoices/invoice/line/ref refers to unknown field "
                           "&quot;Missing&quot;</li>\r\n</ul>"));
     // Qty is used by a formula, Doubled and Spare by nothing.
     EXPECT_TRUE(Has(page, "Unused fields:<ul>\r\n<li>Spare</li>\r\n<li>Doubled</li>\r\n</ul>"));

@@ -95,3 +95,107 @@ TEST_F(XsdExportValidationTest, ChildrenOfAnElementWithSuppressedTagsValidateInI
 }
 
 } // namespace
+
+// The mappings of the export tests, over one report that feeds them all:
+// each schema generated from its tree takes every file its export writes
+// (blank numbers, suppressed and unmapped elements, a repeating root's
+// series, distinct values, line ends inside values).
+TEST_F(XsdExportValidationTest, TheExportTestsMappingsValidateAgainstTheirSchemas)
+{
+    UseReport({{
+        "INVOICE 1001 ACME & Sons",
+        "  ITEM Widget       3    12.50",
+        "  PAY 100",
+        "  ITEM G<dget       1     7.25",
+        "INVOICE 1002 Beta \xE9t\xE9",
+        "  PAY 50",
+        "  ITEM Sprocket     2     3.00",
+        "INVOICE 1003 Gamma",
+        "  ITEM Flange      10     1.10",
+    }});
+    InvoiceTemplates();
+    AddField("Missing", kFieldNumeric, 1, 0, 40, 5); // past the end of every invoice line
+
+    struct Case {
+        const char* what;
+        std::function<void()> tree;
+        size_t files;
+        std::vector<unsigned> messages = {}; // the export's notes, none of them about validation
+    };
+    const std::vector<Case> cases = {
+        {"invoices", [this] { InvoiceElements(elements); }, 1},
+        {"a repeating root: a series", [this] { InvoiceElements(elements, true); }, 3},
+        {"distinct values",
+         [this] {
+             CElementTreeItem* root = Add("Products", nullptr, {});
+             CElementNode product("Product");
+             product.SetTrigger(kTriggerPerKeyValue, 2, {"Item"});
+             product.AddDatum(AttrDatum("name", 2, "Item"));
+             CElementTreeItem* productItem = elements.InsertElement(product, root);
+             Add("Sale", productItem, {AttrDatum("qty", 2, "Qty"), AttrDatum("invoice", 1, "InvNo")},
+                 kTriggerPerTemplate, 2);
+         },
+         1},
+        {"a root with a suppressed blank text",
+         [this] {
+             InvoiceElements(elements);
+             CElementNode root = elements.GetRootItem()->GetNode();
+             root.RemoveAllDatums();
+             CDatum text = FixedText("Invoices", "");
+             text.SetSuppressIfEmpty(true);
+             root.AddDatum(text);
+             elements.AssignNode(elements.GetRootItem(), root);
+         },
+         1},
+        {"a root that is a leaf with a blank number",
+         [this] { Add("Total", nullptr, {TextDatum("Total", 1, "Missing", true), FixedAttrDatum("n", "1")}); }, 1,
+         {1444u}},
+        {"line ends inside values",
+         [this] {
+             InvoiceElements(elements);
+             Add("Note", elements.GetRootItem(), {FixedAttrDatum("a", "x\ny\r\nz"), FixedText("Note", "one\ntwo\r\n")});
+         },
+         1},
+        {"sibling repetitions from two sets",
+         [this] {
+             // Payments: a second set of children, used by this mapping only (last: an
+             // unused one-to-many template would make a set without elements).
+             PlLevel& pay = Define(3, "  PAY", 1);
+             pay.SetParent(1);
+             pay.SetDirection(1);
+             pay.SetRelationship(1);
+             AddField("Paid", kFieldNumeric, 3, 0, 6, 4);
+             CElementTreeItem* root = Add("Invoices", nullptr, {});
+             CElementTreeItem* invoice = Add("Invoice", root,
+                                             {AttrDatum("number", 1, "InvNo"), AttrDatum("customer", 1, "Customer", true)},
+                                             kTriggerPerTemplate, 1);
+             Add("Customer", invoice, {TextDatum("Customer", 1, "Customer", true)});
+             Add("Item", invoice, {TextDatum("Item", 2, "Item")}, kTriggerPerTemplate, 2);
+             Add("Payment", invoice, {TextDatum("Paid", 3, "Paid")}, kTriggerPerTemplate, 3);
+             Add("Unmapped", invoice, {}, kTriggerUnmapped);
+             CElementTreeItem* hidden = Add("Hidden", root, {}, kTriggerUnmapped);
+             Add("Customer", hidden, {TextDatum("Customer", 1, "Customer", true)});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        elements.Clear();
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+        c.tree();
+        const std::string xsd = dir.file("orders.xsd").string();
+        ASSERT_TRUE(GenerateSchema(elements, &table, xsd));
+        auto tree = std::make_shared<CVirtualTree>(true);
+        ASSERT_TRUE(CopyElementTree(elements, *tree));
+        CXMLContext context = Context(tree);
+        context.SetSchema(xsd, true);
+        std::string boxes;
+        const bool exported = Export(context);
+        for (const auto& box : messages->boxes())
+            boxes += box.text + "\n";
+        EXPECT_TRUE(exported) << boxes << Log() << ReadBytes(xsd);
+        EXPECT_EQ(MessageIds(), c.messages) << boxes << ReadBytes(xsd);
+        EXPECT_EQ(OutputFiles().size(), c.files) << boxes << ReadBytes(xsd);
+    }
+}

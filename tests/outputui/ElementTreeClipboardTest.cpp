@@ -145,27 +145,32 @@ TEST_F(TwoTrees, DamagedOrOversizedFragmentsInsertNothing)
     struct Case {
         const char* what;
         QByteArray bytes;
+        unsigned message; // the refusal's message: damaged 1485, too large 1484
     };
     // A whole fragment padded with blanks to one byte past the bound.
     QByteArray oversized = QByteArray::fromStdString(whole);
     oversized.append(QByteArray(kMaxElementClipboardBytes + 1 - oversized.size(), ' '));
     const Case cases[] = {
-        {"cut short in the child", QByteArray("<element_node>\n <name>a</name>\n <element_node>\n  <name>b</name>\n")},
-        {"a name that is no XML name", QByteArray("<element_node>\n <name>9a</name>\n</element_node>\n")},
-        {"another first element", QByteArray("<profile>\n <name>a</name>\n</profile>\n")},
-        {"no markup", QByteArray("hello")},
-        {"nothing before the zero byte", QByteArray("\0<element_node><name>a</name></element_node>", 45)},
-        {"a whole fragment beyond the bound", oversized},
+        {"cut short in the child", QByteArray("<element_node>\n <name>a</name>\n <element_node>\n  <name>b</name>\n"),
+         1485},
+        {"a name that is no XML name", QByteArray("<element_node>\n <name>9a</name>\n</element_node>\n"), 1485},
+        {"another first element", QByteArray("<profile>\n <name>a</name>\n</profile>\n"), 1485},
+        {"no markup", QByteArray("hello"), 1485},
+        {"nothing before the zero byte", QByteArray("\0<element_node><name>a</name></element_node>", 45), 1485},
+        {"a whole fragment beyond the bound", oversized, 1484},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const size_t before = target.messages->boxes().size();
         putOnClipboard(c.bytes);
         EXPECT_TRUE(target.ctrl.CanPaste());
         EXPECT_FALSE(target.ctrl.PasteFromClipboard());
         EXPECT_EQ(countItems(target.tree), 1);
         EXPECT_EQ(target.ctrl.Model()->rowCount(target.ctrl.IndexOf(root)), 0);
+        // Refused with the reason, one message each.
+        ASSERT_EQ(target.messages->boxes().size(), before + 1);
+        EXPECT_EQ(target.messages->boxes().back().stringId, c.message);
     }
-    EXPECT_TRUE(target.messages->boxes().empty()); // as the clipboard's failures go: quietly
 
     // The same fragment within the bound, text after the zero byte ignored, is pasted.
     QByteArray fitting(whole.data(), static_cast<qsizetype>(whole.size()));

@@ -58,6 +58,14 @@ std::string Schema(const std::string& body)
     return "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">" + body + "</xsd:schema>";
 }
 
+// The union of a built-in type with the empty string, as a blank value needs it.
+std::string OrEmpty(const std::string& type)
+{
+    return "<xsd:simpleType name=\"" + type + "OrEmpty\"><xsd:union memberTypes=\"xsd:" + type +
+           "\"><xsd:simpleType><xsd:restriction base=\"xsd:string\"><xsd:length value=\"0\"/>"
+           "</xsd:restriction></xsd:simpleType></xsd:union></xsd:simpleType>";
+}
+
 class XsdGeneratorTest : public ::testing::Test {
 protected:
     void AddField(const std::string& name, int type, int decimals = 0)
@@ -133,9 +141,10 @@ TEST_F(XsdGeneratorTest, OrdersWithTheirRepeatingOrderDateAndSuppressibleNote)
                   "<xsd:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\" type=\"orderType\"/>"
                   "</xsd:sequence></xsd:complexType>"
                   "<xsd:complexType name=\"orderType\"><xsd:sequence>"
-                  "<xsd:element name=\"date\" type=\"xsd:date\"/>"
+                  "<xsd:element name=\"date\" type=\"dateOrEmpty\"/>"
                   "<xsd:element name=\"note\" minOccurs=\"0\" type=\"xsd:string\"/>"
-                  "</xsd:sequence><xsd:attribute name=\"id\" type=\"xsd:integer\"/></xsd:complexType>")));
+                  "</xsd:sequence><xsd:attribute name=\"id\" type=\"integerOrEmpty\"/></xsd:complexType>" +
+                  OrEmpty("date") + OrEmpty("integer"))));
 }
 
 TEST_F(XsdGeneratorTest, AlikeComplexTypesAreSharedAndOthersNumbered)
@@ -206,8 +215,9 @@ TEST_F(XsdGeneratorTest, ARootWithOnlyTextGetsSimpleContentAndLeavesTakeTheirTyp
     Add(root);
     EXPECT_EQ(Generated(), CanonicalText(Schema("<xsd:element name=\"total\" type=\"totalType\"/>"
                                                 "<xsd:complexType name=\"totalType\"><xsd:simpleContent>"
-                                                "<xsd:extension base=\"xsd:double\"/>"
-                                                "</xsd:simpleContent></xsd:complexType>")));
+                                                "<xsd:extension base=\"doubleOrEmpty\"/>"
+                                                "</xsd:simpleContent></xsd:complexType>" +
+                                                OrEmpty("double"))));
 
     // The datatype wins over the field's type; a name that is no built-in type does not.
     struct Case {
@@ -226,6 +236,64 @@ TEST_F(XsdGeneratorTest, ARootWithOnlyTextGetsSimpleContentAndLeavesTakeTheirTyp
         EXPECT_EQ(generator.GetXsdTypeName(&datum), c.expected) << c.datatype << " " << c.field;
     }
     EXPECT_EQ(generator.GetXsdTypeName(nullptr), "xsd:string");
+}
+
+// A value the writer can leave blank is declared with its type's union with
+// the empty string; one it never writes blank keeps the built-in type, and a
+// type that takes the empty string needs no union. Each union is written once.
+TEST_F(XsdGeneratorTest, ValuesThatCanBeWrittenBlankAlsoTakeTheEmptyString)
+{
+    AddField("Count", kFieldNumeric);
+    AddField("Day", kFieldDate);
+    AddField("Name", kFieldCharacter);
+    struct Case {
+        const char* what;
+        CDatum datum;
+        bool withAttribute; // a fixed attribute beside it keeps the element's tags
+        const char* type;
+    };
+    auto typed = [](CDatum datum, const char* datatype) {
+        datum.SetDatatype(datatype);
+        return datum;
+    };
+    const Case cases[] = {
+        {"mapped number", Mapped("v", kDatumText, "Count"), false, "integerOrEmpty"},
+        {"mapped date", Mapped("v", kDatumText, "Day"), false, "dateOrEmpty"},
+        {"mapped number attribute", Mapped("v", kDatumAttribute, "Count"), false, "integerOrEmpty"},
+        {"suppressed number attribute: left out, never blank", Mapped("v", kDatumAttribute, "Count", true), false,
+         "xsd:integer"},
+        {"suppressed number text alone: the element goes", Mapped("v", kDatumText, "Count", true), false,
+         "xsd:integer"},
+        {"suppressed number text beside an attribute: the tags stay", Mapped("v", kDatumText, "Count", true), true,
+         "integerOrEmpty"},
+        {"empty fixed text typed boolean", typed(Fixed("v", kDatumText, ""), "boolean"), false, "booleanOrEmpty"},
+        {"fixed number", typed(Fixed("v", kDatumText, "12"), "int"), false, "xsd:int"},
+        {"mapped text", Mapped("v", kDatumText, "Name"), false, "xsd:string"},
+        {"mapped number typed token", typed(Mapped("v", kDatumText, "Count"), "token"), false, "xsd:token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_tree.Clear();
+        CElementTreeItem* root = Add(CElementNode("root"));
+        CElementNode leaf("leaf");
+        leaf.AddDatum(c.datum);
+        if (c.withAttribute)
+            leaf.AddDatum(Fixed("a", kDatumAttribute, "x"));
+        Add(leaf, root);
+        Add(leaf, Add(CElementNode("again"), root)); // the same type again: one union
+        const std::string schema = Generated();
+        const std::string declared = c.datum.IsAttribute() ? "xsd:attribute name=v type=" + std::string(c.type)
+                                     : c.withAttribute   ? "xsd:extension base=" + std::string(c.type)
+                                                         : "name=leaf type=" + std::string(c.type);
+        EXPECT_NE(schema.find(declared + "\n"), std::string::npos) << schema;
+        const std::string type = c.type;
+        const size_t unions = type.find("OrEmpty") == std::string::npos ? 0u : 1u;
+        size_t count = 0;
+        for (size_t at = schema.find("xsd:simpleType name="); at != std::string::npos;
+             at = schema.find("xsd:simpleType name=", at + 1))
+            ++count;
+        EXPECT_EQ(count, unions) << schema;
+    }
 }
 
 TEST_F(XsdGeneratorTest, SavedFileHasOneDeclarationAndProgressEndsOnce)
