@@ -31,8 +31,9 @@ run: build
 	@if [ -x $(BUILD_DIR)/bin/tarnwick ]; then exec $(BUILD_DIR)/bin/tarnwick $(ARGS); \
 	 else echo "The program is not built yet: the libraries and tests are."; fi
 
-# The widget tests (label gui) run a second time with another default
-# fixed-pitch font, so that a test that holds for one font only cannot land.
+# The widget tests that measure, paint or click at places (their suites are
+# listed in font-tests.regex by the configure step) run a second time with another
+# default fixed-pitch font, so that a test that holds for one font only cannot land.
 OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
 
 test: build
@@ -44,9 +45,10 @@ test: build
 	  echo "The widget tests cannot run under another font: monospace is $$usual under both font setups."; \
 	  exit 1; \
 	fi; \
-	echo "Widget tests again with monospace $$other instead of $$usual:"; \
+	echo "Widget tests that measure text again with monospace $$other instead of $$usual:"; \
 	FONTCONFIG_FILE=$(OTHER_FONTS) QT_QPA_PLATFORM=offscreen \
-	  ctest --test-dir $(BUILD_DIR) -L gui --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
+	  ctest --test-dir $(BUILD_DIR) -L gui -R "$$(cat $(BUILD_DIR)/font-tests.regex)" \
+	    --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
 	exit $$status
 
 bench: build
@@ -54,7 +56,7 @@ bench: build
 fuzz:
 	@WITH_FUZZ=1 bash scripts/setup.sh
 	@cmake -S . -B out/fuzz -G Ninja -DTARNWICK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNWICK_PCH=OFF > /dev/null
 	@cmake --build out/fuzz -j $(JOBS)
 	@echo "Fuzz targets are in out/fuzz/bin; run one as: out/fuzz/bin/<target> -max_total_time=600 <corpus folder>"
 

@@ -88,6 +88,15 @@ std::string InnerQuery(std::string sql)
     return sql;
 }
 
+// "SELECT rowid AS <row-id column>" followed by the rest of an updatable rowset's query.
+std::string SelectWithRowid(const std::string& rest)
+{
+    std::string sql = "SELECT rowid AS ";
+    sql += kRowidColumn;
+    sql += rest;
+    return sql;
+}
+
 } // namespace
 
 bool NoCaseLess::operator()(std::string_view a, std::string_view b) const
@@ -115,8 +124,7 @@ bool COleDbWrapper::OpenRowset(const std::string& text, bool isTable, bool readO
             }
             return OpenRowsetStatement("SELECT * FROM " + utf8, false, false);
         }
-        return OpenRowsetStatement(std::string("SELECT rowid AS ") + kRowidColumn + ", * FROM " + utf8, true,
-                                   !readOnly);
+        return OpenRowsetStatement(SelectWithRowid(", * FROM " + utf8), true, !readOnly);
     }
     if (readOnly)
         return OpenRowsetStatement(utf8, false, false);
@@ -125,8 +133,7 @@ bool COleDbWrapper::OpenRowset(const std::string& text, bool isTable, bool readO
         LogOleDbError(SQLITE_MISUSE, "OpenRowset", "an updatable rowset must be a SELECT of one table");
         return false;
     }
-    return OpenRowsetStatement(std::string("SELECT rowid AS ") + kRowidColumn + "," + utf8.substr(afterSelect), true,
-                               true);
+    return OpenRowsetStatement(SelectWithRowid("," + utf8.substr(afterSelect)), true, true);
 }
 
 bool COleDbWrapper::IsView(const std::string& name)

@@ -530,7 +530,10 @@ bool COleDbWrapper::DescribeColumn(const CExportedColumn& column, std::string& d
     definition = QuoteName(column.name) + " " + GetColumnTypeSql(column);
     // Texts order and compare as the program compares them: Windows-1252, any case.
     if (type->dbType == DbType::Str)
-        definition += std::string(" COLLATE ") + kWin1252NoCase;
+    {
+        definition += " COLLATE ";
+        definition += kWin1252NoCase;
+    }
     return true;
 }
 

@@ -17,6 +17,18 @@ function(tarnwick_add_subfolders)
   endforeach()
 endfunction()
 
+# tarnwick_precompile(<target> <kind>): the target's C++ files start from the
+# precompiled header cmake/pch/<kind>.h (Std, QtCore, QtWidgets, Test, GuiTest).
+# Most of a file's compile time went into parsing the same Qt, GoogleTest and
+# standard headers again; with TARNWICK_PCH off every file parses its own
+# includes, which the fuzz build does to catch a missing include.
+function(tarnwick_precompile target kind)
+  if(TARNWICK_PCH)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  endif()
+endfunction()
+
 # tarnwick_test(<name> SOURCES ... [LIBS ...] [GUI])
 # A GoogleTest program registered with ctest. Each test process gets a fresh
 # XDG_CONFIG_HOME and the offscreen Qt platform from the shared test main, so
@@ -29,8 +41,10 @@ function(tarnwick_test name)
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE tarnwick_testmain_gui)
+    tarnwick_precompile(${name} GuiTest)
   else()
     target_link_libraries(${name} PRIVATE tarnwick_testmain)
+    tarnwick_precompile(${name} Test)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   # Test code itself needs no optimisation, and GoogleTest's macros take twice as
@@ -43,6 +57,44 @@ function(tarnwick_test name)
     list(APPEND properties LABELS gui)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(T_GUI)
+    tarnwick_note_text_measuring_suites(${T_SOURCES})
+  endif()
+endfunction()
+
+# A widget test whose file measures, paints, scrolls, prints or clicks at a place
+# can depend on the font. `make test` runs those suites a second time under another
+# fixed-pitch font; the rest of the widget tests (logic behind a window) run once.
+# The choice reads the test files themselves, so a new test joins by what it does.
+set(TARNWICK_TEXT_MEASURING_PATTERN
+    "font|Font|[Mm]etric|Advance|[gG]eometry|visualRect|mouse|Mouse|QPoint|paint|Paint|grab|sizeHint|[eE]lide|[Ww]idth|[Hh]eight|scroll|Scroll|print|Print|[rR]ect[^a-zA-Z]")
+
+function(tarnwick_note_text_measuring_suites)
+  foreach(file ${ARGN})
+    if(NOT file MATCHES "Test\\.cpp$")
+      continue()
+    endif()
+    file(READ ${file} text)
+    if(NOT text MATCHES "${TARNWICK_TEXT_MEASURING_PATTERN}")
+      continue()
+    endif()
+    string(REGEX MATCHALL "(TEST|TEST_F|TEST_P)\\([ \t\n]*[A-Za-z_][A-Za-z0-9_]*" heads "${text}")
+    foreach(head ${heads})
+      string(REGEX REPLACE ".*\\([ \t\n]*" "" suite "${head}")
+      set_property(GLOBAL APPEND PROPERTY TARNWICK_TEXT_MEASURING_SUITES ${suite})
+    endforeach()
+  endforeach()
+endfunction()
+
+# Writes the ctest name pattern of the text-measuring suites into the build
+# folder (font-tests.regex), for the second-font run of `make test`.
+function(tarnwick_write_text_measuring_pattern)
+  get_property(suites GLOBAL PROPERTY TARNWICK_TEXT_MEASURING_SUITES)
+  list(REMOVE_DUPLICATES suites)
+  list(SORT suites)
+  list(JOIN suites "|" alternatives)
+  # Parameterised suites are named Prefix/Suite.Test/N by the test discovery.
+  file(WRITE ${CMAKE_BINARY_DIR}/font-tests.regex "(^|/)(${alternatives})\\.\n")
 endfunction()
 
 # tarnwick_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, built but never run by the tests.
@@ -79,10 +131,11 @@ function(tarnwick_tests_per_folder name)
   endif()
 endfunction()
 
-# tarnwick_library(<name> [LIBS ...]): a static library of every .cpp in the current
-# folder; its headers are included as "<folder>/Header.h" from the source root.
+# tarnwick_library(<name> [PCH <kind>] [LIBS ...]): a static library of every .cpp
+# in the current folder; its headers are included as "<folder>/Header.h" from the
+# source root. PCH names its precompiled header (see tarnwick_precompile).
 function(tarnwick_library name)
-  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "PCH" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A folder that has no code yet still gives a target its dependents can name.
@@ -94,4 +147,7 @@ function(tarnwick_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
+  if(L_PCH)
+    tarnwick_precompile(${name} ${L_PCH})
+  endif()
 endfunction()

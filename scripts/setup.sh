@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libxml2-dev libxslt1-dev libsqlite3-dev libcurl4-openssl-dev

@@ -1,0 +1,5 @@
+// Widget tests: GoogleTest, Qt Widgets and Qt Test.
+#pragma once
+#include "QtWidgets.h"
+#include <gtest/gtest.h>
+#include <QtTest/QtTest>
