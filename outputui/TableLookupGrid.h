@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QString>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ class CLookupField;
 class CTableField;
 
 inline constexpr int kTableLookupGridId = 4115;
+// The longest text a pasted cell of a column other than a character one
+// takes: the longest text the work database holds.
+inline constexpr std::size_t kMaxLookupCellBytes = 8191;
 
 // Messages of the lookup table's checks.
 namespace lookupmsg {
@@ -96,10 +100,13 @@ public:
     // sort was an ascending one by the same column.
     void SortByColumn(int column);
     // Pastes tab-separated lines at the current cell (see the .cpp); false
-    // when nothing was pasted.
+    // when nothing was pasted. A pasted cell is at most CellTextLimit long.
     bool PasteText(const QString& text);
     // PasteText with the clipboard's text.
     bool Paste();
+    // The longest text a pasted cell of the column takes: a character
+    // column's field length, else kMaxLookupCellBytes.
+    std::size_t CellTextLimit(int column) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -117,6 +124,8 @@ private:
     int m_inputDecimals = 0;
     int m_outputType = 0;
     int m_outputDecimals = 0;
+    int m_inputLength = 0;
+    int m_outputLength = 0;
     QColor m_normalColour;
     QColor m_errorColour;
     int m_lastSortColumn = 0;
