@@ -23,6 +23,7 @@
 #include "outputui/FieldPropertiesNames.h"
 #include "outputui/FieldPropertiesSheet.h"
 #include "outputui/FieldStyleDialogs.h"
+#include "resources/HelpMap.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -79,6 +80,7 @@ CTemplatePropertyView::CTemplatePropertyView(ITemplatePaneFrame& frame, QWidget*
     : QWidget(parent), m_frame(frame)
 {
     setObjectName(ControlName(kId));
+    setProperty(resources::kHelpContextProperty, kHelpTopic);
     CreateControls();
 }
 
