@@ -219,6 +219,13 @@ bool CTableLookupGrid::Converts(int column, std::string_view text) const
     return ConvertTextToVariant(text, m_outputType, m_outputDecimals, -1, value);
 }
 
+bool CTableLookupGrid::FitsColumn(int column, QStringView text) const
+{
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return static_cast<std::size_t>(text.size()) <= CellTextLimit(column) && !HoldsControlCharacter(text);
+}
+
 std::size_t CTableLookupGrid::CellTextLimit(int column) const
 {
     const int type = column == kInputColumn ? m_inputType : m_outputType;
@@ -415,7 +422,8 @@ bool CTableLookupGrid::StoreEditedCell(int row, int column, const QString& text)
     if (row < 1 || row > GetRowCount() || column < 1 || column > kColumnCount)
         return false;
     const unsigned message = column == kInputColumn ? lookupmsg::kInvalidInput : lookupmsg::kInvalidOutput;
-    const std::optional<std::string> bytes = cp1252::fromQStringExact(text);
+    const std::optional<std::string> bytes =
+        FitsColumn(column, text) ? cp1252::fromQStringExact(text) : std::optional<std::string>();
     bool accepted = bytes.has_value();
     if (accepted) {
         if (column == kInputColumn)
@@ -526,7 +534,7 @@ bool CTableLookupGrid::PasteText(const QString& text)
             while (!part.isEmpty() && part.back() == QLatin1Char(' '))
                 part.chop(1);
             std::optional<std::string> bytes;
-            if (static_cast<std::size_t>(part.size()) <= CellTextLimit(column) && !HoldsControlCharacter(part))
+            if (FitsColumn(column, part))
                 bytes = cp1252::fromQStringExact(part.toString());
             if (!bytes) {
                 ShowMessage(MB_ICONSTOP,

@@ -708,6 +708,8 @@ TEST_F(TrapBarWidgetTest, TheFieldSheetCountsTheApplicationsFilterFieldsAmongThe
         int filters;
         bool refused;
     };
+    // The sheet remembers the page it closed on for the next one: put back after.
+    const QString lastPage = CFieldPropertiesSheet::GetLastPageTitle();
     for (const Case c : {Case{250, true}, Case{249, false}}) {
         SCOPED_TRACE(c.filters);
         app.RemoveAllFields();
@@ -747,4 +749,5 @@ TEST_F(TrapBarWidgetTest, TheFieldSheetCountsTheApplicationsFilterFieldsAmongThe
             EXPECT_NE(Work().GetDisplayFieldAt(0)->GetField()->GetType(), kFieldMemo);
         }
     }
+    CFieldPropertiesSheet::SetLastPageTitle(lastPage);
 }

@@ -176,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"OmegaOutput", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"x\u2192y"), false,
                               1379},
                     TypedCase{"EuroIsWin1252", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"5 \u20AC"), true,
-                              0}),
+                              0},
+                    // A character column takes its field's length (20), and no control character.
+                    TypedCase{"AsLongAsItsColumn", kFieldCharacter, kFieldCharacter, 1, QString(20, QLatin1Char('x')),
+                              true, 0},
+                    TypedCase{"LongerThanItsColumn", kFieldCharacter, kFieldCharacter, 1,
+                              QString(21, QLatin1Char('x')), false, 1377},
+                    TypedCase{"EscapeInOutput", kFieldCharacter, kFieldCharacter, 2,
+                              QStringLiteral("a") + QChar(0x1B) + QStringLiteral("b"), false, 1379}),
     [](const testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TableLookupGridTest, CellsThatDoNotConvertShowInTheErrorColour)
