@@ -5,7 +5,8 @@
 // rule (double click, Ctrl+Left/Right), pastes plain text only, offers a
 // context menu whose Undo and Redo name the action, zooms with Ctrl+wheel
 // but never below its normal size, ignores the formatting keys of a rich
-// edit control and never grows past its text limit by typing or pasting.
+// edit control and never grows past its text limit by typing, pasting or a
+// copying drag within it.
 //
 // Line breaks are one character ("\n"), so a position in the text the owner
 // tokenises is a position in the control.
