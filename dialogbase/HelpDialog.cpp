@@ -2,6 +2,7 @@
 
 #include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
+#include "resources/HelpMap.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +29,7 @@ CHelpDialog::~CHelpDialog()
 void CHelpDialog::SetHelpId(unsigned helpId)
 {
     m_helpId = helpId;
+    setProperty(resources::kHelpContextProperty, helpId);
     SetCurrentHelpContext(helpId);
 }
 

@@ -4,6 +4,7 @@
 #include "dialogbase/PropertyPage.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "resources/HelpMap.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -139,6 +140,7 @@ bool CHelpPropertySheet::SelectPageByTitle(const QString& title)
 void CHelpPropertySheet::SetHelpId(unsigned helpId)
 {
     m_helpId = helpId;
+    setProperty(resources::kHelpContextProperty, helpId);
     SetCurrentHelpContext(helpId);
 }
 

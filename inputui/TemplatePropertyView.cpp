@@ -24,6 +24,7 @@
 #include "outputui/FieldPropertiesSheet.h"
 #include "outputui/FieldSheetApply.h"
 #include "outputui/FieldStyleDialogs.h"
+#include "resources/HelpMap.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -80,6 +81,7 @@ CTemplatePropertyView::CTemplatePropertyView(ITemplatePaneFrame& frame, QWidget*
     : QWidget(parent), m_frame(frame)
 {
     setObjectName(ControlName(kId));
+    setProperty(resources::kHelpContextProperty, kHelpTopic);
     CreateControls();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/TrapMask.h"
 #include "outputui/FieldPropertiesSheet.h"
 #include "resources/icons/ProgramIcons.h"
+#include "resources/HelpMap.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -79,6 +80,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
       m_previousHelp(GetCurrentHelpContext())
 {
     setObjectName("TRAPBAR");
+    setProperty(resources::kHelpContextProperty, kHelpTrapBar);
     setAutoFillBackground(true);
     setMouseTracking(true);
     SetCurrentHelpContext(kHelpTrapBar);

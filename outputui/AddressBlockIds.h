@@ -68,6 +68,7 @@ inline constexpr unsigned kMsgNoInputs = 1384;
 inline constexpr unsigned kMsgTooManyInputs = 1385;
 inline constexpr unsigned kMsgNoOutputs = 1386;
 inline constexpr unsigned kMsgInputsMissing = 1388;
+inline constexpr unsigned kMsgBlockNotApplied = 1387;
 inline constexpr unsigned kMsgCircular = 4033;
 inline constexpr unsigned kMsgDuplicateField = 4037;
 inline constexpr unsigned kMsgFieldNotFound = 4039;
@@ -84,12 +85,13 @@ inline constexpr unsigned kTextFirstOutputWord = 3104;   // "Line1"; output i is
 inline constexpr unsigned kTextFieldColumn = 5033;
 inline constexpr unsigned kTextUntitled = 2019;
 
-inline constexpr std::array<unsigned, 29> kLoadedStringIds = {
+inline constexpr std::array<unsigned, 30> kLoadedStringIds = {
     kMsgNameRequired,   kMsgIllegalCharacter, kMsgDuplicateNames, kMsgNameTooLong,    kMsgLeadingUnderscore,
     kMsgFieldCountLimit,  kMsgRecordTooLong,    kMsgNoFormats,      kMsgNoInputs,       kMsgTooManyInputs,
     kMsgNoOutputs,      kMsgInputsMissing,    kMsgCircular,       kMsgDuplicateField, kMsgFieldNotFound,
     kTextInvalidObject, kTextMoveUp,          kTextMoveDown,      kTextRemove,        kTextSheetCaption,
     kTextDialogTitle,   kTextListCaption,     kTextInputFields,   kTextOutputFields,  kTextFieldColumn,
-    kTextUntitled,      kTextFirstOutputWord, kTextFirstOutputWord + 10, kTextFirstOutputWord + 5};
+    kTextUntitled,      kTextFirstOutputWord, kTextFirstOutputWord + 10, kTextFirstOutputWord + 5,
+    kMsgBlockNotApplied};
 
 } // namespace tarnwick::addressui

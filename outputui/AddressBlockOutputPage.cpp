@@ -102,10 +102,13 @@ bool CAddressBlockOutputPage::IsOtherFieldName(std::string_view name) const
         if (!output.empty() && cp1252::equalsNoCase(output, name))
             return false;
     }
+    // Every field of the table counts, not only the displayed ones: the
+    // internal fields ("count", "S_YNC") have no column, yet applying the
+    // block could not give an output their name.
     const CReportDB& fields = m_sheet.GetFields();
-    for (int i = 0; i < fields.GetDisplayFieldCount(); ++i) {
-        const CDisplayField* display = fields.GetDisplayFieldAt(i);
-        if (display && display->GetField() && cp1252::equalsNoCase(display->GetField()->GetName(), name))
+    for (int i = 0; i < fields.GetFieldCount(); ++i) {
+        const CTableField* field = fields.GetField(i);
+        if (field && cp1252::equalsNoCase(field->GetName(), name))
             return true;
     }
     return false;

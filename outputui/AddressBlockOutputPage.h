@@ -40,7 +40,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    // A displayed field other than the block's outputs as the page opened has the name.
+    // A field of the table (displayed or not) other than the block's outputs as
+    // the page opened has the name.
     bool IsOtherFieldName(std::string_view name) const;
 
     std::array<QCheckBox*, kRows> m_boxes{};

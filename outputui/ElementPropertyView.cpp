@@ -12,6 +12,7 @@
 #include "resources/icons/ProgramIcons.h"
 #include "schema/ElementPaths.h"
 #include "schema/ElementTree.h"
+#include "resources/HelpMap.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -64,6 +65,7 @@ CDatumDialogServices DialogServices()
 CElementPropertyView::CElementPropertyView(IOutputFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
 {
     setObjectName(ControlName(kId));
+    setProperty(resources::kHelpContextProperty, kHelpTopic);
     CreateControls();
     m_keys.Watch(&m_frame.ElementTree());
     Refill(nullptr);

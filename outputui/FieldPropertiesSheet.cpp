@@ -228,9 +228,23 @@ bool CFieldPropertiesSheet::CheckFieldLimits()
             internalFields = 1;
         }
     }
-    // The table's counts as its fields stand now.
+    // The table's counts as its fields stand now. A working copy (the trap
+    // bar's) holds the displayed fields only: the application's filter
+    // fields, which it leaves out, take internal fields and bytes all the same.
+    int filterFields = 0;
+    int filterBytes = 0;
+    if (m_fields != &m_app) {
+        for (int i = 0; i < m_app.GetFieldCount(); ++i) {
+            const CTableField* other = m_app.GetField(i);
+            if (other && other->IsFilter() && !m_fields->FindField(other->GetName())) {
+                ++filterFields;
+                filterBytes += other->GetStorageSize(true);
+            }
+        }
+    }
     m_fields->ComputeLimits();
-    const int bits = m_fields->CheckLimits(userFields, userBytes, internalFields, internalBytes);
+    const int bits = m_fields->CheckLimits(userFields, userBytes, internalFields + filterFields,
+                                           internalBytes + filterBytes);
     unsigned message = 0;
     if (bits & kLimitUserFields)
         message = kMsgTooManyFields;

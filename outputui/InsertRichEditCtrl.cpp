@@ -281,8 +281,9 @@ std::unique_ptr<QMenu> CInsertRichEditCtrl::CreateContextMenu()
     connect(deleteCommand, &QAction::triggered, this, &CInsertRichEditCtrl::DeleteSelection);
     menu->addSeparator();
     QAction* selectAllCommand = AddCommand(*menu, kIdRichEditSelectAll, tr("Select &All"));
-    // Everything selected already (the last line break aside): nothing to add.
-    selectAllCommand->setEnabled(!(cursor.selectionStart() == 0 && cursor.selectionEnd() >= TextLength() - 2));
+    // Everything selected already: nothing to add. (The control's text has no
+    // closing line break of its own, so the whole text is its whole length.)
+    selectAllCommand->setEnabled(!(cursor.selectionStart() == 0 && cursor.selectionEnd() >= TextLength()));
     connect(selectAllCommand, &QAction::triggered, this, [this] { SetSelection(0, -1); });
     return menu;
 }
@@ -459,11 +460,29 @@ void CInsertRichEditCtrl::focusOutEvent(QFocusEvent* event)
 
 // ---- Plain-text paste and drops ------------------------------------------------------
 
+QMimeData* CInsertRichEditCtrl::createMimeDataFromSelection() const
+{
+    QMimeData* data = QPlainTextEdit::createMimeDataFromSelection();
+    m_ownData = data;
+    return data;
+}
+
 void CInsertRichEditCtrl::dropEvent(QDropEvent* event)
 {
-    m_internalMove = event->source() == this || event->source() == viewport();
+    // Text dragged out of this control: by its source, or by the data the
+    // control made for the drag where the platform names no source.
+    const bool named = event->source() == this || event->source() == viewport();
+    const bool own = named || (m_ownData && event->mimeData() == m_ownData.data());
+    // Only a move leaves the length as it was; a copy (Ctrl held) adds its
+    // text and is bounded like a paste.
+    m_internalMove = own && event->dropAction() == Qt::MoveAction;
+    // The edit control takes moved text away only from a source it is told;
+    // otherwise the selection goes here, as the text lands.
+    if (m_internalMove && !named)
+        m_moveSource = textCursor();
     QPlainTextEdit::dropEvent(event);
     m_internalMove = false;
+    m_moveSource = QTextCursor();
 }
 
 bool CInsertRichEditCtrl::canInsertFromMimeData(const QMimeData* source) const
@@ -479,7 +498,11 @@ void CInsertRichEditCtrl::insertFromMimeData(const QMimeData* source)
         // A move within the control leaves its length as it was.
         QString text = source->text();
         NormalizeLineBreaks(text);
-        RunAs(RichEditAction::Move, [this, &text] { textCursor().insertText(text); });
+        RunAs(RichEditAction::Move, [this, &text] {
+            if (m_moveSource.hasSelection())
+                m_moveSource.removeSelectedText();
+            textCursor().insertText(text);
+        });
         return;
     }
     RunAs(RichEditAction::Paste, [this, source] { ReplaceSelection(source->text()); });

@@ -5,15 +5,19 @@
 // rule (double click, Ctrl+Left/Right), pastes plain text only, offers a
 // context menu whose Undo and Redo name the action, zooms with Ctrl+wheel
 // but never below its normal size, ignores the formatting keys of a rich
-// edit control and never grows past its text limit by typing or pasting.
+// edit control and never grows past its text limit by typing, pasting or a
+// copying drag within it.
 //
 // Line breaks are one character ("\n"), so a position in the text the owner
 // tokenises is a position in the control.
 
 #include "outputui/InsertRichEditColors.h"
 
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
+#include <QTextCursor>
 
 #include <functional>
 #include <memory>
@@ -90,6 +94,10 @@ public:
     QString UndoActionName() const;
     QString RedoActionName() const;
 
+    // The data of a drag or copy of the selection; remembered, so that a drop
+    // of it is known as the control's own drag.
+    QMimeData* createMimeDataFromSelection() const override;
+
     // The word-break rule applied to a position (for double click and Ctrl+arrows).
     int WordBreakAt(int position, int action) const;
 
@@ -125,6 +133,8 @@ private:
     std::vector<RichEditAction> m_redoActions;
     RichEditAction m_pendingAction = RichEditAction::Typing;
     bool m_internalMove = false;
+    QTextCursor m_moveSource;                // the moved text, while a drop takes it away
+    mutable QPointer<QMimeData> m_ownData;   // the data of the last drag or copy out of the control
 };
 
 } // namespace tarnwick

@@ -107,11 +107,18 @@ void CSelectAddressBlockDialog::OnNew()
         HideDuringEdit(kHide);
         result = sheet.exec();
     }
-    if (result == kIdWizFinish && CommitAddressBlock(nullptr, &block)) {
-        List()->setCurrentRow(InsertSorted(block.GetName()));
-        UpdateSelection();
-        SetChanged();
-        MarkEntries();
+    if (result == kIdWizFinish) {
+        const bool applied = CommitAddressBlock(nullptr, &block);
+        // A block the table refused part way stays listed: shown, so that it
+        // can be mended or deleted, and put back by Cancel like any change.
+        if (applied || GetAddressBlockList().FindByName(block.GetName())) {
+            List()->setCurrentRow(InsertSorted(block.GetName()));
+            UpdateSelection();
+            SetChanged();
+            MarkEntries();
+        }
+        if (!applied)
+            ShowMessage(MB_ICONSTOP, kMsgBlockNotApplied);
     }
     HideDuringEdit(kShow);
 }
@@ -130,12 +137,19 @@ void CSelectAddressBlockDialog::OnEdit()
         HideDuringEdit(kHide);
         result = sheet.exec();
     }
-    if (result == kIdWizFinish && CommitAddressBlock(block, &copy)) {
-        RemoveSelectedEntry();
-        List()->setCurrentRow(InsertSorted(block->GetName()));
-        UpdateSelection();
-        SetChanged();
-        MarkEntries();
+    if (result == kIdWizFinish) {
+        if (CommitAddressBlock(block, &copy)) {
+            RemoveSelectedEntry();
+            List()->setCurrentRow(InsertSorted(block->GetName()));
+            UpdateSelection();
+            SetChanged();
+            MarkEntries();
+        } else {
+            // The block keeps its definition; Finish never ends without a word.
+            MarkEntries();
+            UpdateSelection();
+            ShowMessage(MB_ICONSTOP, kMsgBlockNotApplied);
+        }
     }
     HideDuringEdit(kShow);
 }

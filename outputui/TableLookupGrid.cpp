@@ -64,25 +64,48 @@ QColor ReadErrorColour(const QColor& normal)
 }
 
 // The lines of clipboard text: ended by CR, LF or CR LF; a line break at
-// the very end ends the last line and starts none.
-std::vector<QString> SplitLines(const QString& text)
+// the very end ends the last line and starts none. Splitting stops after
+// maxLines lines, so a huge clipboard costs no more than the grid can take.
+std::vector<QStringView> SplitLines(QStringView text, std::size_t maxLines)
 {
-    std::vector<QString> lines;
-    QString line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size() && lines.size() < maxLines; ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.push_back(line);
-            line.clear();
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            line += c;
-        }
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.push_back(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (!line.isEmpty())
-        lines.push_back(line);
+    if (lines.size() < maxLines && start < text.size())
+        lines.push_back(text.mid(start));
     return lines;
+}
+
+// The first count tab-separated cells of a line (fewer when it has fewer).
+std::vector<QStringView> SplitCells(QStringView line, int count)
+{
+    std::vector<QStringView> cells;
+    qsizetype start = 0;
+    while (static_cast<int>(cells.size()) < count) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'), start);
+        if (tab < 0) {
+            cells.push_back(line.mid(start));
+            break;
+        }
+        cells.push_back(line.mid(start, tab - start));
+        start = tab + 1;
+    }
+    return cells;
+}
+
+// A pasted cell takes no control character: a typed cell cannot hold one
+// either, and the profile stores the text as it stands.
+bool HoldsControlCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 // The sort key of a cell, by the kind of value its text holds.
@@ -143,8 +166,10 @@ void CTableLookupGrid::SetColumnTypes(const CTableField* input, const CLookupFie
 {
     m_inputType = input ? input->GetType() : 0;
     m_inputDecimals = input ? input->GetDecimals() : 0;
+    m_inputLength = input ? input->GetLength() : 0;
     m_outputType = field ? field->GetType() : 0;
     m_outputDecimals = field ? field->GetDecimals() : 0;
+    m_outputLength = field ? field->GetLength() : 0;
     ApplyTitles();
     ColourRows();
 }
@@ -192,6 +217,22 @@ bool CTableLookupGrid::Converts(int column, std::string_view text) const
     if (column == kInputColumn)
         return ConvertTextToVariant(text, m_inputType, m_inputDecimals, -1, value);
     return ConvertTextToVariant(text, m_outputType, m_outputDecimals, -1, value);
+}
+
+bool CTableLookupGrid::FitsColumn(int column, QStringView text) const
+{
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    return static_cast<std::size_t>(text.size()) <= CellTextLimit(column) && !HoldsControlCharacter(text);
+}
+
+std::size_t CTableLookupGrid::CellTextLimit(int column) const
+{
+    const int type = column == kInputColumn ? m_inputType : m_outputType;
+    const int length = column == kInputColumn ? m_inputLength : m_outputLength;
+    if (type == kFieldCharacter && length > 0)
+        return static_cast<std::size_t>(length);
+    return kMaxLookupCellBytes;
 }
 
 void CTableLookupGrid::SetCellColour(int row, int column, bool error)
@@ -381,7 +422,8 @@ bool CTableLookupGrid::StoreEditedCell(int row, int column, const QString& text)
     if (row < 1 || row > GetRowCount() || column < 1 || column > kColumnCount)
         return false;
     const unsigned message = column == kInputColumn ? lookupmsg::kInvalidInput : lookupmsg::kInvalidOutput;
-    const std::optional<std::string> bytes = cp1252::fromQStringExact(text);
+    const std::optional<std::string> bytes =
+        FitsColumn(column, text) ? cp1252::fromQStringExact(text) : std::optional<std::string>();
     bool accepted = bytes.has_value();
     if (accepted) {
         if (column == kInputColumn)
@@ -470,29 +512,35 @@ bool CTableLookupGrid::Paste()
 
 bool CTableLookupGrid::PasteText(const QString& text)
 {
-    const std::vector<QString> lines = SplitLines(text);
+    // One line more than the grid can ever take tells that lines were left out.
+    const std::vector<QStringView> lines = SplitLines(text, kMaxLookupRows + 1);
     if (lines.empty())
         return false;
     const QModelIndex current = currentIndex();
     const int pasteColumn = current.isValid() ? current.column() + 1 : kInputColumn;
     const int cellsPerLine = kColumnCount - pasteColumn + 1;
 
-    // Cells cut to the grid, each with its trailing blanks removed; a cell
-    // without a Windows-1252 form refuses the whole paste.
+    // Cells cut to the grid, each with its trailing blanks removed. A cell
+    // without a Windows-1252 form, with a control character or longer than
+    // its column takes refuses the whole paste with the column's message.
     std::vector<std::vector<std::string>> cells;
     cells.reserve(lines.size());
-    for (const QString& line : lines) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
+    for (const QStringView line : lines) {
+        const std::vector<QStringView> parts = SplitCells(line, cellsPerLine);
         std::vector<std::string> row;
-        for (int k = 0; k < cellsPerLine && k < parts.size(); ++k) {
-            std::optional<std::string> bytes = cp1252::fromQStringExact(parts[k]);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const int column = pasteColumn + static_cast<int>(k);
+            QStringView part = parts[k];
+            while (!part.isEmpty() && part.back() == QLatin1Char(' '))
+                part.chop(1);
+            std::optional<std::string> bytes;
+            if (FitsColumn(column, part))
+                bytes = cp1252::fromQStringExact(part.toString());
             if (!bytes) {
-                const int column = pasteColumn + k;
                 ShowMessage(MB_ICONSTOP,
                             column == kInputColumn ? lookupmsg::kInvalidInput : lookupmsg::kInvalidOutput);
                 return false;
             }
-            TrimTrailingBlanks(*bytes);
             row.push_back(std::move(*bytes));
         }
         cells.push_back(std::move(row));

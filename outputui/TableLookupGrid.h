@@ -5,8 +5,10 @@
 // its text does not convert; a click on a column title sorts the rows by it
 // (alternating ascending and descending); tab-separated text pastes as rows.
 //
-// Every text a cell holds has a Windows-1252 form: typed and pasted text
-// without one is refused with the column's message. The grid holds at most
+// Every text a cell holds has a Windows-1252 form, no control character and
+// no more characters than its column takes (a character column its field's
+// length): typed and pasted text that breaks one of these is refused with
+// the column's message. The grid holds at most
 // kMaxLookupRows rows.
 
 #include "dialogbase/BaseGrid.h"
@@ -14,6 +16,7 @@
 #include <QColor>
 #include <QString>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,9 @@ class CLookupField;
 class CTableField;
 
 inline constexpr int kTableLookupGridId = 4115;
+// The longest text a cell of a column other than a character one takes:
+// the longest text the work database holds.
+inline constexpr std::size_t kMaxLookupCellBytes = 8191;
 
 // Messages of the lookup table's checks.
 namespace lookupmsg {
@@ -100,11 +106,17 @@ public:
     bool PasteText(const QString& text);
     // PasteText with the clipboard's text.
     bool Paste();
+    // The longest text a cell of the column takes: a character column's
+    // field length, else kMaxLookupCellBytes.
+    std::size_t CellTextLimit(int column) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Whether a text (its trailing blanks aside) is no longer than the column
+    // takes and holds no control character.
+    bool FitsColumn(int column, QStringView text) const;
     // Whether a text converts to the column's type (and decimals).
     bool Converts(int column, std::string_view text) const;
     // The text of a cell as the model holds it (data rows and columns from 1).
@@ -117,6 +129,8 @@ private:
     int m_inputDecimals = 0;
     int m_outputType = 0;
     int m_outputDecimals = 0;
+    int m_inputLength = 0;
+    int m_outputLength = 0;
     QColor m_normalColour;
     QColor m_errorColour;
     int m_lastSortColumn = 0;

@@ -24,4 +24,10 @@ std::span<const HelpTopic> helpTopics();
 // The help page of a context id; kDefaultHelpPage for 0 and unknown ids.
 std::string_view helpPageFor(unsigned contextId);
 
+// The dynamic property (an unsigned) through which a window names the help
+// context its Help opens: the dialog bases set it with the context, the panes
+// and bars with help of their own when they are made. A window's context
+// can so be read from the window itself.
+inline constexpr char kHelpContextProperty[] = "helpContext";
+
 } // namespace resources

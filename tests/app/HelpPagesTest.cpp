@@ -4,6 +4,8 @@
 // help page leads to a page (and a place on it) that exists, with the way
 // back to the index on each.
 
+#include "AppTestSupport.h"
+
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ExportXmlDlg.h"
 #include "app/FolderDlgs.h"
@@ -28,7 +30,9 @@
 #include "outputui/InputMappingDlg.h"
 #include "outputui/RootElementDlg.h"
 #include "outputui/SearchXmlNamesDlg.h"
+#include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/SelectVfDialog.h"
+#include "outputui/TableView.h"
 #include "outputui/TemplatePickerDlg.h"
 #include "resources/HelpMap.h"
 #include "resources/pages/ProgramPages.h"
@@ -38,8 +42,11 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 
 #include <map>
 #include <memory>
@@ -60,6 +67,7 @@ struct HelpPageText {
     std::map<std::string, std::string> ids;  // id -> the element's text, blanks folded
     bool hasScript = false;                  // a script element or an on... handler
     std::vector<std::string> sources;        // src attributes
+    std::vector<std::string> listedBold;     // the bold texts of list items: the commands a page names
 };
 
 std::string foldBlanks(std::string_view text)
@@ -99,12 +107,14 @@ std::string textOf(xmlNode* node)
     return text;
 }
 
-void walk(xmlNode* node, HelpPageText& page)
+void walk(xmlNode* node, HelpPageText& page, bool inListItem = false)
 {
     for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         const std::string name(reinterpret_cast<const char*>(node->name));
+        if (name == "b" && inListItem)
+            page.listedBold.push_back(textOf(node));
         if (name == "script")
             page.hasScript = true;
         if (name == "title")
@@ -120,7 +130,7 @@ void walk(xmlNode* node, HelpPageText& page)
         }
         if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("id")))
             page.ids[attribute(node, "id")] = textOf(node);
-        walk(node->children, page);
+        walk(node->children, page, inListItem || name == "li");
     }
 }
 
@@ -346,4 +356,57 @@ TEST(HelpPages, TheIndexListsEveryHelpPage)
             EXPECT_TRUE(listed.count(name)) << name << " is missing from the index";
         }
     }
+}
+
+namespace {
+
+// A command or button text as the page names it: no mnemonic, no shortcut.
+std::string shownName(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(QLatin1Char('&'));
+    return text.toStdString();
+}
+
+} // namespace
+
+TEST(HelpPages, TheTableViewPageNamesTheMenusCommandsAsTheMenuDoes)
+{
+    apptest::FrameFixture fixture;
+    // The commands of the table's context menu, in its order.
+    const int commands[] = {tablecmd::kFont,          tablecmd::kAutosize,         tablecmd::kShowHideColumn,
+                            tablecmd::kCopy,          tablecmd::kFind,             tablecmd::kFindNext,
+                            tablecmd::kFindInReport,  tablecmd::kAddCalculatedField, tablecmd::kCalculatedFields,
+                            tablecmd::kAddressBlocks, tablecmd::kFilter,           tablecmd::kDeleteField,
+                            tablecmd::kProperties};
+    std::set<std::string> menu;
+    for (const int id : commands) {
+        QAction* action = fixture.frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        menu.insert(shownName(action->text()));
+    }
+    const auto page = readPage("table_view.htm");
+    ASSERT_TRUE(page.has_value());
+    const std::set<std::string> named(page->listedBold.begin(), page->listedBold.end());
+    EXPECT_EQ(named, menu);
+}
+
+TEST(HelpPages, TheAddressBlocksPageNamesOnlyButtonsTheWindowShows)
+{
+    CReportDB fields;
+    CObjectListContext context;
+    context.fields = &fields;
+    CSelectAddressBlockDialog dialog(context);
+    dialog.show();
+    QApplication::processEvents();
+    std::set<std::string> shown;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isVisible())
+            shown.insert(shownName(button->text()));
+    }
+    const auto page = readPage("address_blocks.htm");
+    ASSERT_TRUE(page.has_value());
+    ASSERT_FALSE(page->listedBold.empty());
+    for (const std::string& name : page->listedBold)
+        EXPECT_TRUE(shown.count(name)) << "address_blocks.htm names \"" << name << "\", which the window does not show";
 }

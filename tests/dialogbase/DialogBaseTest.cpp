@@ -8,6 +8,7 @@
 #include "dialogbase/PropertyPage.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
+#include "resources/HelpMap.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +94,36 @@ TEST_F(DialogBaseTest, HelpButtonAndF1OpenTheDialogsHelpPage)
     QTest::mouseClick(dialog.findChild<QPushButton*>("57670"), Qt::LeftButton);
     QTest::keyClick(&dialog, Qt::Key_F1);
     EXPECT_EQ(m_messages->helpPages(), (std::vector<std::string>{"confirm_overwrite.htm", "confirm_overwrite.htm"}));
+}
+
+// A dialog and a sheet shown with the help context given.
+void ShowDialogWithHelp(unsigned context)
+{
+    TestDialog dialog(true, false);
+    dialog.SetHelpId(context);
+    dialog.show();
+    QCoreApplication::processEvents();
+}
+void ShowSheetWithHelp(unsigned context)
+{
+    CHelpPropertySheet sheet(0);
+    sheet.SetHelpId(context);
+    sheet.show();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(DialogBaseTest, AWindowTellsItsHelpContextAndOneWithoutAPageFailsTheTestThatShowsIt)
+{
+    TestDialog dialog(true, false);
+    dialog.SetHelpId(890);
+    EXPECT_EQ(dialog.property(resources::kHelpContextProperty).toUInt(), 890u);
+    // The test programs check every window they show against the help map.
+    ShowDialogWithHelp(890);
+    ShowSheetWithHelp(890);
+    EXPECT_NONFATAL_FAILURE(ShowDialogWithHelp(4242), "opens help context 4242, which has no page of its own");
+    EXPECT_NONFATAL_FAILURE(ShowSheetWithHelp(4242), "opens help context 4242, which has no page of its own");
+    // A message's place on a page is no window's page.
+    EXPECT_NONFATAL_FAILURE(ShowDialogWithHelp(1207), "opens help context 1207");
 }
 
 TEST_F(DialogBaseTest, StackedButtonsKeepToTheRightEdge)

@@ -7,11 +7,13 @@
 #include "core/RecordingMessageService.h"
 #include "core/SettingsKeys.h"
 #include "engine/DisplayField.h"
+#include "engine/FormulaField.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "inputui/TrapBar.h"
 #include "inputui/TrapBarHost.h"
+#include "outputui/FieldPropertiesSheet.h"
 #include "schema/Profile.h"
 #include "support/TempDir.h"
 
@@ -23,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -694,4 +698,56 @@ TEST_F(TrapBarWidgetTest, TheSampleCaretSnapsToTheNearestCellBoundaryAndShowsWhe
     EXPECT_TRUE(status.last().startsWith("Trap: Position ")) << status.last().toStdString();
     bar.reset();
     EXPECT_EQ(status.last(), "") << "the bar empties the status pane when it goes";
+}
+
+TEST_F(TrapBarWidgetTest, TheFieldSheetCountsTheApplicationsFilterFieldsAmongTheInternalOnes)
+{
+    // The record's own five internal fields and the templates' filter fields,
+    // which have no column: at the internal field limit (255), or one below.
+    struct Case {
+        int filters;
+        bool refused;
+    };
+    // The sheet remembers the page it closed on for the next one: put back after.
+    const QString lastPage = CFieldPropertiesSheet::GetLastPageTitle();
+    for (const Case c : {Case{250, true}, Case{249, false}}) {
+        SCOPED_TRACE(c.filters);
+        app.RemoveAllFields();
+        for (int i = 0; i < c.filters; ++i) {
+            std::unique_ptr<CTableField> filter = std::make_unique<CFilterField>("_fFilter" + std::to_string(i));
+            ASSERT_TRUE(app.AddField(filter));
+        }
+        Open();
+        Drag(1, 10, 15);
+        ASSERT_NE(Field(1, 10), nullptr);
+        const int before = MessagesWithId(1303);
+        bool sheetSeen = false;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = qobject_cast<CFieldPropertiesSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            sheetSeen = true;
+            sheet->TabControl()->setCurrentIndex(1);   // Advanced: OK there checks the limits
+            QApplication::processEvents();
+            // The field turned into memo text, which takes one more internal field.
+            sheet->GetField()->GetField()->SetType(kFieldMemo);
+            sheet->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            QApplication::processEvents();
+            stayed = sheet->isVisible();
+            if (stayed)
+                sheet->OnCancel();
+        });
+        QTest::mouseDClick(Samples(), Qt::LeftButton, {}, Cell(1, 12));
+        QApplication::processEvents();
+        ASSERT_TRUE(sheetSeen);
+        EXPECT_EQ(MessagesWithId(1303) - before, c.refused ? 1 : 0);
+        EXPECT_EQ(stayed, c.refused);
+        // A refused sheet leaves the one working field as it was.
+        ASSERT_EQ(Work().GetDisplayFieldCount(), 1);
+        if (c.refused) {
+            EXPECT_NE(Work().GetDisplayFieldAt(0)->GetField()->GetType(), kFieldMemo);
+        }
+    }
+    CFieldPropertiesSheet::SetLastPageTitle(lastPage);
 }

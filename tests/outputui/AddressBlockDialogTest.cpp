@@ -12,6 +12,7 @@
 #include "engine/PelicorDoc.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
+#include "engine/SpecialFields.h"
 #include "engine/ParseContext.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,74 @@ TEST_F(AddressBlockDialog, SwappingTwoOutputNamesMovesTheValues)
     EXPECT_EQ(table.FindField("_TEMP007"), nullptr);
     EXPECT_EQ(Column({"ShipCity", "ShipRegion"}),
               (std::vector<std::string>{"IL|Springfield", "ON|Toronto", "MA|Boston"}));
+}
+
+TEST_F(AddressBlockDialog, AnOutputNamedLikeAnInternalFieldIsRefusedOnItsPage)
+{
+    // "count" and "S_YNC" are in every profile's table, without a column.
+    UseCustomerReport();
+    AddSpecialFields(table);
+    auto dialog = OpenDialog();
+    const char* const taken[] = {"Count", "count", "S_YNC", "s_ync"};
+    int made = 0;
+    for (const char* name : taken) {
+        SCOPED_TRACE(name);
+        ++made;
+        const std::string blockName = "Ship" + std::to_string(made);
+        const std::string cityName = "City" + std::to_string(made);
+        bool stayed = false;
+        std::vector<unsigned> refusal;
+        OnSheet([&](CAddressBlockPropertiesSheet& sheet) {
+            SetBlockName(sheet, QString::fromStdString(blockName));
+            Next(sheet);
+            ChooseInputs(sheet, {"Street", "CityLine"});
+            Next(sheet);
+            const size_t before = messages->boxes().size();
+            SetOutputs(sheet, {{6, name}});
+            Finish(sheet);
+            const std::vector<unsigned> ids = MessageIds();
+            refusal.assign(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end());
+            stayed = sheet.isVisible() && sheet.GetActiveIndex() == CAddressBlockPropertiesSheet::kOutputPage;
+            // The user mends the name on the page and finishes.
+            SetOutputs(sheet, {{6, cityName}});
+            Finish(sheet);
+        });
+        const size_t boxesBefore = messages->boxes().size();
+        Click(*dialog, kIdNew);
+        ASSERT_TRUE(sheetSeen);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(refusal, std::vector<unsigned>{kMsgDuplicateField});
+        EXPECT_EQ(messages->boxes().size(), boxesBefore + 1) << "only the page's refusal";
+        const CAddressBlock* block = GetAddressBlockList().FindByName(blockName);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetOutputFieldName(kAddressCity), cityName);
+        EXPECT_NE(table.FindField(cityName), nullptr);
+        EXPECT_EQ(dialog->GetSelectedName(), blockName);
+    }
+    // The internal fields are as they were.
+    ASSERT_NE(table.FindField("count"), nullptr);
+    EXPECT_FALSE(table.FindField("count")->IsCalculated());
+    ASSERT_NE(table.FindField("S_YNC"), nullptr);
+    EXPECT_EQ(table.FindField("S_YNC")->GetLength(), 26);
+}
+
+TEST_F(AddressBlockDialog, AFinishTheFieldTableRefusesIsToldAndChangesNothing)
+{
+    UseCustomerReport();
+    ApplyShip();
+    // A field a profile may hold (only the user's own names may not start
+    // with an underscore) that is the temporary name a swap of outputs needs.
+    AddField("_TEMP006", kFieldCharacter, 1, 0, 0, 5);
+    const std::vector<std::string> tableBefore = TableDump();
+    const std::vector<std::string> blocksBefore = BlockDump();
+    auto dialog = OpenDialog();
+    EditOutputs(*dialog, "Ship", {{6, "ShipRegion"}, {7, "ShipCity"}, {8, "ShipPostalCode"}});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{kMsgBlockNotApplied});
+    EXPECT_EQ(TableDump(), tableBefore);
+    EXPECT_EQ(BlockDump(), blocksBefore);
+    EXPECT_EQ(Entries(*dialog), std::vector<std::string>{"Ship"});
+    EXPECT_EQ(dialog->GetSelectedName(), "Ship");
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(AddressBlockDialog, ClearingOneOutputRemovesOnlyItsField)

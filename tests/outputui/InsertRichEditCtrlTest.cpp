@@ -14,11 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -178,7 +180,7 @@ TEST_F(RichEditControlTest, SelectAllIsDisabledWhileEverythingIsSelected)
         int start;
         int end;
         bool enabled;
-    } cases[] = {{0, -1, false}, {0, 4, false}, {0, 3, true}, {1, 6, true}, {2, 2, true}};
+    } cases[] = {{0, -1, false}, {0, 6, false}, {0, 5, true}, {0, 4, true}, {1, 6, true}, {2, 2, true}};
     for (const auto& c : cases) {
         m_control.SetSelection(c.start, c.end);
         const std::unique_ptr<QMenu> menu = Menu();
@@ -259,6 +261,44 @@ TEST_F(RichEditControlTest, PasteIsPlainTextCutToTheLimitAndTypingStopsAtIt)
     // Backspace still works at the limit.
     QTest::keyClick(&m_control, Qt::Key_Backspace);
     EXPECT_EQ(m_control.TextLength(), 9);
+}
+
+TEST_F(RichEditControlTest, ADragWithinTheControlMovesAsItIsAndCopiesWithinTheLimit)
+{
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+        Qt::DropAction action;   // as the drag's own default and the keys make it
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a move keeps the length", Qt::NoModifier, Qt::MoveAction, QStringLiteral("+1Abs(x)")},
+        {"a Ctrl copy adds only what the limit leaves room for", Qt::ControlModifier, Qt::CopyAction,
+         QStringLiteral("Abs(x)+1Ab")},
+    };
+    for (const Case& c : cases) {
+        m_control.SetTextLimit(10);
+        m_control.SetText(QStringLiteral("Abs(x)+1"));
+        m_control.SetSelection(0, 6);
+        // The data the control makes for a drag of its selection, dropped
+        // behind the end of its text.
+        const std::unique_ptr<QMimeData> data(m_control.createMimeDataFromSelection());
+        QTextCursor end(m_control.document());
+        end.movePosition(QTextCursor::End);
+        const QPointF at = m_control.cursorRect(end).center() + QPointF(40, 0);
+        const Qt::DropActions offered = c.action == Qt::MoveAction ? Qt::DropActions(Qt::MoveAction)
+                                                                   : (Qt::CopyAction | Qt::MoveAction);
+        // The drag enters and moves over the control before it drops.
+        QDragEnterEvent enter(at.toPoint(), offered, data.get(), Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(m_control.viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), offered, data.get(), Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(m_control.viewport(), &move);
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, c.modifiers);
+        ASSERT_EQ(drop.dropAction(), c.action) << c.what;
+        QApplication::sendEvent(m_control.viewport(), &drop);
+        EXPECT_EQ(m_control.toPlainText(), c.expected) << c.what;
+        EXPECT_LE(m_control.TextLength(), 10) << c.what;
+    }
 }
 
 TEST_F(RichEditControlTest, TheCaretIsMarkedWhileTheControlHasNoFocusAndNothingIsSelected)

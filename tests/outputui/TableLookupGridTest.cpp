@@ -176,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"OmegaOutput", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"x\u2192y"), false,
                               1379},
                     TypedCase{"EuroIsWin1252", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"5 \u20AC"), true,
-                              0}),
+                              0},
+                    // A character column takes its field's length (20), and no control character.
+                    TypedCase{"AsLongAsItsColumn", kFieldCharacter, kFieldCharacter, 1, QString(20, QLatin1Char('x')),
+                              true, 0},
+                    TypedCase{"LongerThanItsColumn", kFieldCharacter, kFieldCharacter, 1,
+                              QString(21, QLatin1Char('x')), false, 1377},
+                    TypedCase{"EscapeInOutput", kFieldCharacter, kFieldCharacter, 2,
+                              QStringLiteral("a") + QChar(0x1B) + QStringLiteral("b"), false, 1379}),
     [](const testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TableLookupGridTest, CellsThatDoNotConvertShowInTheErrorColour)
@@ -346,6 +353,62 @@ TEST_F(TableLookupGridTest, PasteOfACharacterWithoutWin1252ByteChangesNothing)
     EXPECT_FALSE(m_grid->PasteText(QStringLiteral(u"p\tq\nr\t\u0416")));
     EXPECT_EQ(Rows(), (RowList{{"a", "1"}}));
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1379});
+}
+
+TEST_F(TableLookupGridTest, APastedCellIsBoundedByItsColumnAndTakesNoControlCharacter)
+{
+    // Both columns are Character(20) (a numeric input column for the last cases).
+    struct Case {
+        const char* what;
+        int inputType;
+        QString text;
+        unsigned message;   // 0: pasted
+    };
+    const QString twenty(20, QLatin1Char('x'));
+    const Case cases[] = {
+        {"input of the column's length", kFieldCharacter, twenty + QStringLiteral("\tv"), 0},
+        {"trailing blanks do not count", kFieldCharacter, twenty + QStringLiteral("   \tv"), 0},
+        {"input one longer", kFieldCharacter, twenty + QStringLiteral("y\tv"), 1377},
+        {"output one longer", kFieldCharacter, QStringLiteral("k\t") + twenty + QStringLiteral("y"), 1379},
+        {"a huge output on a later line", kFieldCharacter,
+         QStringLiteral("k\tv\nk2\t") + QString(5'000'000, QLatin1Char('z')), 1379},
+        {"NUL in an input", kFieldCharacter, QStringLiteral("a") + QChar(0) + QStringLiteral("b\tv"), 1377},
+        {"escape in an output", kFieldCharacter, QStringLiteral("k\tv") + QChar(0x1B) + QStringLiteral("[2J"), 1379},
+        {"DEL in an output", kFieldCharacter, QStringLiteral("k\tv") + QChar(0x7F), 1379},
+        {"a number column takes what the work database holds", kFieldNumeric,
+         QString(8191, QLatin1Char('1')) + QStringLiteral("\tv"), 0},
+        {"and no more", kFieldNumeric, QString(8192, QLatin1Char('1')) + QStringLiteral("\tv"), 1377},
+    };
+    for (const Case& c : cases) {
+        MakeGrid(c.inputType, kFieldCharacter, {{"a", "1"}});
+        m_messages = std::make_shared<RecordingMessageService>();
+        SetMessageService(m_messages);
+        m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
+        QApplication::clipboard()->setText(c.text);
+        QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+        if (c.message == 0) {
+            EXPECT_TRUE(MessageIds().empty()) << c.what;
+            EXPECT_EQ(m_grid->GetCellText(1, 2), "v") << c.what;
+            EXPECT_LE(m_grid->GetCellText(1, 1).size(), m_grid->CellTextLimit(1)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(MessageIds(), std::vector<unsigned>{c.message}) << c.what;
+        EXPECT_EQ(Rows(), (RowList{{"a", "1"}})) << c.what << ": nothing pasted";
+    }
+}
+
+TEST_F(TableLookupGridTest, AMillionLinePasteStopsAtTheRowBound)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter);
+    QString text;
+    const QString line = QStringLiteral("k\tv\n");
+    text.reserve(line.size() * 1'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        text += line;
+    m_grid->setCurrentIndex({});
+    EXPECT_TRUE(m_grid->PasteText(text));
+    EXPECT_EQ(m_grid->GetRowCount(), static_cast<int>(kMaxLookupRows));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1389});
 }
 
 TEST_F(TableLookupGridTest, RowsStopAtTheBoundWithAMessage)

@@ -10,8 +10,42 @@
 #include <memory>
 
 #ifdef TARNWICK_TEST_GUI
+#include "resources/HelpMap.h"
+
 #include <QApplication>
+#include <QEvent>
+#include <QVariant>
+#include <QWidget>
+
+#include <string>
 using TestApplication = QApplication;
+
+namespace {
+
+// Every window a test shows that names a help context of its own must have
+// a help page for it, opened at the top. The contexts are the windows' own,
+// read as they are shown: a window whose context has no page fails the test
+// that shows it.
+class HelpContextCheck final : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->isWidgetType())
+            return false;
+        const QVariant context = object->property(resources::kHelpContextProperty);
+        if (!context.isValid())
+            return false;
+        const unsigned id = context.toUInt();
+        const std::string page(resources::helpPageFor(id));
+        if (id == 0 || page == resources::kDefaultHelpPage || page.find('#') != std::string::npos) {
+            ADD_FAILURE() << object->metaObject()->className() << " \"" << object->objectName().toStdString()
+                          << "\" opens help context " << id << ", which has no page of its own";
+        }
+        return false;
+    }
+};
+
+} // namespace
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -26,5 +60,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     TestApplication app(argc, argv);
+#ifdef TARNWICK_TEST_GUI
+    HelpContextCheck helpCheck;
+    app.installEventFilter(&helpCheck);
+#endif
     return RUN_ALL_TESTS();
 }
