@@ -95,7 +95,10 @@ bool CPrintJob::Start(const QString& documentName)
 
     m_started = true;
     if (!m_painter.begin(&m_printer)) {
-        m_finished = true;
+        if (!m_spool.isEmpty()) {
+            QFile::remove(m_spool);
+            m_printer.setOutputFileName(m_target);
+        }
         Release();
         ShowMessage(MB_OK | MB_ICONSTOP, kCannotStartPrintJob);
         return false;
