@@ -197,7 +197,7 @@ CommandUpdate FindNext(const CommandState& s) { return {s.findNextEnabled, {}, {
 
 CommandUpdate Always(const CommandState&) { return {true, {}, {}}; }
 
-CommandUpdate NotYetAvailable(const CommandState&) { return {false, {}, {}}; }
+CommandUpdate LeftToActiveView(const CommandState&) { return {false, {}, {}}; }
 
 } // namespace rules
 
@@ -303,7 +303,7 @@ CommandUpdate UpdateCommand(int id, const CommandState& s)
     default:
         if (id >= kDemoteTemplateFirst && id <= kDemoteTemplateLast)
             return rules::DemoteTemplate(s);
-        return rules::NotYetAvailable(s);
+        return rules::LeftToActiveView(s);
     }
 }
 

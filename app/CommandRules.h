@@ -157,12 +157,13 @@ CommandUpdate Find(const CommandState& s);
 CommandUpdate FindNext(const CommandState& s);
 // Commands that are always there: About, Help, Print Setup, Save, Save As, Exit.
 CommandUpdate Always(const CommandState& s);
-// Commands whose work belongs to a part of the program not built yet.
-CommandUpdate NotYetAvailable(const CommandState& s);
+// Commands the frame does not serve itself: disabled here; the active view
+// that serves one enables it by its own rule.
+CommandUpdate LeftToActiveView(const CommandState& s);
 
 } // namespace rules
 
-// The rule of a command id (NotYetAvailable for ids the frame does not serve yet).
+// The rule of a command id (LeftToActiveView for ids the frame does not serve itself).
 CommandUpdate UpdateCommand(int id, const CommandState& s);
 
 } // namespace tarnwick

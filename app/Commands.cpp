@@ -82,6 +82,7 @@ constexpr CommandInfo kCommands[] = {
 constexpr CommandInfo kKeyOnlyCommands[] = {
     {kContextHelp, "Context &Help", "Shift+F1", "Display help for the program", "help-contents"},
     {kDefaultHelp, "&Help", "", "Display help for the program", "help-contents"},
+    {kPrintDirect, "Print &Directly", "", "Print the report on the default printer without a dialog", "document-print"},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,6 +55,10 @@ CBaseGrid::CBaseGrid(int columnCount, std::string section, std::string prefix, Q
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(verticalHeader(), &QHeaderView::sectionClicked, this,
+            [this] { QMetaObject::invokeMethod(this, &CBaseGrid::gridNotify, Qt::QueuedConnection); });
+    horizontalHeader()->viewport()->installEventFilter(this);
+    horizontalHeader()->viewport()->setMouseTracking(true);
 }
 
 CBaseGrid::~CBaseGrid()
@@ -285,6 +290,49 @@ void CBaseGrid::RefuseHiding()
     }
     if (shown)
         ApplyDataRowHeight();
+}
+
+bool CBaseGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* title = horizontalHeader()->viewport();
+    if (watched != title || !m_initialized)
+        return QTableView::eventFilter(watched, event);
+    const auto nearEdge = [title](const QMouseEvent& mouse) {
+        return mouse.position().y() >= title->height() - kTitleGrip;
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (mouse.button() != Qt::LeftButton || !nearEdge(mouse))
+            return false;
+        m_titleDrag = true;
+        m_titleDragStartY = static_cast<int>(mouse.globalPosition().y());
+        m_titleDragStartHeight = horizontalHeader()->height();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (m_titleDrag) {
+            const int height = m_titleDragStartHeight + static_cast<int>(mouse.globalPosition().y()) - m_titleDragStartY;
+            horizontalHeader()->setFixedHeight(std::max(1, height));
+            return true;
+        }
+        if (nearEdge(mouse))
+            title->setCursor(Qt::SplitVCursor);
+        else
+            title->unsetCursor();
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_titleDrag)
+            return false;
+        m_titleDrag = false;
+        // The height dragged to snaps to whole text lines.
+        OnUserResizedRow(0, horizontalHeader()->height());
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- Row notices --------------------------------------------------------------------------

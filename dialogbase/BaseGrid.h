@@ -5,6 +5,9 @@
 // lines with every data row the same height, keeps columns and rows from
 // being hidden or dragged narrower than one character, and tells its owner
 // when the current row changes (rowChanged, 0 when no single row is current).
+// The user sets the title row's height by dragging its lower edge; a click in
+// the row-header column sorts nothing and only sends gridNotify, which no
+// owner needs to act on.
 //
 // Rows and columns are numbered as the grid shows them: row 0 is the title
 // row and data rows count from 1; data columns count from 1 (model row r is
@@ -27,6 +30,8 @@ public:
     static constexpr int kMaxColumnWidth = 4000;
     // Width of the row-header column.
     static constexpr int kRowHeaderWidth = 20;
+    // Pixels above the title row's lower edge where a press starts resizing it.
+    static constexpr int kTitleGrip = 4;
 
     // A grid of columnCount data columns whose layout is kept in the
     // settings section under names starting with prefix (no section: the
@@ -88,6 +93,11 @@ public:
 signals:
     // The current row changed: a data row from 1, or 0.
     void rowChanged(int row);
+    // A row header was clicked (posted after the click).
+    void gridNotify();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplyTitleHeight();
@@ -116,6 +126,10 @@ private:
     bool m_noticePending = false;
     // Set while the grid sizes sections itself, so only the user's changes count.
     bool m_sizing = false;
+    // A drag of the title row's lower edge: where it started and the height then.
+    bool m_titleDrag = false;
+    int m_titleDragStartY = 0;
+    int m_titleDragStartHeight = 0;
 };
 
 } // namespace tarnwick

@@ -1,6 +1,5 @@
 #include "dialogbase/FindProgressDlg.h"
 
-#include "buildengine/BuildProgress.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
@@ -14,11 +13,6 @@
 #include <chrono>
 
 namespace tarnwick {
-
-struct CFindProgressDlg::HeldEvent {
-    QPointer<QObject> receiver;
-    std::unique_ptr<CBuildProgressEvent> event;
-};
 
 namespace {
 
@@ -101,11 +95,8 @@ CFindProgressDlg::~CFindProgressDlg()
 {
     qApp->removeEventFilter(this);
     SetFindProgress(m_previous);
-    // The completions held back while the search ran go out now, in order,
-    // to be handled once the searcher has let go of the page lock.
-    for (HeldEvent& held : m_held)
-        if (held.receiver)
-            QCoreApplication::postEvent(held.receiver, held.event.release());
+    // m_hold goes after this: the completions held back while the search ran
+    // go out then, to be handled once the searcher has let go of the page lock.
 }
 
 void CFindProgressDlg::SetText(const std::string& text)
@@ -157,25 +148,8 @@ bool CFindProgressDlg::IsOwnObject(QObject* object) const
     return false;
 }
 
-bool CFindProgressDlg::HoldBuildEvent(QObject* receiver, QEvent* event)
-{
-    const auto* progress = static_cast<CBuildProgressEvent*>(event);
-    bool holding = false;
-    for (const HeldEvent& held : m_held)
-        holding = holding || held.receiver == receiver;
-    // Once a completion waits, later news of the same job waits behind it.
-    if (!holding && progress->Code() != BUILD_DONE && progress->Code() != BUILD_FAILED)
-        return false;
-    m_held.push_back({receiver, std::make_unique<CBuildProgressEvent>(static_cast<int>(event->type()),
-                                                                      progress->Code(), progress->Argument(),
-                                                                      progress->Text())});
-    return true;
-}
-
 bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
-        return HoldBuildEvent(watched, event);
     if (IsUserInput(*event) && !IsOwnObject(watched)) {
         event->accept();
         return true;

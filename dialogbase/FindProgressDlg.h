@@ -13,6 +13,7 @@
 // searcher deletes it when the search ends.
 
 #include "core/ShellServices.h"
+#include "dialogbase/BuildEventHold.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,8 +27,6 @@
 class QLabel;
 
 namespace tarnwick {
-
-class CBuildProgressEvent;
 
 // Control ids of "FINDPROGRESS".
 namespace findprogressid {
@@ -63,17 +62,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct HeldEvent;
-
     bool IsOwnObject(QObject* object) const;
-    bool HoldBuildEvent(QObject* receiver, QEvent* event);
 
     Clock m_clock;
     bool m_cancelled = false;
     std::int64_t m_start = 0;
     QLabel* m_text = nullptr;
     IFindProgress* m_previous = nullptr;
-    std::vector<HeldEvent> m_held;
+    CBuildEventHold m_hold;
 };
 
 } // namespace tarnwick

@@ -217,12 +217,13 @@ void CListCtrlEx::SelectItem(int index)
 
 void CListCtrlEx::FitHeightToRows(int rows)
 {
-    if (topLevelItemCount() == 0)
+    // An empty list has no rows to measure: it is sized for its heading alone.
+    const int rowHeight = topLevelItemCount() > 0 ? visualItemRect(topLevelItem(0)).height() : 0;
+    if (topLevelItemCount() > 0 && rowHeight <= 0)
         return;
-    const int rowHeight = visualItemRect(topLevelItem(0)).height();
-    if (rowHeight <= 0)
-        return;
-    if (rows <= 0)
+    if (rowHeight == 0)
+        rows = 0;
+    else if (rows <= 0)
         rows = std::max(1, viewport()->height() / rowHeight);
     const int headerHeight = header()->isHidden() ? 0 : header()->sizeHint().height();
     const int frame = height() - viewport()->height() - (header()->isHidden() ? 0 : header()->height());

@@ -76,7 +76,7 @@ public:
 
     // The list's height becomes that of its heading, rows rows and its frame
     // (one more pixel with kDragReorder); rows <= 0 means the rows that fit
-    // now. Position and width stay. Nothing changes while the list is empty.
+    // now. Position and width stay. An empty list gets its heading and frame alone.
     void FitHeightToRows(int rows);
 
     // direction kSortToggle reverses the order when column is already sorted

@@ -9,6 +9,7 @@
 #include "resources/StringIds.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace tarnwick {
@@ -16,6 +17,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kLoadingInputFile = 13506;
+constexpr unsigned kEmptyTitle = 94;
 std::atomic<CPelicorDoc*> g_reportDoc{nullptr};
 
 COLORREF ReadColor(std::string_view section, std::string_view key, std::string_view fallback)
@@ -121,6 +123,7 @@ bool CPelicorDoc::OpenReport(const std::string& path)
     }
     m_pages.GetCache().Clear();
     m_pages.GetCache().SetFileId(list->GetCurrentFileId());
+    m_title = std::filesystem::path(path).filename().string();
     if (IReportView* view = GetReportView()) {
         view->ReloadReport(!wasOpen);
         view->ScrollFullyLeft();
@@ -145,6 +148,12 @@ void CPelicorDoc::CloseInputFiles()
     m_scrollByPage = false;
     m_scrollRange = 0;
     m_linesPerPage = 1;
+    m_title.clear();
+}
+
+void CPelicorDoc::ResetTitle()
+{
+    m_title = LoadResString(kEmptyTitle);
 }
 
 void CPelicorDoc::ResetPageCount()

@@ -25,8 +25,14 @@ public:
     CPelicorDoc(const CPelicorDoc&) = delete;
     CPelicorDoc& operator=(const CPelicorDoc&) = delete;
 
+    // Opens the report; its title becomes the report file's name.
     bool OpenReport(const std::string& path);
     void CloseInputFiles();
+    // The document's title (Windows-1252); empty without a report.
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    // The title becomes the text of string 94, which is empty.
+    void ResetTitle();
     void ResetPageCount();
     void UpdateScrollRange();
     // TRUE when the user cancelled; stoppedAt receives where counting stood.
@@ -94,6 +100,7 @@ private:
     COLORREF m_highlightText = 0;
     COLORREF m_highlightBk = 192 | (192 << 8) | (192 << 16);
     std::string m_fontFace = "Courier New";
+    std::string m_title;
     int m_fontPoints = 12;
     bool m_settingsLoaded = false;
     bool m_scrollRequested = false;

@@ -93,7 +93,7 @@ void CGViewWnd::MakeActions()
     on(kPreviousPage, [this] { OnPreviousPage(); });
     on(kNextPage, [this] { OnNextPage(); });
     on(kPrint, [this] { OnPrint(); });
-    on(kPrintDirect, [this] { OnPrint(); });
+    on(kPrintDirect, [this] { OnPrint(true); });
     on(kPrintPreview, [this] { OnPrintPreview(); });
     on(kPageSetup, [this] { OnPageSetup(); });
     on(kPrintSetup, [this] { OnPrintSetup(); });

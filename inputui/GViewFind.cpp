@@ -215,6 +215,8 @@ int CGViewWnd::FindWithProgress(std::function<std::int64_t()> clock)
         found = FindText(state.findText, state.searchDown, state.matchCase, true);
         progress.hide();
     }
+    if (found)
+        m_doc->ResetTitle();
     return found ? kFound : kNotFound;
 }
 

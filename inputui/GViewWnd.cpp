@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/SettingsKeys.h"
 #include "core/Win1252.h"
+#include "dialogbase/StyledFont.h"
 #include "engine/PageAnalysis.h"
 #include "engine/PlPage.h"
 #include "engine/TemplateFieldLists.h"
@@ -156,10 +157,8 @@ void CGViewWnd::OnInitialUpdate()
 
 void CGViewWnd::ApplyFont(const QString& face, int points)
 {
-    QFont font(face);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(std::max(points, 1));
+    QFont font = CreateStyledFont(face, QStringLiteral("Regular"), std::max(points, 1));
+    // Columns of report text must line up: a face that is not fixed-pitch gives way.
     if (!QFontInfo(font).fixedPitch()) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSize(std::max(points, 1));

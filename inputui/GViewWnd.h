@@ -34,7 +34,9 @@ class QPrinter;
 namespace tarnwick {
 
 class CExtFileList;
+class CPrintJob;
 class ExternalFile;
+class ReportSheets;
 class PlLine;
 class PlPage;
 class CPageWnd;
@@ -84,7 +86,7 @@ public:
     void OnReportClosed();
     CPelicorDoc& Doc() { return *m_doc; }
 
-    // ---- Mapping of positions (Part of the scroll arithmetic) ----
+    // ---- Mapping of positions (the scroll arithmetic) ----
     // Display rows of a page; 0 when the page cannot be found.
     int DisplayLines(int page);
     void CorrectPageLineData(int& page, int& line);
@@ -173,9 +175,15 @@ public:
     bool IsInSelection(int page, int line) const;
 
     // ---- Printing ----
-    // Prints pages from..to of the report, or the selection, to the printer.
+    // Prints pages from..to of the report, or the selection, to the printer
+    // as one print job with the printing status window; false when nothing
+    // was printed or the job was cancelled or failed.
     bool PrintReport(QPrinter& printer, int from, int to, bool selection);
-    void OnPrint();          // 57607
+    // Print (57607) through the print dialog; print directly (57608) on the
+    // program's printer without one.
+    void OnPrint(bool direct = false);
+    // A print job's document name: the report's title, else its file's name.
+    QString PrintDocumentName() const;
     void OnPrintPreview();   // 57609
     void OnPageSetup();      // 57605
     void OnPrintSetup();     // 22: the print setup with the report's orientation
@@ -245,6 +253,7 @@ public:
     int LinesPerScreen() const { return m_linesPerScreen; }
     int CharWidth() const { return m_charWidth; }
     int LineHeight() const { return m_lineHeight; }
+    const QFont& ViewFont() const { return m_font; }
     int LeftMargin() const { return m_leftMargin; }
     int HorizontalPosition() const;
     bool IsEndOfReportDrawn() const { return m_endOfReport; }
@@ -304,7 +313,12 @@ private:
     void EnsureCursorVisible();
     void SwapEndsAtCaret();
     bool IsLastLine(int page, int line);
-    int PrintReportPage(QPainter& painter, QPrinter& printer, int page, bool selection, int& y, bool& first);
+    // Paints pages from..to (or the selection) on the painter; with a job, each
+    // page is announced in its status window and a cancel stops at the next
+    // page. The number of pages printed.
+    int PaintReport(QPainter& painter, QPrinter& printer, int from, int to, bool selection, CPrintJob* job);
+    int PrintReportPage(QPainter& painter, QPrinter& printer, ReportSheets& sheets, int page, bool selection, int& y,
+                        bool& first);
     bool ReadPageLines(int page, std::vector<std::string>& lines);
     void LayoutTrapBar();
     // The trap bar's sample editor holds a field hidden under an unfinished selection.

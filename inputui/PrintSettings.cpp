@@ -2,8 +2,10 @@
 
 #include "inputui/PageSetup.h"
 
+#include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 
 namespace tarnwick {
 
@@ -65,6 +67,42 @@ bool CPrintSettings::PrintSetup(int kind, bool setupOnly, QWidget* parent)
         return false;
     TakeFrom(printer);
     GetPageSetups().SetOrientation(kind, printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+    return true;
+}
+
+bool CPrintSettings::TakeDefaultPrinter(QPrinter& printer) const
+{
+    if (m_settings.chosen)
+        return m_settings.format == QPrinter::PdfFormat || !m_settings.printerName.isEmpty();
+    const QString name = m_defaultPrinter ? m_defaultPrinter() : QPrinterInfo::defaultPrinter().printerName();
+    if (name.isEmpty())
+        return false;
+    const QPageLayout::Orientation orientation = printer.pageLayout().orientation();
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(name);
+    printer.setPageOrientation(orientation);
+    return true;
+}
+
+bool CPrintSettings::ChooseOutputFile(QPrinter& printer, QWidget* parent) const
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+        return true;
+    QString file;
+    if (m_chooser) {
+        file = m_chooser(parent);
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("PrintToFile"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("PDF (*.pdf)")});
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().constFirst();
+    }
+    if (file.isEmpty())
+        return false;
+    printer.setOutputFileName(file);
     return true;
 }
 

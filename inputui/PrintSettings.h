@@ -39,12 +39,37 @@ public:
     bool PrintSetup(int kind, bool setupOnly, QWidget* parent);
     // Replaces the dialog (null: the standard one).
     void SetSetupDialog(SetupDialog dialog) { m_dialog = std::move(dialog); }
+
+    // Printing without a dialog: the printer the program prints on, that is
+    // the one chosen in Print Setup or a print dialog, else the system's
+    // default printer. False when there is none.
+    bool TakeDefaultPrinter(QPrinter& printer) const;
+    // The name of the system's default printer (empty: none installed).
+    using DefaultPrinterLookup = std::function<QString()>;
+    // Replaces the lookup (null: the printing system's).
+    void SetDefaultPrinterLookup(DefaultPrinterLookup lookup) { m_defaultPrinter = std::move(lookup); }
+
+    // Printing to a file with no file named yet: the file dialog asks for one
+    // (false when cancelled).
+    using OutputFileChooser = std::function<QString(QWidget* parent)>;
+    bool ChooseOutputFile(QPrinter& printer, QWidget* parent) const;
+    // Replaces the file dialog (null: the standard one).
+    void SetOutputFileChooser(OutputFileChooser chooser) { m_chooser = std::move(chooser); }
     // Back to the system's default printer.
     void Reset() { m_settings = {}; }
+    // Back to the standard dialogs and the printing system's default printer.
+    void ResetHooks()
+    {
+        m_dialog = nullptr;
+        m_defaultPrinter = nullptr;
+        m_chooser = nullptr;
+    }
 
 private:
     PrinterSettings m_settings;
     SetupDialog m_dialog;
+    DefaultPrinterLookup m_defaultPrinter;
+    OutputFileChooser m_chooser;
 };
 
 // The one set of the running program.

@@ -12,6 +12,7 @@
 #include "inputui/PageSetup.h"
 #include "inputui/PrintSettings.h"
 #include "inputui/ReportDialogs.h"
+#include "dialogbase/PrintJob.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tarnwick {
 
@@ -53,6 +55,35 @@ PrintLayout ComputePrintLayout(QPrinter& printer)
 
 } // namespace
 
+// Sheets of one printout: the first drawing takes the first sheet, each later
+// one a new sheet. A print job counts its sheets itself; a preview has none.
+class ReportSheets {
+public:
+    ReportSheets(QPrinter& printer, CPrintJob* job) : m_printer(printer), m_job(job) {}
+    bool Next()
+    {
+        if (m_job)
+            return m_job->NextSheet();
+        const bool ok = !m_started || m_printer.newPage();
+        m_started = true;
+        return ok;
+    }
+
+private:
+    QPrinter& m_printer;
+    CPrintJob* m_job;
+    bool m_started = false;
+};
+
+QString CGViewWnd::PrintDocumentName() const
+{
+    if (!m_doc->GetTitle().empty())
+        return cp1252::toQString(m_doc->GetTitle());
+    if (const ExternalFile* file = CurrentFile())
+        return QString::fromStdString(std::filesystem::path(file->GetName()).filename().string());
+    return window()->windowTitle();
+}
+
 bool CGViewWnd::PrintReport(QPrinter& printer, int from, int to, bool selection)
 {
     if (!HasReport())
@@ -61,39 +92,47 @@ bool CGViewWnd::PrintReport(QPrinter& printer, int from, int to, bool selection)
     m_printedPages.clear();
     printer.setPageOrientation(GetPageSetups().GetOrientation(kPageSetupReport) == 2 ? QPageLayout::Landscape
                                                                                       : QPageLayout::Portrait);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowMessage(MB_OK | MB_ICONSTOP, kCannotStartPrintJob);
+    PBox box = m_doc->GetSelection();
+    box.Normalize();
+    if (selection && (box.IsEmpty() || box.startPage <= 0))
         return false;
-    }
+    CPrintJob job(printer, window());
+    if (!job.Start(PrintDocumentName()))
+        return false;
+    const int printed = PaintReport(job.Painter(), printer, from, to, selection, &job);
+    return job.Finish() && printed > 0;
+}
+
+int CGViewWnd::PaintReport(QPainter& painter, QPrinter& printer, int from, int to, bool selection, CPrintJob* job)
+{
     PBox box = m_doc->GetSelection();
     box.Normalize();
     if (selection) {
-        if (box.IsEmpty() || box.startPage <= 0) {
-            painter.end();
-            return false;
-        }
         // The selected pages themselves: no page-number offset is added.
         from = box.startPage;
         to = box.endPage;
     }
+    ReportSheets sheets(printer, job);
     const int step = to < from ? -1 : 1;
     int y = 0;
     bool first = true;
     int printed = 0;
     for (int page = from; page != to + step; page += step) {
-        if (!selection && printed > 0)
-            printer.newPage();
-        if (const int done = PrintReportPage(painter, printer, page, selection, y, first); done > 0) {
+        // A selection runs on as one text: its first page alone is announced.
+        if (job && (!selection || page == from) && !job->ShowPage(static_cast<unsigned long>(page)))
+            break;
+        if (const int done = PrintReportPage(painter, printer, sheets, page, selection, y, first); done > 0) {
             m_printedPages.push_back(done);
             ++printed;
         }
+        if (job && !job->PageDone())
+            break;
     }
-    painter.end();
-    return printed > 0;
+    return printed;
 }
 
-int CGViewWnd::PrintReportPage(QPainter& painter, QPrinter& printer, int page, bool selection, int& y, bool& first)
+int CGViewWnd::PrintReportPage(QPainter& painter, QPrinter& printer, ReportSheets& sheets, int page, bool selection,
+                               int& y, bool& first)
 {
     if (!m_doc->IsCountingFinished() && page > m_doc->GetPagesCounted()) {
         int stoppedAt = page;
@@ -123,14 +162,18 @@ int CGViewWnd::PrintReportPage(QPainter& painter, QPrinter& printer, int page, b
         if (page == box.endPage)
             lastLine = std::min(lastLine, box.endLine);
     }
-    if (selection && !first)
+    if (selection && !first) {
         y += lh; // one blank line between the report pages of a selection
-    else
+    } else {
+        if (!sheets.Next())
+            return 0;
         y = layout.top;
+    }
     first = false;
     for (int l = firstLine; l <= lastLine; ++l) {
         if (y + lh >= layout.bottom) {
-            printer.newPage();
+            if (!sheets.Next())
+                return 0;
             y = layout.top;
         }
         const PlLine* line = p->GetLine(l);
@@ -151,53 +194,67 @@ int CGViewWnd::PrintReportPage(QPainter& painter, QPrinter& printer, int page, b
     return page;
 }
 
-void CGViewWnd::OnPrint()
+void CGViewWnd::OnPrint(bool direct)
 {
     if (!HasReport())
         return;
     m_printStartPage = m_topPage;
     QPrinter printer(QPrinter::HighResolution);
     PrepareReportPrinter(printer);
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDlgLong"));
-    const bool hasSelection = !m_doc->GetSelection().IsEmpty();
-    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange;
-    if (hasSelection)
-        options |= QAbstractPrintDialog::PrintSelection;
-    dialog.setOptions(options);
-    dialog.setMinMax(1, std::max(m_doc->GetPageCount(), 1));
-    if (hasSelection)
-        printer.setPrintRange(QPrinter::Selection);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    // The printer and paper chosen stay the program's, as after Print Setup.
-    GetPrintSettings().TakeFrom(printer);
-    GetPageSetups().SetOrientation(kPageSetupReport,
-                                   printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
     int from = 1, to = m_doc->GetPageCount();
     bool selection = false;
     int stoppedAt = 0;
-    switch (printer.printRange()) {
-    case QPrinter::Selection:
-        selection = true;
-        break;
-    case QPrinter::PageRange:
-        from = printer.fromPage();
-        to = printer.toPage() == 0 ? from : printer.toPage();
-        if (!m_doc->IsCountingFinished() && std::max(from, to) > m_doc->GetPagesCounted()
-            && m_doc->CountPagesTo(std::max(from, to), stoppedAt, true))
+    if (direct) {
+        // The printer the program prints on, without a dialog: every page.
+        if (!GetPrintSettings().TakeDefaultPrinter(printer)) {
+            ShowMessage(MB_OK | MB_ICONSTOP, kCannotStartPrintJob);
             return;
-        if (m_doc->IsCountingFinished()) {
-            from = std::min(from, m_doc->GetPageCount());
-            to = std::min(to, m_doc->GetPageCount());
         }
-        break;
-    default:
         if (!m_doc->IsCountingFinished() && m_doc->CountPages(stoppedAt))
             return; // a cancelled count cancels printing
         to = m_doc->GetPageCount();
-        break;
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setObjectName(QStringLiteral("PrintDlgLong"));
+        const bool hasSelection = !m_doc->GetSelection().IsEmpty();
+        QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange;
+        if (hasSelection)
+            options |= QAbstractPrintDialog::PrintSelection;
+        dialog.setOptions(options);
+        dialog.setMinMax(1, std::max(m_doc->GetPageCount(), 1));
+        if (hasSelection)
+            printer.setPrintRange(QPrinter::Selection);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        // The printer and paper chosen stay the program's, as after Print Setup.
+        GetPrintSettings().TakeFrom(printer);
+        GetPageSetups().SetOrientation(kPageSetupReport,
+                                       printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+        switch (printer.printRange()) {
+        case QPrinter::Selection:
+            selection = true;
+            break;
+        case QPrinter::PageRange:
+            from = printer.fromPage();
+            to = printer.toPage() == 0 ? from : printer.toPage();
+            if (!m_doc->IsCountingFinished() && std::max(from, to) > m_doc->GetPagesCounted()
+                && m_doc->CountPagesTo(std::max(from, to), stoppedAt, true))
+                return;
+            if (m_doc->IsCountingFinished()) {
+                from = std::min(from, m_doc->GetPageCount());
+                to = std::min(to, m_doc->GetPageCount());
+            }
+            break;
+        default:
+            if (!m_doc->IsCountingFinished() && m_doc->CountPages(stoppedAt))
+                return; // a cancelled count cancels printing
+            to = m_doc->GetPageCount();
+            break;
+        }
     }
+    // Printing to a file asks for the file when none is named (Cancel ends).
+    if (!GetPrintSettings().ChooseOutputFile(printer, this))
+        return;
     PrintReport(printer, from, to, selection);
 }
 
@@ -218,8 +275,13 @@ void CGViewWnd::OnPrintPreview()
     PrepareReportPrinter(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("COvPreviewView"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, from, to](QPrinter* p) { PrintReport(*p, from, to, false); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, from, to](QPrinter* p) {
+        std::lock_guard guard(PageCacheLock());
+        m_printedPages.clear();
+        QPainter painter;
+        if (painter.begin(p))
+            PaintReport(painter, *p, from, to, false, nullptr);
+    });
     preview.exec();
     m_previewActive = false;
     UpdateCommands();

@@ -6,6 +6,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/DlgItemResizer.h"
+#include "dialogbase/StyledFont.h"
 #include "engine/FormulaTokens.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
@@ -34,6 +35,8 @@ namespace tarnwick {
 namespace {
 
 constexpr int kItemHelpRole = Qt::UserRole;
+// The expression's font: Courier New of 10 points, no style.
+constexpr int kExpressionPoints = 10;
 
 QString Q(std::string_view text) { return cp1252::toQString(text); }
 
@@ -153,11 +156,7 @@ void CFormulaEditor::Initialize(const CReportDB* fields, const std::string& star
     FillOperatorList();
     FillCategories();
 
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSize(10);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    m_expression->setFont(font);
+    m_expression->setFont(CreateStyledFont(QStringLiteral("Courier New"), QString(), kExpressionPoints));
     m_expression->document()->setDocumentMargin(2);
     m_expression->SetWordBreakCallback(
         [this](const char* text, int position, int length, int action) {

@@ -1,6 +1,7 @@
 #include "outputui/TablePrint.h"
 
 #include "core/Win1252.h"
+#include "dialogbase/PrintJob.h"
 #include "engine/DisplayField.h"
 #include "engine/TableField.h"
 #include "outputui/TableModel.h"
@@ -35,6 +36,16 @@ int CTablePrinter::Print(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
+    return Paint(painter, printer, nullptr);
+}
+
+int CTablePrinter::Print(CPrintJob& job, QPrinter& printer)
+{
+    return Paint(job.Painter(), printer, &job);
+}
+
+int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
+{
     painter.setFont(m_font);
     const QFontMetrics metrics = painter.fontMetrics();
     const int c = std::max({1, metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('2'))});
@@ -77,8 +88,12 @@ int CTablePrinter::Print(QPrinter& printer)
         const int first = m_bandStarts[band];
         const int end = band + 1 < m_bandStarts.size() ? m_bandStarts[band + 1] : columns;
         for (int top = 0; top < rows || (top == 0 && rows == 0); top += m_rowsPerPage) {
-            if (pages > 0 && !printer.newPage())
+            if (job) {
+                if (!job->ShowPage(static_cast<unsigned long>(pages) + 1) || !job->NextSheet())
+                    return pages;
+            } else if (pages > 0 && !printer.newPage()) {
                 return pages;
+            }
             ++pages;
             int y = 0;
             if (m_options.columnTitles) {
@@ -109,9 +124,12 @@ int CTablePrinter::Print(QPrinter& printer)
                 }
                 y += rowHeight;
             }
+            if (job && !job->PageDone())
+                return pages;
         }
     }
-    painter.end();
+    if (!job)
+        painter.end();
     return pages;
 }
 

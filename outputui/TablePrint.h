@@ -9,10 +9,12 @@
 
 #include <vector>
 
+class QPainter;
 class QPrinter;
 
 namespace tarnwick {
 
+class CPrintJob;
 class CTableModel;
 
 // The table page setup as the printout uses it.
@@ -35,6 +37,10 @@ public:
     // Paints every page; the number of pages painted (0 when the printer
     // could not be painted on).
     int Print(QPrinter& printer);
+    // Paints the pages in a started job (its printer set up first), each
+    // announced in the job's status window; a cancel stops at the next page.
+    // The number of pages painted.
+    int Print(CPrintJob& job, QPrinter& printer);
 
     // The layout of the last Print: data rows per page and the columns
     // (from 0) that begin each band.
@@ -42,6 +48,8 @@ public:
     const std::vector<int>& BandStarts() const { return m_bandStarts; }
 
 private:
+    int Paint(QPainter& painter, QPrinter& printer, CPrintJob* job);
+
     CTableModel& m_model;
     QFont m_font;
     TablePrintOptions m_options;

@@ -180,9 +180,12 @@ public:
     void OnProperties();
 
     // ---- Printing ----
-    // Paints the table on the printer with the table page setup; the pages painted.
+    // Prints the table with the table page setup as one print job with the
+    // printing status window, whose Cancel stops it at the next page; the
+    // pages printed, 0 when the job could not start or did not complete.
     int Print(QPrinter& printer);
-    // The print preview window of the table (not yet shown).
+    // The print preview window of the table (not yet shown); its pages are
+    // painted under the printing status window too.
     std::unique_ptr<QPrintPreviewDialog> MakePrintPreview();
     void OnPrint();
     void OnPrintPreview();

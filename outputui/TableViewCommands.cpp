@@ -28,6 +28,7 @@
 #include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/SelectVfDialog.h"
 #include "outputui/TablePrint.h"
+#include "dialogbase/PrintJob.h"
 #include "outputui/TableViewHost.h"
 
 #include <QApplication>
@@ -242,7 +243,12 @@ void CTableView::OnProperties()
 int CTableView::Print(QPrinter& printer)
 {
     CTablePrinter table(m_model, m_font, m_host.TablePageSetup());
-    return table.Print(printer);
+    table.SetUpPrinter(printer);
+    CPrintJob job(printer, window());
+    if (!job.Start(window()->windowTitle().remove(QStringLiteral("[*]"))))
+        return 0;
+    const int pages = table.Print(job, printer);
+    return job.Finish() ? pages : 0;
 }
 
 std::unique_ptr<QPrintPreviewDialog> CTableView::MakePrintPreview()
@@ -250,7 +256,14 @@ std::unique_ptr<QPrintPreviewDialog> CTableView::MakePrintPreview()
     auto preview = std::make_unique<QPrintPreviewDialog>(this);
     preview->setObjectName(QStringLiteral("TablePrintPreview"));
     CTablePrinter(m_model, m_font, m_host.TablePageSetup()).SetUpPrinter(*preview->printer());
-    connect(preview.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { Print(*printer); });
+    connect(preview.get(), &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+        CTablePrinter table(m_model, m_font, m_host.TablePageSetup());
+        table.SetUpPrinter(*printer);
+        CPrintJob job(*printer, window(), true);
+        if (job.Start(window()->windowTitle().remove(QStringLiteral("[*]"))))
+            table.Print(job, *printer);
+        job.Finish();
+    });
     return preview;
 }
 

@@ -367,7 +367,9 @@ constexpr StringRow kStrings[] = {
     {32854, "Switch to Input Mode"},
     {32855, "Switch to Output Mode"},
     {32889, "Generate a schema file"},
+    {61504, "on %1"},
     {61508, "Page %u\nPages %u-%u\n"},
+    {61513, "to %1"},
     {61702, "Could not start print job."},
 };
 

@@ -13,14 +13,23 @@
 #include "core/InputSettings.h"
 #include "core/WorkFiles.h"
 #include "engine/PlPage.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/PrintingDialog.h"
 #include "inputui/GViewWnd.h"
+#include "inputui/PrintSettings.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
 
 using namespace tarnwick;
 
@@ -225,4 +234,59 @@ TEST_F(FrameReportTest, TheTemplateTreesSelectionDecidesWhichTemplatesTheReportS
     tree.setCurrentItem(root); // the root is no template: all are shown
     for (int level = 0; level < CLevelArray::GetSize(); ++level)
         EXPECT_TRUE(GetLevelArray()[level].IsVisible()) << level;
+}
+
+TEST_F(FrameReportTest, PrintDirectlyFromTheFramePrintsTheReportUnderTheStatusWindow)
+{
+    OpenReport(6, 5);
+    QAction* direct = frame->Action(57608);
+    ASSERT_NE(direct, nullptr);
+    frame->UpdateCommands();
+    ASSERT_TRUE(direct->isEnabled());
+
+    // No printer installed and none chosen: the job cannot start.
+    GetPrintSettings().Reset();
+    GetPrintSettings().SetDefaultPrinterLookup([] { return QString(); });
+    direct->trigger();
+    ASSERT_EQ(reset.messages->boxes().size(), 1u);
+    EXPECT_EQ(reset.messages->boxes()[0].stringId, 61702u);
+    EXPECT_TRUE(view->LastPrintedPages().empty());
+
+    // The program's printer is a PDF file: every page, no dialog; the main
+    // window waits meanwhile; Cancel in the status window on page 4 stops there.
+    const std::string pdf = dir.file("direct.pdf").string();
+    QPrinter chosen;
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setOutputFileName(QString::fromStdString(pdf));
+    GetPrintSettings().TakeFrom(chosen);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        std::vector<bool> frameEnabled;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* status = qobject_cast<CObPrintingDialog*>(top);
+                if (!status || status->property("seen").toBool())
+                    continue;
+                status->setProperty("seen", true);
+                QObject::connect(status, &CObPrintingDialog::pageShown, [&, status](unsigned long page) {
+                    frameEnabled.push_back(frame->isEnabled());
+                    if (cancel && page == 4)
+                        status->findChild<QPushButton*>(ControlName(printingid::kCancel))->click();
+                });
+            }
+        });
+        poll.start();
+        std::filesystem::remove(pdf);
+        direct->trigger();
+        poll.stop();
+        EXPECT_EQ(view->LastPrintedPages(), cancel ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(frameEnabled, std::vector<bool>(cancel ? 4 : 6, false));
+        EXPECT_TRUE(frame->isEnabled());
+        EXPECT_EQ(std::filesystem::exists(pdf), !cancel);
+    }
+    EXPECT_EQ(reset.messages->boxes().size(), 1u);
+    GetPrintSettings().ResetHooks();
+    GetPrintSettings().Reset();
 }

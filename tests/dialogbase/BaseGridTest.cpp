@@ -235,7 +235,61 @@ TEST_F(BaseGridTest, ColumnsAndRowsAreNeverHidden)
     EXPECT_EQ(grid->rowHeight(2), grid->GetDataRowHeight());
 }
 
+TEST_F(BaseGridTest, TheUserDragsTheTitleRowToWholeLines)
+{
+    auto grid = MakeGrid();
+    QHeaderView* titles = grid->horizontalHeader();
+    QWidget* area = titles->viewport();
+    ASSERT_EQ(titles->height(), grid->GetRowHeightForLines(1));
+    const auto send = [](QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    // Dragging the lower edge down to 2.4 lines' height snaps to 2 lines.
+    const int x = titles->sectionViewportPosition(0) + titles->sectionSize(0) / 2;
+    const QPoint edge(x, area->height() - 1);
+    const int target = grid->GetRowHeightForLines(2) + (grid->GetRowHeightForLines(3) - grid->GetRowHeightForLines(2)) * 4 / 10;
+    send(area, QEvent::MouseMove, edge, Qt::NoButton);
+    EXPECT_EQ(area->cursor().shape(), Qt::SplitVCursor);
+    send(area, QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    const QPoint lower(x, edge.y() + target - titles->height());
+    send(area, QEvent::MouseMove, lower, Qt::LeftButton);
+    EXPECT_EQ(titles->height(), target) << "the row follows the mouse while dragging";
+    send(area, QEvent::MouseButtonRelease, lower, Qt::NoButton);
+    EXPECT_EQ(grid->GetTitleLines(), 2);
+    EXPECT_EQ(titles->height(), grid->GetRowHeightForLines(2));
+    EXPECT_EQ(grid->GetDataLines(), 1) << "the data rows keep their height";
+
+    // A press away from the edge is a title click as before, not a drag.
+    send(area, QEvent::MouseButtonPress, QPoint(x, 1), Qt::LeftButton);
+    send(area, QEvent::MouseMove, QPoint(x, 200), Qt::LeftButton);
+    send(area, QEvent::MouseButtonRelease, QPoint(x, 200), Qt::NoButton);
+    EXPECT_EQ(grid->GetTitleLines(), 2);
+    grid.reset();
+    EXPECT_EQ(settings::readInt(kSection, Key("TitleLines"), 0), 2);
+}
+
 // ---- Row-changed notices ---------------------------------------------------------------------
+
+TEST_F(BaseGridTest, AClickInTheRowHeaderColumnSendsItsNoticeAfterTheClick)
+{
+    auto grid = MakeGrid();
+    QSignalSpy notices(grid.get(), &CBaseGrid::gridNotify);
+    QHeaderView* rowHeader = grid->verticalHeader();
+    const QPoint row2(rowHeader->width() / 2, rowHeader->sectionViewportPosition(1) + rowHeader->sectionSize(1) / 2);
+    QTest::mousePress(rowHeader->viewport(), Qt::LeftButton, {}, row2);
+    QTest::mouseRelease(rowHeader->viewport(), Qt::LeftButton, {}, row2);
+    EXPECT_EQ(notices.count(), 0) << "posted, not sent within the click";
+    QApplication::processEvents();
+    EXPECT_EQ(notices.count(), 1);
+    // A click on a cell or a column title sends none.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->Model().index(0, 0)).center());
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(grid->horizontalHeader()->sectionViewportPosition(0) + 5, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(notices.count(), 1);
+}
 
 TEST_F(BaseGridTest, RealClicksTellTheCurrentRowOrZeroForSeveral)
 {

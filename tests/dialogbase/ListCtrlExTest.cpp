@@ -402,10 +402,19 @@ TEST(ListCtrlExItems, FittedHeightShowsExactlyTheRows)
         EXPECT_EQ(list->width(), 200);
         EXPECT_EQ(list->viewport()->height(), 3 * row + (options ? 1 : 0)) << options;
     }
-    CListCtrlEx empty;
-    empty.resize(200, 123);
-    empty.FitHeightToRows(3);
-    EXPECT_EQ(empty.height(), 123);
+    // An empty list has no rows to measure: it keeps its heading alone.
+    for (unsigned options : {0u, static_cast<unsigned>(CListCtrlEx::kDragReorder)}) {
+        auto empty = MakeList({}, options);
+        empty->resize(200, 123);
+        empty->show();
+        QApplication::processEvents();
+        empty->FitHeightToRows(3);
+        QApplication::processEvents();
+        EXPECT_EQ(empty->width(), 200);
+        EXPECT_LT(empty->height(), 123) << options;
+        EXPECT_FALSE(empty->header()->isHidden());
+        EXPECT_EQ(empty->viewport()->height(), options ? 1 : 0) << options;
+    }
 }
 
 TEST(ListCtrlExItems, TheKeyboardContextMenuNeedsFocusAndASelection)

@@ -4,9 +4,12 @@
 #include "ViewFixture.h"
 
 #include "dialogbase/FontDlg.h"
+#include "dialogbase/StyledFont.h"
 #include "inputui/ReportCommandIds.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QTimer>
 
 namespace {
@@ -69,4 +72,25 @@ TEST_F(ReportFontCommandTest, OkAppliesTheChosenFaceAndSizeAndCancelKeepsTheFont
         GTEST_SKIP() << "no fixed-pitch font on this machine";
     EXPECT_EQ(applied, chosenFace.toStdString());
     EXPECT_EQ(appliedPoints, chosenSize > 0 ? chosenSize : points);
+}
+
+TEST_F(ReportFontCommandTest, TheViewsFontIsTheRegularStyledFontOfItsFaceAndSize)
+{
+    const std::string face = view->Doc().GetFontFace();
+    const int points = view->Doc().GetFontPoints();
+    // A face the machine has in fixed pitch, whatever it is called.
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const QFont styled = CreateStyledFont(fixed, QStringLiteral("Regular"), 9);
+    view->ApplyFont(fixed, 9);
+    const QFont font = view->ViewFont();
+    view->ApplyFont(QString::fromStdString(face), points);
+    if (!QFontInfo(styled).fixedPitch())
+        GTEST_SKIP() << "no fixed-pitch font on this machine";
+    EXPECT_EQ(font.family(), styled.family());
+    EXPECT_EQ(font.pointSize(), 9);
+    EXPECT_EQ(font.weight(), styled.weight());
+    EXPECT_EQ(font.italic(), styled.italic());
+    EXPECT_EQ(font.underline(), styled.underline());
+    EXPECT_EQ(font.fixedPitch(), styled.fixedPitch());
+    EXPECT_EQ(font.styleHint(), styled.styleHint());
 }

@@ -1,17 +1,101 @@
-// Printing report pages and the selection to a PDF file, and the print preview's
+// Printing report pages and the selection to a PDF file, the print job with
+// its status window and Cancel, print directly, and the print preview's
 // window of pages.
 
 #include "ViewFixture.h"
 
+#include "buildengine/BuildProgress.h"
+#include "core/ExternalFile.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/PrintingDialog.h"
+#include "inputui/PrintSettings.h"
+#include "inputui/ReportCommandIds.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 #include <QRegularExpression>
 
+#include <filesystem>
+#include <future>
+
 namespace {
+
+// Records build completions and whether another thread could take the page lock then.
+class CompletionRecorder final : public QObject {
+public:
+    std::vector<int> codes;
+    std::vector<bool> lockFree;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
+            return QObject::event(e);
+        codes.push_back(static_cast<CBuildProgressEvent*>(e)->Code());
+        lockFree.push_back(std::async(std::launch::async, [] {
+                               const bool free = PageCacheLock().try_lock();
+                               if (free)
+                                   PageCacheLock().unlock();
+                               return free;
+                           }).get());
+        return true;
+    }
+};
 
 class ReportPrintTest : public ViewFixture {
 protected:
+    void TearDown() override
+    {
+        GetPrintSettings().ResetHooks();
+        GetPrintSettings().Reset();
+        ViewFixture::TearDown();
+    }
+    // What a print job's status window showed, page by page; onPage runs as
+    // each page is announced, while the job runs.
+    struct StatusWatch {
+        std::vector<QString> pages;
+        QString title, document, port;
+        bool mainEnabledWhilePrinting = true;
+        std::function<void(CObPrintingDialog&, unsigned long)> onPage;
+    };
+    // Watches for the status window of the next job and records what it shows.
+    void Watch(StatusWatch& watch)
+    {
+        auto* poll = new QTimer(view.get());
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, [this, &watch, poll] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* status = qobject_cast<CObPrintingDialog*>(top);
+                if (!status || status->property("watched").toBool())
+                    continue;
+                status->setProperty("watched", true);
+                watch.title = status->windowTitle();
+                watch.document = status->findChild<QLabel*>(ControlName(printingid::kDocument))->text();
+                watch.port = status->findChild<QLabel*>(ControlName(printingid::kPort))->text();
+                QObject::connect(status, &CObPrintingDialog::pageShown, [this, &watch, status](unsigned long page) {
+                    watch.pages.push_back(status->findChild<QLabel*>(ControlName(printingid::kPage))->text());
+                    watch.mainEnabledWhilePrinting = watch.mainEnabledWhilePrinting && view->window()->isEnabled();
+                    if (watch.onPage)
+                        watch.onPage(*status, page);
+                });
+                poll->stop();
+            }
+        });
+        poll->start();
+    }
+    // Files in the test folder other than the report.
+    std::vector<std::string> FilesBeside(const std::string& report) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.is_regular_file() && entry.path() != std::filesystem::path(report))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
     int PdfPages(const std::string& path) const
     {
         const QByteArray pdf = QByteArray::fromStdString(testsupport::readFile(path));
@@ -34,6 +118,146 @@ TEST_F(ReportPrintTest, TwoPagesGiveTwoSheets)
     ASSERT_TRUE(PrintTo(pdf, 2, 3, false));
     EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{2, 3}));
     EXPECT_EQ(PdfPages(pdf), 2);
+}
+
+TEST_F(ReportPrintTest, AJobShowsEachPageInItsStatusWindowWithTheMainWindowDisabled)
+{
+    const std::string report = MakeReport(50, 3, "fifty.txt");
+    Open(report);
+    StatusWatch watch;
+    Watch(watch);
+    const std::string pdf = dir.file("fifty.pdf").string();
+    ASSERT_TRUE(PrintTo(pdf, 1, 50, false));
+    EXPECT_EQ(PdfPages(pdf), 50);
+    ASSERT_EQ(watch.pages.size(), 50u);
+    EXPECT_EQ(watch.pages.front(), "Page 1");
+    EXPECT_EQ(watch.pages.back(), "Page 50");
+    EXPECT_EQ(watch.title, QApplication::applicationDisplayName());
+    EXPECT_EQ(watch.document, "fifty.txt") << "the job is named after the report's file";
+    EXPECT_EQ(watch.port, "to fifty.pdf");
+    EXPECT_FALSE(watch.mainEnabledWhilePrinting);
+    EXPECT_TRUE(view->window()->isEnabled());
+    EXPECT_EQ(FilesBeside(report), (std::vector<std::string>{"fifty.pdf"})) << "no spool file is left";
+    bool statusGone = true;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        statusGone = statusGone && !qobject_cast<CObPrintingDialog*>(top);
+    EXPECT_TRUE(statusGone);
+}
+
+TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
+{
+    const std::string report = MakeReport(50, 3);
+    Open(report);
+    // A file printed before: an aborted job must leave it as it was.
+    const std::string pdf = dir.write("earlier.pdf", "earlier content").string();
+    StatusWatch watch;
+    watch.onPage = [](CObPrintingDialog& status, unsigned long page) {
+        if (page == 3)
+            status.findChild<QPushButton*>(ControlName(printingid::kCancel))->click();
+    };
+    Watch(watch);
+    EXPECT_FALSE(PrintTo(pdf, 1, 50, false));
+    EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1, 2, 3})) << "no page after the cancel";
+    EXPECT_EQ(watch.pages.size(), 3u);
+    EXPECT_TRUE(view->window()->isEnabled());
+    EXPECT_EQ(testsupport::readFile(pdf), "earlier content");
+    EXPECT_EQ(FilesBeside(report), (std::vector<std::string>{"earlier.pdf"}));
+
+    // Esc (the window's reject) cancels too; no file is made where there was none.
+    StatusWatch esc;
+    esc.onPage = [](CObPrintingDialog& status, unsigned long) { status.reject(); };
+    Watch(esc);
+    const std::string fresh = dir.file("fresh.pdf").string();
+    EXPECT_FALSE(PrintTo(fresh, 1, 50, false));
+    EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1}));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(ReportPrintTest, ABuildCompletionDuringAJobIsHandledAfterItWithThePageLockFree)
+{
+    Open(MakeReport(5, 3));
+    CompletionRecorder frame;
+    QCoreApplication::postEvent(&frame, new CBuildProgressEvent(WM_BUILD_PROGRESS, BUILD_DONE, 0));
+    ASSERT_TRUE(PrintTo(dir.file("held.pdf").string(), 1, 5, false));
+    EXPECT_TRUE(frame.codes.empty()) << "nothing handled inside the job";
+    QApplication::processEvents();
+    EXPECT_EQ(frame.codes, (std::vector<int>{BUILD_DONE}));
+    EXPECT_EQ(frame.lockFree, (std::vector<bool>{true}));
+}
+
+TEST_F(ReportPrintTest, PagesFarIntoALongReportShowTheirOwnNumbers)
+{
+    Open(MakeReport(50000, 1));
+    StatusWatch watch;
+    Watch(watch);
+    const std::string pdf = dir.file("far.pdf").string();
+    ASSERT_TRUE(PrintTo(pdf, 40001, 40010, false));
+    std::vector<QString> expected;
+    for (int page = 40001; page <= 40010; ++page)
+        expected.push_back(QStringLiteral("Page %1").arg(page));
+    EXPECT_EQ(watch.pages, expected);
+    EXPECT_EQ(view->LastPrintedPages().front(), 40001);
+    EXPECT_EQ(PdfPages(pdf), 10);
+}
+
+TEST_F(ReportPrintTest, APrinterThatCannotStartTheJobIsReported)
+{
+    Open(MakeReport(3, 3));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("no-such-folder/out.pdf").string()));
+    EXPECT_FALSE(view->PrintReport(printer, 1, 3, false));
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].stringId, 61702u);
+    EXPECT_TRUE(view->window()->isEnabled());
+}
+
+TEST_F(ReportPrintTest, PrintDirectlyPrintsEveryPageOnTheProgramsPrinterWithoutADialog)
+{
+    Open(MakeReport(4, 3));
+    // The printer the program prints on is a PDF file without a name: the
+    // file dialog asks for it (Cancel ends), and no print dialog shows.
+    QPrinter chosen;
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    GetPrintSettings().TakeFrom(chosen);
+    int asked = 0;
+    QString answer;
+    GetPrintSettings().SetOutputFileChooser([&](QWidget*) {
+        ++asked;
+        return answer;
+    });
+    bool dialogShown = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            modal->close();
+        }
+    });
+    watcher.start();
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kPrintDirect));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(view->LastPrintedPages().empty()) << "Cancel in the file dialog prints nothing";
+
+    answer = QString::fromStdString(dir.file("direct.pdf").string());
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kPrintDirect));
+    watcher.stop();
+    EXPECT_FALSE(dialogShown);
+    EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(PdfPages(answer.toStdString()), 4);
+    EXPECT_TRUE(messages->boxes().empty());
+}
+
+TEST_F(ReportPrintTest, PrintDirectlyWithoutADefaultPrinterCannotStart)
+{
+    Open(MakeReport(2, 3));
+    GetPrintSettings().SetDefaultPrinterLookup([] { return QString(); });
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kPrintDirect));
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].stringId, 61702u);
+    EXPECT_TRUE(view->LastPrintedPages().empty());
+    EXPECT_TRUE(view->window()->isEnabled());
 }
 
 TEST_F(ReportPrintTest, SelectionPrintsItsOwnPagesAsOneRun)

@@ -252,3 +252,25 @@ TEST_F(ReportViewFindProgressTest, ClosingTheReportClosesTheFindDialog)
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(GetFindReplaceDialog(), nullptr);
 }
+
+namespace {
+
+TEST_F(ReportViewFindProgressTest, AFoundTextResetsTheReportsTitleAndANewReportNamesItAgain)
+{
+    OpenWithNeedles(3, {{2, 4}});
+    EXPECT_EQ(view->Doc().GetTitle(), "needles.txt") << "an opened report is titled with its file's name";
+    SetFind("absent", true);
+    EXPECT_EQ(view->FindWithProgress(Clock(0)), 7);
+    EXPECT_EQ(view->Doc().GetTitle(), "needles.txt") << "a search that finds nothing keeps the title";
+    SetFind("needle", true);
+    EXPECT_EQ(view->FindWithProgress(Clock(0)), 6);
+    EXPECT_EQ(view->Doc().GetTitle(), "");
+    // Print jobs are still named after the report's file.
+    EXPECT_EQ(view->PrintDocumentName(), "needles.txt");
+    view->Doc().CloseInputFiles();
+    EXPECT_EQ(view->Doc().GetTitle(), "");
+    OpenWithNeedles(2, {});
+    EXPECT_EQ(view->Doc().GetTitle(), "needles.txt");
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 // Every text the field sheet and its pages load is in the string table,
-// with the words the Parts give them.
+// with the very words the program shows.
 
 #include "resources/StringTable.h"
 

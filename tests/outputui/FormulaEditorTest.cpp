@@ -3,6 +3,7 @@
 // OK and the Formula page of a formula field, the text limit, the help of the
 // call at the caret and word moves over the whole expression.
 
+#include "dialogbase/StyledFont.h"
 #include "outputui/CriteriaDialog.h"
 #include "outputui/FormulaPage.h"
 
@@ -91,6 +92,20 @@ struct Insertion {
     const char* after;
     int caretAfter;
 };
+
+TEST_F(FormulaEditorTest, TheExpressionIsInTheStyledCourierNewOfTenPoints)
+{
+    const auto dialog = OpenFilter("", true);
+    const QFont font = dialog->Editor().Expression()->font();
+    const QFont styled = CreateStyledFont(QStringLiteral("Courier New"), QString(), 10);
+    EXPECT_EQ(font.family(), styled.family());
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_EQ(font.fixedPitch(), styled.fixedPitch());
+    EXPECT_EQ(font.styleHint(), styled.styleHint());
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_FALSE(font.italic());
+    EXPECT_FALSE(font.underline());
+}
 
 TEST_F(FormulaEditorTest, ListItemsGoInAtTheCaretWithTheCaretWhereTypingGoesOn)
 {

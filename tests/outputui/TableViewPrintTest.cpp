@@ -4,6 +4,16 @@
 
 #include "tests/outputui/TableViewFixture.h"
 
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/PrintingDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -47,6 +57,27 @@ protected:
         return printer;
     }
 
+    // Calls onPage(status, page) as each page of the next print job starts,
+    // with the page text its status window shows then.
+    void WatchStatus(std::function<void(CObPrintingDialog&, unsigned long, const QString&)> onPage)
+    {
+        auto* poll = new QTimer(view.get());
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, onPage] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* status = qobject_cast<CObPrintingDialog*>(top)) {
+                    QObject::connect(status, &CObPrintingDialog::pageShown, [status, onPage](unsigned long page) {
+                        onPage(*status, page, status->findChild<QLabel*>(ControlName(printingid::kPage))->text());
+                    });
+                    poll->deleteLater();
+                    poll->stop();
+                    return;
+                }
+            }
+        });
+        poll->start();
+    }
+
     // Pages of the PDF file the printer wrote.
     int PdfPages() const
     {
@@ -74,6 +105,61 @@ TEST_F(TableViewPrintTest, PrintsEveryRowOnPagesOfThePdf)
     // The options' orientation and margins.
     EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_NEAR(printer->pageLayout().margins(QPageLayout::Inch).left(), 0.5, 0.01);
+}
+
+TEST_F(TableViewPrintTest, TheStatusWindowShowsEachPageAndItsCancelStopsTheJob)
+{
+    CTableView& view = MakeView();
+    std::vector<QString> shown;
+    bool mainEnabled = true;
+    WatchStatus([&](CObPrintingDialog&, unsigned long, const QString& text) {
+        shown.push_back(text);
+        mainEnabled = mainEnabled && view.window()->isEnabled();
+    });
+    const int pages = view.Print(*PdfPrinter());
+    ASSERT_GT(pages, 2);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(pages));
+    EXPECT_EQ(shown.front(), "Page 1");
+    EXPECT_EQ(shown.back(), QStringLiteral("Page %1").arg(pages));
+    EXPECT_FALSE(mainEnabled) << "the main window waits while the job prints";
+    EXPECT_TRUE(view.window()->isEnabled());
+    EXPECT_EQ(PdfPages(), pages);
+
+    // Cancel while page 2 prints: no page after it, and the file printed
+    // before stays as it was.
+    std::filesystem::remove(dir.file("table.pdf"));
+    dir.write("table.pdf", "before");
+    shown.clear();
+    WatchStatus([&](CObPrintingDialog& status, unsigned long page, const QString& text) {
+        shown.push_back(text);
+        if (page == 2)
+            status.findChild<QPushButton*>(ControlName(printingid::kCancel))->click();
+    });
+    EXPECT_EQ(view.Print(*PdfPrinter()), 0);
+    EXPECT_EQ(shown, (std::vector<QString>{"Page 1", "Page 2"}));
+    EXPECT_EQ(testsupport::readFile(dir.file("table.pdf").string()), "before");
+    EXPECT_TRUE(view.window()->isEnabled());
+}
+
+TEST_F(TableViewPrintTest, ThePreviewPaintsUnderTheStatusWindowAndStopsOnCancel)
+{
+    CTableView& view = MakeView();
+    const std::unique_ptr<QPrintPreviewDialog> preview = view.MakePrintPreview();
+    std::vector<QString> shown;
+    WatchStatus([&](CObPrintingDialog& status, unsigned long page, const QString& text) {
+        shown.push_back(text);
+        if (page == 2)
+            status.reject();
+    });
+    preview->show();
+    QApplication::processEvents();
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(shown, (std::vector<QString>{"Page 1", "Page 2"}));
+    EXPECT_EQ(pages->pageCount(), 2);
+    EXPECT_TRUE(view.window()->isEnabled());
+    preview->close();
 }
 
 TEST_F(TableViewPrintTest, TitlesRowNumbersAndWideColumnsShapeThePages)

@@ -1,4 +1,4 @@
-#include "inputui/StyledFont.h"
+#include "dialogbase/StyledFont.h"
 
 namespace tarnwick {
 

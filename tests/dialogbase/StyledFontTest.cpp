@@ -1,7 +1,7 @@
 // The fonts CreateStyledFont makes from a style text, whatever fonts the
 // machine has: only what was asked of the font is compared.
 
-#include "inputui/StyledFont.h"
+#include "dialogbase/StyledFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
-// CreateStyledFont: the font the report document and the field style
-// dialogs make from a face, a style text and a size in points.
+// CreateStyledFont: the one maker of the styled fixed-pitch fonts of the
+// report view and the formula editors, from a face, a style text and a size
+// in points.
 
 #include <QFont>
 #include <QString>

@@ -1,0 +1,40 @@
+#include "dialogbase/BuildEventHold.h"
+
+#include "buildengine/BuildProgress.h"
+
+#include <QCoreApplication>
+
+namespace tarnwick {
+
+CBuildEventHold::CBuildEventHold()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+CBuildEventHold::~CBuildEventHold()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    for (HeldEvent& held : m_held)
+        if (held.receiver)
+            QCoreApplication::postEvent(held.receiver, held.event.release());
+}
+
+bool CBuildEventHold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
+        return false;
+    const auto* progress = static_cast<CBuildProgressEvent*>(event);
+    bool holding = false;
+    for (const HeldEvent& held : m_held)
+        holding = holding || held.receiver == watched;
+    // Once a completion waits, later news of the same job waits behind it.
+    if (!holding && progress->Code() != BUILD_DONE && progress->Code() != BUILD_FAILED)
+        return false;
+    m_held.push_back({watched, std::make_unique<CBuildProgressEvent>(static_cast<int>(event->type()), progress->Code(),
+                                                                     progress->Argument(), progress->Text())});
+    return true;
+}
+
+} // namespace tarnwick

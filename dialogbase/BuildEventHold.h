@@ -1,0 +1,36 @@
+#pragma once
+// CBuildEventHold: while a loop on the user-interface thread holds the page
+// lock and pumps messages (a search, a print job), a build job's completion
+// must not reach the main frame, whose handling may wait for the worker that
+// waits for the lock. While the object lives, completions (and any later news
+// of the same job) are held back; they are posted again, in order, when it goes.
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+namespace tarnwick {
+
+class CBuildProgressEvent;
+
+class CBuildEventHold final : public QObject {
+public:
+    CBuildEventHold();
+    ~CBuildEventHold() override;
+    CBuildEventHold(const CBuildEventHold&) = delete;
+    CBuildEventHold& operator=(const CBuildEventHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct HeldEvent {
+        QPointer<QObject> receiver;
+        std::unique_ptr<CBuildProgressEvent> event;
+    };
+    std::vector<HeldEvent> m_held;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,72 @@
+#include "dialogbase/PrintingDialog.h"
+
+#include "core/Messages.h"
+#include "core/Win1252.h"
+#include "dialogbase/DialogIds.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kPageFormat = 845; // "Page %lu"
+
+} // namespace
+
+CObPrintingDialog::CObPrintingDialog(QWidget* mainWindow) : QDialog(nullptr, Qt::Dialog)
+{
+    setObjectName(ControlName(printingid::kTemplate));
+    setWindowTitle(QApplication::applicationDisplayName());
+    auto* grid = new QGridLayout(this);
+    const auto line = [&](int id, int row) {
+        auto* label = new QLabel(this);
+        label->setObjectName(ControlName(id));
+        label->setAlignment(Qt::AlignCenter);
+        grid->addWidget(label, row, 0, 1, 3);
+        return label;
+    };
+    m_document = line(printingid::kDocument, 0);
+    m_printer = line(printingid::kPrinter, 1);
+    m_port = line(printingid::kPort, 2);
+    m_page = line(printingid::kPage, 3);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(ControlName(printingid::kCancel));
+    grid->addWidget(cancel, 4, 1);
+    connect(cancel, &QPushButton::clicked, this, &CObPrintingDialog::reject);
+    adjustSize();
+    if (mainWindow)
+        move(mainWindow->frameGeometry().center() - rect().center());
+}
+
+void CObPrintingDialog::SetDocument(const QString& text) { m_document->setText(text); }
+
+void CObPrintingDialog::SetPrinter(const QString& text) { m_printer->setText(text); }
+
+void CObPrintingDialog::SetPort(const QString& text) { m_port->setText(text); }
+
+void CObPrintingDialog::SetPage(unsigned long page)
+{
+    m_page->setText(cp1252::toQString(FormatResString(kPageFormat, page)));
+    emit pageShown(page);
+}
+
+QString CObPrintingDialog::PageText() const { return m_page->text(); }
+
+void CObPrintingDialog::reject()
+{
+    // The job stops at its next page and then destroys the window.
+    m_cancelled = true;
+}
+
+void CObPrintingDialog::closeEvent(QCloseEvent* event)
+{
+    m_cancelled = true;
+    event->ignore();
+}
+
+} // namespace tarnwick
