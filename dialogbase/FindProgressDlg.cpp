@@ -1,6 +1,7 @@
 #include "dialogbase/FindProgressDlg.h"
 
 #include "buildengine/BuildProgress.h"
+#include "core/GuiCall.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
@@ -17,7 +18,7 @@ namespace tarnwick {
 
 struct CFindProgressDlg::HeldEvent {
     QPointer<QObject> receiver;
-    std::unique_ptr<CBuildProgressEvent> event;
+    std::unique_ptr<QEvent> event;
 };
 
 namespace {
@@ -172,10 +173,21 @@ bool CFindProgressDlg::HoldBuildEvent(QObject* receiver, QEvent* event)
     return true;
 }
 
+void CFindProgressDlg::HoldGuiCall(QObject* receiver, QEvent* event)
+{
+    m_held.push_back({receiver, static_cast<CGuiCallEvent*>(event)->Detach()});
+}
+
 bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
         return HoldBuildEvent(watched, event);
+    // A worker's question would open inside the search, where no input
+    // reaches it: it waits, with its worker, until the search has ended.
+    if (event->type() == CGuiCallEvent::Type()) {
+        HoldGuiCall(watched, event);
+        return true;
+    }
     if (IsUserInput(*event) && !IsOwnObject(watched)) {
         event->accept();
         return true;

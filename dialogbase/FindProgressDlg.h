@@ -7,7 +7,9 @@
 // responsive. While it pumps, no keyboard or mouse input reaches any other
 // window (it is swallowed, not kept for later), and a build job's completion
 // is held back and delivered only when the search has ended, so that the
-// frame never handles it while the search holds the page lock.
+// frame never handles it while the search holds the page lock. A worker's
+// question or message box (CallAndWait) is held back the same way: opened
+// inside the search it could never be answered.
 //
 // While it exists it is the program's find progress (SetFindProgress); the
 // searcher deletes it when the search ends.
@@ -67,6 +69,7 @@ private:
 
     bool IsOwnObject(QObject* object) const;
     bool HoldBuildEvent(QObject* receiver, QEvent* event);
+    void HoldGuiCall(QObject* receiver, QEvent* event);
 
     Clock m_clock;
     bool m_cancelled = false;

@@ -2,8 +2,9 @@
 // its worker and the work file: the overwrite question asked through the
 // real dialog 159 on the window's thread, answered Yes, Yes To All (asked
 // once for a series) and No; Cancel from the status bar during an export;
-// validation off with a schema loaded; and the analysis page after the
-// tables were built.
+// validation off with a schema loaded; the analysis page after the tables
+// were built; a question asked while a report search runs; and no export
+// without a folder.
 
 #include "AppTestSupport.h"
 #include "tests/buildengine/XmlExportFixture.h"
@@ -13,14 +14,18 @@
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FindProgressDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -257,4 +262,107 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
                               page.find("Table Tests: Warning(s) issued") != std::string::npos;
     EXPECT_TRUE(tablesTested) << page;
+}
+
+namespace {
+
+// Notes when an event reaches an object: installed after a search's progress
+// window, it sees each event before the window's own filter does.
+class ArrivalWatch final : public QObject {
+public:
+    explicit ArrivalWatch(QObject* watched) : m_watched(watched) { qApp->installEventFilter(this); }
+    ~ArrivalWatch() override { qApp->removeEventFilter(this); }
+    bool arrived = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent*) override
+    {
+        arrived = arrived || object == m_watched;
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+};
+
+} // namespace
+
+TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsweredByAClick)
+{
+    ThreeFileMapping();
+    std::filesystem::create_directories(out);
+    for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
+        std::ofstream(out + "/" + name) << "old";
+
+    // Each question is answered by a click on Yes To All, as the user does; a
+    // question that takes no click is closed after a while and counted.
+    CFindProgressDlg* searching = nullptr;
+    bool askedDuringSearch = false;
+    int unanswered = 0;
+    QElapsedTimer shownFor;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question || question->objectName() != QString::number(CConfirmOverwriteDlg::kDialogId) ||
+            !question->isVisible())
+            return;
+        if (!shownFor.isValid()) {
+            shownFor.start();
+            asked.push_back(question->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText))
+                                ->text()
+                                .toStdString());
+            askedDuringSearch = askedDuringSearch || searching;
+        }
+        if (shownFor.elapsed() > 10000) {
+            ++unanswered;
+            question->done(CConfirmOverwriteDlg::kIdYesToAll);
+        } else {
+            QTest::mouseClick(question->findChild<QAbstractButton*>(ControlName(CConfirmOverwriteDlg::kIdYesToAll)),
+                              Qt::LeftButton);
+        }
+        if (!question->isVisible())
+            shownFor.invalidate();
+    });
+    answer.start();
+
+    {
+        // A search of the report under way, its progress window pumping.
+        CFindProgressDlg progress(frame.get());
+        searching = &progress;
+        ArrivalWatch question(shellUi.get());
+        frame->UpdateCommands();
+        ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+        frame->Action(cmd::kExportXml)->trigger();
+        QDeadlineTimer deadline(30000);
+        while (!question.arrived && !deadline.hasExpired())
+            progress.PumpMessages();
+        ASSERT_TRUE(question.arrived) << "the worker asks about the first file";
+        // The search goes on for a while; the question waits for it.
+        for (int step = 0; step < 50; ++step) {
+            progress.PumpMessages();
+            QThread::msleep(2);
+        }
+        EXPECT_FALSE(progress.IsCancelled());
+        searching = nullptr;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000))
+        << Log();
+    EXPECT_FALSE(askedDuringSearch);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(asked, std::vector<std::string>{Question("orders1.XML")});
+    for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
+        EXPECT_NE(ReadBytes(out + "/" + name).find("<Invoice number="), std::string::npos) << name;
+}
+
+TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
+{
+    ThreeFileMapping();
+    outputPrompts.exportTarget = ExportTarget{"", "orders"};
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+    frame->Action(cmd::kExportXml)->trigger();
+    EXPECT_EQ(engine->GetCurrentJob(), nullptr);
+    EXPECT_TRUE(engine->IsIdle());
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1416u});
 }
