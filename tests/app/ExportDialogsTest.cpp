@@ -171,10 +171,12 @@ TEST_F(ExportXmlDlgTest, WithoutABaseFolderOkSaysWhatIsMissingAndTheDialogStays)
         SetFolderSetting(kFolderXmlExport, "");
         const std::size_t before = MessageIds().size();
         // The Folder... button sets one; until then OK is refused.
-        auto dialog = Open({.runOutputFolders = [](QWidget*) {
+        CExportXmlServices services;
+        services.runOutputFolders = [](QWidget*) {
             SetFolderSetting(kFolderXmlExport, "/chosen/");
             return true;
-        }});
+        };
+        auto dialog = Open(services);
         EXPECT_EQ(dialog->GetOutputFolder(), "");
         Control(*dialog, CExportXmlDlg::kIdSubfolder)->setText(QString::fromUtf8(subfolder));
         Control(*dialog, CExportXmlDlg::kIdPrefix)->setText(QStringLiteral("orders"));

@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QThread>
@@ -294,12 +293,9 @@ TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsw
     for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
         std::ofstream(out + "/" + name) << "old";
 
-    // Each question is answered by a click on Yes To All, as the user does; a
-    // question that takes no click is closed after a while and counted.
+    // Each question is answered by a click on Yes To All, as the user does.
     CFindProgressDlg* searching = nullptr;
     bool askedDuringSearch = false;
-    int unanswered = 0;
-    QElapsedTimer shownFor;
     QTimer answer;
     answer.setInterval(5);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -307,22 +303,10 @@ TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsw
         if (!question || question->objectName() != QString::number(CConfirmOverwriteDlg::kDialogId) ||
             !question->isVisible())
             return;
-        if (!shownFor.isValid()) {
-            shownFor.start();
-            asked.push_back(question->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText))
-                                ->text()
-                                .toStdString());
-            askedDuringSearch = askedDuringSearch || searching;
-        }
-        if (shownFor.elapsed() > 10000) {
-            ++unanswered;
-            question->done(CConfirmOverwriteDlg::kIdYesToAll);
-        } else {
-            QTest::mouseClick(question->findChild<QAbstractButton*>(ControlName(CConfirmOverwriteDlg::kIdYesToAll)),
-                              Qt::LeftButton);
-        }
-        if (!question->isVisible())
-            shownFor.invalidate();
+        asked.push_back(question->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText))->text().toStdString());
+        askedDuringSearch = askedDuringSearch || searching;
+        QTest::mouseClick(question->findChild<QAbstractButton*>(ControlName(CConfirmOverwriteDlg::kIdYesToAll)),
+                          Qt::LeftButton);
     });
     answer.start();
 
@@ -349,7 +333,6 @@ TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsw
     ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000))
         << Log();
     EXPECT_FALSE(askedDuringSearch);
-    EXPECT_EQ(unanswered, 0);
     EXPECT_EQ(asked, std::vector<std::string>{Question("orders1.XML")});
     for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
         EXPECT_NE(ReadBytes(out + "/" + name).find("<Invoice number="), std::string::npos) << name;

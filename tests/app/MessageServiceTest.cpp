@@ -188,11 +188,7 @@ TEST(GuiMessageService, AWorkersBoxAskedDuringASearchWaitsForItsEnd)
             if (!box || !box->isVisible())
                 continue;
             shownDuringSearch = shownDuringSearch || searching;
-            // A box inside the search takes no click: it is closed so that the test ends.
-            if (searching)
-                box->done(QMessageBox::Yes);
-            else
-                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         }
     });
     click.start(5);
