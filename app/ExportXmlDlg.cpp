@@ -27,6 +27,7 @@ constexpr unsigned kNoStylesheet = 435;
 constexpr unsigned kIncluding = 436;
 constexpr unsigned kPrefixEmpty = 1414;
 constexpr unsigned kIllegalCharacter = 1415;
+constexpr unsigned kNoExportFolder = 1416;
 
 // A description of the string table with the path (native text) in its "%s".
 QString Describe(unsigned id, const std::string& path)
@@ -173,6 +174,14 @@ void CExportXmlDlg::accept()
     if (!IsValidFileName(m_prefix)) {
         ShowMessage(MB_ICONSTOP, kIllegalCharacter);
         m_prefixEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Without a base folder there is nowhere to write (a bare subfolder would
+    // land wherever the program happens to run).
+    if (GetFolderSetting(kFolderXmlExport).empty()) {
+        ShowMessage(MB_ICONSTOP, kNoExportFolder);
+        if (auto* folder = findChild<QPushButton*>(ControlName(kIdFolder)))
+            folder->setFocus(Qt::OtherFocusReason);
         return;
     }
     CHelpDialog::accept();

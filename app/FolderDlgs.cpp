@@ -169,8 +169,9 @@ void CFolderDlg::ShowFolders()
 
 bool CFolderDlg::ValidateFolders()
 {
+    // A relative folder is taken from the current folder and kept absolute.
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_folders[i] = Trimmed(m_edits[i]->text());
+        m_folders[i] = AbsoluteFolder(Trimmed(m_edits[i]->text()));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const std::string& folder = m_folders[i];
         // A file where a folder belongs would fail at the first use, so it is refused as well.

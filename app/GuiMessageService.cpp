@@ -1,5 +1,6 @@
 #include "app/GuiMessageService.h"
 
+#include "core/GuiCall.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 
@@ -90,10 +91,11 @@ int CGuiMessageService::showMessageBox(const MessageRequest& request)
         return showOnGuiThread(request);
     // A worker waits here for the user's answer on the GUI thread.
     int result = DefaultButtonOf(request.style);
-    QMetaObject::invokeMethod(
-        this, [this, &request, &result] { result = showOnGuiThread(request); }, Qt::BlockingQueuedConnection);
+    CallAndWait(this, [this, &request, &result] { result = showOnGuiThread(request); });
     return result;
 }
+
+bool CGuiMessageService::event(QEvent* event) { return HandleGuiCall(event) || QObject::event(event); }
 
 int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
 {

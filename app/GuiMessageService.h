@@ -1,7 +1,7 @@
 #pragma once
 // The program's message boxes: a QMessageBox on the GUI thread. A worker's box
-// is asked on the GUI thread through a blocking queued call, so the worker
-// waits for the answer and no widget is touched off the GUI thread.
+// is asked on the GUI thread through a call it waits for (CallAndWait), so the
+// worker waits for the answer and no widget is touched off the GUI thread.
 
 #include "core/Messages.h"
 
@@ -16,6 +16,9 @@ public:
 
     int showMessageBox(const MessageRequest& request) override;
     void showHelpPage(std::string_view page) override;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     int showOnGuiThread(const MessageRequest& request);

@@ -42,6 +42,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kAnalysisCaption = 248;
+constexpr unsigned kMsgNoExportFolder = 1416; // "No base folder for exported files is set. ..."
 
 // An element somewhere below item (itself included) takes a data item from a template.
 bool hasTemplateData(const CElementTreeItem* root)
@@ -221,7 +222,10 @@ void CMainFrame::OnExportXml()
     IOutputPrompts* prompts = outputPrompts();
     bool optionsChanged = false;
     const std::optional<ExportTarget> target = prompts->AskExportXml(optionsChanged);
-    if (target && m_services.engine && m_services.doc) {
+    // An export never starts without a folder to write into; the user is told.
+    if (target && target->folder.empty())
+        ShowMessage(MB_ICONSTOP, kMsgNoExportFolder);
+    else if (target && m_services.engine && m_services.doc) {
         if (m_beforeBuild)
             m_beforeBuild();
         const ProfileOutputOptions& output = m_services.doc->Output();

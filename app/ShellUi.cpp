@@ -2,6 +2,7 @@
 
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ProgressDlg.h"
+#include "core/GuiCall.h"
 #include "core/Win1252.h"
 
 #include <QApplication>
@@ -24,10 +25,11 @@ int CShellUi::ConfirmOverwrite(std::string_view fileName)
     if (QThread::currentThread() == thread())
         return askOverwrite(name);
     int answer = kOverwriteCancel;
-    QMetaObject::invokeMethod(
-        this, [this, &name, &answer] { answer = askOverwrite(name); }, Qt::BlockingQueuedConnection);
+    CallAndWait(this, [this, &name, &answer] { answer = askOverwrite(name); });
     return answer;
 }
+
+bool CShellUi::event(QEvent* event) { return HandleGuiCall(event) || QObject::event(event); }
 
 int CShellUi::askOverwrite(const std::string& fileName)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The shell services the engine calls: the progress dialog, the overwrite
 // question and the browser window. Widgets are made and asked on the GUI
-// thread only; a worker's question reaches it through a blocking queued call.
+// thread only; a worker's question reaches it through a call it waits for
+// (CallAndWait).
 
 #include "core/ShellServices.h"
 
@@ -24,6 +25,9 @@ public:
     void SetBrowser(IBrowserWrapper* browser) { m_browser = browser; }
     // The owner of the questions (the main window; the active window while none is set).
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     int askOverwrite(const std::string& fileName);

@@ -24,7 +24,8 @@ constexpr unsigned kMsgCannotParseUrl = 1417;
 constexpr unsigned kMsgTransferFailed = 1418;
 
 // Tabs become blanks, CRs go, and so do the other control bytes, which an
-// HTML page may not hold; "<" and ">" are written as references.
+// HTML page may not hold; "<", ">" and "&" are written as references, so
+// that the page shows the file's own characters, references included.
 void AppendMarkupSafe(std::string& out, std::string_view text)
 {
     for (char c : text) {
@@ -32,11 +33,30 @@ void AppendMarkupSafe(std::string& out, std::string_view text)
         case '\t': out += ' '; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20)
                 out += c;
         }
     }
+}
+
+// The number of characters the page shows for the first `count` characters
+// of a source line (UTF-8): a tab shows as one blank, other control bytes
+// not at all; the count stops at the end of the line.
+std::size_t ShownWidth(std::string_view line, long count)
+{
+    std::size_t shown = 0;
+    long seen = 0;
+    for (std::size_t i = 0; i < line.size() && seen < count; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // inside a character
+        ++seen;
+        if (byte >= 0x20 || byte == '\t')
+            ++shown;
+    }
+    return shown;
 }
 
 std::string MarkupSafe(std::string_view text)
@@ -133,8 +153,9 @@ bool WriteValidationErrorPage(const XmlParseError& error, const std::string& out
                 page += "<span class=\"errline\">";
                 AppendMarkupSafe(page, error.srcText);
                 page += "\r\n";
-                // The caret stands under the error, at most one past the shown line.
-                const auto hyphens = std::min(static_cast<std::size_t>(error.linePos - 1), error.srcText.size());
+                // The caret stands under the error (its position counts the
+                // line's characters), at most one past the shown line.
+                const std::size_t hyphens = ShownWidth(error.srcText, error.linePos - 1);
                 page += std::string(hyphens, '-') + "^</span>\r\n";
             }
             page += "\r\n";

@@ -197,8 +197,11 @@ bool CXMLContext::ConfirmOverwrite(const std::string& path)
 bool CXMLContext::FileDone(const std::string& path)
 {
     if (m_preview) {
+        // The preview's files are checked here, once per build and off the
+        // window's thread (a DTD or schema may have to be fetched); the
+        // series keeps what failed for the view to show.
         if (m_series)
-            m_series->AddFile(path);
+            m_series->AddFile(path, m_validate ? CheckXmlFile(path) : std::nullopt);
     } else if (m_validate) {
         CXmlValidator validator;
         if (!validator.ValidateFile(path) && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {

@@ -8,7 +8,18 @@ namespace tarnwick {
 
 CXmlFileSeries::~CXmlFileSeries() { Clear(m_bDeleteFiles); }
 
-void CXmlFileSeries::AddFile(const std::string& path) { m_paths.push_back(path); }
+void CXmlFileSeries::AddFile(const std::string& path, std::optional<XmlParseError> failure)
+{
+    m_paths.push_back(path);
+    m_failures.push_back(std::move(failure));
+}
+
+const XmlParseError* CXmlFileSeries::GetFailure(int index) const
+{
+    if (index < 0 || index >= GetCount() || !m_failures[static_cast<size_t>(index)])
+        return nullptr;
+    return &*m_failures[static_cast<size_t>(index)];
+}
 
 const char* CXmlFileSeries::GetCurrent() const
 {
@@ -62,6 +73,7 @@ void CXmlFileSeries::Clear(bool deleteFiles)
         }
     }
     m_paths.clear();
+    m_failures.clear();
     m_nIndex = -1;
 }
 
@@ -71,7 +83,9 @@ void CXmlFileSeries::TakeFiles(CXmlFileSeries& other)
         return;
     Clear(true);
     m_paths = std::move(other.m_paths);
+    m_failures = std::move(other.m_failures);
     other.m_paths.clear();
+    other.m_failures.clear();
     other.m_nIndex = -1;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // The files of the last XML preview build, in the order written, with a
 // cursor. The series owns what it lists: clearing or destroying it deletes
-// the files (an export's files are never listed here).
+// the files (an export's files are never listed here). A build that checks
+// its files keeps each failed check with its file, so that showing a file
+// never checks it again.
 
+#include "buildengine/XmlValidation.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +20,12 @@ public:
     CXmlFileSeries(const CXmlFileSeries&) = delete;
     CXmlFileSeries& operator=(const CXmlFileSeries&) = delete;
 
-    // Appends at the end; the cursor stays where it is.
-    void AddFile(const std::string& path);
+    // Appends at the end with the failed check of the file, when it was
+    // checked and failed; the cursor stays where it is.
+    void AddFile(const std::string& path, std::optional<XmlParseError> failure = std::nullopt);
+    // The failed check of the entry at index; null when it passed, was not
+    // checked, or there is no such entry.
+    const XmlParseError* GetFailure(int index) const;
     // The path at the cursor; null without a cursor.
     const char* GetCurrent() const;
     const char* MoveFirst();
@@ -44,6 +53,7 @@ private:
     const char* SetCursor(int index);
 
     std::vector<std::string> m_paths;
+    std::vector<std::optional<XmlParseError>> m_failures; // one per path
     int m_nIndex = -1; // the entry at the cursor, -1 none
     bool m_bDeleteFiles = true;
 };

@@ -332,4 +332,12 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     return true;
 }
 
+std::optional<XmlParseError> CheckXmlFile(const std::string& path)
+{
+    CXmlValidator validator;
+    if (validator.ValidateFile(path) || validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
+        return std::nullopt;
+    return validator.GetParseError();
+}
+
 } // namespace tarnwick

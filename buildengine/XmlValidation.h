@@ -7,6 +7,7 @@
 
 #include "core/ResourceLoader.h"
 
+#include <optional>
 #include <string>
 
 namespace tarnwick {
@@ -43,6 +44,10 @@ private:
     XmlParseError m_error;
     LoadBudget m_budget;
 };
+
+// Checks a file as the preview shows it: its failed check, or nothing when it
+// passes or no validator serves its schema kind.
+std::optional<XmlParseError> CheckXmlFile(const std::string& path);
 
 // Writes the error page of the validator's last failed check (or of the given
 // error) as a new file at outputPath (CR LF lines): heading, reason, the

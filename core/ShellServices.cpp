@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <array>
+#include <filesystem>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -125,13 +126,37 @@ std::string GetFolderSetting(unsigned id)
     return s.folders[id - kFolderInput];
 }
 
+std::string AbsoluteFolder(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    const std::filesystem::path folder(path);
+    if (folder.is_absolute())
+        return std::string(path);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    if (error)
+        return std::string(path);
+    std::string text = absolute.lexically_normal().string();
+    // The trailing "/" stays as given.
+    const bool slash = path.back() == '/';
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    if (slash && text != "/")
+        text += '/';
+    return text;
+}
+
 bool SetFolderSetting(unsigned id, std::string_view path)
 {
     if (!isFolderId(id))
         return false;
+    // A folder relative to the current folder would change its meaning with
+    // it, and the preview's files need absolute paths.
+    std::string folder = AbsoluteFolder(path);
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    s.folders[id - kFolderInput] = std::string(path);
+    s.folders[id - kFolderInput] = std::move(folder);
     return true;
 }
 

@@ -23,8 +23,12 @@ inline constexpr unsigned kFolderStylesheet = 4435;
 
 // The folder held for ids 4430-4435; empty for other ids.
 std::string GetFolderSetting(unsigned id);
-// Replaces the in-memory folder for ids 4430-4435 (the settings file is not written).
+// Replaces the in-memory folder for ids 4430-4435 (the settings file is not
+// written); a relative folder is taken from the current folder and kept absolute.
 bool SetFolderSetting(unsigned id, std::string_view path);
+// The folder made absolute against the current folder (normalised, its
+// trailing "/" as given); empty stays empty.
+std::string AbsoluteFolder(std::string_view path);
 // "InputPath"/"Input", "WorkPath", "ProfilePath", "DtdPath" in any case; empty otherwise.
 std::string GetFolderSettingByName(std::string_view name);
 // Reads the six folders from section "Settings": "/" appended to the non-empty

@@ -298,7 +298,8 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
         const bool local = host.isEmpty() || host == QLatin1String("localhost");
         // A decoded NUL would end the path early for the system but not for the caller.
         const bool whole = path.find('\0') == std::string::npos;
-        if (!local || !whole || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        // Only a regular file: a pipe or a device would hold whoever reads it.
+        if (!local || !whole || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return fail(ids::kCannotOpenFile, cp1252::fromUtf8(path));
         result = path;
         if (isLocal)

@@ -24,7 +24,7 @@ std::string ForwardSlashes(std::string_view path);
 // empty: the current folder). False, out = base, when either cannot be parsed.
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& out);
 
-// True when base and name lead to an existing local file (result = its path,
+// True when base and name lead to an existing regular local file (result = its path,
 // isLocal true) or an http(s) URL that answers (result = the URL, isLocal
 // false). With showErrors a failure shows 1417 (cannot be parsed or opened),
 // 1202 (no such local file) or 1418 (the transfer failed). result is not

@@ -1,6 +1,7 @@
 #include "dialogbase/BuildEventHold.h"
 
 #include "buildengine/BuildProgress.h"
+#include "core/GuiCall.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,11 @@ CBuildEventHold::~CBuildEventHold()
 
 bool CBuildEventHold::eventFilter(QObject* watched, QEvent* event)
 {
+    // A worker's question waits, with its worker, until the loop has ended.
+    if (event->type() == CGuiCallEvent::Type()) {
+        m_held.push_back({watched, static_cast<CGuiCallEvent*>(event)->Detach()});
+        return true;
+    }
     if (event->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
         return false;
     const auto* progress = static_cast<CBuildProgressEvent*>(event);

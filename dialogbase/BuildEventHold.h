@@ -2,8 +2,10 @@
 // CBuildEventHold: while a loop on the user-interface thread holds the page
 // lock and pumps messages (a search, a print job), a build job's completion
 // must not reach the main frame, whose handling may wait for the worker that
-// waits for the lock. While the object lives, completions (and any later news
-// of the same job) are held back; they are posted again, in order, when it goes.
+// waits for the lock; nor may a worker's question open inside the loop, where
+// no input reaches it. While the object lives, completions (and any later news
+// of the same job) and workers' calls are held back; they are posted again, in
+// order, when it goes.
 
 #include <QObject>
 #include <QPointer>
@@ -12,8 +14,6 @@
 #include <vector>
 
 namespace tarnwick {
-
-class CBuildProgressEvent;
 
 class CBuildEventHold final : public QObject {
 public:
@@ -28,7 +28,7 @@ protected:
 private:
     struct HeldEvent {
         QPointer<QObject> receiver;
-        std::unique_ptr<CBuildProgressEvent> event;
+        std::unique_ptr<QEvent> event;
     };
     std::vector<HeldEvent> m_held;
 };

@@ -25,6 +25,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -40,15 +42,6 @@ constexpr int kErrorPageTries = 8;
 
 QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-// Shows a wait cursor while a file is checked.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 // Loads local files and the program's pages only: a stylesheet instruction,
@@ -60,9 +53,22 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("file") && scheme != QLatin1String(brightel::kResScheme))
+        const QUrl& url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("file"))
+            info.block(!IsRegularFile(url.toLocalFile()));
+        else if (scheme != QLatin1String(brightel::kResScheme))
             info.block(true);
+    }
+
+private:
+    // A local file is read only when it is a regular one: a stylesheet named
+    // as a pipe or a device would stall the page and keep the program from
+    // ending. Asked without opening it.
+    static bool IsRegularFile(const QString& path)
+    {
+        struct stat st {};
+        return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
     }
 };
 
@@ -162,31 +168,28 @@ void CBrowseView::OnUpdate()
     CXmlFileSeries& series = m_host.XmlFileSeries();
     const bool validate = m_host.OutputOptions().validate;
     std::string name;
+    // The build checked its files; what failed is shown by its error page
+    // (nothing is loaded or checked here).
     if (m_state == kStateBuilt) {
         m_state = kStateShowing;
         m_shownAddress.clear();
         const char* first = series.MoveFirst();
         name = first ? first : "";
         if (validate && first) {
-            // The first file that fails is shown by its error page, with the
-            // cursor on it; when all pass, the first file.
-            bool failed = false;
-            for (const char* file = first; file; file = series.MoveNext()) {
-                if (!CheckFile(file, name)) {
-                    failed = true;
+            // The first file that fails is shown, with the cursor on it; when
+            // all pass, the first file.
+            for (int index = 0; index < series.GetCount(); ++index) {
+                if (const XmlParseError* failure = series.GetFailure(index)) {
+                    name = ErrorPageFor(series.MoveTo(index), *failure);
                     break;
                 }
-            }
-            if (!failed) {
-                first = series.MoveFirst();
-                name = first ? first : "";
             }
         }
     } else if (m_state == kStateShowing) {
         const char* current = series.GetCurrent();
         name = current ? current : "";
-        if (!name.empty() && validate)
-            CheckFile(std::string(name), name);
+        if (const XmlParseError* failure = series.GetFailure(series.GetIndex()); failure && validate)
+            name = ErrorPageFor(current, *failure);
     }
 
     if (name.empty())
@@ -284,7 +287,14 @@ void CBrowseView::Move(SeriesStep step)
 
 void CBrowseView::ShowPage(int pageId) { Navigate(PageUrl(pageId)); }
 
-void CBrowseView::NavigateToFile(const std::string& path) { Navigate(QUrl::fromLocalFile(NativePath(path))); }
+void CBrowseView::NavigateToFile(const std::string& path)
+{
+    // The page reports where it went as an absolute file URL; only an
+    // absolute request matches it.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    Navigate(QUrl::fromLocalFile(NativePath(error ? path : absolute.lexically_normal().string())));
+}
 
 void CBrowseView::Navigate(const QUrl& url)
 {
@@ -315,19 +325,11 @@ void CBrowseView::ShowPosition()
     m_host.SetStatusText(FormatResString(kStrPosition, series.GetIndex() + 1, series.GetCount()));
 }
 
-bool CBrowseView::CheckFile(const std::string& file, std::string& name)
+std::string CBrowseView::ErrorPageFor(const std::string& file, const XmlParseError& failure)
 {
-    WaitCursor wait;
-    CXmlValidator validator;
-    name = file;
-    if (validator.ValidateFile(file) || validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
-        return true;
-    name = WriteErrorPage(validator, file);
-    return false;
-}
-
-std::string CBrowseView::WriteErrorPage(const CXmlValidator& validator, const std::string& file)
-{
+    // The page already shown for this file serves again.
+    if (!m_errorPage.empty() && m_errorPageFile == file && std::filesystem::exists(m_errorPage))
+        return m_errorPage;
     DeleteErrorPage();
     const std::string folder = GetWorkFolder();
     for (int attempt = 0; attempt < kErrorPageTries; ++attempt) {
@@ -335,8 +337,9 @@ std::string CBrowseView::WriteErrorPage(const CXmlValidator& validator, const st
         if (!MakeUniqueFileName(path, "HTM", folder, true))
             break;
         errno = 0;
-        if (WriteValidationErrorPage(validator, path)) {
+        if (WriteValidationErrorPage(failure, path)) {
             m_errorPage = path;
+            m_errorPageFile = file;
             return path;
         }
         if (errno != EEXIST)
@@ -352,6 +355,7 @@ void CBrowseView::DeleteErrorPage()
     std::error_code error;
     std::filesystem::remove(m_errorPage, error);
     m_errorPage.clear();
+    m_errorPageFile.clear();
 }
 
 // ---- Find --------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class QWebEngineView;
 namespace tarnwick {
 
 class CXmlFileSeries;
+struct XmlParseError;
 class IBrowseViewHost;
 
 class CBrowseView : public QWidget, public IFindTarget {
@@ -122,11 +123,10 @@ private:
     void ShowPage(int pageId);
     void Navigate(const QUrl& url);
     void NavigateToFile(const std::string& path);
-    // Validates a file: true when it passes (or no validator serves it); on
-    // failure name is its error page, or the file itself when no page could
+    // The error page of a file whose check failed in the build (the page
+    // shown for it already, or a new one); the file itself when no page can
     // be written.
-    bool CheckFile(const std::string& file, std::string& name);
-    std::string WriteErrorPage(const class CXmlValidator& validator, const std::string& file);
+    std::string ErrorPageFor(const std::string& file, const XmlParseError& failure);
     void DeleteErrorPage();
     void ShowPosition();
     void OnLoadFinished(bool ok);
@@ -148,6 +148,7 @@ private:
     std::string m_shownAddress;
     bool m_buildHeld = true;
     std::string m_errorPage;
+    std::string m_errorPageFile; // the XML file the error page is about
     int m_state = kStateNothing;
     bool m_initialised = false;
 

@@ -96,6 +96,7 @@ constexpr HelpTopic kTopics[] = {
     {1413, "trap_bar.htm#m1413"},
     {1414, "export_xml.htm#m1414"},
     {1415, "export_xml.htm#m1415"},
+    {1416, "export_xml.htm#m1416"},
     {1417, "url_problems.htm#m1417"},
     {1424, "export_xml.htm#m1424"},
     {1425, "export_xml.htm#m1425"},

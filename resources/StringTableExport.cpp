@@ -15,6 +15,7 @@ constexpr StringRow kTable[] = {
     {1414, "XML filename prefix may not be empty."},
     {1415, "Illegal character in name. The following characters may not appear in a file or directory name: "
            "< > : * ? \" / \\ |"},
+    {1416, "No base folder for exported files is set. Choose one with \"Folder...\"."},
 };
 constexpr std::span<const StringRow> kRows{kTable};
 

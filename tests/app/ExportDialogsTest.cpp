@@ -161,9 +161,38 @@ TEST_P(ExportXmlDlgFolders, TheOutputFolderIsTheExportFolderAndTheSubfolderEachW
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportXmlDlgFolders,
-                         testing::Values(FolderCase{"", "", ""}, FolderCase{"/out", "x", "/out/x/"},
-                                         FolderCase{"/out/", "", "/out/"}, FolderCase{"/out", "", "/out/"},
-                                         FolderCase{"", "x", "x/"}));
+                         testing::Values(FolderCase{"/out", "x", "/out/x/"}, FolderCase{"/out/", "", "/out/"},
+                                         FolderCase{"/out", "", "/out/"}));
+
+TEST_F(ExportXmlDlgTest, WithoutABaseFolderOkSaysWhatIsMissingAndTheDialogStays)
+{
+    for (const char* subfolder : {"", "x"}) {
+        SCOPED_TRACE(subfolder);
+        SetFolderSetting(kFolderXmlExport, "");
+        const std::size_t before = MessageIds().size();
+        // The Folder... button sets one; until then OK is refused.
+        CExportXmlServices services;
+        services.runOutputFolders = [](QWidget*) {
+            SetFolderSetting(kFolderXmlExport, "/chosen/");
+            return true;
+        };
+        auto dialog = Open(services);
+        EXPECT_EQ(dialog->GetOutputFolder(), "");
+        Control(*dialog, CExportXmlDlg::kIdSubfolder)->setText(QString::fromUtf8(subfolder));
+        Control(*dialog, CExportXmlDlg::kIdPrefix)->setText(QStringLiteral("orders"));
+        Click(*dialog, kIdOk);
+        ASSERT_EQ(MessageIds().size(), before + 1);
+        EXPECT_EQ(MessageIds().back(), 1416u);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->focusWidget(), Control<QPushButton>(*dialog, CExportXmlDlg::kIdFolder));
+
+        Click(*dialog, CExportXmlDlg::kIdFolder);
+        Click(*dialog, kIdOk);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->GetOutputFolder(), std::string("/chosen/") + (*subfolder ? "x/" : ""));
+    }
+}
 
 // ---- Descriptions and the two buttons -----------------------------------------------------
 

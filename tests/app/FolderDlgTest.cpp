@@ -272,3 +272,32 @@ TEST_F(FolderDlgTest, TheDialogsCarryTheirIdsAndHelpContexts)
 }
 
 } // namespace
+
+TEST_F(FolderDlgTest, AFolderTypedRelativeToTheCurrentFolderIsKeptAbsolute)
+{
+    std::filesystem::create_directories(dir.file("out/xml"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string absolute = std::filesystem::current_path().string() + "/out/xml";
+    auto dialog = Open<COutputFoldersDlg>();
+    Control(*dialog, COutputFoldersDlg::kIdExport)->setText(QStringLiteral("out/./xml"));
+    Control(*dialog, COutputFoldersDlg::kIdStylesheets)->setText(QStringLiteral("out/"));
+    Click(*dialog, CFolderDlg::kIdUpdate);
+    Click(*dialog, kIdOk);
+    // The folder stays where it was when the current folder moves on.
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(MessageIds().empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(GetFolderSetting(kFolderXmlExport), absolute);
+    EXPECT_EQ(GetFolderSetting(kFolderStylesheet), std::filesystem::path(absolute).parent_path().string() + "/");
+    EXPECT_EQ(Saved(keys::kXMLExportPath), absolute + "/");
+
+    // Read back from the settings at start-up, too.
+    settings::writePath(keys::kSettings, keys::kXMLExportPath, "out/xml/");
+    const std::string work = GetFolderSetting(kFolderWork);
+    std::filesystem::current_path(dir.path());
+    LoadFolderSettings();
+    std::filesystem::current_path(previous);
+    SetFolderSetting(kFolderWork, work);
+    EXPECT_EQ(GetFolderSetting(kFolderXmlExport), absolute + "/");
+}

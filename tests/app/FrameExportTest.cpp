@@ -2,8 +2,9 @@
 // its worker and the work file: the overwrite question asked through the
 // real dialog 159 on the window's thread, answered Yes, Yes To All (asked
 // once for a series) and No; Cancel from the status bar during an export;
-// validation off with a schema loaded; validation against an XDR schema; and
-// the analysis page after the tables were built.
+// validation off with a schema loaded; validation against an XDR schema; the
+// analysis page after the tables were built; a question asked while a report
+// search runs; and no export without a folder.
 
 #include "AppTestSupport.h"
 #include "tests/buildengine/XmlExportFixture.h"
@@ -14,14 +15,17 @@
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FindProgressDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -399,4 +403,89 @@ TEST_F(FrameExportTest, AGeneratedSchemaTakesTheExportsBlankNumbersAndDates)
                               "<Item qty=\"\" price=\"\">Gadget</Item>",
                               "<Qty unit=\"pcs\"></Qty>", "<Invoice number=\"\" date=\"2024-02-29\">"})
         EXPECT_NE(xml.find(blank), std::string::npos) << blank << "\n" << xml;
+namespace {
+
+// Notes when an event reaches an object: installed after a search's progress
+// window, it sees each event before the window's own filter does.
+class ArrivalWatch final : public QObject {
+public:
+    explicit ArrivalWatch(QObject* watched) : m_watched(watched) { qApp->installEventFilter(this); }
+    ~ArrivalWatch() override { qApp->removeEventFilter(this); }
+    bool arrived = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent*) override
+    {
+        arrived = arrived || object == m_watched;
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+};
+
+} // namespace
+
+TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsweredByAClick)
+{
+    ThreeFileMapping();
+    std::filesystem::create_directories(out);
+    for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
+        std::ofstream(out + "/" + name) << "old";
+
+    // Each question is answered by a click on Yes To All, as the user does.
+    CFindProgressDlg* searching = nullptr;
+    bool askedDuringSearch = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question || question->objectName() != QString::number(CConfirmOverwriteDlg::kDialogId) ||
+            !question->isVisible())
+            return;
+        asked.push_back(question->findChild<QLabel*>(ControlName(CConfirmOverwriteDlg::kIdText))->text().toStdString());
+        askedDuringSearch = askedDuringSearch || searching;
+        QTest::mouseClick(question->findChild<QAbstractButton*>(ControlName(CConfirmOverwriteDlg::kIdYesToAll)),
+                          Qt::LeftButton);
+    });
+    answer.start();
+
+    {
+        // A search of the report under way, its progress window pumping.
+        CFindProgressDlg progress(frame.get());
+        searching = &progress;
+        ArrivalWatch question(shellUi.get());
+        frame->UpdateCommands();
+        ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+        frame->Action(cmd::kExportXml)->trigger();
+        QDeadlineTimer deadline(30000);
+        while (!question.arrived && !deadline.hasExpired())
+            progress.PumpMessages();
+        ASSERT_TRUE(question.arrived) << "the worker asks about the first file";
+        // The search goes on for a while; the question waits for it.
+        for (int step = 0; step < 50; ++step) {
+            progress.PumpMessages();
+            QThread::msleep(2);
+        }
+        EXPECT_FALSE(progress.IsCancelled());
+        searching = nullptr;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000))
+        << Log();
+    EXPECT_FALSE(askedDuringSearch);
+    EXPECT_EQ(asked, std::vector<std::string>{Question("orders1.XML")});
+    for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})
+        EXPECT_NE(ReadBytes(out + "/" + name).find("<Invoice number="), std::string::npos) << name;
+}
+
+TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
+{
+    ThreeFileMapping();
+    outputPrompts.exportTarget = ExportTarget{"", "orders"};
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+    frame->Action(cmd::kExportXml)->trigger();
+    EXPECT_EQ(engine->GetCurrentJob(), nullptr);
+    EXPECT_TRUE(engine->IsIdle());
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1416u});
 }

@@ -6,6 +6,7 @@
 #include "app/ShellUi.h"
 #include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
+#include "dialogbase/FindProgressDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -167,6 +169,52 @@ TEST(ShellUi, ProgressDialogsOnlyOnTheGuiThreadAndAWorkersOverwriteQuestion)
     EXPECT_EQ(text, QStringLiteral("Do you want to replace the existing \"out.xml\"?"));
     EXPECT_FALSE(GetShellUi()->Browser().Show("x", "/tmp/x.html", false));
     InstallShellUi(previous);
+}
+
+// While a search pumps, no input reaches a box opened inside it: a worker's
+// box waits for the end of the search, and is then answered by a click.
+TEST(GuiMessageService, AWorkersBoxAskedDuringASearchWaitsForItsEnd)
+{
+    auto service = std::make_shared<CGuiMessageService>();
+    auto previous = SetMessageService(service);
+    QWidget mainWindow;
+    mainWindow.show();
+    bool shownDuringSearch = false;
+    bool searching = false;
+    QTimer click;
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            shownDuringSearch = shownDuringSearch || searching;
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        }
+    });
+    click.start(5);
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker;
+    {
+        CFindProgressDlg progress(&mainWindow);
+        searching = true;
+        worker = std::thread([&] {
+            answer = ShowMessage(MB_YESNO | MB_ICONQUESTION, 1408, "/r/report.txt");
+            done = true;
+        });
+        QElapsedTimer searchTime;
+        searchTime.start();
+        while (searchTime.elapsed() < 300)
+            progress.PumpMessages();
+        EXPECT_FALSE(done.load()) << "the worker waits for its answer";
+        searching = false;
+    }
+    spinUntil([&] { return done.load(); });
+    EXPECT_TRUE(done.load());
+    worker.join();
+    EXPECT_FALSE(shownDuringSearch);
+    EXPECT_EQ(answer, IDNO);
+    SetMessageService(previous);
 }
 
 TEST(Strings, TheRefusalOfOneInputFileTooManyHasItsText)

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+
 #include <ostream>
 #include <optional>
 #include <string>
@@ -51,6 +53,8 @@ protected:
         Dlg::ResetFilterIndexes();
         for (const char* name : {"orders.xsd", "Orders.xsd", "show.css", "Show.css", "look.xsl"})
             dir.write(name, "x");
+        // A name that is no regular file: whoever reads it would wait for a writer.
+        ASSERT_EQ(::mkfifo(dir.file("pipe.xsl").c_str(), 0600), 0);
     }
     void TearDown() override
     {
@@ -169,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"StylesheetWithoutFile", false, "", true, "   ", false, "", 1217, kSheet},
         CheckCase{"RelativeStylesheet", false, "", true, "show.css", false, "", 0, 0},
         CheckCase{"MissingStylesheet", false, "", true, "gone.xsl", false, "", 1202, kSheet},
+        CheckCase{"StylesheetNamingAPipe", false, "", true, "pipe.xsl", false, "", 1202, kSheet},
+        CheckCase{"StylesheetNamingADevice", false, "", true, "file:///dev/zero", false, "", 1202, kSheet},
+        CheckCase{"SchemaNamingADevice", true, "/dev/null", false, "", false, "", 1202, kSchema},
         CheckCase{"StylesheetNotIncludedIsNotChecked", false, "", false, "gone.xsl", true, "", 0, 0},
         CheckCase{"SchemaBeforeStylesheet", true, "", true, "", false, "", 1217, kSchema},
         CheckCase{"PlainTextIsNoInstruction", false, "", false, "", true, "page size A4", 1454, kPI},

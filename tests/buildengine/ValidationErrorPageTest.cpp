@@ -55,6 +55,10 @@ TEST_F(ValidationErrorPageTest, TheMarkerEndsAtTheShownLine)
         {"just past its end", 8, "<b></c>", "-------^"},
         {"far past its end", 2000000000L, "<b></c>", "-------^"},
         {"a tab counts as one blank", 50, "\t<b>", "----^"},
+        {"a two-byte letter is one character", 5, "<b>\xC3\xBC</c>", "----^"},
+        {"past the end of a line with a two-byte letter", 2000000000L, "<b>\xC3\xBC</c>", "--------^"},
+        {"a control byte is not shown", 2000000000L, "<b>\x01</c>", "-------^"},
+        {"a reference counts as the characters of the file", 9, "&lt;&amp;x", "--------^"},
     };
     int number = 0;
     for (const Case& c : cases) {

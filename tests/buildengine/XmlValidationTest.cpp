@@ -98,7 +98,8 @@ TEST_F(XmlValidationTest, ErrorPageShowsTheReasonThePlaceAndTheHighlightedListin
                         std::string(static_cast<size_t>(error.linePos - 1), '-') + "^</span>\r\n"),
               std::string::npos)
         << html;
-    EXPECT_NE(html.find("000002:   &lt;ok a=\"1 &amp; 2\"/&gt;\r\n"), std::string::npos);
+    // The file's own reference is shown as the file spells it.
+    EXPECT_NE(html.find("000002:   &lt;ok a=\"1 &amp;amp; 2\"/&gt;\r\n"), std::string::npos);
     EXPECT_NE(html.find("<span class=\"highlight\">000012:  &lt;b&gt;&lt;/c&gt;</span>\r\n"), std::string::npos);
     EXPECT_NE(html.find("000013: &lt;/order&gt;\r\n</pre></body>\r\n</html>\r\n"), std::string::npos) << html;
 }

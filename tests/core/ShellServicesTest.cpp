@@ -151,22 +151,25 @@ TEST_F(ShellSettingsTest, ArgumentSeparator)
 TEST_F(ShellSettingsTest, FolderSettings)
 {
     testsupport::TempDir dir;
-    settings::writePath(keys::kSettings, keys::kInputPath, "C:\\Reports");
+    settings::writePath(keys::kSettings, keys::kInputPath, "\\data\\Reports");
+    // A relative folder is taken from the current folder.
+    settings::writePath(keys::kSettings, keys::kProfilePath, "profiles");
     settings::writePath(keys::kSettings, keys::kDTDPath, "/dtd/");
     settings::writePath(keys::kSettings, keys::kWorkPath, dir.path().string());
     LoadFolderSettings();
-    EXPECT_EQ(GetFolderSetting(4430), "C:/Reports/");
-    EXPECT_EQ(GetFolderSetting(4431), "");
+    EXPECT_EQ(GetFolderSetting(4430), "/data/Reports/");
+    EXPECT_EQ(GetFolderSetting(4431), std::filesystem::current_path().string() + "/profiles/");
     EXPECT_EQ(GetFolderSetting(4432), "/dtd/");
     EXPECT_EQ(GetFolderSetting(4434), dir.path().string());
     EXPECT_EQ(GetFolderSetting(4436), "");
     EXPECT_EQ(GetFolderSettingByName("workpath"), dir.path().string());
-    EXPECT_EQ(GetFolderSettingByName("Input"), "C:/Reports/");
+    EXPECT_EQ(GetFolderSettingByName("Input"), "/data/Reports/");
     EXPECT_EQ(GetFolderSettingByName("DTDPATH"), "/dtd/");
     EXPECT_EQ(GetFolderSettingByName("XMLExportPath"), "");
     EXPECT_TRUE(SetFolderSetting(4433, "/out/"));
     EXPECT_EQ(GetFolderSetting(4433), "/out/");
     EXPECT_FALSE(SetFolderSetting(4429, "/x/"));
+    settings::remove(keys::kSettings, keys::kProfilePath);
 }
 
 TEST_F(ShellSettingsTest, UnusableWorkPathFallsBackToTempForThisRunOnly)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -110,6 +112,23 @@ TEST_F(UrlTest, FolderOrMissingFileFailsWith1202)
     EXPECT_EQ(boxes[0].text, "Cannot open file " + dir.file("sub").string() + ".");
     EXPECT_EQ(boxes[0].helpContext, 1202u);
     EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONSTOP);
+}
+
+// Reading a pipe waits for a writer and a device may never end: only a
+// regular file is a file to read.
+TEST_F(UrlTest, APipeOrADeviceIsNoFile)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("look.xsl").c_str(), 0600), 0);
+    std::string result = "unchanged";
+    for (const std::string& name : std::vector<std::string>{"look.xsl", "file:///dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(LocateFileOrUrl(dir.path().string() + "/", name, result, nullptr, true));
+        EXPECT_EQ(result, "unchanged");
+    }
+    const auto boxes = service->boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "Cannot open file " + dir.file("look.xsl").string() + ".");
 }
 
 // An encoded NUL would end the path where the system reads it, so the name

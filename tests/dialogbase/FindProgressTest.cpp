@@ -1,9 +1,10 @@
 // The find progress window on a clock of the test's own: when it shows, Esc
 // and Cancel, input aimed at other windows while it pumps, and a build's
-// completion held until the search ends.
+// completion and a worker's waiting call held until the search ends.
 
 #include "dialogbase/FindProgressDlg.h"
 #include "buildengine/BuildProgress.h"
+#include "core/GuiCall.h"
 #include "core/ShellServices.h"
 
 #include <QApplication>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -47,6 +50,29 @@ protected:
             return QObject::event(e);
         codes.push_back(static_cast<CBuildProgressEvent*>(e)->Code());
         return true;
+    }
+};
+
+// Takes the calls a worker waits for.
+class CallTaker final : public QObject {
+protected:
+    bool event(QEvent* e) override { return HandleGuiCall(e) || QObject::event(e); }
+};
+
+// Notes a call arriving for its receiver; made after the progress window, it
+// sees the call before the window's own filter does.
+class CallArrival final : public QObject {
+public:
+    CallArrival() { qApp->installEventFilter(this); }
+    ~CallArrival() override { qApp->removeEventFilter(this); }
+    std::atomic<bool> arrived{false};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == CGuiCallEvent::Type())
+            arrived = true;
+        return false;
     }
 };
 
@@ -161,4 +187,36 @@ TEST_F(FindProgressTest, ABuildsCompletionWaitsUntilTheSearchEnds)
     }
     QApplication::processEvents();
     EXPECT_EQ(frameEvents.codes, (std::vector<int>{BUILD_PROGRESS_POS, BUILD_DONE, BUILD_STATUS_TEXT, BUILD_FAILED}));
+}
+
+TEST_F(FindProgressTest, AWorkersCallWaitsUntilTheSearchEndsAndAReceiverThatWentLetsItGo)
+{
+    for (bool receiverStays : {true, false}) {
+        SCOPED_TRACE(receiverStays);
+        auto taker = std::make_unique<CallTaker>();
+        std::atomic<bool> ran{false}, returned{false};
+        std::thread worker;
+        {
+            auto progress = Make();
+            CallArrival arrival;
+            worker = std::thread([&, receiver = taker.get()] {
+                CallAndWait(receiver, [&] { ran = true; });
+                returned = true;
+            });
+            for (int step = 0; step < 5000 && !arrival.arrived; ++step) {
+                progress->PumpMessages();
+                QThread::msleep(2);
+            }
+            EXPECT_TRUE(arrival.arrived.load());
+            for (int step = 0; step < 20; ++step)
+                progress->PumpMessages();
+            EXPECT_FALSE(ran.load()) << "held while the search runs";
+            EXPECT_FALSE(returned.load());
+            if (!receiverStays)
+                taker.reset();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 10000));
+        EXPECT_EQ(ran.load(), receiverStays);
+        worker.join();
+    }
 }

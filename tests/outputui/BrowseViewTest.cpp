@@ -23,10 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -116,12 +122,23 @@ protected:
         return *series;
     }
 
+    // What the worker of the last started build does after each file it
+    // wrote, through the build's own context (on a thread of its own).
+    void WriterFinishes(const std::vector<std::string>& files)
+    {
+        WriterSeries();
+        CXMLContext writer = host.builds.back();
+        std::thread worker([&] {
+            for (const std::string& file : files)
+                EXPECT_TRUE(writer.FileDone(file)) << file;
+        });
+        worker.join();
+    }
+
     // A preview build that writes these files, and the frame's completion.
     void BuildDone(const std::vector<std::string>& files, bool succeeded = true)
     {
-        CXmlFileSeries& series = WriterSeries();
-        for (const std::string& file : files)
-            series.AddFile(file);
+        WriterFinishes(files);
         host.outOfDate = !succeeded;
         view->OnBuildFinished(succeeded);
         view->OnUpdate();
@@ -303,6 +320,7 @@ TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
     const std::string a = WriteXml("A.XML", Order("  <item>1</item>\r\n"));
     const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n  <price who=\"M\xC3\xBCller\">3</price>\r\n"));
     const std::string c = WriteXml("C.XML", Order("  <item>4</item>\r\n"));
+    host.options.validationFile = "order.dtd";
     host.options.validate = true;
     view->Refresh();
     BuildDone({a, b, c});
@@ -321,12 +339,10 @@ TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
     EXPECT_EQ(std::string(host.series.GetCurrent()), b);
     EXPECT_EQ(host.status, std::string("2 of  3"));
 
-    // Each update checks the shown file again; the old page goes, one stays.
+    // An update shows what the build found: the same page, nothing checked again.
     view->OnUpdate();
-    const std::string second = view->ErrorPagePath();
-    EXPECT_NE(second, page);
-    EXPECT_EQ(WorkPages(), std::vector<std::string>{second});
-    ASSERT_TRUE(ShowsFile(second));
+    EXPECT_EQ(view->ErrorPagePath(), page);
+    EXPECT_EQ(WorkPages(), std::vector<std::string>{page});
 
     // A file that passes is shown as it is.
     view->Move(CBrowseView::SeriesStep::Next);
@@ -334,10 +350,129 @@ TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
     ASSERT_TRUE(ShowsFile(c));
     EXPECT_EQ(host.status, std::string("3 of  3"));
 
+    // Back on the failed file its page shows again; one page stays on disk.
+    view->Move(CBrowseView::SeriesStep::Previous);
+    view->OnUpdate();
+    const std::string again = view->ErrorPagePath();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(WorkPages(), std::vector<std::string>{again});
+    ASSERT_TRUE(ShowsFile(again));
+
     // Closing the view deletes the page it made.
     view.reset();
     EXPECT_TRUE(WorkPages().empty());
     EXPECT_TRUE(std::filesystem::exists(b));
+}
+
+TEST_F(BrowseViewTest, TheBuildChecksItsFilesOnceAndUpdatesLoadNothing)
+{
+    // A DTD that has to be fetched: only the build's worker asks for it.
+    testsupport::LocalHttpServer server({{"/order.dtd", {"200 OK", kOrderDtd, "Content-Type: text/plain\r\n"}}});
+    const std::string dtd = server.url("/order.dtd");
+    const auto orderFrom = [&dtd](const std::string& body) {
+        return "<?xml version=\"1.0\"?>\r\n<!DOCTYPE order SYSTEM \"" + dtd + "\">\r\n<order>\r\n" + body +
+               "</order>\r\n";
+    };
+    const std::string a = WriteXml("A.XML", orderFrom("  <item>1</item>\r\n"));
+    const std::string b = WriteXml("B.XML", orderFrom("  <price>2</price>\r\n"));
+    const std::string c = WriteXml("C.XML", orderFrom("  <total>3</total>\r\n"));
+    host.options.validationFile = dtd;
+    host.options.validate = true;
+    view->Refresh();
+    WriterFinishes({a, b, c});
+    const std::size_t fetched = server.requests().size();
+    EXPECT_GE(fetched, 3u) << "each file checked by the worker";
+
+    host.outOfDate = false;
+    view->OnBuildFinished(true);
+    view->OnUpdate();
+    const std::string page = view->ErrorPagePath();
+    ASSERT_FALSE(page.empty()) << "the first file that failed";
+    EXPECT_EQ(std::string(host.series.GetCurrent()), b);
+    ASSERT_TRUE(ShowsFile(page));
+    for (int update = 0; update < 3; ++update)
+        view->OnUpdate();
+    EXPECT_EQ(view->ErrorPagePath(), page);
+
+    // The next failed file gets its page; the last one goes.
+    view->Move(CBrowseView::SeriesStep::Next);
+    view->OnUpdate();
+    const std::string next = view->ErrorPagePath();
+    ASSERT_FALSE(next.empty());
+    EXPECT_NE(next, page);
+    EXPECT_EQ(WorkPages(), std::vector<std::string>{next});
+    view->Move(CBrowseView::SeriesStep::First);
+    view->OnUpdate();
+    ASSERT_TRUE(ShowsFile(a));
+    EXPECT_EQ(server.requests().size(), fetched) << "showing never fetches the DTD again";
+}
+
+TEST_F(BrowseViewTest, TheErrorPageQuotesTheLineAsTheFileHasItWithTheCaretUnderTheError)
+{
+    // References stay as the file spells them, and a two-byte letter is one character.
+    const std::string line = "  <item>&lt;&amp;&#252; M\xC3\xBCller &quot;x&quot;</itemx>";
+    const std::string file =
+        WriteXml("REF.XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<order>\r\n" + line + "\r\n</order>\r\n");
+    host.options.validationFile = "order.dtd";
+    host.options.validate = true;
+    view->Refresh();
+    BuildDone({file});
+    ASSERT_FALSE(view->ErrorPagePath().empty());
+    ASSERT_TRUE(ShowsFile(view->ErrorPagePath()));
+    QString text;
+    view->Page()->toPlainText([&text](const QString& shown) { text = shown; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kWaitMs));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QString quoted = QString::fromUtf8(line);
+    const qsizetype at = lines.indexOf(quoted);
+    ASSERT_GE(at, 0) << text.toStdString();
+    ASSERT_LT(at + 1, lines.size());
+    // The parser places the mismatch after the end tag, the end of the line.
+    EXPECT_EQ(lines[at + 1], QString(quoted.size(), QLatin1Char('-')) + QLatin1Char('^')) << text.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("000003: ") + quoted)) << text.toStdString();
+}
+
+TEST_F(BrowseViewTest, ARelativeExportFolderStillShowsThePreview)
+{
+    // The folder as typed, relative to the current folder.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    SetFolderSetting(kFolderXmlExport, "export/");
+    view->Refresh();
+    ASSERT_EQ(host.builds.size(), 1u);
+    const std::filesystem::path folder(host.builds.back().GetFolder());
+    ASSERT_TRUE(folder.is_absolute()) << folder;
+    EXPECT_TRUE(std::filesystem::equivalent(folder, exportFolder)) << folder;
+    // The writer names the file in the build's folder.
+    const std::string name = host.builds.back().MakeFileName();
+    std::filesystem::current_path(previous);
+    ASSERT_FALSE(name.empty());
+    std::ofstream(name) << "<order>shown</order>";
+    BuildDone({name});
+    ASSERT_TRUE(ShowsFile(name));
+}
+
+TEST_F(BrowseViewTest, AStylesheetNamingAPipeIsNotRead)
+{
+    const std::string fifo = dir.file("look.xsl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string xsl = WriteXml("PIPE.XML", "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
+                                                     QUrl::fromLocalFile(QString::fromStdString(fifo)).toString().toStdString() +
+                                                     "\"?>\r\n<order>apple</order>\r\n");
+    view->Refresh();
+    BuildDone({xsl});
+    // A reader of the pipe would still be waiting for a writer; one that is
+    // gets an empty pipe here, so that the test ends either way.
+    const auto readerWaits = [&fifo] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0;
+    };
+    const bool shown = ShowsFile(xsl);
+    QTest::qWait(300);
+    EXPECT_FALSE(readerWaits());
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(BrowseViewTest, AllFilesValidShowTheFirst)
@@ -345,6 +480,7 @@ TEST_F(BrowseViewTest, AllFilesValidShowTheFirst)
     dir.write("export/order.dtd", kOrderDtd);
     const std::string a = WriteXml("A.XML", Order("  <item>1</item>\r\n"));
     const std::string b = WriteXml("B.XML", Order("  <item>2</item>\r\n"));
+    host.options.validationFile = "order.dtd";
     host.options.validate = true;
     view->Refresh();
     BuildDone({a, b});
