@@ -345,10 +345,15 @@ void CElementPropertyView::OnChange()
     CElementTreeCtrl* ctrl = m_frame.ElementTreeCtrl();
     if (!ctrl)
         return;
-    CElementTreeItem* selected = ctrl->SelectedItem();
-    ctrl->SetCommandItem(selected);
-    if (selected)
-        m_frame.SendCommand(elementcmd::kEdit);
+    // The element shown is the one changed: the window's command edits the
+    // tree's selection, so the two are made one first.
+    CElementTreeItem* shown = Element();
+    if (!shown)
+        return;
+    if (ctrl->SelectedItem() != shown)
+        ctrl->SelectItem(shown);
+    ctrl->SetCommandItem(shown);
+    m_frame.SendCommand(elementcmd::kEdit);
 }
 
 void CElementPropertyView::OnAdd()

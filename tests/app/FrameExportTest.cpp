@@ -2,8 +2,9 @@
 // its worker and the work file: the overwrite question asked through the
 // real dialog 159 on the window's thread, answered Yes, Yes To All (asked
 // once for a series) and No; Cancel from the status bar during an export;
-// validation off with a schema loaded; and the analysis page after the
-// tables were built.
+// validation off with a schema loaded; the analysis page after the
+// tables were built; and the Properties tab following the element tree's
+// highlight under mouse clicks and keys, its buttons acting on that element.
 
 #include "AppTestSupport.h"
 #include "tests/buildengine/XmlExportFixture.h"
@@ -13,6 +14,12 @@
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/ListCtrlEx.h"
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "outputui/DatumDefinitionDlg.h"
+#include "outputui/ElementPropertyView.h"
+#include "outputui/ElementTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -257,4 +267,83 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
                               page.find("Table Tests: Warning(s) issued") != std::string::npos;
     EXPECT_TRUE(tablesTested) << page;
+}
+
+TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    frame->SwitchMode(1, 0);
+    frame->TreeBar()->show();
+    CElementTreeCtrl& tree = *frame->ElementTree();
+    tree.ExpandAll(-1);
+    QApplication::processEvents();
+    CElementPropertyView& pane = *frame->ElementPropertyView();
+    ASSERT_TRUE(pane.isVisible());
+
+    CElementTreeItem* invoice = elements.GetRootItem()->GetChild(0);
+    CElementTreeItem* customer = invoice->GetChild(0);
+    CElementTreeItem* item = invoice->GetChild(1);
+    auto click = [&](const CElementTreeItem* target) {
+        const QModelIndex index = tree.IndexOf(target);
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+        QApplication::processEvents();
+    };
+    auto shownName = [&] {
+        const CElementTreeItem* shown = pane.Element();
+        return shown ? shown->GetNode().GetName() : std::string("(none)");
+    };
+
+    // Mouse and keys alike move the pane with the highlight.
+    click(item);
+    ASSERT_EQ(tree.SelectedItem(), item);
+    EXPECT_EQ(shownName(), "Item");
+    click(customer);
+    EXPECT_EQ(shownName(), "Customer");
+    QTest::keyClick(&tree, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(tree.SelectedItem(), item);
+    EXPECT_EQ(shownName(), "Item");
+    QTest::keyClick(&tree, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(shownName(), "Customer");
+    click(invoice);
+    EXPECT_EQ(shownName(), "Invoice");
+    EXPECT_EQ(pane.List()->GetItemCount(), 3); // its attribute "number", its text subelements Customer and Item
+
+    // Change edits the highlighted element.
+    auto* change = pane.findChild<QPushButton*>(ControlName(CElementPropertyView::kIdChange));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->isEnabled());
+    QTest::mouseClick(change, Qt::LeftButton);
+    ASSERT_FALSE(elementPrompts.editedNames.empty());
+    EXPECT_EQ(elementPrompts.editedNames.back(), "Invoice");
+
+    // Add puts a fixed attribute on it, and the export writes it there.
+    bool filled = false;
+    QTimer::singleShot(0, frame.get(), [&] {
+        auto* dialog = qobject_cast<CDatumDefinitionDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto control = [&](int id) { return dialog->findChild<QWidget*>(ControlName(id)); };
+        qobject_cast<QLineEdit*>(control(kIdDatumName))->setText("unit");
+        qobject_cast<QRadioButton*>(control(kIdAttribute))->click();
+        qobject_cast<QRadioButton*>(control(kIdFixedValue))->click();
+        qobject_cast<QLineEdit*>(control(kIdFixedText))->setText("pcs");
+        filled = true;
+        dialog->accept();
+    });
+    auto* add = pane.findChild<QPushButton*>(ControlName(CElementPropertyView::kIdAdd));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(RunExport()) << Log();
+    const std::string xml = ReadBytes(out + "/orders.XML");
+    EXPECT_NE(xml.find("<Invoice number=\"1001\" unit=\"pcs\">"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Customer unit="), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Item qty=\"3\" price=\"12.50\" unit="), std::string::npos) << xml;
 }
