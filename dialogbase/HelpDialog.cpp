@@ -1,5 +1,7 @@
 #include "dialogbase/HelpDialog.h"
 
+#include "dialogbase/FitTexts.h"
+
 #include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
 
@@ -60,6 +62,10 @@ void CHelpDialog::EnsureInitialized()
 
 bool CHelpDialog::OnInitDialog()
 {
+    // Controls placed for one font make room for their texts in the one in use.
+    if (!layout())
+        GrowToFitTexts(*this);
+    FitWindowTitle(*this);
     m_initialSize = size();
     auto* ok = findChild<QWidget*>(ControlName(kIdOk));
     auto* cancel = findChild<QWidget*>(ControlName(kIdCancel));
