@@ -206,6 +206,11 @@ void FitWindowTitle(QWidget& window)
     const int needed = metrics.horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
     if (window.windowTitle().isEmpty() || window.width() >= needed)
         return;
+    // A window of fixed size keeps a fixed size, the title's width.
+    if (window.minimumWidth() == window.maximumWidth())
+        window.setFixedWidth(needed);
+    else if (window.maximumWidth() < needed)
+        window.setMaximumWidth(needed);
     window.resize(needed, window.height());
 }
 

@@ -90,6 +90,13 @@ void CHelpDialog::ShowHelp()
     ShowHelpTopic(m_helpId);
 }
 
+void CHelpDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && m_initialized)
+        FitWindowTitle(*this);
+}
+
 void CHelpDialog::showEvent(QShowEvent* event)
 {
     EnsureInitialized();

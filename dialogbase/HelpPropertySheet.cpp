@@ -126,6 +126,9 @@ bool CHelpPropertySheet::event(QEvent* event)
             SetActivePage(index);
         return true;
     }
+    // A caption set once the sheet is up still fits its title bar.
+    if (event->type() == QEvent::WindowTitleChange && m_initialized)
+        FitWindowTitle(*this);
     return QDialog::event(event);
 }
 

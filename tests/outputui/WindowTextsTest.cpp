@@ -15,6 +15,11 @@
 #include "outputui/ElementPropertiesSheet.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/FieldStyleDialogs.h"
+#include "outputui/FormulaDialog.h"
+#include "outputui/HideColumnsDialog.h"
+#include "outputui/SelectAddressBlockDialog.h"
+#include "outputui/SelectObDialog.h"
+#include "outputui/SelectVfDialog.h"
 #include "outputui/InputMappingDlg.h"
 #include "outputui/RootElementDlg.h"
 #include "outputui/SearchXmlNamesDlg.h"
@@ -92,6 +97,10 @@ TEST_F(WindowTexts, EveryOutputDialogShowsItsTextsWhole)
     context.browseDatatype = nullptr;
 
     CAddressBlock block;
+    CObjectListContext lists;
+    lists.fields = &m_app;
+    lists.elements = &elements;
+    lists.level = 1;
     CDTD model;
     CParser parser(&model);
     ASSERT_TRUE(parser.ParseText("<!ELEMENT Orders (Order*)><!ELEMENT Order (#PCDATA)>", false));
@@ -124,6 +133,11 @@ TEST_F(WindowTexts, EveryOutputDialogShowsItsTextsWhole)
         {"field sheet, report field", field("Customer")},
         {"field sheet, formula field", field("WithTax")},
         {"field sheet, lookup field", field("Look")},
+        {"calculated fields", [&] { return std::make_unique<CSelectObDialog>(lists); }},
+        {"fields of the view", [&] { return std::make_unique<CSelectVfDialog>(lists); }},
+        {"address blocks", [&] { return std::make_unique<CSelectAddressBlockDialog>(lists); }},
+        {"hide columns", [this] { return std::make_unique<CHideDialog>(nullptr, &m_app, 1); }},
+        {"formula", [this] { return std::make_unique<CFormulaDialog>(nullptr, QStringLiteral("Orders"), &m_app); }},
         {"address block sheet", [&] { return std::make_unique<CAddressBlockPropertiesSheet>(nullptr, block, m_app); }},
     };
     for (const Case& c : cases) {
