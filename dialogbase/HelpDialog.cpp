@@ -44,7 +44,9 @@ void CHelpDialog::ApplyResizable()
 {
     setSizeGripEnabled(m_resizable);
     if (m_resizable) {
-        setMinimumSize(m_initialSize);
+        // A dialog made resizable before its first layout is measured keeps
+        // the size it has so far.
+        setMinimumSize(m_initialSize.isValid() ? m_initialSize : size());
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     } else {
         // A dialog without the thick frame keeps its size.
