@@ -30,6 +30,7 @@
 #include "core/Messages.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/WindowUtils.h"
 #include "dialogbase/FindController.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
@@ -54,6 +55,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -633,9 +635,31 @@ void CMainFrame::ShowMainWindow(bool visible)
 {
     const auto placement = programsettings::LoadWindowPlacement();
     if (placement) {
-        setGeometry(placement->normal);
-        if (visible)
-            placement->maximized ? showMaximized() : showNormal();
+        // Whatever the settings hold, the window comes up on a screen, at a
+        // size it can paint, its frame included; that is also what the exit
+        // writes back.
+        const QRect& stored = placement->normal;
+        QScreen* screen = QGuiApplication::screenAt(stored.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        const QSize smallest = minimumSizeHint().expandedTo(QSize(200, 150));
+        const auto place = [&] {
+            const QRect frame = frameGeometry();
+            const QRect inside = geometry();
+            const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                   frame.right() - inside.right(), frame.bottom() - inside.bottom());
+            setGeometry(KeepRectInArea(stored, area.marginsRemoved(margins), smallest));
+        };
+        place();
+        if (visible) {
+            if (placement->maximized) {
+                showMaximized();
+            } else {
+                showNormal();
+                place(); // the frame's margins are known once it shows
+            }
+        }
     } else if (visible) {
         showMaximized();
     }

@@ -1,5 +1,9 @@
 #include "app/ProgramSettings.h"
 
+#include <QWidget>
+
+#include <algorithm>
+
 #include "core/NumberUtils.h"
 #include "core/SettingsKeys.h"
 
@@ -64,7 +68,10 @@ std::optional<WindowPlacement> LoadWindowPlacement()
         return std::nullopt;
     WindowPlacement placement;
     placement.maximized = maximized != 0;
-    placement.normal = QRect(left, top, width, height);
+    // No window is larger or further away than Qt's largest size: bounding
+    // the numbers so keeps the rectangle's corners within an int.
+    const auto bound = [](int value) { return std::clamp(value, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    placement.normal = QRect(bound(left), bound(top), bound(width), bound(height));
     return placement;
 }
 

@@ -51,10 +51,9 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
         if (current)
             emit selectionChanged();
     });
-    connect(m_elementTree, &CElementTreeCtrl::selectionChanged, this, [this] {
-        if (m_elementTree->SelectedItem())
-            emit selectionChanged();
-    });
+    // The element tree tells every move, to none as well: the Properties tab
+    // shows what the tree highlights, nothing included.
+    connect(m_elementTree, &CElementTreeCtrl::selectionChanged, this, &CTreeBar::selectionChanged);
     SetMode(0);
 }
 

@@ -1,5 +1,7 @@
 #include "dialogbase/HelpDialog.h"
 
+#include "dialogbase/FitTexts.h"
+
 #include "dialogbase/DialogIds.h"
 #include "core/Messages.h"
 #include "resources/HelpMap.h"
@@ -44,7 +46,9 @@ void CHelpDialog::ApplyResizable()
 {
     setSizeGripEnabled(m_resizable);
     if (m_resizable) {
-        setMinimumSize(m_initialSize);
+        // A dialog made resizable before its first layout is measured keeps
+        // the size it has so far.
+        setMinimumSize(m_initialSize.isValid() ? m_initialSize : size());
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     } else {
         // A dialog without the thick frame keeps its size.
@@ -62,6 +66,10 @@ void CHelpDialog::EnsureInitialized()
 
 bool CHelpDialog::OnInitDialog()
 {
+    // Controls placed for one font make room for their texts in the one in use.
+    if (!layout())
+        GrowToFitTexts(*this);
+    FitWindowTitle(*this);
     m_initialSize = size();
     auto* ok = findChild<QWidget*>(ControlName(kIdOk));
     auto* cancel = findChild<QWidget*>(ControlName(kIdCancel));
@@ -84,6 +92,13 @@ bool CHelpDialog::OnInitDialog()
 void CHelpDialog::ShowHelp()
 {
     ShowHelpTopic(m_helpId);
+}
+
+void CHelpDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && m_initialized)
+        FitWindowTitle(*this);
 }
 
 void CHelpDialog::showEvent(QShowEvent* event)

@@ -46,6 +46,8 @@ protected:
     virtual bool OnInitDialog();
 
     void showEvent(QShowEvent* event) override;
+    // A title set once the dialog is up still fits its title bar.
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "dialogbase/HelpPropertySheet.h"
 
+#include "dialogbase/FitTexts.h"
+
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/PropertyPage.h"
 #include "core/Messages.h"
@@ -125,6 +127,9 @@ bool CHelpPropertySheet::event(QEvent* event)
             SetActivePage(index);
         return true;
     }
+    // A caption set once the sheet is up still fits its title bar.
+    if (event->type() == QEvent::WindowTitleChange && m_initialized)
+        FitWindowTitle(*this);
     return QDialog::event(event);
 }
 
@@ -175,6 +180,11 @@ bool CHelpPropertySheet::OnInitDialog()
 {
     // The tab control holds the largest page; OK, Cancel and Help form a row
     // below its right edge, with room for the grip.
+    for (int index = 0; index < m_tabs->count(); ++index) {
+        QWidget* page = m_tabs->widget(index);
+        if (!page->layout() && GrowToFitTexts(*page) > 0)
+            page->setMinimumSize(page->minimumSize().expandedTo(page->size()));
+    }
     const QSize tabs = m_tabs->minimumSizeHint().expandedTo(m_tabs->sizeHint());
     m_tabs->setGeometry(kMargin, kMargin, tabs.width(), tabs.height());
     const int buttonsTop = kMargin + tabs.height() + kMargin;
@@ -186,6 +196,7 @@ bool CHelpPropertySheet::OnInitDialog()
         x += kButtonWidth + kButtonGap;
     }
     resize(right + kMargin, buttonsTop + kButtonHeight + kMargin);
+    FitWindowTitle(*this);
 
     for (QWidget* button : {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_help)})
         m_resizer.Add(button, kAnchorRight | kAnchorBottom);

@@ -187,4 +187,20 @@ void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear)
     MoveWindowClearOfRect(window, keepClear, screen ? screen->geometry() : QRect(0, 0, 1024, 768));
 }
 
+QRect KeepRectInArea(const QRect& placed, const QRect& area, QSize minimum)
+{
+    if (area.isEmpty())
+        return placed;
+    minimum = minimum.boundedTo(area.size());
+    // 64-bit arithmetic: the stored numbers may be anything an int holds.
+    const auto clamp = [](long long value, long long low, long long high) {
+        return static_cast<int>(std::clamp(value, low, std::max(low, high)));
+    };
+    const int width = clamp(placed.width(), minimum.width(), area.width());
+    const int height = clamp(placed.height(), minimum.height(), area.height());
+    const int left = clamp(placed.x(), area.left(), static_cast<long long>(area.left()) + area.width() - width);
+    const int top = clamp(placed.y(), area.top(), static_cast<long long>(area.top()) + area.height() - height);
+    return QRect(left, top, width, height);
+}
+
 } // namespace tarnwick

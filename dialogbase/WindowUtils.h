@@ -37,6 +37,11 @@ inline constexpr unsigned kArrangeColumn = 0x8000;
 void ArrangeWindows(const std::vector<QWidget*>& windows, const QRect& area, unsigned flags, QSize defaultSize,
                     int gap);
 
+// A window rectangle read from the settings, kept within the area: no
+// larger than the area nor smaller than the minimum (the area's size when
+// it is smaller still), and moved, not resized, to lie inside it.
+QRect KeepRectInArea(const QRect& placed, const QRect& area, QSize minimum);
+
 // Moves the window off the rectangle when it overlaps it: the shortest of the
 // moves up, down, left and right that keeps it 10 pixels clear and on the
 // screen (ties in that order); stays when none fits.

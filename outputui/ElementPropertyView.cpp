@@ -117,6 +117,7 @@ void CElementPropertyView::CreateControls()
     layout->addWidget(m_group, 1);
     layout->addWidget(m_help, 0, Qt::AlignLeft);
 
+    m_list->viewport()->installEventFilter(this);
     connect(m_change, &QPushButton::clicked, this, &CElementPropertyView::OnChange);
     connect(m_add, &QPushButton::clicked, this, &CElementPropertyView::OnAdd);
     connect(m_edit, &QPushButton::clicked, this, &CElementPropertyView::OnEdit);
@@ -132,14 +133,28 @@ void CElementPropertyView::resizeEvent(QResizeEvent* event)
     FitColumns();
 }
 
+bool CElementPropertyView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A hidden tab's list learns its width only when it shows.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CElementPropertyView::FitColumns()
 {
     // A third for the names, the rest for the sources, leaving room for a
-    // vertical scroll bar so that none is ever needed across.
-    const int width = m_list->viewport()->width();
+    // vertical scroll bar so that none is ever needed across; neither
+    // narrower than its title.
+    QHeaderView* header = m_list->header();
+    const int nameTitle = header->sectionSizeHint(0);
+    const int sourceTitle = header->sectionSizeHint(1);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_list->setColumnWidth(0, width / 3);
-    m_list->setColumnWidth(1, std::max(0, width - width / 3 - scrollBar));
+    m_list->setMinimumWidth(nameTitle + sourceTitle + scrollBar + 2 * m_list->frameWidth());
+    const int width = m_list->viewport()->width();
+    const int names = std::max(nameTitle, width / 3);
+    m_list->setColumnWidth(0, names);
+    m_list->setColumnWidth(1, std::max(sourceTitle, width - names - scrollBar));
 }
 
 // ---------------------------------------------------------------- filling
@@ -347,10 +362,15 @@ void CElementPropertyView::OnChange()
     CElementTreeCtrl* ctrl = m_frame.ElementTreeCtrl();
     if (!ctrl)
         return;
-    CElementTreeItem* selected = ctrl->SelectedItem();
-    ctrl->SetCommandItem(selected);
-    if (selected)
-        m_frame.SendCommand(elementcmd::kEdit);
+    // The element shown is the one changed: the window's command edits the
+    // tree's selection, so the two are made one first.
+    CElementTreeItem* shown = Element();
+    if (!shown)
+        return;
+    if (ctrl->SelectedItem() != shown)
+        ctrl->SelectItem(shown);
+    ctrl->SetCommandItem(shown);
+    m_frame.SendCommand(elementcmd::kEdit);
 }
 
 void CElementPropertyView::OnAdd()

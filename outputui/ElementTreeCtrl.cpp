@@ -132,9 +132,21 @@ void CElementTreeCtrl::SetTree(CElementTree* tree)
     if (tree)
         m_model = std::make_unique<CElementTreeModel>(*tree);
     setModel(m_model.get());
-    if (selectionModel())
-        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this](const QModelIndex&, const QModelIndex&) { emit selectionChanged(); });
+    if (QItemSelectionModel* selection = selectionModel()) {
+        // A mouse press moves the current item before it selects it, keys
+        // select it first: both signals are watched, and the selection is
+        // told once per element it moves to.
+        auto changed = [this] {
+            const QPersistentModelIndex selected = IndexOf(SelectedItem());
+            if (selected == m_toldSelection)
+                return;
+            m_toldSelection = selected;
+            emit selectionChanged();
+        };
+        connect(selection, &QItemSelectionModel::currentChanged, this, changed);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, changed);
+    }
+    m_toldSelection = QPersistentModelIndex();
     viewport()->update();
 }
 

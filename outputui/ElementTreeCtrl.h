@@ -144,6 +144,7 @@ private:
     IOutputFrame* m_frame = nullptr;
     CTreeDrag* m_drag = nullptr; // a child of this view
     QPersistentModelIndex m_commandItem;
+    QPersistentModelIndex m_toldSelection; // the selection selectionChanged last told
     CRejectedLabel m_rejected;
 };
 

@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -155,11 +157,38 @@ void CTableLookupGrid::Initialize()
     const std::vector<int>& widths = GetColumnWidths();
     for (int column = 0; column < kColumnCount; ++column) {
         const int remembered = column < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(column)] : 0;
-        const int share = std::max(MinimumColumnWidth(), space / (kColumnCount - column));
+        const int share = std::max({MinimumColumnWidth(), horizontalHeader()->sectionSizeHint(column),
+                                    space / (kColumnCount - column)});
         const int width = remembered >= 1 ? remembered : share;
         horizontalHeader()->resizeSection(column, width);
         space -= width;
     }
+}
+
+int CTableLookupGrid::WidthForTitles() const
+{
+    // As the header measures a section: the style's size for the text, and
+    // the sort arrow beside it.
+    const QHeaderView* header = horizontalHeader();
+    header->ensurePolished(); // the style's fonts and metrics, as when shown
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.fontMetrics = header->fontMetrics();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    int columns = 0;
+    for (const unsigned id : {lookupmsg::kInputTitle, lookupmsg::kOutputTitle}) {
+        int widest = 0;
+        for (const short type : {0, 7, 8, 10, 12}) {
+            std::string text = LoadResString(id);
+            if (const std::string name = GetTypeName(type); !name.empty())
+                text += " (" + name + ")";
+            option.text = cp1252::toQString(text);
+            const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+            widest = std::max(widest, size.width() + size.height() + margin);
+        }
+        columns += widest;
+    }
+    return columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + kRowHeaderWidth;
 }
 
 void CTableLookupGrid::SetColumnTypes(const CTableField* input, const CLookupField* field)
@@ -184,6 +213,33 @@ void CTableLookupGrid::ApplyTitles()
     };
     Model().setHorizontalHeaderLabels({title(lookupmsg::kInputTitle, m_inputType),
                                        title(lookupmsg::kOutputTitle, m_outputType)});
+    FitSectionsToTitles();
+}
+
+void CTableLookupGrid::FitSectionsToTitles()
+{
+    if (!IsInitialized())
+        return;
+    // Each column at least as wide as its title, the room beside the row
+    // header shared so: a column's slack goes to the other's title first.
+    QHeaderView* header = horizontalHeader();
+    const int space = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - kRowHeaderWidth;
+    int sizes[kColumnCount];
+    int hints[kColumnCount];
+    int total = 0;
+    for (int column = 0; column < kColumnCount; ++column) {
+        hints[column] = header->sectionSizeHint(column);
+        sizes[column] = std::max(header->sectionSize(column), hints[column]);
+        total += sizes[column];
+    }
+    for (int column = 0; column < kColumnCount && total > space; ++column) {
+        const int give = std::min(total - space, sizes[column] - hints[column]);
+        sizes[column] -= give;
+        total -= give;
+    }
+    for (int column = 0; column < kColumnCount; ++column)
+        if (header->sectionSize(column) != sizes[column])
+            header->resizeSection(column, sizes[column]);
 }
 
 // ---- Cells ----------------------------------------------------------------------------

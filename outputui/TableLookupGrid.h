@@ -54,6 +54,11 @@ public:
     // The base's initialisation, then the data columns share the width
     // left beside the row header (a remembered width is kept).
     void Initialize() override;
+    // The grid's width at which both columns show their widest titles (a
+    // value column's title names the field's type, whichever it becomes).
+    int WidthForTitles() const;
+    // Each column at least as wide as its title, within the grid's width.
+    void FitSectionsToTitles();
 
     // The types of the input field and of the lookup field (null: none); the
     // titles name them, and every row is coloured again.

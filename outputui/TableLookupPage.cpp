@@ -84,6 +84,10 @@ void CTableLookupPage::CreateControls()
 
     m_grid = new CTableLookupGrid(this);
     m_grid->setGeometry(10, 56, 250, 228);
+    // The grid takes its fonts now, so that its width fits its titles in them.
+    m_grid->Initialize();
+    m_grid->resize(std::max(m_grid->width(), m_grid->WidthForTitles()), m_grid->height());
+    m_grid->FitSectionsToTitles();
     auto* gridLabel = new QLabel(tr("Lookup &Table:"), this);
     gridLabel->setGeometry(10, 36, 150, 20);
     gridLabel->setBuddy(m_grid);

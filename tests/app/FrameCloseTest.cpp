@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 
 #include <atomic>
@@ -119,4 +121,48 @@ TEST(FrameClose, AMaximisedWindowKeepsItsRestoredRectangle)
     f.frame->showMaximized();
     const WindowPlacement placement = f.frame->CurrentPlacement();
     EXPECT_EQ(placement.normal.size(), QSize(640, 480));
+}
+
+TEST(FrameClose, APlacementOffTheScreenOrOfAnAbsurdSizeIsKeptOnTheScreenAndSavedSo)
+{
+    struct Case {
+        const char* size;
+        const char* pos;
+    };
+    const Case cases[] = {
+        {"2147483647,2147483647", "20,20"},          // larger than any screen
+        {"600,440", "-40000,90000"},                  // far off the screen
+        {"2147483647,440", "2147483000,-2147483000"}, // both
+        {"0,0", "20,20"},                             // nothing to see
+        {"-5,-7", "20,20"},
+        {"2147483648,2147483648", "20,20"},           // not even a number: the default
+    };
+    for (const Case& c : cases) {
+        apptest::FrameFixture f;
+        settings::writeInt(keys::kSettings, "WindowShowMaximized", 0);
+        settings::writeText(keys::kSettings, "WindowNormalSize", c.size);
+        settings::writeText(keys::kSettings, "WindowNormalPos", c.pos);
+        f.frame->ShowMainWindow(true);
+        QApplication::processEvents();
+        const QRect area = f.frame->screen()->availableGeometry();
+        const QRect shown = f.frame->normalGeometry().isValid() ? f.frame->normalGeometry() : f.frame->geometry();
+        EXPECT_TRUE(area.contains(shown)) << c.size << " at " << c.pos << ": " << shown.x() << "," << shown.y() << " "
+                                          << shown.width() << "x" << shown.height();
+        EXPECT_GE(shown.width(), 200) << c.size;
+        EXPECT_GE(shown.height(), 150) << c.size;
+        ASSERT_TRUE(f.frame->close());
+        // What the exit wrote reads back on the screen.
+        const auto saved = programsettings::LoadWindowPlacement();
+        ASSERT_TRUE(saved) << c.size;
+        EXPECT_TRUE(area.contains(saved->normal)) << c.size << " at " << c.pos;
+    }
+
+    // A placement on the screen is kept as it was.
+    apptest::FrameFixture f;
+    settings::writeInt(keys::kSettings, "WindowShowMaximized", 0);
+    settings::writeText(keys::kSettings, "WindowNormalSize", "500,400");
+    settings::writeText(keys::kSettings, "WindowNormalPos", "30,40");
+    f.frame->ShowMainWindow(true);
+    QApplication::processEvents();
+    EXPECT_EQ(f.frame->geometry(), QRect(30, 40, 500, 400));
 }

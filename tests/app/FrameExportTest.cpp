@@ -4,7 +4,9 @@
 // once for a series) and No; Cancel from the status bar during an export;
 // validation off with a schema loaded; validation against an XDR schema; the
 // analysis page after the tables were built; a question asked while a report
-// search runs; and no export without a folder.
+// search runs; no export without a folder; and the Properties tab following
+// the element tree's highlight under mouse clicks and keys, its buttons acting
+// on that element.
 
 #include "AppTestSupport.h"
 #include "tests/buildengine/XmlExportFixture.h"
@@ -16,6 +18,12 @@
 #include "app/StatusBarEx.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "dialogbase/ListCtrlEx.h"
+#include "app/MainView.h"
+#include "app/TreeBar.h"
+#include "outputui/DatumDefinitionDlg.h"
+#include "outputui/ElementPropertyView.h"
+#include "outputui/ElementTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +32,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -488,4 +499,81 @@ TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
     EXPECT_EQ(engine->GetCurrentJob(), nullptr);
     EXPECT_TRUE(engine->IsIdle());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1416u});
+TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    frame->SwitchMode(1, 0);
+    frame->TreeBar()->show();
+    CElementTreeCtrl& tree = *frame->ElementTree();
+    tree.ExpandAll(-1);
+    QApplication::processEvents();
+    CElementPropertyView& pane = *frame->ElementPropertyView();
+    ASSERT_TRUE(pane.isVisible());
+
+    CElementTreeItem* invoice = elements.GetRootItem()->GetChild(0);
+    CElementTreeItem* customer = invoice->GetChild(0);
+    CElementTreeItem* item = invoice->GetChild(1);
+    auto click = [&](const CElementTreeItem* target) {
+        const QModelIndex index = tree.IndexOf(target);
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+        QApplication::processEvents();
+    };
+    auto shownName = [&] {
+        const CElementTreeItem* shown = pane.Element();
+        return shown ? shown->GetNode().GetName() : std::string("(none)");
+    };
+
+    // Mouse and keys alike move the pane with the highlight.
+    click(item);
+    ASSERT_EQ(tree.SelectedItem(), item);
+    EXPECT_EQ(shownName(), "Item");
+    click(customer);
+    EXPECT_EQ(shownName(), "Customer");
+    QTest::keyClick(&tree, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(tree.SelectedItem(), item);
+    EXPECT_EQ(shownName(), "Item");
+    QTest::keyClick(&tree, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(shownName(), "Customer");
+    click(invoice);
+    EXPECT_EQ(shownName(), "Invoice");
+    EXPECT_EQ(pane.List()->GetItemCount(), 3); // its attribute "number", its text subelements Customer and Item
+
+    // Change edits the highlighted element.
+    auto* change = pane.findChild<QPushButton*>(ControlName(CElementPropertyView::kIdChange));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->isEnabled());
+    QTest::mouseClick(change, Qt::LeftButton);
+    ASSERT_FALSE(elementPrompts.editedNames.empty());
+    EXPECT_EQ(elementPrompts.editedNames.back(), "Invoice");
+
+    // Add puts a fixed attribute on it, and the export writes it there.
+    bool filled = false;
+    QTimer::singleShot(0, frame.get(), [&] {
+        auto* dialog = qobject_cast<CDatumDefinitionDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto control = [&](int id) { return dialog->findChild<QWidget*>(ControlName(id)); };
+        qobject_cast<QLineEdit*>(control(kIdDatumName))->setText("unit");
+        qobject_cast<QRadioButton*>(control(kIdAttribute))->click();
+        qobject_cast<QRadioButton*>(control(kIdFixedValue))->click();
+        qobject_cast<QLineEdit*>(control(kIdFixedText))->setText("pcs");
+        filled = true;
+        dialog->accept();
+    });
+    auto* add = pane.findChild<QPushButton*>(ControlName(CElementPropertyView::kIdAdd));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(RunExport()) << Log();
+    const std::string xml = ReadBytes(out + "/orders.XML");
+    EXPECT_NE(xml.find("<Invoice number=\"1001\" unit=\"pcs\">"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Customer unit="), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<Item qty=\"3\" price=\"12.50\" unit="), std::string::npos) << xml;
 }

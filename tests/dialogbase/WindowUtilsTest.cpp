@@ -134,3 +134,25 @@ TEST(MoveWindowClearOfRect, TheShortestMoveThatFits)
 }
 
 } // namespace
+
+TEST(KeepRectInArea, APlacementIsMovedAndBoundedIntoTheArea)
+{
+    const QRect area(0, 0, 800, 600);
+    const QSize minimum(200, 150);
+    struct Case {
+        QRect placed;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(30, 40, 500, 400), QRect(30, 40, 500, 400)},          // inside: as it was
+        {QRect(-4000, 9000, 500, 400), QRect(0, 200, 500, 400)},     // off the screen: moved onto it
+        {QRect(700, 500, 500, 400), QRect(300, 200, 500, 400)},      // partly off: moved, not resized
+        {QRect(20, 20, 16777215, 16777215), QRect(0, 0, 800, 600)},  // larger than the area
+        {QRect(20, 20, 0, -7), QRect(20, 20, 200, 150)},             // nothing to see: the minimum
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tarnwick::KeepRectInArea(c.placed, area, minimum), c.expected)
+            << c.placed.x() << "," << c.placed.y() << " " << c.placed.width() << "x" << c.placed.height();
+    // An area smaller than the minimum: the area's size.
+    EXPECT_EQ(tarnwick::KeepRectInArea(QRect(5, 5, 50, 50), QRect(0, 0, 100, 80), minimum), QRect(0, 0, 100, 80));
+}

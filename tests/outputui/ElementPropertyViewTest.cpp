@@ -205,15 +205,19 @@ TEST_F(ElementPropertyViewTest, WhileABuildRunsNothingCanBeEdited)
     EXPECT_EQ(shown.frame.changes, 0);
 }
 
-TEST_F(ElementPropertyViewTest, ChangeEditsTheTreesSelectedElement)
+TEST_F(ElementPropertyViewTest, ChangeEditsTheElementShownAndHighlightsIt)
 {
+    pane.SetElement(nullptr);
+    Button(Pane::kIdChange)->click();
+    EXPECT_TRUE(shown.frame.commands.empty()) << "nothing shown";
+    // Whatever the tree held before, the command goes to the element shown,
+    // and the tree highlights that one.
+    shown.ctrl.SelectItem(note);
     pane.SetElement(orderItem);
     Button(Pane::kIdChange)->click();
-    EXPECT_TRUE(shown.frame.commands.empty()) << "nothing selected in the tree";
-    shown.ctrl.SelectItem(note);
-    Button(Pane::kIdChange)->click();
     EXPECT_EQ(shown.frame.commands, std::vector<int>{elementcmd::kEdit});
-    EXPECT_EQ(shown.ctrl.CommandItem(), note);
+    EXPECT_EQ(shown.ctrl.CommandItem(), orderItem);
+    EXPECT_EQ(shown.ctrl.SelectedItem(), orderItem);
 }
 
 TEST_F(ElementPropertyViewTest, AddMakesAnAttributeOrATextSubelement)

@@ -257,3 +257,30 @@ TEST_F(SearchXmlNamesTest, DoubleClickingARowSelectsItsElementInTheTree)
         EXPECT_EQ(ctrl.SelectedItem(), selected) << text;
     }
 }
+
+namespace {
+// Qt's warnings while a test runs, collected by their text.
+std::vector<std::string>* g_warnings = nullptr;
+void CollectWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (g_warnings && type >= QtWarningMsg)
+        g_warnings->push_back(text.toStdString());
+}
+} // namespace
+
+TEST_F(SearchXmlNamesTest, OpensWithoutAWarningAboutItsSize)
+{
+    std::vector<std::string> warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(CollectWarning);
+    {
+        Dialog d(ctrl);
+        QApplication::processEvents();
+        d.dlg.resize(d.dlg.width() + 40, d.dlg.height() + 30);
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    for (const std::string& warning : warnings)
+        EXPECT_EQ(warning.find("Negative sizes"), std::string::npos) << warning;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Dialogs place their controls at fixed places sized for one font. Before a
+// dialog or page first shows, GrowToFitTexts widens every label, button,
+// check box, radio button, group title and list column whose text needs
+// more room in the font in use, moves what stands to its right along, and
+// widens the container to keep its margin; FitWindowTitle gives a window
+// the width its title needs. Controls in layouts are left to their layout.
+
+class QWidget;
+
+namespace tarnwick {
+
+// Widens controls and the container as above; the container's growth in pixels.
+int GrowToFitTexts(QWidget& container);
+
+// A title bar holds the title with the window's icon and buttons beside it.
+void FitWindowTitle(QWidget& window);
+
+} // namespace tarnwick
