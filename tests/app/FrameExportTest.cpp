@@ -6,12 +6,15 @@
 // tables were built.
 
 #include "AppTestSupport.h"
+#include "EngineOf.h"
 #include "tests/buildengine/XmlExportFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
+#include "buildengine/XmlFileSeries.h"
+#include "core/ShellServices.h"
 #include "dialogbase/DialogIds.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +26,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
-
-// The frame's view of the fixture's engine.
-class EngineOf final : public IXmlEngineHost {
-public:
-    explicit EngineOf(CXmlEngine& engine) : m_engine(engine) {}
-    bool IsIdle() const override { return m_engine.IsIdle(); }
-    int JobState() const override { return m_engine.GetState(); }
-    CThreadJob* Job() const override { return m_engine.GetCurrentJob(); }
-    int CompleteJob(bool succeeded) override { return m_engine.CompleteJob(succeeded); }
-    void SetKnitNeeded(bool needed) override { m_engine.SetKnitNeeded(needed); }
-    bool IsKnitNeeded() const override { return m_engine.IsKnitNeeded(); }
-    void SetPreviewOutOfDate(bool outOfDate) override { m_engine.SetPreviewOutOfDate(outOfDate); }
-    bool IsPreviewOutOfDate() const override { return m_engine.IsPreviewOutOfDate(); }
-    unsigned ErrorMessageId() const override
-    {
-        return m_engine.GetErrorMessageId() > 0 ? static_cast<unsigned>(m_engine.GetErrorMessageId()) : 0;
-    }
-    bool StartBuildXml(const CXMLContext& context, bool preview) override
-    {
-        return m_engine.StartBuildXML(&context, preview);
-    }
-    void SetMainFrame(QObject* frame) override { m_engine.SetMainFrame(frame); }
-    void EndExtraction() override { m_engine.EndExtraction(); }
-
-private:
-    CXmlEngine& m_engine;
-};
 
 class FrameExportTest : public XmlExportFixture {
 protected:
@@ -61,7 +40,7 @@ protected:
         XmlExportFixture::SetUp();
         // The program's own shell: the question is dialog 159 over the window.
         InstallShellUi(shellUi);
-        host = std::make_unique<EngineOf>(*engine);
+        host = std::make_unique<apptest::EngineOf>(*engine);
         doc = std::make_unique<CKestraDoc>(store, prompts);
         SetActiveDocument(doc.get());
         CMainFrame::Services services;
@@ -141,7 +120,7 @@ protected:
     }
 
     std::shared_ptr<CShellUi> shellUi = std::make_shared<CShellUi>();
-    std::unique_ptr<EngineOf> host;
+    std::unique_ptr<apptest::EngineOf> host;
     apptest::TextProfileStore store;
     apptest::ScriptedPrompts prompts;
     std::unique_ptr<CKestraDoc> doc;
@@ -257,4 +236,57 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
                               page.find("Table Tests: Warning(s) issued") != std::string::npos;
     EXPECT_TRUE(tablesTested) << page;
+}
+
+// An output option changed while the preview builds: the files written with
+// the old options are not taken for the new ones; the preview is built again.
+TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    const std::string stylesheet = dir.file("orders.xsl").string();
+    std::ofstream(stylesheet) << "<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>";
+    doc->SetStylesheet(stylesheet, "xsl");
+    doc->Output().includeStylesheet = false;
+    std::filesystem::create_directories(out);
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, out + "/"));
+    // The worker waits at its first look at the cancel flag until the option has changed.
+    std::atomic<bool> reached{false};
+    std::atomic<bool> go{false};
+    const std::thread::id window = std::this_thread::get_id();
+    engine->SetCancelProbe([&] {
+        if (std::this_thread::get_id() != window && !go.load()) {
+            reached = true;
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+
+    frame->SwitchMode(1, 1); // the Browse tab builds the preview
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.load(); }, 30000)) << Log();
+    ASSERT_EQ(engine->GetState(), kEnginePreviewingXml);
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kIncludeStylesheet)->isEnabled());
+    frame->Action(cmd::kIncludeStylesheet)->trigger();
+    ASSERT_TRUE(doc->Output().includeStylesheet);
+    go = true;
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate(); }, 30000))
+        << Log();
+    CXmlFileSeries& series = frame->XmlFileSeries();
+    ASSERT_GT(series.GetCount(), 0);
+    const char* first = series.MoveFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(ReadBytes(first).find("<?xml-stylesheet"), std::string::npos)
+        << "the preview shows the option as it now is";
+    frame->UpdateCommands();
+    EXPECT_FALSE(frame->Action(cmd::kRefreshXml)->isEnabled());
+    engine->SetCancelProbe(nullptr);
+    SetFolderSetting(kFolderXmlExport, previousFolder);
 }
