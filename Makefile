@@ -1,6 +1,8 @@
 # Thin front door over CMake. `make run` and `make test` install what is missing,
 # build, and then start the program or run every test.
 #   make test SANITIZE=1   the whole suite under AddressSanitizer and UBSan (out/sanitize)
+#   make test SANITIZE=thread  the thread tests of the build engine and the window
+#                          under ThreadSanitizer (out/tsan; not part of CI)
 #   make fuzz              the libFuzzer targets with clang (out/fuzz)
 #   make bench             build the benchmark programs (they run by hand from out/default/bin)
 
@@ -8,6 +10,9 @@ JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD_DIR ?= out/sanitize
 CMAKE_FLAGS += -DTARNWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else ifeq ($(SANITIZE),thread)
+BUILD_DIR ?= out/tsan
+CMAKE_FLAGS += -DTARNWICK_SANITIZE_THREAD=ON
 else
 BUILD_DIR ?= out/default
 endif
@@ -15,6 +20,14 @@ endif
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+
+# The thread tests: the programs that hold them and the suites that start
+# workers, post to the window or share the engine's marks with it.
+TSAN_TARGETS := test_core test_buildengine test_app
+TSAN_SUITES := OutOfDateMark|ThreadJob|ThreadJobQuit|EngineTask|BuildTablesTask|BuildXMLTask|XmlEngineTest
+TSAN_SUITES := $(TSAN_SUITES)|ProgressFromWorkerTest|GuiMessageService|FrameExportTest|FrameTableTest
+TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|FrameBuildMarksTest
 
 .PHONY: setup configure build run test bench fuzz clean
 
@@ -36,6 +49,12 @@ run: build
 # default fixed-pitch font, so that a test that holds for one font only cannot land.
 OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
 
+ifeq ($(SANITIZE),thread)
+test: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
+	  -R '^($(TSAN_SUITES))\.'
+else
 test: build
 	@status=0; \
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
@@ -50,6 +69,7 @@ test: build
 	  ctest --test-dir $(BUILD_DIR) -L gui -R "$$(cat $(BUILD_DIR)/font-tests.regex)" \
 	    --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
 	exit $$status
+endif
 
 bench: build
 

@@ -174,7 +174,10 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     hooks.updateAllViews = [frame] { frame->UpdateAllViews(); };
     m_doc->SetHooks(std::move(hooks));
     if (CExtFileList* files = GetExtFileList())
-        files->SetRepagedNotifier([frame] { frame->UpdateAllViews(); });
+        // Queued: the change that re-paged the report finishes before the views read it.
+        files->SetRepagedNotifier([frame] {
+            QMetaObject::invokeMethod(frame, &CMainFrame::UpdateAllViews, Qt::QueuedConnection);
+        });
 
     m_doc->OnNewDocument();
     frame->ShowMainWindow(showWindow);

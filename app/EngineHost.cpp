@@ -4,7 +4,7 @@ namespace tarnwick {
 
 bool CEngineSlot::StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* notify, int message)
 {
-    if (!job || m_job || !IsIdle())
+    if (!job || m_job || !IsIdle() || m_changes > 0)
         return false;
     m_job = std::move(job);
     m_state = state;
@@ -18,7 +18,7 @@ bool CEngineSlot::StartJob(std::unique_ptr<CThreadJob> job, int state, QObject* 
 
 bool CEngineSlot::StartBuildXml(const CXMLContext& context, bool preview)
 {
-    if (m_job || !IsIdle())
+    if (m_job || !IsIdle() || m_changes > 0)
         return false;
     xmlContexts.push_back(context);
     if (!xmlJobs)
@@ -28,7 +28,7 @@ bool CEngineSlot::StartBuildXml(const CXMLContext& context, bool preview)
 
 bool CEngineSlot::StartBuildTables(int level)
 {
-    if (m_job || !IsIdle() || !tableJobs)
+    if (m_job || !IsIdle() || m_changes > 0 || !tableJobs)
         return false;
     return StartJob(tableJobs(level), kJobBuildingTables, nullptr, 0);
 }

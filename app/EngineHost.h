@@ -43,6 +43,10 @@ public:
     virtual bool StartBuildTables(int /*level*/) { return false; }
     // Writes the "_filter" column of the template's work table; false when it could not.
     virtual bool EvaluateTemplateFilter(int /*level*/) { return false; }
+    // While a change of the templates or the settings is under way no job
+    // starts: a job would read the state half written (nested changes count).
+    virtual void BeginChange() {}
+    virtual void EndChange() {}
     // Where the jobs post their progress.
     virtual void SetMainFrame(QObject* frame) = 0;
     // Ends the extraction session (at exit).
@@ -78,12 +82,20 @@ public:
     std::function<bool(int level)> filterEvaluation;
     void SetMainFrame(QObject*) override {}
     void EndExtraction() override {}
+    void BeginChange() override { ++m_changes; }
+    void EndChange() override
+    {
+        if (m_changes > 0)
+            --m_changes;
+    }
+    bool IsChangeUnderWay() const { return m_changes > 0; }
     bool AreTablesUpToDate() const { return m_tablesUpToDate; }
 
 private:
     std::unique_ptr<CThreadJob> m_job;
     int m_state = kJobIdle;
     int m_busy = 0;
+    int m_changes = 0;
     bool m_knitNeeded = true;
     bool m_previewOutOfDate = true;
     bool m_tablesUpToDate = false;

@@ -316,6 +316,8 @@ CMainFrame::CMainFrame(const Services& services, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    if (m_templateChangeHeld && m_services.engine)
+        m_services.engine->EndChange();
     // The bars outlive this part of the window while it is taken down: their
     // last signals (a dock hiding) must not reach the commands, which are gone.
     for (QObject* child : {static_cast<QObject*>(m_treeBar), static_cast<QObject*>(m_view),
@@ -723,6 +725,12 @@ void CMainFrame::OnTreeBar()
 
 void CMainFrame::BeginTemplateEditing()
 {
+    // A build started now would read the templates, fields and relationships
+    // half written: the engine starts none until the editing has ended.
+    if (!m_templateChangeHeld && m_services.engine) {
+        m_services.engine->BeginChange();
+        m_templateChangeHeld = true;
+    }
     m_editingTemplate = true;
     m_treeBar->hide();
     UpdateCommands();
@@ -730,6 +738,9 @@ void CMainFrame::BeginTemplateEditing()
 
 void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateNumber)
 {
+    // Placing the template moves the tree's current item and may take items
+    // away: each would update the views in the middle of the change.
+    ++m_viewUpdatesHeld;
     if (applied && IsValidLevel(templateNumber)) {
         CTemplateTreeCtrl* tree = TemplateTree();
         // The root's data is -1: only a template's own item is an existing one.
@@ -744,6 +755,21 @@ void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateN
     m_treeBar->show();
     m_editingTemplate = false;
     UpdateCommands();
+    // The trap bar renumbers the display columns after this returns: the
+    // builds and the views wait until it has.
+    QMetaObject::invokeMethod(this, &CMainFrame::endTemplateChange, Qt::QueuedConnection);
+}
+
+void CMainFrame::endTemplateChange()
+{
+    // A template opened for editing again meanwhile keeps the engine held.
+    if (m_templateChangeHeld && !m_editingTemplate) {
+        m_templateChangeHeld = false;
+        if (m_services.engine)
+            m_services.engine->EndChange();
+    }
+    if (m_viewUpdatesHeld > 0 && --m_viewUpdatesHeld == 0)
+        UpdateAllViews();
 }
 
 void CMainFrame::PlaceNewTemplate(int level)
@@ -857,6 +883,9 @@ void CMainFrame::AfterProfileLoaded()
 
 void CMainFrame::UpdateAllViews()
 {
+    if (m_viewUpdatesHeld > 0)
+        return; // the change's end updates them once
+
     if (CGViewWnd* report = ReportView())
         report->OnUpdate();
     updateOutputViews();
@@ -1123,7 +1152,14 @@ void CMainFrame::OnInputOptions()
     if (!rules::InputOptions(CurrentState()).enabled || !m_services.fields)
         return;
     CTranslInDialog dialog(this, *m_services.fields, GetExtFileList());
-    if (dialog.exec() == QDialog::Accepted)
+    // Its OK re-pages the report before it stores the number and date
+    // settings and reparses the formulas: no build may start in between.
+    if (m_services.engine)
+        m_services.engine->BeginChange();
+    const int result = dialog.exec();
+    if (m_services.engine)
+        m_services.engine->EndChange();
+    if (result == QDialog::Accepted)
         UpdateAllViews();
 }
 

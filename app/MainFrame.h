@@ -241,6 +241,9 @@ private:
     void updateTitle();
     void onBuildDone();
     void onBuildFailed();
+    // The end of a template's editing once the trap bar has finished its own
+    // changes: builds may start again and the views update once.
+    void endTemplateChange();
 
     Services m_services;
     std::map<int, QAction*> m_actions;
@@ -249,6 +252,8 @@ private:
     CTreeBar* m_treeBar = nullptr;
     CKestraView* m_view = nullptr;
     bool m_editingTemplate = false;
+    bool m_templateChangeHeld = false; // the engine starts no job while a template is edited
+    int m_viewUpdatesHeld = 0;         // the views wait for the end of a structural change
     int m_mode = 0;
     bool m_closing = false;
     std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis

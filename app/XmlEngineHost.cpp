@@ -32,6 +32,8 @@ bool CXmlEngineHost::StartBuildXml(const CXMLContext& context, bool preview)
 }
 bool CXmlEngineHost::StartBuildTables(int level) { return m_engine->StartBuildTables(level); }
 bool CXmlEngineHost::EvaluateTemplateFilter(int level) { return m_engine->EvaluateTemplateFilter(level); }
+void CXmlEngineHost::BeginChange() { m_engine->BeginChange(); }
+void CXmlEngineHost::EndChange() { m_engine->EndChange(); }
 void CXmlEngineHost::SetMainFrame(QObject* frame) { m_engine->SetMainFrame(frame); }
 void CXmlEngineHost::EndExtraction() { m_engine->EndExtraction(); }
 

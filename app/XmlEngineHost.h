@@ -31,6 +31,8 @@ public:
     bool StartBuildXml(const CXMLContext& context, bool preview) override;
     bool StartBuildTables(int level) override;
     bool EvaluateTemplateFilter(int level) override;
+    void BeginChange() override;
+    void EndChange() override;
     void SetMainFrame(QObject* frame) override;
     void EndExtraction() override;
 

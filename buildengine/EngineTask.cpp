@@ -84,9 +84,7 @@ int CBuildXMLTask::Run()
             NoteFailure(kMsgTablesNotBuilt);
             return 1;
         }
-        m_engine.SetTablesOutOfDate(false);
-        m_engine.SetKnitNeeded(true);
-        m_engine.SetPreviewOutOfDate(true);
+        m_engine.NoteTablesFilled();
     }
 
     if (IsCancelled())
@@ -96,8 +94,7 @@ int CBuildXMLTask::Run()
             NoteFailure(kMsgTablesNotBuilt);
             return 1;
         }
-        m_engine.SetKnitNeeded(false);
-        m_engine.SetPreviewOutOfDate(true);
+        m_engine.NoteTablesKnit();
     }
 
     if (IsCancelled())

@@ -30,6 +30,21 @@ public:
     virtual bool IsKnitNeeded() const = 0;
     virtual void SetKnitNeeded(bool needed) = 0;
     virtual void SetPreviewOutOfDate(bool outOfDate) = 0;
+
+    // An XML job's own marks after it filled every table and after it joined
+    // them. They clear only what was out of date when the job started; what
+    // the filled or joined tables leave behind becomes out of date.
+    virtual void NoteTablesFilled()
+    {
+        SetTablesOutOfDate(false);
+        SetKnitNeeded(true);
+        SetPreviewOutOfDate(true);
+    }
+    virtual void NoteTablesKnit()
+    {
+        SetKnitNeeded(false);
+        SetPreviewOutOfDate(true);
+    }
 };
 
 class CEngineTask : public CThreadJob {

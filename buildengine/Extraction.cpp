@@ -109,14 +109,16 @@ bool CExtractionSession::RestartExtractionIfNeeded(CReportDB* fields)
 {
     if (!fields || !fields->AreTablesOutOfDate())
         return true;
-    EndExtraction(fields);
+    // The tables are out of date already: the session's end leaves their mark
+    // as it is, so that this build clears what it builds.
+    EndExtraction(fields, false);
     return StartExtraction(fields);
 }
 
-void CExtractionSession::EndExtraction(CReportDB* fields)
+void CExtractionSession::EndExtraction(CReportDB* fields, bool markTablesOutOfDate)
 {
     if (fields)
-        fields->EndProcessing();
+        fields->EndProcessing(markTablesOutOfDate);
     std::lock_guard guard(PageCacheLock());
     m_cache.reset();
 }

@@ -40,8 +40,9 @@ public:
     bool StartExtraction(CReportDB* fields);
     // When the tables are out of date: EndExtraction, then StartExtraction.
     bool RestartExtractionIfNeeded(CReportDB* fields);
-    // Ends the processing session and drops the page cache.
-    void EndExtraction(CReportDB* fields);
+    // Ends the processing session and drops the page cache; the field table
+    // marks its tables out of date unless told not to.
+    void EndExtraction(CReportDB* fields, bool markTablesOutOfDate = true);
     // Opens the first file of the input list for a new run: a new page cache on
     // page 1, the record counters reset. False (and no cache left to read) when
     // the file cannot be opened.

@@ -112,11 +112,55 @@ int CXmlEngine::GetBusyCount() const
     return m_busyCount;
 }
 
+void CXmlEngine::SetKnitNeeded(bool needed)
+{
+    if (needed)
+        m_knit.MarkOutOfDate();
+    else
+        m_knit.MarkCurrent();
+}
+
+void CXmlEngine::SetPreviewOutOfDate(bool outOfDate)
+{
+    if (outOfDate)
+        m_preview.MarkOutOfDate();
+    else
+        m_preview.MarkCurrent();
+}
+
+void CXmlEngine::NoteTablesFilled()
+{
+    if (m_fields)
+        m_fields->TablesMark().MarkCurrentAsOf(m_tablesStamp);
+    // The job's own consequences: they do not count as changes made meanwhile.
+    m_knit.MarkOutOfDateUncounted();
+    m_preview.MarkOutOfDateUncounted();
+}
+
+void CXmlEngine::NoteTablesKnit()
+{
+    m_knit.MarkCurrentAsOf(m_knitStamp);
+    m_preview.MarkOutOfDateUncounted();
+}
+
+bool CXmlEngine::CanStartJob() const
+{
+    return GetBusyCount() == 0 && m_state == kEngineIdle && !m_job && m_changesUnderWay == 0;
+}
+
+void CXmlEngine::StampJobStart()
+{
+    m_tablesStamp = m_fields ? m_fields->TablesMark().CurrentStamp() : 0;
+    m_knitStamp = m_knit.CurrentStamp();
+    m_previewStamp = m_preview.CurrentStamp();
+}
+
 bool CXmlEngine::StartBuildTables(int level)
 {
-    if (GetBusyCount() != 0 || m_state != kEngineIdle || m_job)
+    if (!CanStartJob())
         return false;
     CEngineIsBusy busy(*this);
+    StampJobStart();
     m_job = std::make_unique<CBuildTablesTask>(*this, level);
     m_jobLevel = level;
     if (!m_job->StartTask(m_mainFrame)) {
@@ -129,9 +173,10 @@ bool CXmlEngine::StartBuildTables(int level)
 
 bool CXmlEngine::StartBuildXML(const CXMLContext* settings, bool preview)
 {
-    if (GetBusyCount() != 0 || m_state != kEngineIdle || m_job)
+    if (!CanStartJob())
         return false;
     CEngineIsBusy busy(*this);
+    StampJobStart();
     auto job = std::make_unique<CBuildXMLTask>(*this);
     // Without the XML output's preparation there are no copies to work on.
     if (!m_xmlPreparer || !m_xmlPreparer(*job, settings))
@@ -158,12 +203,14 @@ int CXmlEngine::CompleteJob(bool succeeded)
     }
     m_state = kEngineIdle;
     if (oldState == kEngineBuildingTables) {
-        // One template's table brings the others no more up to date than they were.
-        if (succeeded && m_jobLevel == -1)
-            SetTablesOutOfDate(false);
+        // One template's table brings the others no more up to date than they
+        // were; a change made while the job ran keeps the tables out of date.
+        if (succeeded && m_fields)
+            m_fields->TablesMark().MarkCurrentAsOf(m_tablesStamp, m_jobLevel);
         SetKnitNeeded(true);
     } else if (oldState == kEnginePreviewingXml && succeeded) {
-        SetPreviewOutOfDate(false);
+        // An option changed while the preview was written still calls for a new one.
+        m_preview.MarkCurrentAsOf(m_previewStamp);
     }
     m_jobLevel = -1;
     return oldState;

@@ -8,6 +8,7 @@
 #include "buildengine/BuildStepHost.h"
 #include "buildengine/EngineTask.h"
 #include "buildengine/Extraction.h"
+#include "core/ChangeMark.h"
 
 #include <atomic>
 #include <functional>
@@ -81,20 +82,31 @@ public:
     // ---- Marks and state --------------------------------------------------------
     bool AreTablesOutOfDate() const override;
     void SetTablesOutOfDate(bool outOfDate) override;
-    bool IsKnitNeeded() const override { return m_knitNeeded; }
-    void SetKnitNeeded(bool needed) override { m_knitNeeded = needed; }
-    bool IsPreviewOutOfDate() const { return m_previewOutOfDate; }
-    void SetPreviewOutOfDate(bool outOfDate) override { m_previewOutOfDate = outOfDate; }
+    bool IsKnitNeeded() const override { return m_knit.IsOutOfDate(); }
+    void SetKnitNeeded(bool needed) override;
+    bool IsPreviewOutOfDate() const { return m_preview.IsOutOfDate(); }
+    void SetPreviewOutOfDate(bool outOfDate) override;
+    void NoteTablesFilled() override;
+    void NoteTablesKnit() override;
     int GetErrorMessageId() const { return m_errorMessageId; }
     int GetBusyCount() const;
     int GetState() const { return m_state; }
     // No job, no operation running, state idle.
     bool IsIdle() const { return GetBusyCount() == 0 && m_state == kEngineIdle && !m_job; }
     CEngineTask* GetCurrentJob() const { return m_job.get(); }
+    // While a change of the templates or the settings is under way no job
+    // starts: it would read a half-written state (nested holds count).
+    void BeginChange() { ++m_changesUnderWay; }
+    void EndChange()
+    {
+        if (m_changesUnderWay > 0)
+            --m_changesUnderWay;
+    }
+    bool IsChangeUnderWay() const { return m_changesUnderWay > 0; }
 
     // ---- Jobs (user-interface thread) -----------------------------------------------
-    // False at once while a job exists, the state is not idle or an engine
-    // operation runs; else starts the job and enters state 1.
+    // False at once while a job exists, the state is not idle, an engine
+    // operation runs or a change is under way; else starts the job and enters state 1.
     bool StartBuildTables(int level);
     // As StartBuildTables; the job gets its copies through the installed
     // preparer (none: refused). State 3 with preview, else 2.
@@ -129,9 +141,19 @@ public:
 private:
     friend class CEngineIsBusy;
 
+    // Whether a job may start now (user-interface thread).
+    bool CanStartJob() const;
+    // The marks' counts as the job starts, so that its end clears only what was
+    // out of date then (set before the worker starts, read by it).
+    void StampJobStart();
+
     std::string m_workDbPath;
-    bool m_knitNeeded = true;
-    bool m_previewOutOfDate = true;
+    COutOfDateMark m_knit{true};
+    COutOfDateMark m_preview{true};
+    COutOfDateMark::Stamp m_tablesStamp = 0;
+    COutOfDateMark::Stamp m_knitStamp = 0;
+    COutOfDateMark::Stamp m_previewStamp = 0;
+    int m_changesUnderWay = 0;
     int m_errorMessageId = 0;
     int m_busyCount = 0;
     mutable std::mutex m_busyLock;

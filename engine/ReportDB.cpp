@@ -211,7 +211,7 @@ void CReportDB::CopyFrom(const CReportDB& other)
     m_internalRecordSize = other.m_internalRecordSize;
     m_userFieldCount = other.m_userFieldCount;
     m_userRecordSize = other.m_userRecordSize;
-    m_tablesOutOfDate = other.m_tablesOutOfDate;
+    m_tablesMark = other.m_tablesMark;
     m_mainTable = false;
 }
 
@@ -341,7 +341,7 @@ bool CReportDB::AddField(std::unique_ptr<CTableField>& field, int column, int di
     // not only while a work file is open: stale tables would miss the field.
     UpdateRecordLayout();
     if (added->IsReal())
-        m_tablesOutOfDate = true;
+        m_tablesMark.MarkPartOutOfDate(added->GetLevel());
     return true;
 }
 
@@ -377,7 +377,7 @@ bool CReportDB::RemoveField(std::string_view name)
         RemoveDisplayField(display);
     UpdateRecordLayout();
     if (field->IsReal())
-        m_tablesOutOfDate = true;
+        m_tablesMark.MarkPartOutOfDate(field->GetLevel());
     return true;
 }
 
@@ -580,14 +580,14 @@ bool CReportDB::BeginProcessing(std::string_view workFileName, bool create)
         m_workFileName.assign(workFileName);
         m_processing = true;
         m_reopened = true;
-        m_tablesOutOfDate = false;
+        m_tablesMark.MarkCurrent();
         WriteDebugLog("BeginProcessing: opened " + m_workFileName);
         CloseWorkFile();
     }
     return m_processing;
 }
 
-bool CReportDB::EndProcessing()
+bool CReportDB::EndProcessing(bool markTablesOutOfDate)
 {
     if (!m_processing)
         return true;
@@ -598,7 +598,8 @@ bool CReportDB::EndProcessing()
     m_workFileName.clear();
     m_processing = false;
     m_reopened = false;
-    m_tablesOutOfDate = true;
+    if (markTablesOutOfDate)
+        m_tablesMark.MarkOutOfDate();
     return true;
 }
 
@@ -641,7 +642,7 @@ bool CReportDB::RecheckDependents(CTableField* changed, CParseContext* context,
     if (!changed)
         return true;
     if (changed->IsReal())
-        m_tablesOutOfDate = true;
+        m_tablesMark.MarkPartOutOfDate(changed->GetLevel());
     // Each field's dependents are walked once, and once more should it have
     // become valid since: formulas reached through many paths, or through a
     // ring, would otherwise be walked once per path.
@@ -735,7 +736,7 @@ bool CReportDB::ApplyFieldChange(const CDisplayField* oldField, const CDisplayFi
         result = oldField->GetField() && RemoveFieldWithDependents(*oldField);
     else
         result = newField->GetField() && AddFieldWithDependents(*newField);
-    if (stop && result && !m_tablesOutOfDate)
+    if (stop && result && !AreTablesOutOfDate())
         return ReturnTrue();
     return result;
 }
@@ -791,7 +792,7 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
     if (field->GetDataLength() != updated.GetDataLength()) {
         relayout = true;
         if (field->IsReal())
-            m_tablesOutOfDate = true;
+            m_tablesMark.MarkPartOutOfDate(field->GetLevel());
     }
     if (field->GetType() != updated.GetType()) {
         field->SetType(updated.GetType());
@@ -824,17 +825,20 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
         const auto& source = static_cast<const CRealField&>(updated);
         if (real->GetDitto() != source.GetDitto()) {
             real->SetDitto(source.GetDitto());
-            m_tablesOutOfDate = true;
+            m_tablesMark.MarkPartOutOfDate(field->GetLevel());
         }
         if (real->SamePlacement(source) && !display->VariableInfoDiffers(&newDisplay)) {
             real->SetTree(source.IsTree());
         } else {
             const int index = real->GetFieldIndex();
             const bool displayed = real->IsDisplayed();
+            // A field moved to another template changes both templates' tables.
+            const int oldLevel = real->GetLevel();
             *real = source;
             real->SetFieldIndex(index);
             real->SetDisplayed(displayed);
-            m_tablesOutOfDate = true;
+            m_tablesMark.MarkPartOutOfDate(oldLevel);
+            m_tablesMark.MarkPartOutOfDate(real->GetLevel());
             relayout = true;
         }
     }
@@ -855,7 +859,7 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
                         calc->RenameField(oldName, newName, context);
                     else if (MentionsName(*this, *calc, newName))
                         calc->Recompile(context);
-                    if (calc->IsValid() && !recheck && !m_tablesOutOfDate)
+                    if (calc->IsValid() && !recheck && !AreTablesOutOfDate())
                         RecheckDependents(calc, context);
                 } else if (calc->DependsOnField(field)) {
                     calc->RenameField(oldName, newName, context);
@@ -866,7 +870,7 @@ bool CReportDB::ChangeField(const CDisplayField& oldDisplay, const CDisplayField
             }
         }
     }
-    if (recheck && !m_tablesOutOfDate)
+    if (recheck && !AreTablesOutOfDate())
         return RecheckDependents(field, context);
     return true;
 }
@@ -889,7 +893,7 @@ bool CReportDB::RemoveFieldWithDependents(const CDisplayField& oldDisplay)
     const auto own = MakeParseContext();
     for (CCalcField* dependent : dependents) {
         dependent->Recompile(own.get());
-        if (!m_tablesOutOfDate)
+        if (!AreTablesOutOfDate())
             RecheckDependents(dependent, own.get());
     }
     return true;
@@ -919,7 +923,7 @@ bool CReportDB::AddFieldWithDependents(const CDisplayField& newDisplay)
         if (!MentionsName(*this, *calc, source.GetName()))
             continue;
         calc->Recompile(context);
-        if (calc->IsValid() && !m_tablesOutOfDate)
+        if (calc->IsValid() && !AreTablesOutOfDate())
             RecheckDependents(calc, context);
     }
     return true;
@@ -966,7 +970,7 @@ bool CReportDB::ApplyFilterChange(const CCriteriaObject* oldCriteria, const CCri
         if (!context || !filter->Compile(newCriteria->GetExpression(), context.get()))
             filter->Compile(newCriteria->GetExpression(), nullptr);
     }
-    if (!m_tablesOutOfDate)
+    if (!AreTablesOutOfDate())
         return ReturnTrue();
     return true;
 }

@@ -4,6 +4,7 @@
 // field and record limits and keeps calculated fields compiled as fields
 // change. The application holds the main table; editors work on copies.
 
+#include "core/ChangeMark.h"
 #include "engine/TableField.h"
 
 #include <atomic>
@@ -133,7 +134,10 @@ public:
 
     // ---- Processing (one extraction run) ----
     bool BeginProcessing(std::string_view workFileName, bool create);
-    bool EndProcessing();
+    // Marks the tables out of date, unless the caller ends the session only to
+    // start it again for a build of tables that are out of date already: that
+    // build's own mark must not read as a change made while it ran.
+    bool EndProcessing(bool markTablesOutOfDate = true);
     bool StopProcessing(bool abort);
     bool OpenWorkFile(std::string_view name);
     bool CreateWorkFile(std::string_view name);
@@ -142,8 +146,19 @@ public:
     bool IsProcessing() const { return m_processing; }
     bool IsReopened() const { return m_reopened; }
     const std::string& GetWorkFileName() const { return m_workFileName; }
-    bool AreTablesOutOfDate() const { return m_tablesOutOfDate; }
-    void SetTablesOutOfDate(bool outOfDate) { m_tablesOutOfDate = outOfDate; }
+    bool AreTablesOutOfDate() const { return m_tablesMark.IsOutOfDate(); }
+    void SetTablesOutOfDate(bool outOfDate)
+    {
+        if (outOfDate)
+            m_tablesMark.MarkOutOfDate();
+        else
+            m_tablesMark.MarkCurrent();
+    }
+    // The level tables' mark, which the worker reads and clears too: a table
+    // build takes its stamp as it starts and clears the mark as of it. A report
+    // field's change marks only its own template's table.
+    COutOfDateMark& TablesMark() { return m_tablesMark; }
+    const COutOfDateMark& TablesMark() const { return m_tablesMark; }
 
     // ---- Keeping calculated fields consistent ----
     bool RecheckDependents(CTableField* changed, CParseContext* context);
@@ -186,7 +201,7 @@ private:
     std::vector<std::unique_ptr<CDisplayField>> m_display;
     mutable std::recursive_mutex m_lock;
     bool m_reopened = false;
-    bool m_tablesOutOfDate = true;
+    COutOfDateMark m_tablesMark{true};
     bool m_mainTable = false;
 };
 

@@ -6,21 +6,24 @@
 // analysis page after the tables were built; a question asked while a report
 // search runs; no export without a folder; and the Properties tab following
 // the element tree's highlight under mouse clicks and keys, its buttons acting
-// on that element.
+// on that element; and an output option changed while the preview builds.
 
 #include "AppTestSupport.h"
+#include "EngineOf.h"
 #include "tests/buildengine/XmlExportFixture.h"
 
 #include "app/CommandIds.h"
-#include "app/ElementPrompts.h"
 #include "app/ConfirmOverwriteDlg.h"
+#include "app/ElementPrompts.h"
+#include "app/MainView.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
+#include "app/TreeBar.h"
+#include "buildengine/XmlFileSeries.h"
+#include "core/ShellServices.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "dialogbase/ListCtrlEx.h"
-#include "app/MainView.h"
-#include "app/TreeBar.h"
 #include "outputui/DatumDefinitionDlg.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
@@ -38,8 +41,12 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -576,4 +583,57 @@ TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
     EXPECT_NE(xml.find("<Invoice number=\"1001\" unit=\"pcs\">"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<Customer unit="), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<Item qty=\"3\" price=\"12.50\" unit="), std::string::npos) << xml;
+}
+
+// An output option changed while the preview builds: the files written with
+// the old options are not taken for the new ones; the preview is built again.
+TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    const std::string stylesheet = dir.file("orders.xsl").string();
+    std::ofstream(stylesheet) << "<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>";
+    doc->SetStylesheet(stylesheet, "xsl");
+    doc->Output().includeStylesheet = false;
+    std::filesystem::create_directories(out);
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, out + "/"));
+    // The worker waits at its first look at the cancel flag until the option has changed.
+    std::atomic<bool> reached{false};
+    std::atomic<bool> go{false};
+    const std::thread::id window = std::this_thread::get_id();
+    engine->SetCancelProbe([&] {
+        if (std::this_thread::get_id() != window && !go.load()) {
+            reached = true;
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    });
+
+    frame->SwitchMode(1, 1); // the Browse tab builds the preview
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.load(); }, 30000)) << Log();
+    ASSERT_EQ(engine->GetState(), kEnginePreviewingXml);
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kIncludeStylesheet)->isEnabled());
+    frame->Action(cmd::kIncludeStylesheet)->trigger();
+    ASSERT_TRUE(doc->Output().includeStylesheet);
+    go = true;
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate(); }, 30000))
+        << Log();
+    CXmlFileSeries& series = frame->XmlFileSeries();
+    ASSERT_GT(series.GetCount(), 0);
+    const char* first = series.MoveFirst();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(ReadBytes(first).find("<?xml-stylesheet"), std::string::npos)
+        << "the preview shows the option as it now is";
+    frame->UpdateCommands();
+    EXPECT_FALSE(frame->Action(cmd::kRefreshXml)->isEnabled());
+    engine->SetCancelProbe(nullptr);
+    SetFolderSetting(kFolderXmlExport, previousFolder);
 }

@@ -6,6 +6,8 @@
 #include "AppTestSupport.h"
 
 #include "app/Application.h"
+#include "app/TranslInDialog.h"
+#include "app/XmlEngineHost.h"
 #include "app/CommandIds.h"
 #include "app/StartupServices.h"
 #include "app/MainView.h"
@@ -13,6 +15,8 @@
 #include "core/ExtFileList.h"
 #include "core/PageSourceBinding.h"
 #include "core/WorkFiles.h"
+#include "dialogbase/DialogIds.h"
+#include "engine/FormulaServices.h"
 #include "engine/PageHeaderTemplate.h"
 #include "engine/TemplateFieldLists.h"
 #include "inputui/GViewWnd.h"
@@ -25,11 +29,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTimer>
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
 #include <thread>
 
 using namespace tarnwick;
@@ -77,9 +85,18 @@ public:
     void LoadSettings() override {}
     void CreateWorkFolder() override {}
     void InstallFormatter() override {}
-    void InstallFormulaServices() override {}
+    void InstallFormulaServices() override
+    {
+        if (realEngine)
+            tarnwick::InstallFormulaServices();
+    }
     void InstallUiServices() override { SetMessageService(messages); }
-    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB&, CElementTree&) override { return std::make_unique<CEngineSlot>(); }
+    std::unique_ptr<IXmlEngineHost> CreateEngine(CReportDB& fields, CElementTree& elements) override
+    {
+        if (realEngine)
+            return std::make_unique<CXmlEngineHost>(fields, &elements);
+        return std::make_unique<CEngineSlot>();
+    }
     void DeleteInputFileList() override {}
     void EndExtraction(IXmlEngineHost*) override {}
     void UnloadPageSource() override {}
@@ -87,9 +104,126 @@ public:
     void RemoveWorkFolder() override {}
     void UninstallUiServices() override { SetMessageService(nullptr); }
     std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
+    bool realEngine = false; // the program's build engine on its worker, with its formulas
+};
+
+// The program with its build engine, a report open and its view shown.
+struct RunningProgram {
+    explicit RunningProgram(QuietStartup& services)
+    {
+        services.realEngine = true;
+        started = app.InitInstance({}, services, false) == CKestraApp::StartResult::Run;
+        if (!started)
+            return;
+        frame = app.Frame();
+        report = qobject_cast<CGViewWnd*>(frame->View()->ChildAt(CKestraView::kReport));
+    }
+    ~RunningProgram()
+    {
+        if (started)
+            app.ExitInstance();
+        GetLevelArray().ClearAll();
+    }
+    // A new template over the selected line, its trap typed, placed by the trap bar's OK.
+    void NewTemplate(int line, const char* trap)
+    {
+        report->SetSelection(1, line, 1, line, 0, 7);
+        frame->UpdateCommands();
+        frame->Action(cmd::kNewTemplate)->trigger();
+        CTrapBar* bar = report->GetTrapBar();
+        ASSERT_NE(bar, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Session().GetReportDB() != nullptr, 3000);
+        bar->TrapEditor()->setFocus();
+        QTest::keyClicks(bar->TrapEditor(), QString::fromLatin1(trap));
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    }
+    // The builds the change called for have run and the tables are current.
+    bool Built()
+    {
+        IXmlEngineHost* engine = app.Engine();
+        return QTest::qWaitFor(
+            [&] { return engine->IsIdle() && !engine->Job() && !app.ReportDB().AreTablesOutOfDate(); }, 30000);
+    }
+
+    CKestraApp app{std::make_unique<apptest::TextProfileStore>()};
+    bool started = false;
+    CMainFrame* frame = nullptr;
+    CGViewWnd* report = nullptr;
 };
 
 } // namespace
+
+// The trap bar's OK places a new template: the tree's current item moves and
+// the views update, with the template's relationships and display columns
+// still being written. No build starts until the change is complete; then
+// one builds the tables as they now are.
+TEST_F(FrameTemplateEditingTest, NoBuildStartsWhileTheTrapBarsOkPlacesATemplate)
+{
+    f.reset(); // the program makes its own window
+    QuietStartup services;
+    RunningProgram program(services);
+    ASSERT_TRUE(program.started);
+    ASSERT_TRUE(program.report->Doc().OpenReport(
+        dir.write("r.txt", "INVOICE 4711\r\n  ITEM 1\r\nINVOICE 4712\r\n  ITEM 2\r\n").string()));
+    program.frame->UpdateAllViews();
+    IXmlEngineHost* engine = program.app.Engine();
+
+    const std::pair<int, const char*> templates[] = {{1, "INVOICE"}, {2, "  ITEM"}};
+    for (const auto& [line, trap] : templates) {
+        SCOPED_TRACE(trap);
+        program.NewTemplate(line, trap);
+        EXPECT_EQ(engine->Job(), nullptr) << "a build started in the middle of the change";
+        EXPECT_EQ(engine->JobState(), kJobIdle);
+        EXPECT_FALSE(program.frame->IsEditingTemplate());
+        ASSERT_TRUE(program.Built());
+    }
+    EXPECT_TRUE(GetLevelArray()[1].IsUsed());
+    EXPECT_TRUE(GetLevelArray()[2].IsUsed());
+}
+
+// Input Options' OK re-pages the report before it stores the number and date
+// settings: no build starts while it applies them, and one runs afterwards.
+TEST_F(FrameTemplateEditingTest, NoBuildStartsWhileInputOptionsAppliesItsSettings)
+{
+    f.reset();
+    // The settings the dialog changes are the process's: they are put back.
+    struct KeptSettings {
+        NumberDateSettings numbers = GetNumberDateSettings();
+        CInputSettings input = GetInputSettings();
+        ~KeptSettings()
+        {
+            SetNumberDateSettings(numbers);
+            GetInputSettings() = input;
+        }
+    } kept;
+    QuietStartup services;
+    RunningProgram program(services);
+    ASSERT_TRUE(program.started);
+    ASSERT_TRUE(program.report->Doc().OpenReport(dir.write("r.txt", "INVOICE 4711\r\nINVOICE 4712\r\n").string()));
+    program.frame->UpdateAllViews();
+    program.NewTemplate(1, "INVOICE");
+    ASSERT_TRUE(program.Built());
+    IXmlEngineHost* engine = program.app.Engine();
+
+    std::optional<bool> jobWhileApplying;
+    QTimer::singleShot(0, program.frame, [&] {
+        auto* dialog = qobject_cast<CTranslInDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QCheckBox*>(ControlName(CTranslInDialog::kIdFormFeeds))->click();
+        dialog->findChild<QRadioButton*>(ControlName(CTranslInDialog::kIdComma))->click();
+        // The last thing its OK does: everything it changes is in place.
+        QObject::connect(dialog, &QDialog::accepted, dialog,
+                         [&] { jobWhileApplying = engine->Job() != nullptr || !engine->IsIdle(); });
+        dialog->findChild<QPushButton*>(ControlName(kIdOk))->click();
+    });
+    program.frame->UpdateCommands();
+    ASSERT_TRUE(program.frame->Action(cmd::kInputOptions)->isEnabled());
+    program.frame->Action(cmd::kInputOptions)->trigger();
+    ASSERT_TRUE(jobWhileApplying.has_value());
+    EXPECT_FALSE(*jobWhileApplying) << "a build started before the settings were all applied";
+    EXPECT_EQ(GetNumberDateSettings().decimal, ',');
+    ASSERT_TRUE(program.Built());
+}
 
 TEST_F(FrameTemplateEditingTest, TheProgramsFieldTableInUseIsTheEditsWhileTheBarIsOpen)
 {

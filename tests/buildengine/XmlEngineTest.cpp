@@ -10,7 +10,10 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -57,7 +60,56 @@ protected:
         return failed ? BUILD_FAILED : BUILD_DONE;
     }
 
+    // Holds the job's worker at its first look at the cancel flag until
+    // Release: what the window does meanwhile happens while the job runs.
+    void HoldWorker()
+    {
+        const std::thread::id window = std::this_thread::get_id();
+        engine->SetCancelProbe([this, window] {
+            if (std::this_thread::get_id() == window)
+                return false;
+            std::unique_lock lock(m_holdLock);
+            m_held = true;
+            m_holdChanged.notify_all();
+            m_holdChanged.wait(lock, [this] { return m_released; });
+            return false;
+        });
+    }
+    void WaitUntilHeld()
+    {
+        std::unique_lock lock(m_holdLock);
+        m_holdChanged.wait(lock, [this] { return m_held; });
+    }
+    void ResetHold()
+    {
+        std::lock_guard lock(m_holdLock);
+        m_held = m_released = false;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_holdLock);
+        m_released = true;
+        m_holdChanged.notify_all();
+    }
+
+    // An XML job that writes nothing of its own (the preview's or the export's).
+    void FakeXmlOutput()
+    {
+        engine->SetXmlWriter([](CXMLContext*, int&) { return true; });
+        engine->SetXmlJobPreparer([](CBuildXMLTask& job, const CXMLContext*) {
+            job.SetSettings(std::shared_ptr<CXMLContext>(reinterpret_cast<CXMLContext*>(new int(0)),
+                                                         [](CXMLContext* p) { delete reinterpret_cast<int*>(p); }));
+            return true;
+        });
+    }
+
     ProgressRecorder frame;
+
+private:
+    std::mutex m_holdLock;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
+    bool m_released = false;
 };
 
 TEST_F(XmlEngineTest, TablesJobRunsOnTheWorkerAndReportsProgress)
@@ -95,6 +147,99 @@ TEST_F(XmlEngineTest, OneTemplatesTableLeavesTheOthersOutOfDate)
     ASSERT_TRUE(engine->StartBuildTables(2));
     EXPECT_EQ(FinishJob(), BUILD_DONE);
     EXPECT_TRUE(table.AreTablesOutOfDate());
+}
+
+// A change the window makes while a job runs is not taken as built by it:
+// the job's end clears only what was out of date when it started.
+TEST_F(XmlEngineTest, AChangeMadeWhileAJobRunsStaysOutOfDate)
+{
+    struct Case {
+        const char* name;
+        int job; // a tables job for all templates, the preview or an export
+        bool change;
+        bool tablesOutOfDate;
+        bool knitNeeded;
+        bool previewOutOfDate;
+    };
+    const Case cases[] = {
+        {"tables, nothing meanwhile", kEngineBuildingTables, false, false, true, true},
+        {"tables, a field changed meanwhile", kEngineBuildingTables, true, true, true, true},
+        {"preview, nothing meanwhile", kEnginePreviewingXml, false, false, false, false},
+        {"preview, options and fields changed meanwhile", kEnginePreviewingXml, true, true, true, true},
+        {"export, fields changed meanwhile", kEngineExportingXml, true, true, true, true},
+    };
+    InvoiceReport();
+    FakeXmlOutput();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.SetTablesOutOfDate(true);
+        engine->SetKnitNeeded(true);
+        engine->SetPreviewOutOfDate(true);
+        HoldWorker();
+        if (c.job == kEngineBuildingTables)
+            ASSERT_TRUE(engine->StartBuildTables(-1));
+        else
+            ASSERT_TRUE(engine->StartBuildXML(nullptr, c.job == kEnginePreviewingXml));
+        WaitUntilHeld();
+        if (c.change) {
+            table.SetTablesOutOfDate(true); // as a field sheet's OK does
+            engine->SetKnitNeeded(true);    // as a template's change does
+            engine->SetPreviewOutOfDate(true); // as an output option does
+        }
+        Release();
+        EXPECT_EQ(FinishJob(), BUILD_DONE) << Log();
+        EXPECT_EQ(table.AreTablesOutOfDate(), c.tablesOutOfDate);
+        EXPECT_EQ(engine->IsKnitNeeded(), c.knitNeeded);
+        EXPECT_EQ(engine->IsPreviewOutOfDate(), c.previewOutOfDate);
+        engine->SetCancelProbe(nullptr);
+        ResetHold();
+    }
+}
+
+// A report field's change touches its own template's table: rebuilding that
+// one brings the tables up to date, unless others were out of date too.
+TEST_F(XmlEngineTest, OneTemplatesJobAfterAChangeToItsFieldBringsTheTablesUpToDate)
+{
+    InvoiceReport();
+    ASSERT_TRUE(engine->StartBuildTables(-1));
+    ASSERT_EQ(FinishJob(), BUILD_DONE);
+    ASSERT_FALSE(table.AreTablesOutOfDate());
+
+    CTableField* item = table.FindField("ItemNo");
+    ASSERT_NE(item, nullptr);
+    table.RemoveField("ItemNo");
+    ASSERT_TRUE(table.AreTablesOutOfDate());
+    ASSERT_TRUE(engine->StartBuildTables(1));
+    ASSERT_EQ(FinishJob(), BUILD_DONE);
+    EXPECT_TRUE(table.AreTablesOutOfDate()) << "template 1's table leaves template 2's change";
+    ASSERT_TRUE(engine->StartBuildTables(2));
+    ASSERT_EQ(FinishJob(), BUILD_DONE);
+    EXPECT_FALSE(table.AreTablesOutOfDate());
+    EXPECT_TRUE(engine->IsKnitNeeded());
+
+    // Out of date as a whole before (a new report): one template's table is not enough.
+    table.SetTablesOutOfDate(true);
+    AddField("ItemNo", kFieldNumeric, 2, 0, 7, 1);
+    ASSERT_TRUE(engine->StartBuildTables(2));
+    ASSERT_EQ(FinishJob(), BUILD_DONE);
+    EXPECT_TRUE(table.AreTablesOutOfDate());
+}
+
+TEST_F(XmlEngineTest, NoJobStartsWhileAChangeIsUnderWay)
+{
+    InvoiceReport();
+    FakeXmlOutput();
+    engine->BeginChange();
+    engine->BeginChange();
+    EXPECT_FALSE(engine->StartBuildTables(-1));
+    engine->EndChange();
+    EXPECT_FALSE(engine->StartBuildXML(nullptr, true)) << "changes nest";
+    EXPECT_EQ(engine->GetCurrentJob(), nullptr);
+    EXPECT_TRUE(engine->IsIdle());
+    engine->EndChange();
+    engine->EndChange(); // one end too many changes nothing
+    ASSERT_TRUE(engine->StartBuildTables(-1));
+    EXPECT_EQ(FinishJob(), BUILD_DONE);
 }
 
 TEST_F(XmlEngineTest, StartsAreRefusedWhileTheEngineIsBusy)
