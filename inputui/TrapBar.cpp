@@ -147,6 +147,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
     row->addWidget(arrows);
     m_count = new QLabel(m_controls);
     m_count->setObjectName("9113");
+    m_count->setTextFormat(Qt::PlainText);
     row->addWidget(m_count);
     row->addWidget(MakeButton(9112));
     row->addSpacing(2 * kSpacer);
@@ -166,6 +167,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
 
     m_hint = new QLabel(m_controls);
     m_hint->setObjectName("9100");
+    m_hint->setTextFormat(Qt::PlainText); // it may quote a template's name
     auto* controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(4, 4, 4, 0);
     controls->addLayout(top);
