@@ -99,7 +99,9 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
 {
     const MessageBoxShape shape = ShapeOfStyle(request.style);
     QMessageBox box(static_cast<QMessageBox::Icon>(shape.icon), QApplication::applicationDisplayName(),
-                    cp1252::toQString(request.text), static_cast<QMessageBox::StandardButtons>(shape.buttons),
+                    request.typedText.empty() ? cp1252::toQString(request.text)
+                                              : QString::fromStdString(request.typedText),
+                    static_cast<QMessageBox::StandardButtons>(shape.buttons),
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("Message%1").arg(request.stringId));
     // Messages quote names and texts from profiles, reports and users: shown as

@@ -708,7 +708,14 @@ void CTrapBar::OnOK()
 {
     EndSampleSelection();
     m_timer.stop();
-    m_session.SetNameText(cp1252::fromQString(m_name->text()));
+    // A letter without a Windows-1252 byte would be stored as "?": the name is refused.
+    const std::optional<std::string> name = cp1252::fromQStringExact(m_name->text());
+    if (!name) {
+        ShowMessage(MB_OK | MB_ICONSTOP, trapmsg::kIllegalName);
+        m_name->setFocus();
+        return;
+    }
+    m_session.SetNameText(*name);
     if (!m_session.OnOK()) {
         Refresh();
         return;
