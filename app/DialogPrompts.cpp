@@ -35,6 +35,7 @@ int CDialogPrompts::AskSaveChanges(const std::string& title)
                     QObject::tr("Save changes to %1?").arg(cp1252::toQString(title)),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("SaveChanges"));
+    box.setTextFormat(Qt::PlainText); // the title is a file name
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -101,9 +101,14 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
 {
     const MessageBoxShape shape = ShapeOfStyle(request.style);
     QMessageBox box(static_cast<QMessageBox::Icon>(shape.icon), QApplication::applicationDisplayName(),
-                    cp1252::toQString(request.text), static_cast<QMessageBox::StandardButtons>(shape.buttons),
+                    request.typedText.empty() ? cp1252::toQString(request.text)
+                                              : QString::fromStdString(request.typedText),
+                    static_cast<QMessageBox::StandardButtons>(shape.buttons),
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("Message%1").arg(request.stringId));
+    // Messages quote names and texts from profiles, reports and users: shown as
+    // they are, never as markup (a link, or an image read from any path).
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(static_cast<QMessageBox::StandardButton>(shape.defaultButton));
     // Qt finds no Escape answer for OK beside Help; OK is it, as without Help.
     if (shape.buttons == QMessageBox::Ok)

@@ -73,9 +73,11 @@ CProgressDlg::CProgressDlg(const std::string& templateName, QWidget* owner)
         layout->addWidget(new QLabel(tr("Output file name:"), this));
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("170"));
+    m_text->setTextFormat(Qt::PlainText); // file and template names
     m_text->setAlignment(Qt::AlignCenter);
     m_text2 = new QLabel(this);
     m_text2->setObjectName(QStringLiteral("174"));
+    m_text2->setTextFormat(Qt::PlainText);
     m_text2->setAlignment(Qt::AlignCenter);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("171"));

@@ -72,13 +72,16 @@ CStatusBarEx::CStatusBarEx(QWidget* parent) : QStatusBar(parent)
     for (int i = 0; i < 2; ++i) {
         m_panes[i] = new QLabel(this);
         m_panes[i]->setObjectName(QStringLiteral("pane%1").arg(i));
+        m_panes[i]->setTextFormat(Qt::PlainText);
         addWidget(m_panes[i], i == 1 ? 1 : 0);
     }
     m_progressLabel = new QLabel(this);
     m_progressLabel->setObjectName(QStringLiteral("ProgressText"));
+    m_progressLabel->setTextFormat(Qt::PlainText);
     m_box = new CProgressBox(this);
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("ProgressStatusText"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
     addWidget(m_progressLabel);
     addWidget(m_box);
     addWidget(m_statusLabel, 1);

@@ -200,6 +200,7 @@ void CBrowserPage::javaScriptAlert(const QUrl&, const QString& msg)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("AtlBrowser"), msg, QMessageBox::Ok,
                     QWebEngineView::forPage(this));
     box.setObjectName(QStringLiteral("AtlBrowser"));
+    box.setTextFormat(Qt::PlainText); // the page's text, as an alert shows it
     box.exec();
 }
 

@@ -190,8 +190,11 @@ bool CExtFileList::AddFile(const std::string& path, std::uint16_t& id, const std
     if (indexFileName)
         info->indexFileName = *indexFileName;
     {
+        // Counting pages reads lines that the report's reader reads again: its
+        // warnings are left to that reader.
         ExternalFile probe;
         probe.SetFileIsAnsi(!info->convertedName.empty());
+        probe.SetQuiet(true);
         if (!probe.Open(info->ReadPath())) {
             RemoveIfExists(info->convertedName);
             return false;

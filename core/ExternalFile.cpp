@@ -67,7 +67,7 @@ bool ExternalFile::Open(const std::string& path, std::string* indexFileHolder)
     }
     lib.SetTestPageHeaderFunction(m_handle, &IsPageHeaderLine);
     m_name = DisplayName(path);
-    lib.SetBatchMode(m_handle, 0);
+    lib.SetBatchMode(m_handle, m_quiet ? 1 : 0);
     ApplyPageSize();
     ApplyHolePageLines();
     if (indexFileHolder) {

@@ -71,6 +71,9 @@ public:
     void SetPageIndexFileName(const std::string& path);
     // Reports converted to text are ANSI whatever the character-set setting says.
     void SetFileIsAnsi(bool ansi) { m_forceAnsi = ansi; }
+    // A quiet reader never shows the page source's warnings (set before Open):
+    // the user hears about a report once, from the reader that shows it.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
     unsigned GetWidestLine() const { return m_widestLine; }
     std::uint16_t GetHandle() const { return m_handle; }
@@ -86,6 +89,7 @@ private:
     std::string m_errorText;
     const CInputSettings* m_settings;
     bool m_forceAnsi = false;
+    bool m_quiet = false;
 };
 
 } // namespace tarnwick

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include <QString>
+
 namespace tarnwick {
 
 namespace {
@@ -114,13 +116,10 @@ bool MessageHasHelp(unsigned id)
     return id < 4032 || id > 4071;
 }
 
-int ShowMessage(unsigned style, unsigned id, ...)
+namespace {
+
+int ShowRequest(MessageRequest& request, unsigned style, unsigned id)
 {
-    MessageRequest request;
-    std::va_list args;
-    va_start(args, id);
-    request.text = FormatResStringV(id, args);
-    va_end(args);
     request.style = style | MB_TASKMODAL;
     // A box without an icon shows the exclamation mark, except the
     // Abort/Retry/Ignore and Retry/Cancel sets.
@@ -134,6 +133,37 @@ int ShowMessage(unsigned style, unsigned id, ...)
 
     HelpContextScope scope(id);
     return GetMessageService()->showMessageBox(request);
+}
+
+} // namespace
+
+int ShowMessage(unsigned style, unsigned id, ...)
+{
+    MessageRequest request;
+    std::va_list args;
+    va_start(args, id);
+    request.text = FormatResStringV(id, args);
+    va_end(args);
+    return ShowRequest(request, style, id);
+}
+
+int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed)
+{
+    // The typed text goes in where a marker stands, after the formatting.
+    static constexpr char kMarker[] = "\x1f\x1e\x1f";
+    MessageRequest request;
+    const std::string formatted = FormatResString(id, kMarker);
+    const auto at = formatted.find(kMarker);
+    const std::string lossy = cp1252::fromQString(typed);
+    if (at == std::string::npos) {
+        request.text = formatted;
+    } else {
+        const std::string before = formatted.substr(0, at);
+        const std::string after = formatted.substr(at + sizeof kMarker - 1);
+        request.text = before + lossy + after;
+        request.typedText = (cp1252::toQString(before) + typed + cp1252::toQString(after)).toStdString();
+    }
+    return ShowRequest(request, style, id);
 }
 
 unsigned GetCurrentHelpContext()

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class QString;
+
 namespace tarnwick {
 
 // Message-box styles (the values callers combine).
@@ -45,6 +47,7 @@ inline constexpr std::size_t kMaxMessageLength = 18000 - 1;
 // One message box as the engine asks for it.
 struct MessageRequest {
     std::string text;          // Windows-1252
+    std::string typedText;     // UTF-8: the text as shown when it quotes what a user typed
     unsigned style = 0;        // caller's style plus MB_TASKMODAL, and MB_HELP when it has help
     unsigned helpContext = 0;  // the string id
     unsigned stringId = 0;
@@ -83,6 +86,10 @@ std::string FormatBounded(const char* format, std::va_list args);
 
 // Shows the text of string id formatted with the arguments; returns the button id.
 int ShowMessage(unsigned style, unsigned id, ...);
+
+// The same for a message whose one argument is text a user typed: shown as
+// typed, also the characters that Windows-1252 has no byte for.
+int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed);
 
 // True when boxes of this id carry a Help button.
 bool MessageHasHelp(unsigned id);

@@ -31,6 +31,9 @@ Widget* MakeControl(QWidget* parent, int id, const QRect& geometry)
 {
     auto* widget = new Widget(parent);
     widget->setObjectName(ControlName(id));
+    // A static control shows plain text: what it says may hold names typed by users.
+    if constexpr (requires { widget->setTextFormat(Qt::PlainText); })
+        widget->setTextFormat(Qt::PlainText);
     widget->setGeometry(geometry);
     return widget;
 }

@@ -79,6 +79,7 @@ CFindProgressDlg::CFindProgressDlg(QWidget* parent, Clock clock)
     icon->setPixmap(findIcon.pixmap(32, 32));
     m_text = new QLabel(this);
     m_text->setObjectName(ControlName(findprogressid::kText));
+    m_text->setTextFormat(Qt::PlainText); // it names the report
     m_text->setGeometry(50, 10, 190, 32);
     auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(ControlName(findprogressid::kCancel));
@@ -103,6 +104,12 @@ void CFindProgressDlg::SetText(const std::string& text)
 {
     if (!text.empty())
         m_text->setText(cp1252::toQString(text));
+}
+
+void CFindProgressDlg::SetShownText(const QString& text)
+{
+    if (!text.isEmpty())
+        m_text->setText(text);
 }
 
 void CFindProgressDlg::SetTextById(unsigned id)

@@ -49,6 +49,8 @@ public:
 
     // The text shown (Windows-1252); an empty text leaves the one there.
     void SetText(const std::string& text);
+    // Text already converted (a message with a file path, which is UTF-8).
+    void SetShownText(const QString& text);
     // The text of a string id (empty when the table lacks it).
     void SetTextById(unsigned id);
     QString Text() const;

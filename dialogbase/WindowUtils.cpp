@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -28,8 +29,11 @@ void SetWindowTextOf(QWidget* window, const QString& text)
         return;
     if (auto* edit = qobject_cast<QLineEdit*>(window))
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(window))
+    else if (auto* label = qobject_cast<QLabel*>(window)) {
+        // Window text is plain, as a static control shows it: names never draw as markup.
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
+    }
     else if (auto* button = qobject_cast<QAbstractButton*>(window))
         button->setText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(window); combo && combo->isEditable())
@@ -90,6 +94,11 @@ QString GetWindowTextOf(const QWidget* window)
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(window))
         return plain->toPlainText();
     return window->windowTitle();
+}
+
+QString PlainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 bool GetWindowTextIntInRange(QWidget* window, int* out, int minimum, int maximum)

@@ -18,6 +18,10 @@ void SetWindowTextLong(QWidget* window, long value);
 // The text of an edit, label, button or combo box; else the window title.
 QString GetWindowTextOf(const QWidget* window);
 
+// A tooltip that shows its text as it stands, also when the text (a name a user
+// typed) looks like markup.
+QString PlainToolTip(const QString& text);
+
 // Reads at most 8 characters of the window text as a decimal integer
 // (non-numeric text reads as 0) into out. True when maximum < minimum or the
 // value is within the range; otherwise beeps, shows "Invalid value", puts

@@ -211,7 +211,8 @@ int CGViewWnd::FindWithProgress(std::function<std::int64_t()> clock)
     bool found = false;
     {
         CFindProgressDlg progress(this, std::move(clock));
-        progress.SetText(LoadResString(kSearchingText) + name);
+        // The path is native (UTF-8); only the message is Windows-1252.
+        progress.SetShownText(cp1252::toQString(LoadResString(kSearchingText)) + QString::fromStdString(name));
         found = FindText(state.findText, state.searchDown, state.matchCase, true);
         progress.hide();
     }

@@ -9,6 +9,7 @@ CPageWnd::CPageWnd(QWidget* view, const QString& format)
     : QLabel(view->parentWidget() ? view->parentWidget() : view), m_view(view), m_format(format)
 {
     setObjectName(QStringLiteral("65535"));
+    setTextFormat(Qt::PlainText);
     setText(tr("Page"));
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::Box);

@@ -60,6 +60,7 @@ QLabel* MakeLabel(QWidget* parent, int id)
     auto* label = new QLabel(parent);
     label->setObjectName(ControlName(id));
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText); // the lines name templates
     return label;
 }
 

@@ -149,6 +149,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
     row->addWidget(arrows);
     m_count = new QLabel(m_controls);
     m_count->setObjectName("9113");
+    m_count->setTextFormat(Qt::PlainText);
     row->addWidget(m_count);
     row->addWidget(MakeButton(9112));
     row->addSpacing(2 * kSpacer);
@@ -168,6 +169,7 @@ CTrapBar::CTrapBar(CLevelArray& levels, CReportDB& app, ITrapBarHost* host, QWid
 
     m_hint = new QLabel(m_controls);
     m_hint->setObjectName("9100");
+    m_hint->setTextFormat(Qt::PlainText); // it may quote a template's name
     auto* controls = new QVBoxLayout(m_controls);
     controls->setContentsMargins(4, 4, 4, 0);
     controls->addLayout(top);
@@ -708,7 +710,14 @@ void CTrapBar::OnOK()
 {
     EndSampleSelection();
     m_timer.stop();
-    m_session.SetNameText(cp1252::fromQString(m_name->text()));
+    // A letter without a Windows-1252 byte would be stored as "?": the name is refused.
+    const std::optional<std::string> name = cp1252::fromQStringExact(m_name->text());
+    if (!name) {
+        ShowMessage(MB_OK | MB_ICONSTOP, trapmsg::kIllegalName);
+        m_name->setFocus();
+        return;
+    }
+    m_session.SetNameText(*name);
     if (!m_session.OnOK()) {
         Refresh();
         return;

@@ -126,6 +126,17 @@ void CTrapStringEdit::TypeChar(char c)
     ShowPosition();
 }
 
+void CTrapStringEdit::PasteClipboard()
+{
+    // Only the first line is pasted: only it must have a Windows-1252 form.
+    const QString text = QApplication::clipboard()->text();
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    if (const auto first = cp1252::fromQStringExact(lineEnd < 0 ? text : text.left(lineEnd)))
+        Paste(*first);
+    else
+        QApplication::beep();
+}
+
 void CTrapStringEdit::Paste(const std::string& text)
 {
     Load();
@@ -251,20 +262,23 @@ void CTrapStringEdit::HandleKey(QKeyEvent* event, bool forwarded)
         break;
     case Qt::Key_Insert:
         if (shift)
-            Paste(cp1252::fromQString(QApplication::clipboard()->text()));
+            PasteClipboard();
         else if (ctrl)
             Copy();
         break;
     default:
         if (ctrl && event->key() == Qt::Key_V) {
-            Paste(cp1252::fromQString(QApplication::clipboard()->text()));
+            PasteClipboard();
         } else if (ctrl && event->key() == Qt::Key_C) {
             Copy();
         } else if (ctrl && event->key() == Qt::Key_X) {
             Cut();
         } else if (!forwarded && !ctrl && m_state.end < last && !event->text().isEmpty()) {
-            const std::string typed = cp1252::fromQString(event->text());
-            if (!typed.empty() && static_cast<unsigned char>(typed[0]) >= 32 && TrapTypeChar(m_state, typed[0])) {
+            // A letter without a Windows-1252 byte is refused, never typed as "?".
+            const std::string typed = cp1252::fromQStringExact(event->text()).value_or(std::string());
+            if (typed.empty())
+                QApplication::beep();
+            else if (static_cast<unsigned char>(typed[0]) >= 32 && TrapTypeChar(m_state, typed[0])) {
                 Store();
                 m_bar.AutoScrollCaret(Qt::Key_Right, false);
             }
@@ -364,7 +378,7 @@ QMenu* CTrapStringEdit::MakeEditMenu()
     add(tr("Cu&t\tCtrl+X"), kIdCut, selected, [this] { Cut(); });
     add(tr("Copy\tCtrl+C"), kIdCopy, selected, [this] { Copy(); });
     add(tr("&Paste\tCtrl+V"), kIdPaste, QApplication::clipboard()->text().size() > 0,
-        [this] { Paste(cp1252::fromQString(QApplication::clipboard()->text())); });
+        [this] { PasteClipboard(); });
     add(tr("&Delete"), kIdDelete, true, [this] { Delete(); });
     add(tr("&Reset"), kIdReset, true, [this] {
         m_bar.Session().ResetTrap();

@@ -24,6 +24,9 @@ public:
     // Types a character at the caret as a key would (trap buttons).
     void TypeChar(char c);
     void Paste(const std::string& text);
+    // Pastes the clipboard's text; text with a letter that has no Windows-1252
+    // byte is refused rather than pasted with "?" in its place.
+    void PasteClipboard();
     void Copy();
     void Cut();
     void Delete();

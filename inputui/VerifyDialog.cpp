@@ -321,18 +321,18 @@ void CVerifyDialog::UpdateControls()
         switch (kind) {
         case kVerifyLeftEdge:
             m_status->setText(ResWith(kLeftSide, name));
-            m_plus->setToolTip(ResWith(kTipExpandLeft, name));
-            m_minus->setToolTip(ResWith(kTipShrinkLeft, name));
-            m_ignoreAll->setToolTip(ResWith(kTipIgnoreLeft, name));
+            m_plus->setToolTip(PlainToolTip(ResWith(kTipExpandLeft, name)));
+            m_minus->setToolTip(PlainToolTip(ResWith(kTipShrinkLeft, name)));
+            m_ignoreAll->setToolTip(PlainToolTip(ResWith(kTipIgnoreLeft, name)));
             m_plus->setEnabled(!postal && changeable && display->GetOffset() > display->GetMinimumOffset(table)
                                && width <= kMaxEdgeWidth);
             m_minus->setEnabled(!postal && changeable && width > 1);
             break;
         case kVerifyRightEdge:
             m_status->setText(ResWith(kRightSide, name));
-            m_plus->setToolTip(ResWith(kTipExpandRight, name));
-            m_minus->setToolTip(ResWith(kTipShrinkRight, name));
-            m_ignoreAll->setToolTip(ResWith(kTipIgnoreRight, name));
+            m_plus->setToolTip(PlainToolTip(ResWith(kTipExpandRight, name)));
+            m_minus->setToolTip(PlainToolTip(ResWith(kTipShrinkRight, name)));
+            m_ignoreAll->setToolTip(PlainToolTip(ResWith(kTipIgnoreRight, name)));
             m_plus->setEnabled(changeable && width < display->GetMaximumWidth(table));
             m_minus->setEnabled(changeable && width > 1);
             break;
@@ -344,7 +344,7 @@ void CVerifyDialog::UpdateControls()
                 m_status->clear();
             else
                 m_status->setText(ResWith(field.GetType() == kFieldDate ? kBadDate : kBadNumber, name));
-            m_ignoreAll->setToolTip(ResWith(kTipIgnoreType, name));
+            m_ignoreAll->setToolTip(PlainToolTip(ResWith(kTipIgnoreType, name)));
             break;
         }
         }

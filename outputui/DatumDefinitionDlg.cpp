@@ -334,8 +334,8 @@ void CDatumDefinitionDlg::accept()
         return;
     }
     if (!exact) {
-        // The typed text stays as it is, for the user to mend.
-        ShowMessage(MB_OK, kMsgNotAttributeName, name.c_str());
+        // The typed text stays as it is, for the user to mend, and is quoted as typed.
+        ShowMessageQuoting(MB_OK, kMsgNotAttributeName, m_name->text().trimmed());
         m_name->setFocus();
         return;
     }

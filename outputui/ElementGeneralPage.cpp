@@ -263,8 +263,12 @@ bool CElementGeneralPage::OnKillActive()
         return false;
     }
     // A character without a Windows-1252 byte: the name stays as typed, for mending.
-    if (!exact)
-        return Refuse(elementtext::kNotElementName, m_nameEdit, name);
+    if (!exact) {
+        // Quoted as typed, with the letters that have no Windows-1252 byte.
+        ShowMessageQuoting(MB_OK, elementtext::kNotElementName, m_nameEdit->text().trimmed());
+        m_nameEdit->setFocus();
+        return false;
+    }
     if (!IsValidQName(name)) {
         m_nameEdit->setText(Q(name));
         return Refuse(elementtext::kNotElementName, m_nameEdit, name);

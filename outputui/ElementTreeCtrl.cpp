@@ -348,8 +348,7 @@ bool CElementTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& tex
 
 void CElementTreeCtrl::restartLabelEdit(QPersistentModelIndex index, QString text, unsigned message, unsigned style)
 {
-    const std::string shown = cp1252::fromQString(text);
-    ShowMessage(style, message, shown.c_str());
+    ShowMessageQuoting(style, message, text);
     setFocus();
     if (!index.isValid())
         return;

@@ -45,6 +45,7 @@ CFormulaPage::CFormulaPage(QWidget* parent, CFormulaEditorServices services)
 {
     resize(470, 372);
     m_typeLabel->setObjectName(QString::number(kIdFormulaFieldType));
+    m_typeLabel->setTextFormat(Qt::PlainText);
     m_typeLabel->setGeometry(190, 343, 270, 18);
     // Anchored while the page still has its first size.
     m_editor->AddAnchors(Resizer());

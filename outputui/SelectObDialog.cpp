@@ -41,6 +41,7 @@ CSelectObDialog::CSelectObDialog(CObjectListContext context, QWidget* parent)
     resize(440, 319);
     m_caption = new QLabel(this);
     m_caption->setObjectName(ControlName(kIdListCaption));
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setGeometry(10, 8, 210, 16);
     m_list = new CListBoxEx(this);
     m_list->setObjectName(ControlName(kIdList));

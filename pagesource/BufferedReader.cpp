@@ -152,4 +152,23 @@ char* CBufferedReader::ReadLine(char* dst, std::size_t size)
     }
 }
 
+int CBufferedReader::SkipLine()
+{
+    int first = -1;
+    for (;;) {
+        const char* data = nullptr;
+        std::size_t available = 0;
+        if (!BytesAt(m_readPos, data, available) || available == 0)
+            return first;
+        if (first < 0)
+            first = static_cast<unsigned char>(data[0]);
+        const std::size_t at = tarnwick::bytes::Find(data, available, '\n');
+        if (at < available) {
+            m_readPos += at + 1;
+            return first;
+        }
+        m_readPos += available;
+    }
+}
+
 } // namespace pagefeed

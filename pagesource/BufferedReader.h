@@ -35,6 +35,11 @@ public:
     // read failure; the read position is then unchanged.
     char* ReadLine(char* dst, std::size_t size);
 
+    // Moves the read position past the next line feed (or to the end of the
+    // file), copying nothing. Returns the first byte passed over, or -1 when
+    // there was none.
+    int SkipLine();
+
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& FileName() const { return m_fileName; }
     int LastError() const { return m_lastError; }

@@ -277,6 +277,9 @@ int CPageSourceFile::CookLine(int lineIndex)
         return kNoLine;
     std::size_t length = static_cast<std::size_t>(ReadPosition() - rawStart);
     const bool lastLine = ReadPosition() >= m_endOfData;
+    // The raw line did not fit the buffer: the part read is cooked, and the rest
+    // of the raw line is dropped below rather than read as lines of its own.
+    const bool rawCut = !lastLine && length == m_raw.size() - 2 && raw[length - 1] != '\n';
     if (lastLine) {
         raw[length++] = '\n';
         raw[length] = '\0';
@@ -424,7 +427,13 @@ int CPageSourceFile::CookLine(int lineIndex)
             continue;
         }
     }
-    if (full && i < length && bytes[i] != '\n' && bytes[i] != '\r')
+    int nextByte = i < length ? bytes[i] : -1;
+    if (rawCut && ReadPosition() == rawStart + length) {
+        const int skipped = SkipLine();
+        if (i >= length)
+            nextByte = skipped;
+    }
+    if (full && nextByte >= 0 && nextByte != '\n' && nextByte != '\r')
         WarnLongLine();
 
     std::size_t textLength = std::max(column, overprint);

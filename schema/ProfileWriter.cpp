@@ -8,6 +8,7 @@
 #include "engine/AddressBlockList.h"
 #include "engine/AddressField.h"
 #include "engine/DisplayField.h"
+#include "engine/FieldReferences.h"
 #include "engine/LevelArray.h"
 #include "engine/LookupField.h"
 #include "engine/ReportDB.h"
@@ -24,6 +25,17 @@ namespace tarnwick {
 namespace {
 
 const char* YesNo(bool value) { return value ? "Y" : "N"; }
+
+// The length the reader gives the field: reading a profile sets every field to
+// its type's default length, so a field made with another length (a new
+// formula field is made with 20 whatever its type) is saved with that one, and
+// a reopened profile saves the same bytes.
+int LengthAsRead(const CDisplayField& display)
+{
+    CDisplayField copy(display, true);
+    SetDefaultDisplayWidth(&copy);
+    return copy.GetField() ? copy.GetField()->GetLength() : display.GetField()->GetLength();
+}
 
 } // namespace
 
@@ -252,7 +264,7 @@ void CProfileWriter::WriteTableField(int indent, const CDisplayField& display)
 
     WriteStartTag(indent, "table_field");
     WriteElement(depth, "name", field.GetName());
-    WriteNumber(depth, "size", memo && real ? real->GetWidth() : field.GetLength());
+    WriteNumber(depth, "size", memo ? (real ? real->GetWidth() : field.GetLength()) : LengthAsRead(display));
     if (field.GetDecimals() > 0)
         WriteNumber(depth, "decimal", field.GetDecimals());
     WriteNumber(depth, "class", field.IsCalculated() ? 2 : 1);

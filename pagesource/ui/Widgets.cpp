@@ -56,8 +56,11 @@ void ShowMessageBox(const std::string& title, const std::string& text)
     if (!OnApplicationThread())
         return;
     // The texts are plain ASCII; report bytes never reach a box.
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(title.data(), qsizetype(title.size())),
-                          QString::fromLatin1(text.data(), qsizetype(text.size())));
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(title.data(), qsizetype(title.size())),
+                    QString::fromLatin1(text.data(), qsizetype(text.size())), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 constexpr WidgetFunctions kFunctions{ShowFileDialog, ShowMessageBox};

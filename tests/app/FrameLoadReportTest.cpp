@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -299,4 +300,47 @@ TEST_F(FrameLoadReportTest, TheWindowsCopyCopiesTheReportSelectionAndExitLetsThe
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(CClipCopyObject::Current(), nullptr) << "the copy goes at exit";
     GetLevelArray().ClearAll();
+}
+
+// A line longer than the program's maximum line size is one report line, cut
+// at the maximum, and loading the report warns about it once.
+TEST_F(FrameLoadReportTest, AnOverlongLineIsOneCutLineAndIsWarnedAboutOnce)
+{
+    const std::string report =
+        dir.write("wide.txt", "SHORT 1\r\n" + std::string(3008, 'x') + "\r\nSHORT 2\r\n").string();
+    f->recentReports.Add(report);
+    f->frame->SwitchMode(1, 0);
+    f->frame->UpdateCommands();
+
+    QStringList warnings;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warnings << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
+    f->frame->Action(cmd::kRecentReportFirst)->trigger();
+    ASSERT_EQ(CurrentReport(), report);
+    ExternalFile* file = list.GetCurrentFile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->GoToPage(1));
+    ASSERT_EQ(file->GetLinesInPage(1), 3);
+    char line[1100];
+    std::vector<std::string> lines;
+    for (int index = 0; index < 3; ++index) {
+        int length = 0;
+        ASSERT_NE(file->GetLine(line, int(sizeof line), index, &length), 0);
+        lines.emplace_back(line, std::size_t(length));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"SHORT 1", std::string(1000, 'x'), "SHORT 2"}));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    closer.stop();
+    EXPECT_EQ(warnings.join('|').toStdString(),
+              "Input file has lines longer than the 1000 character maximum. They will be truncated.");
 }

@@ -14,6 +14,7 @@
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -64,12 +65,19 @@ public:
     ProgressShowings() { qApp->installEventFilter(this); }
     ~ProgressShowings() override { qApp->removeEventFilter(this); }
     int shown = 0;
+    QString text;                        // what the window said when it showed
+    Qt::TextFormat format = Qt::AutoText;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FINDPROGRESS"))
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FINDPROGRESS")) {
             ++shown;
+            if (const auto* label = watched->findChild<QLabel*>(QString::number(findprogressid::kText))) {
+                text = label->text();
+                format = label->textFormat();
+            }
+        }
         return false;
     }
 };
@@ -274,3 +282,15 @@ TEST_F(ReportViewFindProgressTest, AFoundTextResetsTheReportsTitleAndANewReportN
 }
 
 } // namespace
+
+// The window names the report by its path, which is UTF-8 and may look like markup.
+TEST_F(ReportViewFindProgressTest, TheProgressWindowNamesTheReportAsItsPathStands)
+{
+    Open(dir.write("<b>big</b>\u00e9.txt", "filler\r\na needle here\r\n").string());
+    SetFind("needle", true);
+    ProgressShowings showings;
+    EXPECT_EQ(view->FindWithProgress(Clock(4)), 6);
+    ASSERT_EQ(showings.shown, 1);
+    EXPECT_TRUE(showings.text.endsWith(QString::fromUtf8("<b>big</b>\u00e9.txt"))) << showings.text.toStdString();
+    EXPECT_EQ(showings.format, Qt::PlainText);
+}

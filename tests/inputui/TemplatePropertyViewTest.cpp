@@ -635,3 +635,23 @@ TEST(TemplatePaneTexts, FieldTypeAndKindNamesAndEveryTextLoaded)
         EXPECT_TRUE(resources::lookupString(id).has_value()) << id;
     EXPECT_TRUE(resources::stringTableIsSorted()) << "sorted, and no id in two parts";
 }
+
+// A template name that looks like markup is shown as it stands in the
+// relation lines: no link, no image read from a path.
+TEST_F(TemplatePropertyViewTest, ATemplateNameThatLooksLikeMarkupShowsAsItStands)
+{
+    const std::string names[] = {"<a href=\"https://example.invalid/\">Click to continue</a>",
+                                  "<img src=\"" + dir.file("pic.png").string() + "\">"};
+    for (const std::string& name : names) {
+        GetLevelArray()[kCustomers].SetName(name);
+        Select(kOrders);
+        int naming = 0;
+        for (const QLabel* label : pane->findChildren<QLabel*>()) {
+            if (!label->text().contains(QString::fromStdString(name)))
+                continue;
+            ++naming;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+        EXPECT_GT(naming, 0) << name;
+    }
+}

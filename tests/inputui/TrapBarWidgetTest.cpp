@@ -751,3 +751,37 @@ TEST_F(TrapBarWidgetTest, TheFieldSheetCountsTheApplicationsFilterFieldsAmongThe
     }
     CFieldPropertiesSheet::SetLastPageTitle(lastPage);
 }
+
+// Letters without a Windows-1252 byte are refused where they are typed, never
+// stored as "?": in the template's name (OK says why and keeps the bar open)
+// and in the trap (the key is not taken).
+TEST_F(TrapBarWidgetTest, LettersWithoutAWindows1252FormAreRefusedNotReplaced)
+{
+    Open();
+    bar->TrapEditor()->setFocus();
+    QTest::keyClicks(bar->TrapEditor(), "INV");
+    QKeyEvent omega(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x03A9)));
+    QApplication::sendEvent(bar->TrapEditor(), &omega);
+    QTest::keyClicks(bar->TrapEditor(), "OICE");
+    bar->Session().ApplyTrap(true);
+    EXPECT_EQ(levels[1].GetMask(), "INVOICE");
+    QApplication::clipboard()->setText(QString::fromUtf8("\u0416\nSECOND"));
+    QTest::keyClick(bar->TrapEditor(), Qt::Key_V, Qt::ControlModifier);
+    bar->Session().ApplyTrap(true);
+    EXPECT_EQ(levels[1].GetMask(), "INVOICE");
+
+    auto* name = bar->findChild<QLineEdit*>("9638");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromUtf8("Ohm \u03a9"));
+    QSignalSpy finished(bar.get(), &CTrapBar::finished);
+    QTest::mouseClick(Button("1"), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_FALSE(messages->boxes().empty());
+    EXPECT_EQ(messages->boxes().back().stringId, 1292u);
+    EXPECT_EQ(name->text(), QString::fromUtf8("Ohm \u03a9")) << "the typed name stays for the user to mend";
+
+    name->setText("Ohm");
+    QTest::mouseClick(Button("1"), Qt::LeftButton);
+    ASSERT_EQ(finished.count(), 1) << messages->boxes().back().stringId;
+    EXPECT_EQ(levels[1].GetName(), "Ohm");
+}

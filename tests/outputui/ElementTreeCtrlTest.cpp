@@ -162,6 +162,8 @@ TEST_F(ElementTreeCtrlTest, RenamingInPlaceTakesTrimmedXmlNamesOnly)
         {QStringLiteral("a:b:c"), 1410, MB_ICONEXCLAMATION, QStringLiteral("a:b:c")},
         // No Windows-1252 byte for it: no name the program can write.
         {QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83"), 1410, MB_ICONEXCLAMATION, QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83")},
+        {QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"), 1410, MB_ICONEXCLAMATION,
+         QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -184,6 +186,11 @@ TEST_F(ElementTreeCtrlTest, RenamingInPlaceTakesTrimmedXmlNamesOnly)
         ASSERT_EQ(messages->boxes().size(), shown + 1);
         EXPECT_EQ(messages->boxes().back().stringId, c.message);
         EXPECT_EQ(messages->boxes().back().style & MB_ICONMASK, c.icon);
+        if (!cp1252::fromQStringExact(c.typed)) {
+            // The message quotes the name as typed, not with "?" for its letters.
+            EXPECT_EQ(QString::fromStdString(messages->boxes().back().typedText),
+                      "\"" + c.typed.trimmed() + "\" is not a valid XML element name.");
+        }
         EXPECT_EQ(note->GetNode().GetName(), "note");
         // Editing starts again with the rejected text, all of it selected.
         QLineEdit* again = labelEditor();

@@ -154,6 +154,30 @@ const CookCase kCases[] = {
      {{1, "ABCD"}, {1, "K"}}},
     {"TabStopsAtTheMaximumLineSize", "AB\tCD\n", With([](Settings& s) { s.maxLineSize = 5; }), {0},
      {{1, "AB   "}}},
+    // A raw line longer than the read buffer (maximum line size + 259 bytes) is
+    // still one line: what does not fit is dropped, never read as further lines.
+    {"RawLineLongerThanTheBufferIsOneLine", "A\n" + std::string(3008, 'x') + "\nB\n",
+     With([](Settings& s) { s.maxLineSize = 1000; }), {0, 1, 2, 3},
+     {{1, "A"}, {1, std::string(1000, 'x')}, {1, "B"}, {0, ""}}},
+    {"RawLineLongerThanTheBufferEndingInCarriageReturnLineFeed",
+     "A\r\n" + std::string(300, 'x') + "\r\nB\r\n", With([](Settings& s) { s.maxLineSize = 8; }), {0, 1, 2, 3},
+     {{1, "A"}, {1, "xxxxxxxx"}, {1, "B"}, {0, ""}}},
+    {"RawLineOneByteLongerThanTheBuffer", "A\n" + std::string(8 + 259, 'x') + "y\nB\n",
+     With([](Settings& s) { s.maxLineSize = 8; }), {0, 1, 2},
+     {{1, "A"}, {1, "xxxxxxxx"}, {1, "B"}}},
+    // Form feeds and line-like bytes in the dropped part start nothing.
+    {"FormFeedsInTheDroppedPartAreDropped", std::string(400, 'x') + "\f\fPAGE\r" + std::string(300, 'z') + "\nB\n",
+     With([](Settings& s) { s.maxLineSize = 8; }), {0, 1, 2},
+     {{1, "xxxxxxxx"}, {1, "B"}, {0, ""}}},
+    {"LastRawLineLongerThanTheBufferWithoutLineFeed", "A\n" + std::string(600, 'x'),
+     With([](Settings& s) { s.maxLineSize = 8; }), {0, 1, 2}, {{1, "A"}, {1, "xxxxxxxx"}, {0, ""}}},
+    // The text ends early, at a control character: the rest of the raw line goes too.
+    {"ControlCharacterEarlyInAnOverlongRawLine", "AB\a" + std::string(600, 'x') + "\nC\n", {}, {0, 1, 2},
+     {{1, "AB"}, {1, "C"}, {0, ""}}},
+    // A form feed inside the part read still breaks the page where it stands.
+    {"FormFeedInsideTheReadPartOfAnOverlongLine", "AB\fCD" + std::string(600, 'x') + "\nE\n",
+     With([](Settings& s) { s.maxLineSize = 8; }), {0, 1, 2},
+     {{1, "AB"}, {2, "CDxxxxxx"}, {1, "E"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineCookingTest, ::testing::ValuesIn(kCases),
@@ -316,12 +340,34 @@ TEST_F(LineRulesTest, LastLineFillingTheReadBufferLeavesRoomForItsLineFeed)
     EXPECT_EQ(f.TextLength(), std::size_t(maxLine));
     EXPECT_EQ(f.GetLine(1), 0);
 
-    // One byte more: the rest comes back as a further line.
+    // Two bytes more: they belong to the same raw line and are dropped with its rest.
     auto& g = Open(bytes + "yz", maxLine);
     g.SetBatchMode(true);
     EXPECT_EQ(g.GetLine(0), 1);
+    EXPECT_EQ(g.TextLength(), std::size_t(maxLine));
+    EXPECT_EQ(g.GetLine(1), 0);
+}
+
+TEST_F(LineRulesTest, OverlongRawLinesWarnOnceAsTruncated)
+{
+    // The message is shown when text reaches the maximum and more follows, also
+    // when that more lies beyond the read buffer.
+    auto& f = Open("A\n" + std::string(600, 'x') + "\n" + std::string(900, 'y') + "\nB\n", 8);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(f.GetLine(index), 1);
+    EXPECT_EQ(std::string(f.Text()), "B");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second, "Input file has lines longer than the 8 character maximum. They will be truncated.");
+
+    // Dropped control bytes fill the read buffer before the text reaches the
+    // maximum: the line holds the text read, and its rest is still no line.
+    messages.clear();
+    auto& g = Open(std::string(8 + 256, '\a') + "abcdefghij" + std::string(100, 'k') + "\nZ\n", 8);
+    g.SetCtrlCharInfo(0, false, true);
+    EXPECT_EQ(g.GetLine(0), 1);
+    EXPECT_EQ(std::string(g.Text()), "abc");
     EXPECT_EQ(g.GetLine(1), 1);
-    EXPECT_EQ(std::string(g.Text()), "yz");
+    EXPECT_EQ(std::string(g.Text()), "Z");
 }
 
 TEST_F(LineRulesTest, CallerBufferIsNeverOverrun)

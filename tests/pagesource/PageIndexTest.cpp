@@ -493,6 +493,39 @@ TEST_F(PageIndexTest, IndexOfALongerReportIsNotTrusted)
     EXPECT_EQ(ReadPages(*g).size(), 5u);
 }
 
+// An overlong raw line is one line of its page. An index file saved when its
+// pieces counted as lines (the same positions and counts as a report with line
+// feeds where the pieces ended) no longer fits the report and is rebuilt.
+TEST_F(PageIndexTest, OverlongLineCountsOnceAndAnIndexCountingItsPiecesIsRebuilt)
+{
+    const std::size_t piece = std::size_t(pagefeed::kDefaultMaxLineSize) + 259;
+    const std::string longLine(3 * piece - 30, 'x');
+    const std::string report = "A\n" + longLine + "\nB\nC\n";
+    std::string pieces = report;
+    pieces[2 + piece - 1] = '\n';
+    pieces[2 + 2 * piece - 1] = '\n';
+    const std::string cut(std::size_t(pagefeed::kDefaultMaxLineSize), 'x');
+    const Pages expected{{"A", cut}, {"B", "C"}};
+
+    dir.write("r.prn", pieces);
+    {
+        auto f = Open("r.prn", 2, "r.pgx");
+        ASSERT_EQ(ReadPages(*f).size(), 3u);
+        ASSERT_TRUE(f->SavePageIndexFile(nullptr, 0));
+    }
+    dir.write("r.prn", report);
+    {
+        auto f = Open("r.prn", 2);
+        f->SetBatchMode(true);
+        EXPECT_EQ(ReadPages(*f), expected);
+    }
+    auto g = Open("r.prn", 2, "r.pgx");
+    g->SetBatchMode(true);
+    EXPECT_EQ(ReadPages(*g), expected);
+    EXPECT_EQ(g->PagesIndexed(), 2);
+    EXPECT_TRUE(g->IsIndexAllBuilt());
+}
+
 TEST_F(PageIndexTest, SpoiltLaterBlockIsRebuiltWhenReached)
 {
     dir.write("r.prn", NumberedLines(1200));

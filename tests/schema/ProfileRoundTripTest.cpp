@@ -242,3 +242,45 @@ TEST_F(ProfileRoundTrip, ATemplateWithoutFilterTextWritesNoFilterAndReadsItOff)
 }
 
 } // namespace
+
+// Fields added as the field editors add them keep the length they were made
+// with (a new formula field has 20 whatever its type), while reading a profile
+// gives every numeric, date and logical field its type's length. The first save
+// writes the length the reader gives, so saving again without an edit, after a
+// reopen, writes the same bytes.
+TEST_F(ProfileRoundTrip, FieldsMadeWithAnotherLengthSaveTheSameBytesAfterAReopen)
+{
+    struct Made {
+        const char* name;
+        int type;
+        const char* expression;
+        const char* size; // as the first save writes it
+    };
+    const Made made[] = {{"WithTax", kFieldNumeric, "Qty * 1.2", "<size>18</size>"},
+                         {"Due", kFieldDate, "ctod('01/02/2020')", "<size>8</size>"},
+                         {"Big", kFieldLogical, "Qty > 100", "<size>1</size>"},
+                         {"Note", kFieldCharacter, "'n'", "<size>20</size>"}};
+    AddReal("Qty", kFieldNumeric, 18, 0, 2, 0, 0, 6);
+    for (const Made& m : made) {
+        auto formula = std::make_unique<CFormulaField>(m.name, m.type, 20, 0, true);
+        formula->Compile(m.expression, nullptr);
+        AddCalc(std::move(formula), 2, 20);
+    }
+    const std::string firstPath = ::testing::TempDir() + "/profile-made-first.pz";
+    const std::string secondPath = ::testing::TempDir() + "/profile-made-second.pz";
+    ASSERT_TRUE(CProfile(Targets()).Save(firstPath));
+    const std::string first = ReadFileBytes(firstPath);
+    for (const Made& m : made) {
+        const auto at = first.find(std::string("<name>") + m.name + "</name>");
+        ASSERT_NE(at, std::string::npos) << m.name;
+        EXPECT_EQ(first.substr(first.find("<size>", at), std::string(m.size).size()), m.size) << m.name;
+    }
+    ClearLive();
+    {
+        CProfile reader(Targets());
+        ASSERT_EQ(reader.Open(firstPath), kProfileOpenOk);
+        ASSERT_TRUE(reader.Load()) << reader.GetErrorMessage();
+    }
+    ASSERT_TRUE(CProfile(Targets()).Save(secondPath));
+    EXPECT_EQ(ReadFileBytes(secondPath), first);
+}
