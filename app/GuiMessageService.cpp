@@ -3,6 +3,7 @@
 #include "core/GuiCall.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "resources/HelpMap.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -114,6 +115,7 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
     if (shape.buttons == QMessageBox::Ok)
         box.setEscapeButton(QMessageBox::Ok);
     if (request.style & MB_HELP) {
+        box.setProperty(resources::kMessageHelpContextProperty, request.helpContext);
         // Help leaves the box up: the help window opens above it while the box
         // keeps the keyboard, and the question still wants its answer.
         QPushButton* help = box.addButton(QMessageBox::Help);

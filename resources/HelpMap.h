@@ -30,4 +30,8 @@ std::string_view helpPageFor(unsigned contextId);
 // can so be read from the window itself.
 inline constexpr char kHelpContextProperty[] = "helpContext";
 
+// The same for a message box with Help: its context is the message's string
+// id, which opens the place on a page that explains the message.
+inline constexpr char kMessageHelpContextProperty[] = "messageHelpContext";
+
 } // namespace resources

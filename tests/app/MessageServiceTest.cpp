@@ -8,6 +8,7 @@
 #include "app/ProgressDlg.h"
 #include "dialogbase/FindProgressDlg.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -104,6 +105,24 @@ TEST(GuiMessageService, OnTheGuiThreadTheBoxIsShownDirectly)
     request.text = "Question?";
     request.style = MB_YESNOCANCEL | MB_ICONQUESTION;
     EXPECT_EQ(service.showMessageBox(request), IDCANCEL);
+}
+
+// A box with Help names its message's help context, and the test programs check
+// it against the help map as it shows: a message no page explains fails the test.
+TEST(GuiMessageService, ABoxWithHelpNamesItsContextAndOneNoPageExplainsFailsTheTest)
+{
+    CGuiMessageService service;
+    auto show = [&service](unsigned id) {
+        answerNextBox(QMessageBox::Ok);
+        MessageRequest request;
+        request.text = "Message";
+        request.stringId = id;
+        request.helpContext = id;
+        request.style = MB_OK | MB_HELP;
+        service.showMessageBox(request);
+    };
+    show(1207);
+    EXPECT_NONFATAL_FAILURE(show(4242), "opens help context 4242, which no page explains");
 }
 
 TEST(GuiMessageService, StylesGiveTheirButtonsIconAndDefault)

@@ -23,7 +23,8 @@ using TestApplication = QApplication;
 namespace {
 
 // Every window a test shows that names a help context of its own must have
-// a help page for it, opened at the top. The contexts are the windows' own,
+// a help page for it, opened at the top; every message box with Help, a place
+// on a page that explains its message. The contexts are the windows' own,
 // read as they are shown: a window whose context has no page fails the test
 // that shows it.
 class HelpContextCheck final : public QObject {
@@ -32,6 +33,13 @@ protected:
     {
         if (event->type() != QEvent::Show || !object->isWidgetType())
             return false;
+        const QVariant message = object->property(resources::kMessageHelpContextProperty);
+        if (message.isValid()) {
+            if (resources::helpPageFor(message.toUInt()) == resources::kDefaultHelpPage)
+                ADD_FAILURE() << "message box \"" << object->objectName().toStdString() << "\" opens help context "
+                              << message.toUInt() << ", which no page explains";
+            return false;
+        }
         const QVariant context = object->property(resources::kHelpContextProperty);
         if (!context.isValid())
             return false;
