@@ -1067,7 +1067,11 @@ void CMainFrame::OnLoadReport()
 {
     if (!rules::LoadReport(CurrentState()).enabled)
         return;
-    const std::string path = AskLoadReportPath(this, GetFolderSetting(kFolderInput), m_loadReportFilter);
+    CExtFileList* files = GetExtFileList();
+    const std::string start = LoadReportStartFolder(files ? files->GetFirstFileName().value_or(std::string()) : std::string(),
+                                                    GetFolderSetting(kFolderInput),
+                                                    m_services.doc ? m_services.doc->PathName() : std::string());
+    const std::string path = AskLoadReportPath(this, start, m_loadReportFilter);
     if (path.empty())
         return;
     // The report folder follows the chosen file (in memory only).

@@ -114,13 +114,12 @@ bool MessageHasHelp(unsigned id)
     return id < 4032 || id > 4071;
 }
 
-int ShowMessage(unsigned style, unsigned id, ...)
+namespace {
+
+int showFormatted(unsigned style, unsigned id, std::string text)
 {
     MessageRequest request;
-    std::va_list args;
-    va_start(args, id);
-    request.text = FormatResStringV(id, args);
-    va_end(args);
+    request.text = std::move(text);
     request.style = style | MB_TASKMODAL;
     // A box without an icon shows the exclamation mark, except the
     // Abort/Retry/Ignore and Retry/Cancel sets.
@@ -134,6 +133,30 @@ int ShowMessage(unsigned style, unsigned id, ...)
 
     HelpContextScope scope(id);
     return GetMessageService()->showMessageBox(request);
+}
+
+} // namespace
+
+int ShowMessage(unsigned style, unsigned id, ...)
+{
+    std::va_list args;
+    va_start(args, id);
+    std::string text = FormatResStringV(id, args);
+    va_end(args);
+    return showFormatted(style, id, std::move(text));
+}
+
+int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)
+{
+    std::va_list args;
+    va_start(args, reason);
+    std::string text = FormatResStringV(id, args);
+    va_end(args);
+    if (reason && *reason) {
+        text += "\n\n";
+        text.append(std::string_view(reason).substr(0, kMaxMessageLength > text.size() ? kMaxMessageLength - text.size() : 0));
+    }
+    return showFormatted(style, id, std::move(text));
 }
 
 unsigned GetCurrentHelpContext()
