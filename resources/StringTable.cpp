@@ -220,6 +220,8 @@ constexpr StringRow kStrings[] = {
     {1520, "The profile \"%s\" cannot be read (line %d):\n%s"},
     {1521, "The profile \"%s\" cannot be read:\n%s"},
     {1522, "Schema written: %s"},
+    {1523, "XML files written: %d, in %s"},
+    {1524, "There are no free data items in the output tree: every attribute and element text takes a field or a fixed value already. Add an attribute or element, or remove a mapping, to map this field."},
     {2019, "Untitled"},
     {2037, "ASCII"},
     {2038, "ANSI"},
