@@ -12,6 +12,7 @@
 #include "app/RecentFileList.h"
 #include "app/StartupServices.h"
 #include "app/TemplateTreeCtrl.h"
+#include "app/TerminationSignals.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/ReportServices.h"
@@ -235,6 +236,15 @@ int CKestraApp::Run(const QStringList& arguments)
     const CommandLine commandLine = CommandLine::Parse(arguments.mid(1));
     CSystemStartup services;
     CKestraApp app;
+    // A termination signal ends the run as Exit does, without questions; the
+    // shutdown below then removes the work folder and the preview files. The
+    // handlers are in place before the work folder is made; a signal during
+    // start-up is acted on when the event loop runs.
+    const TerminationSignals termination([&app](int) {
+        if (CMainFrame* frame = app.Frame())
+            frame->CloseWithoutQuestions();
+        QCoreApplication::exit(0); // also ends a dialog's loop that is running
+    });
     switch (app.InitInstance(commandLine, services)) {
     case StartResult::ExitOk:
         return 0;

@@ -4,7 +4,9 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace tarnwick {
 
@@ -14,6 +16,19 @@ constexpr unsigned kTitle = 32775;
 constexpr unsigned kFilters[] = {234, 247, 236}; // reports, HTML, all files
 
 } // namespace
+
+std::string LoadReportStartFolder(const std::string& lastReport, const std::string& reportFolder,
+                                  const std::string& profilePath)
+{
+    auto folderOf = [](const std::string& file) {
+        return file.empty() ? QString() : QFileInfo(QString::fromStdString(file)).absolutePath();
+    };
+    const QString candidates[] = {folderOf(lastReport), QString::fromStdString(reportFolder), folderOf(profilePath)};
+    for (const QString& folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return QDir(folder).absolutePath().toStdString();
+    return QDir::homePath().toStdString();
+}
 
 std::string AskLoadReportPath(QWidget* parent, const std::string& folder, int& filterIndex)
 {

@@ -72,6 +72,7 @@ constexpr int kRecentCount = 8;
 constexpr unsigned kVersionString = 129;
 constexpr int kMaxStatusMessage = 127;
 constexpr unsigned kDeleteTemplateQuestion = 238;
+constexpr unsigned kXmlFilesWritten = 1523;
 
 } // namespace
 
@@ -968,7 +969,7 @@ void CMainFrame::OnBuildProgress(int code, long long argument, const std::string
     case BUILD_DONE:
         m_statusBar->EndProgress();
         updateTitle();
-        onBuildDone();
+        onBuildDone(argument);
         break;
     case BUILD_FAILED:
         m_statusBar->EndProgress();
@@ -989,14 +990,20 @@ void CMainFrame::OnBuildProgress(int code, long long argument, const std::string
     }
 }
 
-void CMainFrame::onBuildDone()
+void CMainFrame::onBuildDone(long long filesWritten)
 {
     if (m_closing || !m_services.engine)
         return; // closing waits for the job itself
     // The engine sets its marks by the job that ended (tables built, preview fresh).
-    if (m_services.engine->CompleteJob(true) == kJobPreview)
+    const int job = m_services.engine->CompleteJob(true);
+    if (job == kJobPreview)
         onPreviewBuildEnded(true);
     UpdateAllViews();
+    // The user sees the work done: how many files, and where (after the
+    // views, which set the status text of their own).
+    if (job == kJobExport)
+        SetStatusMessage(this, kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)),
+                         m_exportFolder.c_str());
 }
 
 void CMainFrame::onBuildFailed()
@@ -1022,6 +1029,12 @@ void CMainFrame::OnCancelJob()
     if (m_services.engine)
         if (CThreadJob* job = m_services.engine->Job())
             job->Cancel();
+}
+
+void CMainFrame::CloseWithoutQuestions()
+{
+    m_closing = true; // the save prompt is skipped
+    close();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -1120,7 +1133,11 @@ void CMainFrame::OnLoadReport()
 {
     if (!rules::LoadReport(CurrentState()).enabled)
         return;
-    const std::string path = AskLoadReportPath(this, GetFolderSetting(kFolderInput), m_loadReportFilter);
+    CExtFileList* files = GetExtFileList();
+    const std::string start = LoadReportStartFolder(files ? files->GetFirstFileName().value_or(std::string()) : std::string(),
+                                                    GetFolderSetting(kFolderInput),
+                                                    m_services.doc ? m_services.doc->PathName() : std::string());
+    const std::string path = AskLoadReportPath(this, start, m_loadReportFilter);
     if (path.empty())
         return;
     // The report folder follows the chosen file (in memory only).

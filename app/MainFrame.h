@@ -218,6 +218,9 @@ public:
     void OnHelp();
     void OnHelpTopics();
     void OnPrintSetup();
+    // Closes as Exit does but asks nothing (a termination signal): a running
+    // job is cancelled, unsaved changes are not saved.
+    void CloseWithoutQuestions();
 
 signals:
     // Every view updates itself from the document and the frame's state.
@@ -239,7 +242,7 @@ private:
     CGViewWnd* ReportView() const;
     void updateRecentMenu(COvRecentFileList* list, int firstId, const QString& ownText, bool available);
     void updateTitle();
-    void onBuildDone();
+    void onBuildDone(long long filesWritten);
     void onBuildFailed();
     // The end of a template's editing once the trap bar has finished its own
     // changes: builds may start again and the views update once.
@@ -256,6 +259,7 @@ private:
     int m_viewUpdatesHeld = 0;         // the views wait for the end of a structural change
     int m_mode = 0;
     bool m_closing = false;
+    std::string m_exportFolder; // where the last Export XML writes
     std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis
     std::string m_accelTable = "128";
     class ReportViewFrame;

@@ -48,6 +48,7 @@ constexpr unsigned kDeleteElementQuestion = 221;
 constexpr unsigned kDeleteBranchQuestion = 222;
 constexpr unsigned kSchemaLogCaption = 207;
 constexpr unsigned kTooDeep = 1470;
+constexpr unsigned kSchemaWritten = 1522;
 
 // The schema log's sections: the notes' categories in the log's order, each
 // under its heading.
@@ -532,7 +533,8 @@ void CMainFrame::OnGenerateSchema()
         return;
     repaint();
     const WaitCursor wait;
-    prompts->GenerateSchema(OutputFrame(), path);
+    // The status bar confirms the work and says where the file went.
+    SetStatusMessage(this, prompts->GenerateSchema(OutputFrame(), path) ? kSchemaWritten : 0, path.c_str());
 }
 
 } // namespace tarnwick

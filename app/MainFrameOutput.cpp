@@ -231,6 +231,7 @@ void CMainFrame::OnExportXml()
         const ProfileOutputOptions& output = m_services.doc->Output();
         CXMLContext context;
         context.SetFolder(target->folder);
+        m_exportFolder = target->folder;
         context.SetPreview(false);
         context.SetBaseName(target->prefix);
         context.SetSchema(m_services.doc->SchemaPath(), output.validate);

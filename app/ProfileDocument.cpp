@@ -27,6 +27,8 @@ constexpr unsigned kUntitled = 2019;
 constexpr unsigned kNotAProfile = 1408;
 constexpr unsigned kSchemaFailed = 1400;
 constexpr unsigned kPlainText = 1418; // "%s"
+constexpr unsigned kProfileErrorAtLine = 1520;
+constexpr unsigned kProfileError = 1521;
 
 std::atomic<bool> g_profileChanged{false};
 std::atomic<CKestraDoc*> g_activeDocument{nullptr};
@@ -173,9 +175,14 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
         // Never keep the old name over a mapping that was not read in full:
         // the document is an empty, untitled profile that Save cannot put over the file.
         const std::string error = m_store.LoadError();
+        const int line = m_store.LoadErrorLine();
         DeleteContents();
-        if (!error.empty())
-            ShowMessage(MB_OK | MB_ICONSTOP, kPlainText, error.c_str());
+        // The user is told which file and where in it, to find what to mend.
+        if (!error.empty()) {
+            const std::string text = line > 0 ? FormatResString(kProfileErrorAtLine, path.c_str(), line, error.c_str())
+                                              : FormatResString(kProfileError, path.c_str(), error.c_str());
+            ShowMessage(MB_OK | MB_ICONSTOP, kPlainText, text.c_str());
+        }
         g_profileChanged = false;
         if (m_hooks.updateAllViews)
             m_hooks.updateAllViews();

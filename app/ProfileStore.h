@@ -20,6 +20,8 @@ public:
     virtual bool Save(const std::string& path, const ProfileOutputOptions& output) = 0;
     // What was wrong with the last Load.
     virtual std::string LoadError() const = 0;
+    // The line of the profile where that was found; 0 when unknown.
+    virtual int LoadErrorLine() const { return 0; }
 };
 
 } // namespace tarnwick

@@ -62,7 +62,8 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string&
     if (read && reader.SchemaFound())
         return std::make_unique<CLoadedDtd>(std::move(model));
     if (!quiet)
-        ShowMessage(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse, path.c_str());
+        ShowMessageWithReason(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse,
+                              read ? "" : reader.GetLoadError().c_str(), path.c_str());
     return nullptr;
 }
 
@@ -70,8 +71,9 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string&
 {
     auto schema = std::make_unique<CXsdSchema>();
     if (const unsigned message = schema->Load(path); message != 0) {
+        // libxml2's reason says what to mend and where.
         if (!quiet)
-            ShowMessage(MB_OK | MB_ICONSTOP, message, path.c_str());
+            ShowMessageWithReason(MB_OK | MB_ICONSTOP, message, schema->GetParseError().c_str(), path.c_str());
         return nullptr;
     }
     return std::make_unique<CLoadedXsd>(std::move(schema));

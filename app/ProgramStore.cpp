@@ -24,6 +24,7 @@ public:
     bool Load(ProfileOutputOptions& output) override
     {
         m_error.clear();
+        m_errorLine = 0;
         if (!m_profile)
             return false;
         m_staging = output; // what the profile does not name keeps its value
@@ -35,8 +36,10 @@ public:
         }
         if (ok)
             output = m_staging;
-        else
+        else {
             m_error = m_profile->GetErrorMessage();
+            m_errorLine = m_profile->GetErrorLine();
+        }
         m_profile.reset();
         return ok;
     }
@@ -52,6 +55,7 @@ public:
     }
 
     std::string LoadError() const override { return m_error; }
+    int LoadErrorLine() const override { return m_errorLine; }
 
 private:
     ProfileTargets targets(ProfileOutputOptions* output) const
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<CProfile> m_profile;
     ProfileOutputOptions m_staging; // the reader's target until the load succeeded
     std::string m_error;
+    int m_errorLine = 0;
 };
 
 } // namespace

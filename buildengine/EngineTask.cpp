@@ -31,7 +31,7 @@ void CEngineTask::ThreadInit()
 void CEngineTask::ThreadExit()
 {
     if (Result() == 0)
-        PostNotification(BUILD_DONE, 0);
+        PostNotification(BUILD_DONE, DoneArgument());
     else
         PostNotification(BUILD_FAILED, GetFailureMessageId());
 }
@@ -71,6 +71,11 @@ int CBuildTablesTask::Run()
         return 0;
     NoteFailure(kMsgTablesNotBuilt);
     return 1;
+}
+
+long long CBuildXMLTask::DoneArgument() const
+{
+    return m_settings ? m_settings->GetFileCount() : 0;
 }
 
 int CBuildXMLTask::Run()

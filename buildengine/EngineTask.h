@@ -56,9 +56,11 @@ public:
     bool StartTask(QObject* mainFrame) { return Start(mainFrame, WM_BUILD_PROGRESS); }
 
     void ThreadInit() override;
-    // Posts BUILD_DONE for result 0, else BUILD_FAILED with the failure's
-    // message id as its argument.
+    // Posts BUILD_DONE for result 0 with DoneArgument(), else BUILD_FAILED
+    // with the failure's message id as its argument.
     void ThreadExit() override;
+    // What a finished job tells the frame: 0, or the XML files an export wrote.
+    virtual long long DoneArgument() const { return 0; }
 
     // BUILD_STATUS_TEXT, then a pause of sleepMs so the frame can show it.
     void PostStatusText(std::string text, int sleepMs = 10) const;
@@ -108,6 +110,7 @@ public:
     CXMLContext* Settings() const { return m_settings.get(); }
 
     int Run() override;
+    long long DoneArgument() const override;
 
 private:
     std::shared_ptr<CXMLContext> m_settings;

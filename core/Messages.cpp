@@ -166,6 +166,21 @@ int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed)
     return ShowRequest(request, style, id);
 }
 
+int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)
+{
+    MessageRequest request;
+    std::va_list args;
+    va_start(args, reason);
+    request.text = FormatResStringV(id, args);
+    va_end(args);
+    if (reason && *reason) {
+        request.text += "\n\n";
+        request.text.append(std::string_view(reason).substr(
+            0, kMaxMessageLength > request.text.size() ? kMaxMessageLength - request.text.size() : 0));
+    }
+    return ShowRequest(request, style, id);
+}
+
 unsigned GetCurrentHelpContext()
 {
     return g_helpContext.load();

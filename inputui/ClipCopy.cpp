@@ -99,9 +99,10 @@ bool CClipCopyObject::WriteTextRow(std::string_view row, bool newline)
     // bound leaves no half row behind.
     std::string withEnd;
     try {
-        withEnd.reserve(row.size() + 2);
+        // Rows end with LF, the line end of the desktop the text is pasted on.
+        withEnd.reserve(row.size() + 1);
         withEnd.append(row);
-        withEnd.append("\r\n");
+        withEnd.push_back('\n');
     } catch (const std::bad_alloc&) {
         m_writeError = true;
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 // CClipCopyObject: report text rows put on the clipboard as plain text, or
 // offered as the data of a drag. The rows are gathered as Windows-1252 bytes
-// with CR LF between them and turned into text only when handed over. At most
+// with LF between them and turned into text only when handed over. At most
 // one object is current in the process; making a new one replaces it.
 //
 // Bounds: "Export" "MaxClipboardRows" rows (default 8192, below 1 counts as
@@ -50,7 +50,7 @@ public:
     // flag when that (plus one with the extra-row flag) exceeds the limit.
     bool CanAddRow(int rows);
     bool IsWithinLimits() const { return !m_writeError && !m_rowsCut; }
-    // The row's bytes and, with newline, CR LF.
+    // The row's bytes and, with newline, LF.
     bool WriteTextRow(std::string_view row, bool newline);
     // The text gathered so far becomes the plain text of the data to hand over
     // (converted from Windows-1252), and a new empty text starts.

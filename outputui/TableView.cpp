@@ -618,7 +618,7 @@ std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
             if (selected[static_cast<std::size_t>(column - left)])
                 text += model.CellText(row, column, false).value_or(std::string());
         }
-        text += "\r\n";
+        text += '\n'; // the line end of the desktop the text is pasted on
     }
     return text;
 }

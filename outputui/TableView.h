@@ -161,7 +161,7 @@ public:
     bool IsCommandEnabled(int id) const;
     // Runs a command of the view; false when it is not the view's or not enabled.
     bool RunCommand(int id);
-    // The selected cells as tab-separated rows (CR LF after each row), at
+    // The selected cells as tab-separated rows (LF after each row), at
     // most maxRows rows from the top of the selection; selectedRows: the rows
     // the selection spans.
     std::string SelectedText(int maxRows = kMaxCopyRows, int* selectedRows = nullptr) const;

@@ -18,6 +18,7 @@ namespace tarnwick {
 namespace {
 
 constexpr int kMinColumnChars = 30;
+constexpr unsigned kNothingToMap = 1524;
 
 } // namespace
 
@@ -90,6 +91,11 @@ void CWhereUsedPage::OnAdd()
     // The name as typed on the General page, else the name the sheet opened with.
     const std::string& name =
         m_sheet.GetAcceptedName().empty() ? m_sheet.GetStartingName() : m_sheet.GetAcceptedName();
+    // An empty list would leave the user guessing: say why nothing is offered.
+    if (m_free.empty()) {
+        ShowMessage(MB_OK | MB_ICONINFORMATION, kNothingToMap);
+        return;
+    }
     CInputMappingDlg dialog(name, this);
     dialog.SetFreeItems(&m_free);
     if (dialog.exec() != QDialog::Accepted || !dialog.GetChosenItem())

@@ -133,6 +133,20 @@ std::string CMarkupStream::Excerpt(StreamPos pos, std::size_t count) const
     return m_bytes.substr(static_cast<std::size_t>(pos), count);
 }
 
+int CMarkupStream::LineAt(StreamPos pos) const
+{
+    if (pos < 0)
+        return 0;
+    const auto end = m_bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(pos), m_bytes.size()));
+    // A lone CR ends a line as well as LF and CR LF do.
+    int line = 1;
+    for (auto it = m_bytes.begin(); it != end; ++it) {
+        if (*it == '\n' || (*it == '\r' && (it + 1 == m_bytes.end() || *(it + 1) != '\n')))
+            ++line;
+    }
+    return line;
+}
+
 std::unique_ptr<CMarkupStream> OpenFileStream(std::string_view path, std::size_t maxBytes)
 {
     while (!path.empty() && IsMarkupWhitespace(static_cast<unsigned char>(path.front())))

@@ -101,6 +101,8 @@ public:
     std::size_t Size() const { return m_bytes.size(); }
     // Up to count bytes from pos, without moving the read position.
     std::string Excerpt(StreamPos pos, std::size_t count) const;
+    // The line (from 1) that holds the byte at pos; 0 for no position.
+    int LineAt(StreamPos pos) const;
 
 private:
     std::string m_bytes;

@@ -66,6 +66,7 @@ bool CProfile::Load()
 {
     m_errorMessage.clear();
     m_errorId = 0;
+    m_errorLine = 0;
     if (!m_reader || !m_reader->HasInput() || !m_targets.fields)
         return false;
     // The fresh objects are large (50 template records); they live on the heap.
@@ -75,6 +76,7 @@ bool CProfile::Load()
     if (!ok) {
         m_errorId = m_reader->GetErrorId();
         m_errorMessage = m_reader->BuildErrorMessage();
+        m_errorLine = m_reader->ErrorLine();
         return false;
     }
     mapping->Commit(m_targets);

@@ -115,6 +115,8 @@ public:
     const std::string& GetErrorMessage() const;
     // String id of the first reading error; 0 when none.
     int GetErrorId() const;
+    // The line of the profile where the first reading error stands; 0 when unknown.
+    int GetErrorLine() const { return m_errorLine; }
     // The "version" text read (not checked).
     const std::string& GetVersion() const;
 
@@ -125,6 +127,7 @@ private:
     std::string m_errorMessage;
     std::string m_version;
     int m_errorId = 0;
+    int m_errorLine = 0;
 };
 
 } // namespace tarnwick

@@ -197,6 +197,11 @@ void CProfileReader::SetError(int id, std::string_view text, std::int64_t start)
     m_errorStart = start >= 0 ? start : m_tokenPosition;
 }
 
+int CProfileReader::ErrorLine() const
+{
+    return HasError() && m_input ? m_input->LineAt(m_errorStart) : 0;
+}
+
 std::string CProfileReader::BuildErrorMessage()
 {
     if (!HasError())

@@ -74,6 +74,8 @@ public:
     // The message of the error id with its text, then "; CONTEXT: " and up to
     // 40 characters of the input at the error, when any can be read.
     std::string BuildErrorMessage();
+    // The line of the input where the first error stands; 0 when unknown.
+    int ErrorLine() const;
 
     // ---- Sections, into the fresh mapping ----
     // Reads the rest of a profile whose start tag was read. False after an error.

@@ -33,7 +33,8 @@ bool CBaseSchema::ReadLoaded()
 
 bool CBaseSchema::Load(std::string_view pathOrUrl)
 {
-    m_doc = LoadXmlDocument("", pathOrUrl);
+    m_loadError.clear();
+    m_doc = LoadXmlDocument("", pathOrUrl, nullptr, &m_loadError);
     return m_doc != nullptr;
 }
 

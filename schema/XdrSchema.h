@@ -34,6 +34,8 @@ public:
     // Whether a schema root was met by the last read.
     bool SchemaFound() const { return m_schemaFound; }
     xmlDoc* GetDocument() const { return m_doc.get(); }
+    // Why the last document could not be read (libxml2's reason and line).
+    const std::string& GetLoadError() const { return m_loadError; }
 
 protected:
     struct AttributeSlot {
@@ -60,6 +62,7 @@ protected:
 
     CDTD* m_model = nullptr;
     XmlDocOwner m_doc;
+    std::string m_loadError;
 
 private:
     int Walk(xmlNode* node, CElement* current);

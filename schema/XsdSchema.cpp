@@ -78,6 +78,8 @@ void keepFirstError(void* user, xmlErrorPtr error)
         *text = error->message;
         while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
             text->pop_back();
+        if (error->line > 0)
+            *text += " (line " + std::to_string(error->line) + ")";
     }
 }
 

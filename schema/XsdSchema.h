@@ -67,7 +67,7 @@ public:
 
     const std::vector<std::string>& GetPrefixes() const { return m_prefixes; }
     const std::vector<std::string>& GetNamespaces() const { return m_namespaces; }
-    // The libxml2 parser's reason for a 1451, for the debug log.
+    // libxml2's reason for a 1451, with its line where it gave one.
     const std::string& GetParseError() const { return m_parseError; }
 
 private:

@@ -182,6 +182,10 @@ TEST_F(FrameExportTest, TheQuestionIsAskedOverTheWindowForEveryFileThatExists)
     ASSERT_TRUE(RunExport()) << Log();
     ASSERT_EQ(OutputFiles(), (std::vector<std::string>{"orders1.XML", "orders2.XML", "orders3.XML"}));
     EXPECT_TRUE(asked.empty()); // nothing to replace the first time
+    // The status bar confirms the work: how many files, and where.
+    const std::string status = frame->StatusBarEx()->PaneText(1).toStdString();
+    EXPECT_EQ(status.rfind("XML files written: 3, in ", 0), 0u) << status;
+    EXPECT_NE(status.find(out), std::string::npos) << status;
 
     // Yes to each: asked three times, each file written again.
     for (const char* name : {"orders1.XML", "orders2.XML", "orders3.XML"})

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "app/LoadReportDialog.h"
 #include "app/MainView.h"
 #include "app/StartupServices.h"
 #include "app/TemplateTreeCtrl.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -343,4 +345,61 @@ TEST_F(FrameLoadReportTest, AnOverlongLineIsOneCutLineAndIsWarnedAboutOnce)
     closer.stop();
     EXPECT_EQ(warnings.join('|').toStdString(),
               "Input file has lines longer than the 1000 character maximum. They will be truncated.");
+}
+
+// The dialog opens where the user works: the folder of the report loaded
+// last (however it was loaded), else the report folder setting, else home;
+// never a folder that does not exist.
+TEST_F(FrameLoadReportTest, TheDialogOpensInTheFolderOfTheReportLoadedLast)
+{
+    auto openedIn = [&] {
+        QString folder;
+        AnswerDialog([&](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        f->frame->OnLoadReport();
+        return folder.toStdString();
+    };
+    const std::string settingFolder = (dir.path() / "setting").string();
+    dir.write("setting/keep.txt", "x");
+    const std::string report = dir.write("elsewhere/sales.txt", "SALES 1\r\n").string();
+
+    // Nothing loaded and no setting: home, not the top of the file system.
+    SetFolderSetting(kFolderInput, "");
+    EXPECT_EQ(openedIn(), QDir::homePath().toStdString());
+    SetFolderSetting(kFolderInput, (dir.path() / "missing").string() + "/");
+    EXPECT_EQ(openedIn(), QDir::homePath().toStdString());
+
+    SetFolderSetting(kFolderInput, settingFolder + "/");
+    EXPECT_EQ(openedIn(), settingFolder);
+
+    // A report loaded from the recent list, not through the dialog.
+    f->recentReports.Add(report);
+    f->frame->UpdateCommands();
+    f->frame->Action(cmd::kRecentReportFirst)->trigger();
+    ASSERT_EQ(CurrentReport(), report);
+    EXPECT_EQ(openedIn(), (dir.path() / "elsewhere").string());
+}
+
+TEST(LoadReportStartFolder, FallsBackInOrder)
+{
+    testsupport::TempDir dir;
+    const std::string report = dir.write("r/a.txt", "x").string();
+    const std::string profile = dir.write("p/a.pz", "x").string();
+    const std::string setting = (dir.path() / "r").string() + "/";
+    const std::string home = QDir::homePath().toStdString();
+    const std::string missing = (dir.path() / "missing" / "a.txt").string();
+    struct Case {
+        std::string last, setting, profile, expected;
+    };
+    const Case cases[] = {
+        {report, "", profile, (dir.path() / "r").string()},
+        {missing, "", profile, (dir.path() / "p").string()},
+        {missing, setting, profile, (dir.path() / "r").string()},
+        {"", "", "", home},
+        {missing, (dir.path() / "missing").string(), missing, home},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadReportStartFolder(c.last, c.setting, c.profile), c.expected) << c.last << "|" << c.setting;
 }

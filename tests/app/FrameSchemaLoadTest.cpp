@@ -8,6 +8,7 @@
 #include "app/CommandIds.h"
 #include "app/ProgramSchemaReaders.h"
 #include "app/SchemaFolder.h"
+#include "app/StatusBarEx.h"
 #include "core/ShellServices.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "support/TempDir.h"
@@ -282,9 +283,48 @@ TEST_F(FrameSchemaLoadTest, GenerateSchemaAsksInTheDtdFolder)
     EXPECT_EQ(f.elementPrompts.generateFolders, std::vector<std::string>{"/schemas/"});
     EXPECT_EQ(f.elementPrompts.generated, std::vector<std::string>{dir.file("out.xsd").string()});
     EXPECT_EQ(GetFolderSetting(kFolderDtd), "/schemas/");
+    // The status bar says the file was written, and which.
+    EXPECT_EQ(f.frame->StatusBarEx()->PaneText(1).toStdString(), "Schema written: " + dir.file("out.xsd").string());
 
     // Nothing to describe in an empty tree.
     f.elements.Clear();
     f.frame->UpdateCommands();
     EXPECT_FALSE(f.frame->Action(cmd::kGenerateSchema)->isEnabled());
+}
+
+// A schema that cannot be read says why: libxml2's reason and the line of
+// the fault follow the message, and the tree loaded before stays.
+TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        unsigned message;
+        const char* reason; // a word of libxml2's reason
+    };
+    const Case cases[] = {
+        // Not well-formed: something after the end of the document.
+        {"broken.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n  <xs:element name=\"a\"/></xs:schema><x/>\n",
+         1451, "Extra content"},
+        // Well-formed, but names a type that does not exist.
+        {"unknown.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n  <xs:element name=\"a\" type=\"xs:nothing\"/>\n"
+         "</xs:schema>\n",
+         1451, "nothing"},
+        {"broken.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n\n  <ElementType name=\"a\"/></Schema><x/>\n",
+         1451, "Extra content"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write(c.file, c.text).string();
+        const std::size_t before = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        const auto boxes = f.reset.messages->boxes();
+        ASSERT_EQ(boxes.size(), before + 1) << c.file;
+        const std::string& text = boxes.back().text;
+        EXPECT_EQ(boxes.back().stringId, c.message) << c.file;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
+        EXPECT_EQ(rootName(), "old") << c.file;
+    }
 }

@@ -455,8 +455,10 @@ TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowMan
     ASSERT_TRUE(enabled(cmd::kCopy));
     window->Action(cmd::kCopy)->trigger();
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 5) << copied.toStdString();
-    EXPECT_TRUE(copied.startsWith(QStringLiteral("1001\tAcme\t12.50\t25.00\r\n"))) << copied.toStdString();
+    // Lines end as Linux ends them: LF, no CR.
+    EXPECT_EQ(copied.count(QStringLiteral("\n")), 5) << copied.toStdString();
+    EXPECT_FALSE(copied.contains(QLatin1Char('\r'))) << copied.toStdString();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("1001\tAcme\t12.50\t25.00\n"))) << copied.toStdString();
     EXPECT_EQ(FirstPane(), QStringLiteral("Rows copied to the clipboard: 5."));
     EXPECT_TRUE(messages->boxes().empty());
 
@@ -469,15 +471,15 @@ TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowMan
     };
     const Case cases[] = {
         {"everything, cut at two rows", {QItemSelectionRange(model.index(0, 0), model.index(4, 3))}, 2,
-         "1001\tAcme\t12.50\t25.00\r\n1002\tACME\t0.10\t0.20\r\n", 5},
+         "1001\tAcme\t12.50\t25.00\n1002\tACME\t0.10\t0.20\n", 5},
         {"two ranges apart",
          {QItemSelectionRange(model.index(1, 0), model.index(1, 1)),
           QItemSelectionRange(model.index(3, 2), model.index(4, 3))},
-         100, "1002\tACME\t\t\r\n\t\t\t\r\n\t\t3.75\t7.50\r\n\t\t2.00\t4.00\r\n", 4},
+         100, "1002\tACME\t\t\n\t\t\t\n\t\t3.75\t7.50\n\t\t2.00\t4.00\n", 4},
         {"a range inside another's rows",
          {QItemSelectionRange(model.index(0, 1), model.index(2, 1)),
           QItemSelectionRange(model.index(1, 3), model.index(1, 3))},
-         100, "Acme\t\t\r\nACME\t\t0.20\r\nBeta\t\t\r\n", 3},
+         100, "Acme\t\t\nACME\t\t0.20\nBeta\t\t\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -566,9 +568,9 @@ TEST_F(FrameTableFieldsTest, CopyOfMoreRowsThanItsBoundCopiesTheFirstAndSaysSo)
     ASSERT_TRUE(enabled(cmd::kCopy));
     window->Action(cmd::kCopy)->trigger();
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_EQ(copied.count(QStringLiteral("\r\n")), CTableView::kMaxCopyRows);
-    EXPECT_TRUE(copied.startsWith(QStringLiteral("100000\r\n")));
-    EXPECT_TRUE(copied.endsWith(QString::number(100000 + CTableView::kMaxCopyRows - 1) + QStringLiteral("\r\n")));
+    EXPECT_EQ(copied.count(QStringLiteral("\n")), CTableView::kMaxCopyRows);
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("100000\n")));
+    EXPECT_TRUE(copied.endsWith(QString::number(100000 + CTableView::kMaxCopyRows - 1) + QStringLiteral("\n")));
     EXPECT_EQ(FirstPane(), QStringLiteral("Rows copied to the clipboard: %1 of the %2 selected.")
                                .arg(CTableView::kMaxCopyRows)
                                .arg(orders));

@@ -15,6 +15,10 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+
 using namespace tarnwick;
 
 namespace {
@@ -84,4 +88,42 @@ TEST(ProgramRun, EmbeddingStartsExitAtOnceAndRegisterWritesTheDesktopEntry)
     EXPECT_NE(testsupport::readFile(data.file("mime/packages/tarnwick-profile.xml")).find("*.pz"), std::string::npos);
     EXPECT_EQ(runProgram({"/unregserver"}, config.path().string(), data.path().string()).exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(desktop));
+}
+
+// A termination signal ends the program as Exit does, asking nothing: it
+// exits promptly with 0 and its private work folder is gone.
+TEST(ProgramRun, TerminationSignalsEndTheRunAndRemoveTheWorkFolder)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testsupport::TempDir config, data, work;
+        {
+            QSettings settings(QString::fromStdString(config.file("Quelltane/Tarnwick.ini").string()),
+                               QSettings::IniFormat);
+            settings.setValue("Settings/WorkPath", QString::fromStdString(work.path().string()));
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(data.path().string()));
+        process.setProcessEnvironment(env);
+        process.start(programPath(), {});
+        ASSERT_TRUE(process.waitForStarted(60000));
+        // The private work folder shows the program is up.
+        auto workFolders = [&] {
+            return std::distance(std::filesystem::directory_iterator(work.path()), std::filesystem::directory_iterator());
+        };
+        for (int i = 0; i < 600 && workFolders() == 0 && process.state() == QProcess::Running; ++i)
+            process.waitForFinished(100);
+        ASSERT_EQ(workFolders(), 1) << process.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        const bool finished = process.waitForFinished(30000);
+        if (!finished)
+            process.kill();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(workFolders(), 0);
+    }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick;
 
 namespace {
@@ -90,4 +92,32 @@ TEST_F(StoreFixture, ADamagedProfileLeavesAnEmptyUntitledDocumentWithAMessage)
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().stringId, 1418u);
     EXPECT_FALSE(boxes.back().text.empty());
+}
+
+// The message of a profile that cannot be read names the file and the line
+// of its first error, so the user knows where to look.
+TEST_F(StoreFixture, AnUnreadableProfileNamesTheFileAndTheLineOfItsFirstError)
+{
+    ASSERT_TRUE(GetLevelArray()[1].SetDefinition(1, "First", "F", 1, {"F"}, 0, false, 0, 0));
+    ASSERT_TRUE(GetLevelArray()[2].SetDefinition(2, "Second", "S", 1, {"S"}, 0, false, 0, 0));
+    prompts.savePath = dir.file("good.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    std::string text = testsupport::readFile(prompts.savePath);
+    // The second template's line count is cut short, well past the first line.
+    const std::string count = "<no_of_lines>1</no_of_lines>";
+    const auto first = text.find(count);
+    ASSERT_NE(first, std::string::npos);
+    const auto second = text.find(count, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, count.size(), "<no_of_lines>1</no_of");
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(second), '\n'));
+    ASSERT_GT(line, 5);
+    const auto damaged = dir.write("damaged.pz", text);
+
+    EXPECT_FALSE(doc.OpenDocumentFile(damaged.string()));
+    const auto boxes = reset.messages->boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().stringId, 1418u);
+    EXPECT_NE(boxes.back().text.find(damaged.string()), std::string::npos) << boxes.back().text;
+    EXPECT_NE(boxes.back().text.find("(line " + std::to_string(line) + ")"), std::string::npos) << boxes.back().text;
 }

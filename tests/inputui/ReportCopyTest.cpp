@@ -76,13 +76,14 @@ TEST_F(ReportCopyTest, TheSelectionsRowsAndColumnsBecomeClipboardTextByteForByte
     };
     const Case cases[] = {
         {"one line, columns 5 to 9 of a 7 character line", 2, 2, 5, 9, "FG   "},
-        {"three lines: three rows, two line ends", 1, 3, 0, 3, "firs\r\nABCD\r\nCaf\xE9"},
+        {"three lines: three rows, two line ends", 1, 3, 0, 3, "firs\nABCD\nCaf\xE9"},
         {"a character beyond ASCII reaches the clipboard as itself", 3, 3, 0, 11, "Caf\xE9 au lait"},
-        {"columns past every line's end are blanks", 4, 5, 9, 12, "ne  \r\ne   "},
+        {"columns past every line's end are blanks", 4, 5, 9, 12, "ne  \ne   "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Copy(c.line1, c.line2, c.column1, c.column2);
+        // Lines end as Linux ends them (LF), byte for byte.
         EXPECT_EQ(ClipboardBytes(), c.text);
         const std::shared_ptr<CClipCopyObject> clip = CClipCopyObject::Current();
         ASSERT_NE(clip, nullptr);
@@ -104,11 +105,11 @@ TEST_F(ReportCopyTest, TheRowLimitKeepsTheFirstRowsWithTheirLineEndsAndSaysSo)
         bool message;
     };
     const Case cases[] = {
-        {std::nullopt, "fi\r\nAB\r\nCa\r\nfo\r\nfi", false},
-        {5, "fi\r\nAB\r\nCa\r\nfo\r\nfi", false},
-        {2, "fi\r\nAB\r\n", true},
-        {0, "fi\r\n", true}, // below 1 counts as 1
-        {-5, "fi\r\n", true},
+        {std::nullopt, "fi\nAB\nCa\nfo\nfi", false},
+        {5, "fi\nAB\nCa\nfo\nfi", false},
+        {2, "fi\nAB\n", true},
+        {0, "fi\n", true}, // below 1 counts as 1
+        {-5, "fi\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit.value_or(8192));
@@ -133,13 +134,13 @@ TEST_F(ReportCopyTest, TheByteBoundEndsTheTextAtWholeRowsAndSaysSo)
     // Rows of 6 bytes and their line ends: two fit in 17 bytes, a third does not.
     view->SetClipboardByteLimit(17);
     Copy(1, 5, 0, 5);
-    EXPECT_EQ(ClipboardBytes(), "first \r\nABCDEF\r\n");
+    EXPECT_EQ(ClipboardBytes(), "first \nABCDEF\n");
     EXPECT_TRUE(CClipCopyObject::Current()->WriteFailed());
     EXPECT_EQ(TruncationMessages(), 1);
     // The usual bound holds the whole selection.
     view->SetClipboardByteLimit(0);
     Copy(1, 5, 0, 5);
-    EXPECT_EQ(ClipboardBytes(), "first \r\nABCDEF\r\nCaf\xE9 a\r\nfourth\r\nfifth ");
+    EXPECT_EQ(ClipboardBytes(), "first \nABCDEF\nCaf\xE9 a\nfourth\nfifth ");
     EXPECT_EQ(TruncationMessages(), 1);
     EXPECT_EQ(CClipCopyObject::kMaxTextBytes, std::size_t{16} * 1024 * 1024);
 }
@@ -180,11 +181,11 @@ TEST_F(ReportCopyTest, PagesOutsideTheCacheAreReadThroughTheSparePage)
     for (int p = 3; p <= 24; ++p) {
         std::string row = "page " + std::to_string(p);
         row.resize(7, ' ');
-        expected += row + "\r\n";
+        expected += row + "\n";
         if (p < 24)
-            expected += "rest   \r\n";
+            expected += "rest   \n";
     }
-    expected.resize(expected.size() - 2); // the selection's last row has no line end
+    expected.pop_back(); // the selection's last row has no line end
     EXPECT_EQ(ClipboardBytes(), expected);
 }
 
@@ -198,7 +199,7 @@ TEST_F(ReportCopyTest, CtrlClickInTheSelectionOffersItToADrag)
     const std::shared_ptr<CClipCopyObject> clip = CClipCopyObject::Current();
     ASSERT_NE(clip, nullptr);
     EXPECT_TRUE(clip->IsDragDrop());
-    EXPECT_EQ(cp1252::fromQString(clip->PublishedText()), "ABCD\r\nCaf\xE9");
+    EXPECT_EQ(cp1252::fromQString(clip->PublishedText()), "ABCD\nCaf\xE9");
     EXPECT_FALSE(view->IsCopyDrag()) << "the flag holds for the drag only";
     EXPECT_EQ(ClipboardBytes(), "") << "a drag leaves the clipboard alone";
     PBox selection = view->Selection();

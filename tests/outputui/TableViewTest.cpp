@@ -313,7 +313,7 @@ TEST_F(TableViewTest, CopyPutsTheSelectedCellsAsTabSeparatedRows)
     view.selectionModel()->select(selection, QItemSelectionModel::Select);
     ASSERT_TRUE(view.IsCommandEnabled(tablecmd::kCopy));
     QTest::keySequence(&view, QKeySequence::Copy);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1001\tAcme\r\n1002\tACME\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1001\tAcme\n1002\tACME\n"));
 }
 
 TEST_F(TableViewTest, FindThisDataInReportGoesToThePageAndLineOfTheLineKey)

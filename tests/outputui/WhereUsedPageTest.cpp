@@ -221,7 +221,8 @@ TEST_F(WhereUsedPageTest, ItemsGoneFromTheTreeAreNotWritten)
     EXPECT_EQ(m_sum->GetFieldName(), "Total");
 }
 
-TEST_F(WhereUsedPageTest, ATreeWithoutDataItemsListsAndOffersNothing)
+// With nothing free to map, Add says why instead of offering an empty list.
+TEST_F(WhereUsedPageTest, ATreeWithoutDataItemsListsNothingAndAddSaysWhy)
 {
     CElementTree bare;
     bare.InsertElement(CElementNode("root"), nullptr);
@@ -230,9 +231,18 @@ TEST_F(WhereUsedPageTest, ATreeWithoutDataItemsListsAndOffersNothing)
     ASSERT_EQ(sheet->GetActiveIndex(), 1);
     EXPECT_EQ(sheet->MappingPage()->List()->GetItemCount(), 0);
     EXPECT_FALSE(Control<QWidget>(*sheet, kIdDeleteMapping)->isEnabled());
-    QStringList offered{"not filled"};
-    AddThroughDialog(*sheet, QString(), &offered);
-    EXPECT_TRUE(offered.isEmpty());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&dialogShown] {
+        if (auto* dialog = qobject_cast<CInputMappingDlg*>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dialog->reject();
+        }
+    });
+    Click(*sheet, kIdAddMapping);
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(m_messages->boxes().size(), 1u);
+    EXPECT_EQ(m_messages->boxes().back().stringId, 1524u);
+    EXPECT_NE(m_messages->boxes().back().text.find("no free data items"), std::string::npos);
     EXPECT_EQ(sheet->MappingPage()->List()->GetItemCount(), 0);
 }
 
