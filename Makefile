@@ -76,7 +76,7 @@ bench: build
 fuzz:
 	@WITH_FUZZ=1 bash scripts/setup.sh
 	@cmake -S . -B out/fuzz -G Ninja -DTARNWICK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNWICK_PCH=OFF > /dev/null
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
 	@cmake --build out/fuzz -j $(JOBS)
 	@echo "Fuzz targets are in out/fuzz/bin; run one as: out/fuzz/bin/<target> -max_total_time=600 <corpus folder>"
 

@@ -17,18 +17,6 @@ function(tarnwick_add_subfolders)
   endforeach()
 endfunction()
 
-# tarnwick_precompile(<target> <kind>): the target's C++ files start from the
-# precompiled header cmake/pch/<kind>.h (Std, QtCore, QtWidgets, Test, GuiTest).
-# Most of a file's compile time went into parsing the same Qt, GoogleTest and
-# standard headers again; with TARNWICK_PCH off every file parses its own
-# includes, which the fuzz build does to catch a missing include.
-function(tarnwick_precompile target kind)
-  if(TARNWICK_PCH)
-    target_precompile_headers(${target} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${kind}.h>")
-  endif()
-endfunction()
-
 # tarnwick_test(<name> SOURCES ... [LIBS ...] [GUI])
 # A GoogleTest program registered with ctest. Each test process gets a fresh
 # XDG_CONFIG_HOME and the offscreen Qt platform from the shared test main, so
@@ -41,15 +29,15 @@ function(tarnwick_test name)
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE tarnwick_testmain_gui)
-    tarnwick_precompile(${name} GuiTest)
   else()
     target_link_libraries(${name} PRIVATE tarnwick_testmain)
-    tarnwick_precompile(${name} Test)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   # Test code itself needs no optimisation, and GoogleTest's macros take twice as
   # long to compile with it; the libraries under test keep the build's own flags.
-  target_compile_options(${name} PRIVATE -O0)
+  # Line tables are all a failing test's backtrace needs; full debug information
+  # made the test programs' compiles and links a good part slower.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   # One value each: a list value would be split into separate properties on
   # its way to the discovered tests. The test main sets the offscreen platform.
   set(properties ENVIRONMENT "TARNWICK_BUILD_LIB_DIR=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
@@ -131,11 +119,10 @@ function(tarnwick_tests_per_folder name)
   endif()
 endfunction()
 
-# tarnwick_library(<name> [PCH <kind>] [LIBS ...]): a static library of every .cpp
-# in the current folder; its headers are included as "<folder>/Header.h" from the
-# source root. PCH names its precompiled header (see tarnwick_precompile).
+# tarnwick_library(<name> [LIBS ...]): a static library of every .cpp in the current
+# folder; its headers are included as "<folder>/Header.h" from the source root.
 function(tarnwick_library name)
-  cmake_parse_arguments(L "" "PCH" "LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     # A folder that has no code yet still gives a target its dependents can name.
@@ -147,7 +134,4 @@ function(tarnwick_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
-  if(L_PCH)
-    tarnwick_precompile(${name} ${L_PCH})
-  endif()
 endfunction()

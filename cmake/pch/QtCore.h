@@ -1,4 +1,0 @@
-// The engine libraries link Qt Core alone.
-#pragma once
-#include "Std.h"
-#include <QtCore/QtCore>
