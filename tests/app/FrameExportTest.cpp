@@ -425,6 +425,8 @@ TEST_F(FrameExportTest, AGeneratedSchemaTakesTheExportsBlankNumbersAndDates)
                               "<Item qty=\"\" price=\"\">Gadget</Item>",
                               "<Qty unit=\"pcs\"></Qty>", "<Invoice number=\"\" date=\"2024-02-29\">"})
         EXPECT_NE(xml.find(blank), std::string::npos) << blank << "\n" << xml;
+}
+
 namespace {
 
 // Notes when an event reaches an object: installed after a search's progress
@@ -510,6 +512,8 @@ TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
     EXPECT_EQ(engine->GetCurrentJob(), nullptr);
     EXPECT_TRUE(engine->IsIdle());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1416u});
+}
+
 TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
 {
     InvoiceReport();
