@@ -98,6 +98,7 @@ constexpr HelpTopic kTopics[] = {
     {1415, "export_xml.htm#m1415"},
     {1416, "export_xml.htm#m1416"},
     {1417, "url_problems.htm#m1417"},
+    {1418, "cannot_open_file.htm#m1418"},
     {1424, "export_xml.htm#m1424"},
     {1425, "export_xml.htm#m1425"},
     {1426, "export_xml.htm#m1426"},

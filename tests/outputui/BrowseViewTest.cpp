@@ -503,6 +503,7 @@ TEST_F(BrowseViewTest, AFileFailingItsXdrSchemaShowsItsErrorPage)
     };
     const std::string a = WriteXml("A.XML", order("  <item>1</item>\r\n"));
     const std::string b = WriteXml("B.XML", order("  <item>1</item>\r\n  <item>two</item>\r\n"));
+    host.options.validationFile = "order.xdr";
     host.options.validate = true;
     view->Refresh();
     BuildDone({a, b});
