@@ -50,32 +50,7 @@
 
 namespace {
 
-// The frame's view of the fixture's engine.
-class EngineOf final : public IXmlEngineHost {
-public:
-    explicit EngineOf(CXmlEngine& engine) : m_engine(engine) {}
-    bool IsIdle() const override { return m_engine.IsIdle(); }
-    int JobState() const override { return m_engine.GetState(); }
-    CThreadJob* Job() const override { return m_engine.GetCurrentJob(); }
-    int CompleteJob(bool succeeded) override { return m_engine.CompleteJob(succeeded); }
-    void SetKnitNeeded(bool needed) override { m_engine.SetKnitNeeded(needed); }
-    bool IsKnitNeeded() const override { return m_engine.IsKnitNeeded(); }
-    void SetPreviewOutOfDate(bool outOfDate) override { m_engine.SetPreviewOutOfDate(outOfDate); }
-    bool IsPreviewOutOfDate() const override { return m_engine.IsPreviewOutOfDate(); }
-    unsigned ErrorMessageId() const override
-    {
-        return m_engine.GetErrorMessageId() > 0 ? static_cast<unsigned>(m_engine.GetErrorMessageId()) : 0;
-    }
-    bool StartBuildXml(const CXMLContext& context, bool preview) override
-    {
-        return m_engine.StartBuildXML(&context, preview);
-    }
-    void SetMainFrame(QObject* frame) override { m_engine.SetMainFrame(frame); }
-    void EndExtraction() override { m_engine.EndExtraction(); }
-
-private:
-    CXmlEngine& m_engine;
-};
+using apptest::EngineOf;
 
 class FrameExportTest : public XmlExportFixture {
 protected:

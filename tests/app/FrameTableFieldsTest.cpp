@@ -5,6 +5,7 @@
 // title, and Copy and Autosize over the selection's ranges.
 
 #include "AppTestSupport.h"
+#include "EngineOf.h"
 #include "tests/outputui/TableViewFixture.h"
 
 #include "app/CommandIds.h"
@@ -52,33 +53,7 @@ namespace {
 
 // The frame's view of the fixture's engine: jobs run on its worker and end
 // through the frame's progress messages.
-class EngineOnWorker final : public IXmlEngineHost {
-public:
-    explicit EngineOnWorker(CXmlEngine& engine) : m_engine(engine) {}
-    bool IsIdle() const override { return m_engine.IsIdle(); }
-    int JobState() const override { return m_engine.GetState(); }
-    CThreadJob* Job() const override { return m_engine.GetCurrentJob(); }
-    int CompleteJob(bool succeeded) override { return m_engine.CompleteJob(succeeded); }
-    void SetKnitNeeded(bool needed) override { m_engine.SetKnitNeeded(needed); }
-    bool IsKnitNeeded() const override { return m_engine.IsKnitNeeded(); }
-    void SetPreviewOutOfDate(bool outOfDate) override { m_engine.SetPreviewOutOfDate(outOfDate); }
-    bool IsPreviewOutOfDate() const override { return m_engine.IsPreviewOutOfDate(); }
-    unsigned ErrorMessageId() const override
-    {
-        return m_engine.GetErrorMessageId() > 0 ? static_cast<unsigned>(m_engine.GetErrorMessageId()) : 0;
-    }
-    bool StartBuildXml(const CXMLContext& context, bool preview) override
-    {
-        return m_engine.StartBuildXML(&context, preview);
-    }
-    bool StartBuildTables(int level) override { return m_engine.StartBuildTables(level); }
-    bool EvaluateTemplateFilter(int level) override { return m_engine.EvaluateTemplateFilter(level); }
-    void SetMainFrame(QObject* frame) override { m_engine.SetMainFrame(frame); }
-    void EndExtraction() override { m_engine.EndExtraction(); }
-
-private:
-    CXmlEngine& m_engine;
-};
+using EngineOnWorker = apptest::EngineOf;
 
 constexpr int kTableTab = 1;
 constexpr int kPropertiesTab = 2;
