@@ -5,6 +5,7 @@
 #include "ProgressRecorder.h"
 
 #include "buildengine/ElementTemplateSource.h"
+#include "buildengine/XmlContext.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,7 @@ protected:
     {
         engine->SetXmlWriter([](CXMLContext*, int&) { return true; });
         engine->SetXmlJobPreparer([](CBuildXMLTask& job, const CXMLContext*) {
-            job.SetSettings(std::shared_ptr<CXMLContext>(reinterpret_cast<CXMLContext*>(new int(0)),
-                                                         [](CXMLContext* p) { delete reinterpret_cast<int*>(p); }));
+            job.SetSettings(std::make_shared<CXMLContext>());
             return true;
         });
     }
@@ -300,9 +300,7 @@ TEST_F(XmlEngineTest, UpToDateTablesAreOnlyWritten)
         return true;
     });
     engine->SetXmlJobPreparer([](CBuildXMLTask& job, const CXMLContext*) {
-        job.SetSettings(std::shared_ptr<CXMLContext>(reinterpret_cast<CXMLContext*>(new int(0)), [](CXMLContext* p) {
-            delete reinterpret_cast<int*>(p);
-        }));
+        job.SetSettings(std::make_shared<CXMLContext>());
         return true;
     });
     const std::string before = Log();
