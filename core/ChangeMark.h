@@ -14,7 +14,7 @@ namespace tarnwick {
 class COutOfDateMark {
 public:
     using Stamp = std::uint64_t;
-    // The parts a mark can hold apart (one per template).
+    // The templates a mark keeps apart, one slot each.
     static constexpr int kParts = 64;
 
     explicit COutOfDateMark(bool outOfDate = true);
