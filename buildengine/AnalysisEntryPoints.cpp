@@ -25,15 +25,6 @@ bool IsSkipped(const CVirtualTreeNode* node)
     return !node || !node->GetElement() || node->GetElement()->GetTriggerMode() == kTriggerUnmapped;
 }
 
-template <typename Visit>
-void ForEachChild(CVirtualTreeNode* node, Visit visit)
-{
-    if (!node || !node->GetChildren())
-        return;
-    for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
-        visit(child);
-}
-
 std::string TemplateName(int level)
 {
     return level >= 0 && level < CLevelArray::GetSize() ? GetLevelArray()[level].GetName() : std::string();

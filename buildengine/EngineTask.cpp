@@ -18,7 +18,6 @@ constexpr unsigned kTextBuildingXml = 230;
 // could not be filled or joined.
 constexpr int kMsgTablesNotBuilt = 466;
 // An XML job without its settings and element tree.
-constexpr int kMsgNoOutputTree = 1439;
 
 } // namespace
 

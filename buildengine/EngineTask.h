@@ -13,6 +13,9 @@
 
 namespace tarnwick {
 
+// Message shown after an XML job that had no element tree to write.
+inline constexpr int kMsgNoOutputTree = 1439;
+
 class CXMLContext;
 
 // What the jobs need of the build engine: its three steps and its flags.

@@ -12,7 +12,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char kLineColumn[] = "_line";
 constexpr std::int32_t kNoLowerBound = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kNoUpperBound = std::numeric_limits<std::int32_t>::max();
 

@@ -15,8 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char kLineColumn[] = "_line";
-constexpr char kFilterColumn[] = "_filter";
 constexpr char kLineIndex[] = "_line_ind";
 // Rows written by one INSERT during extraction: each statement run costs about
 // as much as the rows it writes, and nobody reads a level table before the

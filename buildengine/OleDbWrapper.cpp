@@ -33,7 +33,6 @@ constexpr char kProvider[] = "SQLite";
 constexpr unsigned kMsgTooManyColumns = 1275;
 constexpr unsigned kMsgTableExists = 1286;
 constexpr unsigned kMsgColumnMissing = 1291;
-constexpr unsigned kMsgOutOfMemory = 1422;
 
 std::string Format(const char* format, ...)
 {

@@ -28,8 +28,14 @@ namespace tarnwick {
 
 class CWorkDbConnection;
 
+// Reported when the work database or a build step runs out of memory.
+inline constexpr int kMsgOutOfMemory = 1422;
+
 // Field type codes of the columns the engine creates.
 inline constexpr int kColumnLong = 4;     // "_line", "_filter", link columns
+// Every level table's columns of report line numbers and of filter results.
+inline constexpr char kLineColumn[] = "_line";
+inline constexpr char kFilterColumn[] = "_filter";
 inline constexpr int kColumnNumeric = 7;
 inline constexpr int kColumnDate = 8;
 inline constexpr int kColumnCharacter = 10;

@@ -18,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kMsgOutOfMemory = 1422;
 constexpr int kMsgIncompleteRepetitions = 1433;
 constexpr int kMsgIncorrectMappings = 1434;
 constexpr int kMsgTopTemplateNoRecords = 1437;
@@ -44,15 +43,6 @@ bool IsRepeatingElement(const CElementNode* element)
 bool IsSkipped(const CVirtualTreeNode* node)
 {
     return !node || !node->GetElement() || node->GetElement()->GetTriggerMode() == kTriggerUnmapped;
-}
-
-template <typename Visit>
-void ForEachChild(CVirtualTreeNode* node, Visit visit)
-{
-    if (!node || !node->GetChildren())
-        return;
-    for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
-        visit(child);
 }
 
 bool IsRepeatingLevel(int level)

@@ -24,8 +24,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char kFilterColumn[] = "_filter";
-
 // A filter's value counts as true when its magnitude reaches this.
 constexpr double kFilterEpsilon = 1e-11;
 

@@ -46,8 +46,6 @@ inline constexpr int kEngineBuildingTables = 1;
 inline constexpr int kEngineExportingXml = 2;
 inline constexpr int kEnginePreviewingXml = 3;
 
-// Message shown after an XML job that had no element tree to write.
-inline constexpr int kMsgNoOutputTree = 1439;
 
 class CXmlEngine final : public IBuildEngine, public IBuildStepHost {
 public:

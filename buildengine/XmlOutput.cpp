@@ -27,7 +27,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kMsgOutOfMemory = 1422;
 constexpr int kMsgCannotOpenFile = 1424;
 constexpr int kMsgCannotWrite = 1425;
 constexpr int kMsgCannotClose = 1426;
@@ -39,15 +38,6 @@ constexpr int kMsgTopTemplateNoRecords = 1437;
 constexpr size_t kFlushSize = 64 * 1024;
 
 constexpr char kBanner[] = "<!-- Created by Tarnwick -->";
-
-template <typename Visit>
-void ForEachChild(CVirtualTreeNode* node, Visit visit)
-{
-    if (!node || !node->GetChildren())
-        return;
-    for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
-        visit(child);
-}
 
 // Variant order as the merge needs it: texts without regard to case, a NULL
 // text never lower; else numbers by value.

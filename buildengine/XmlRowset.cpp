@@ -21,8 +21,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kMsgOutOfMemory = 1422;
-
 std::string Quote(std::string_view name) { return COleDbWrapper::QuoteName(name); }
 
 // Line key alias of a template: "_line_3".
@@ -37,15 +35,6 @@ bool IsRepeating(const CElementNode* element)
 {
     return element && (element->GetTriggerMode() == kTriggerPerTemplate ||
                        element->GetTriggerMode() == kTriggerPerKeyValue);
-}
-
-template <typename Visit>
-void ForEachChild(CVirtualTreeNode* node, Visit visit)
-{
-    if (!node || !node->GetChildren())
-        return;
-    for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
-        visit(child);
 }
 
 } // namespace

@@ -20,16 +20,6 @@ using namespace formula;
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The stamped clock in local time.
 std::tm clockLocalTime()
 {

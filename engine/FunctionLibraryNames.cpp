@@ -192,11 +192,6 @@ int handleNsplit(CEvaluationContext&, parsenode& node)
 
 // ---- psplit ----
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool isLetter(char c)
 {
     return cp1252::isAlpha(static_cast<unsigned char>(c));

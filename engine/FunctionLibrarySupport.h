@@ -26,6 +26,10 @@ void RegisterNameHandlers(HandlerTable& table);
 // the formula fails as out of memory, so chained fields cannot grow without end.
 inline constexpr std::size_t kMaxConcatenation = std::size_t{1} << 20;
 
+// The C locale's classes, whatever the process locale says.
+inline bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Fails the call, leaving the code (when not 0) in the context.
 inline int Fail(CEvaluationContext& context, int code = 0)
 {

@@ -12,11 +12,6 @@ using namespace formula;
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Position of the needle in the text from a start, comparing upper-cased
 // characters unless case matters; npos when absent.
 std::size_t findText(std::string_view text, std::string_view needle, std::size_t from, bool ignoreCase)

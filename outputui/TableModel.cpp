@@ -1,5 +1,6 @@
 #include "outputui/TableModel.h"
 
+#include "buildengine/OleDbWrapper.h"
 #include "buildengine/SqlName.h"
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
@@ -14,9 +15,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr char kLineColumn[] = "_line";
-constexpr char kFilterColumn[] = "_filter";
 
 // Updatable, so that the row ids are read once when the query opens and every
 // record after is fetched by its id; nothing is ever written through it.

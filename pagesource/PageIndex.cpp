@@ -470,17 +470,17 @@ bool CPageIndex::LoadFromFile()
         return false;
     if (!wide && m_owner.reportSize > 0xFFFFFFFFu)
         return false; // narrow records cannot hold this report's positions
-    const int slots = static_cast<int>(count);
-    const int pagesIndexed = slots - 1;
+    const int slotsInFile = static_cast<int>(count);
+    const int pagesIndexed = slotsInFile - 1;
     const int recordSize = wide ? kWideRecordSize : kNarrowRecordSize;
     const int lastBlock = pagesIndexed / kBlockRecords;
     const std::uint64_t needed = std::uint64_t(lastBlock) * kBlockRecords * recordSize +
-                                 std::uint64_t(slots - lastBlock * kBlockRecords) * recordSize;
+                                 std::uint64_t(slotsInFile - lastBlock * kBlockRecords) * recordSize;
     if (fileSize < needed)
         return false;
 
     std::array<GRIndex, kBlockRecords> records{};
-    const int inBlock0 = std::min(slots, kBlockRecords);
+    const int inBlock0 = std::min(slotsInFile, kBlockRecords);
     if (!ReadRecords(0, inBlock0, wide, records.data()))
         return false;
     records[0] = GRIndex{};
@@ -528,7 +528,7 @@ bool CPageIndex::LoadFromFile()
     m_owner.pagesIndexed = pagesIndexed;
     m_owner.estimatedPages = pagesIndexed;
     m_owner.lastIndexedEnd = lastEnd;
-    m_slotCount = m_recordsInFile = slots;
+    m_slotCount = m_recordsInFile = slotsInFile;
     m_completeWhenLoaded = complete;
     m_pagesIndexedWhenLoaded = pagesIndexed;
     m_lastBlock = lastBlock;

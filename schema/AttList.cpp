@@ -1,6 +1,7 @@
 #include "schema/AttList.h"
 
 #include "core/XmlText.h"
+#include "schema/PadRight.h"
 
 #include <algorithm>
 #include <array>
@@ -26,14 +27,6 @@ constexpr std::array<std::string_view, kAttrTypeCount> kTypeNames = {
     "QName",              "boolean",       "hexBinary",        "base64Binary",
     "anyURI",             "",
 };
-
-std::string PadRight(std::string_view text, std::size_t width)
-{
-    std::string out(text);
-    if (out.size() < width)
-        out.append(width - out.size(), ' ');
-    return out;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "schema/Dtd.h"
 
 #include "core/XmlText.h"
+#include "schema/PadRight.h"
 
 #include <algorithm>
 #include <ostream>
@@ -11,14 +12,6 @@
 namespace tarnwick {
 
 namespace {
-
-std::string PadRight(std::string_view text, std::size_t width)
-{
-    std::string out(text);
-    if (out.size() < width)
-        out.append(width - out.size(), ' ');
-    return out;
-}
 
 template <class T>
 std::vector<const T*> SortedByName(const CDTD::Map<T>& map)

@@ -110,6 +110,16 @@ private:
 // The element names from the root down to the node, joined by "/"; the walk
 // stops at a node without an element. Empty for null.
 std::string BuildElementPath(const CVirtualTreeNode* node);
+
+// Calls visit with each child of the node, first to last (none for null).
+template <typename Visit>
+void ForEachChild(CVirtualTreeNode* node, Visit visit)
+{
+    if (!node || !node->GetChildren())
+        return;
+    for (CVirtualTreeNode* child = node->GetChildren()->GetHead(); child; child = child->GetNextSibling())
+        visit(child);
+}
 // -1 for counts of 0 or less, 0 for 1, else the decimal digits of the count.
 int CountDigits(int count);
 // width > 0: zero-padded to width digits; width < 0: plain; width 0: empty.

@@ -22,6 +22,8 @@
 // complex types are found by look-up. A run can be cancelled between
 // elements; it then writes nothing.
 
+#include "schema/XsdNamespace.h"
+
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -47,7 +49,6 @@ struct CXsdProgress {
     std::function<bool()> cancelled;
 };
 
-inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 
 class CXsdGenerator {
 public:

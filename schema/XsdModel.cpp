@@ -2,6 +2,7 @@
 
 #include "core/ResourceLoader.h"
 #include "core/Win1252.h"
+#include "schema/XsdNodes.h"
 #include "schema/XsdSize.h"
 #include "schema/XsdTypes.h"
 
@@ -13,20 +14,10 @@ namespace tarnwick {
 
 namespace {
 
+using namespace xsdnodes;
+
 // How deep groups and attribute groups may refer to further ones.
 constexpr int kMaxDepth = 64;
-
-bool isXs(const xmlNode* node, const char* local)
-{
-    return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kXsdNamespace) == 0 &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), local) == 0;
-}
-
-bool hasAttr(const xmlNode* node, const char* name)
-{
-    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
 
 // The attribute's value in UTF-8 (empty when absent).
 std::string attrUtf8(const xmlNode* node, const char* name)
@@ -65,14 +56,6 @@ int readOccurs(const xmlNode* node, const char* name)
     if (ec != std::errc() || end != text.data() + text.size() || value < 0)
         return 1;
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
-
-xmlNode* findXsChild(xmlNode* node, const char* local)
-{
-    for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-        if (isXs(c, local))
-            return c;
-    return nullptr;
 }
 
 bool isModelGroup(const xmlNode* node)

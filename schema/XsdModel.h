@@ -10,6 +10,7 @@
 
 #include "core/ResourceLoader.h"
 #include "core/XmlParse.h"
+#include "schema/XsdNamespace.h"
 
 #include <deque>
 #include <map>
@@ -21,7 +22,6 @@
 
 namespace tarnwick {
 
-inline constexpr const char* kXsdNamespace = "http://www.w3.org/2001/XMLSchema";
 inline constexpr int kUnbounded = -1;
 
 struct XsdType;

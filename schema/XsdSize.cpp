@@ -1,6 +1,7 @@
 #include "schema/XsdSize.h"
 
 #include "schema/XsdModel.h"
+#include "schema/XsdNodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,8 @@
 namespace tarnwick {
 
 namespace {
+
+using namespace xsdnodes;
 
 // Counts saturate here, far above every limit and far below overflow.
 constexpr std::uint64_t kCap = std::uint64_t{1} << 62;
@@ -27,29 +30,9 @@ std::uint64_t multiply(std::uint64_t a, std::uint64_t b)
     return a > kCap / b ? kCap : a * b;
 }
 
-bool isXs(const xmlNode* node, const char* local)
-{
-    return node && node->type == XML_ELEMENT_NODE && node->ns && node->ns->href &&
-           std::strcmp(reinterpret_cast<const char*>(node->ns->href), kXsdNamespace) == 0 &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), local) == 0;
-}
-
 bool isCompositor(const xmlNode* node)
 {
     return isXs(node, "sequence") || isXs(node, "choice") || isXs(node, "all");
-}
-
-bool hasAttr(const xmlNode* node, const char* name)
-{
-    return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
-}
-
-xmlNode* findXsChild(xmlNode* node, const char* local)
-{
-    for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-        if (isXs(c, local))
-            return c;
-    return nullptr;
 }
 
 // Particles of a content model: all of them, and the elements and wildcards

@@ -242,7 +242,7 @@ TEST_F(PageEscapingTest, SchemaLogLinksHandOverEveryByteOfTheirPaths)
         CElementTreeItem* item = tree.InsertElement(CElementNode(name), root);
         ASSERT_NE(item, nullptr);
         tree.AddAuditItem(item, kAuditRequired, name); // the note's text is the name too
-        expected.push_back({kHyperlinkElement, "log/" + name});
+        expected.push_back({tarnwick::kHyperlinkElement, "log/" + name});
     }
     std::string path;
     ASSERT_TRUE(WriteSchemaLog(tree, path));
@@ -279,7 +279,7 @@ TEST_F(PageEscapingTest, AnalysisLinksHandOverEveryByteOfTheirNamesAndPaths)
         CElementNode node(name);
         node.SetTrigger(kTriggerUnmapped, -1);
         ASSERT_NE(tree.InsertElement(node, root), nullptr);
-        expected.push_back({kHyperlinkElement, "invoices/" + name});
+        expected.push_back({tarnwick::kHyperlinkElement, "invoices/" + name});
     }
 
     // Entries of the writer's checks: "template.path", each a link. An entry
@@ -290,8 +290,8 @@ TEST_F(PageEscapingTest, AnalysisLinksHandOverEveryByteOfTheirNamesAndPaths)
     for (const std::string& name : templateNames) {
         const std::string elementPath = "invoices/e" + name;
         entries.push_back(name + "." + elementPath);
-        expected.push_back({kHyperlinkTemplate, name});
-        expected.push_back({kHyperlinkElement, elementPath});
+        expected.push_back({tarnwick::kHyperlinkTemplate, name});
+        expected.push_back({tarnwick::kHyperlinkElement, elementPath});
     }
 
     struct Writer final : IMappingAnalysis {

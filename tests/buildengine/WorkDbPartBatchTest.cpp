@@ -11,7 +11,7 @@ using namespace tarnwick;
 
 namespace {
 
-constexpr int kBatch = 8;
+constexpr int kPartBatch = 8;
 
 // Columns of a table, each named "<prefix><i>", every one a long.
 std::vector<CExportedColumn> Longs(const char* prefix, int count)
@@ -28,7 +28,7 @@ class WorkDbPartBatch : public WorkDbFixture {
 protected:
     void Open(COleDbWrapper& db, const char* table, int columns)
     {
-        db.SetInsertBatchRows(kBatch);
+        db.SetInsertBatchRows(kPartBatch);
         ASSERT_TRUE(db.IsConnected() || db.Connect());
         db.Columns() = Longs(table, columns);
         ASSERT_TRUE(db.CreateOrReplaceTable(table, true));

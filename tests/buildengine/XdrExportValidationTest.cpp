@@ -3,18 +3,11 @@
 // kept) and one that does not (refused, the file deleted, the message shown).
 
 #include "XmlExportFixture.h"
+#include "XdrText.h"
 
 using namespace tarnwick;
 
 namespace {
-
-std::string Xdr(const std::string& body)
-{
-    return "<?xml version=\"1.0\"?>\n"
-           "<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
-           body + "\n</Schema>\n";
-}
 
 // Element types with an ID attribute, choice, sequence, text-only, empty and
 // mixed content, and element types named but not declared.

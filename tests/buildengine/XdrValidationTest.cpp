@@ -5,6 +5,7 @@
 
 #include "buildengine/XmlValidation.h"
 
+#include "XdrText.h"
 #include "core/SettingsKeys.h"
 #include "support/HostileXsd.h"
 #include "support/LocalHttpServer.h"
@@ -15,14 +16,6 @@
 using namespace tarnwick;
 
 namespace {
-
-std::string Xdr(const std::string& body)
-{
-    return "<?xml version=\"1.0\"?>\n"
-           "<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
-           body + "\n</Schema>\n";
-}
 
 // The document with the schema's namespace on its root element, as the
 // export writes it.

@@ -12,12 +12,12 @@ using parsedatetest::Stamp;
 
 class ParseDateTest : public parsedatetest::DefaultSettingsTest {};
 
-struct Case {
+struct DateCase {
     const char* text;
     std::optional<Stamp> want;
 };
 
-void check(const Case* begin, const Case* end, const char* pattern)
+void check(const DateCase* begin, const DateCase* end, const char* pattern)
 {
     for (auto c = begin; c != end; ++c) {
         auto got = parse(c->text, pattern);
@@ -29,7 +29,7 @@ void check(const Case* begin, const Case* end, const char* pattern)
 
 TEST_F(ParseDateTest, MonthDayYear)
 {
-    const Case cases[] = {
+    const DateCase cases[] = {
         {"3/7/05", Stamp{2005, 3, 7, 0, 0, 0}},
         {"3/7/50", Stamp{1950, 3, 7, 0, 0, 0}},
         {"3/7/49", Stamp{2049, 3, 7, 0, 0, 0}},
@@ -62,7 +62,7 @@ TEST_F(ParseDateTest, MonthDayYear)
 
 TEST_F(ParseDateTest, DayMonthYearAndYearFirst)
 {
-    const Case dmy[] = {
+    const DateCase dmy[] = {
         {"5 de mayo de 2005", Stamp{2005, 5, 5, 0, 0, 0}},
         {"5. Mai 2005", Stamp{2005, 5, 5, 0, 0, 0}},
         {"3/7/05", Stamp{2005, 7, 3, 0, 0, 0}},
@@ -74,7 +74,7 @@ TEST_F(ParseDateTest, DayMonthYearAndYearFirst)
         {"May 5 2005", {}},          // month name before any digit
     };
     check(std::begin(dmy), std::end(dmy), "D/M/Y");
-    const Case ymd[] = {
+    const DateCase ymd[] = {
         {"2005/03/07", Stamp{2005, 3, 7, 0, 0, 0}},
         {"20050307", Stamp{2005, 3, 7, 0, 0, 0}},
         {"050307", Stamp{2005, 3, 7, 0, 0, 0}},
@@ -84,7 +84,7 @@ TEST_F(ParseDateTest, DayMonthYearAndYearFirst)
 
 TEST_F(ParseDateTest, Times)
 {
-    const Case cases[] = {
+    const DateCase cases[] = {
         {"14:30", Stamp{1899, 12, 30, 14, 30, 0}},
         {"2:30 pm", Stamp{1899, 12, 30, 14, 30, 0}},
         {"2:30 P.M.", Stamp{1899, 12, 30, 14, 30, 0}},
@@ -203,8 +203,8 @@ TEST(DateHelpers, CalendarAndRounding)
 TEST(DateHelpers, RoundingToMidnightMovesToTheNextDayOnBothSidesOfTheEpoch)
 {
     const double almost = 86399.7 / 86400.0; // 23:59:59.7
-    struct Case { DATE value; int year, month, day; };
-    const Case cases[] = {
+    struct DateCase { DATE value; int year, month, day; };
+    const DateCase cases[] = {
         {38418.0 + almost, 2005, 3, 8},   // 2005-03-07 23:59:59.7
         {-0.0 - almost, 1899, 12, 31},    // 1899-12-30 23:59:59.7, written with a minus
         {-1.0 - almost, 1899, 12, 30},    // 1899-12-29 23:59:59.7
