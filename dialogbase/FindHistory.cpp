@@ -66,8 +66,9 @@ void CHistoryComboBox::Refill(bool force)
 
 void CHistoryComboBox::ScrollToTypedText()
 {
-    const std::string typed = cp1252::fromQString(currentText());
-    m_topEntry = FirstEntryWithPrefix(*this, typed);
+    // A letter Windows-1252 lacks begins no entry (it is no "?" of one).
+    const std::optional<std::string> typed = Text();
+    m_topEntry = typed ? FirstEntryWithPrefix(*this, *typed) : count() - 1;
     if (m_topEntry >= 0)
         view()->scrollTo(model()->index(m_topEntry, modelColumn()), QAbstractItemView::PositionAtTop);
 }

@@ -81,6 +81,7 @@ CFontDlg::CFontDlg(QWidget* parent, bool fixedOnly) : QDialog(parent), m_fixedOn
 void CFontDlg::SetCurrentFont(const QString& face, int points)
 {
     m_face = face;
+    m_currentFace = face;
     m_currentPoints = points;
     m_sizeText = points > 0 ? QString::number(points) : QString();
 }
@@ -151,13 +152,16 @@ void CFontDlg::FillFaceList()
     m_filling = true;
     m_faceList->clear();
     m_faceList->addItems(m_fontNames);
-    // The entry that begins with the face, as a sorted list finds it.
+    // The entry that is the face, else the first that begins with it, as a
+    // sorted list finds it.
     int selected = -1;
-    for (int i = 0; i < m_faceList->count() && !m_face.isEmpty(); ++i) {
-        if (m_faceList->itemText(i).startsWith(m_face, Qt::CaseInsensitive)) {
+    for (int i = 0; i < m_faceList->count() && !m_face.isEmpty() && selected < 0; ++i) {
+        if (m_faceList->itemText(i).compare(m_face, Qt::CaseInsensitive) == 0)
             selected = i;
-            break;
-        }
+    }
+    for (int i = 0; i < m_faceList->count() && !m_face.isEmpty() && selected < 0; ++i) {
+        if (m_faceList->itemText(i).startsWith(m_face, Qt::CaseInsensitive))
+            selected = i;
     }
     m_faceList->setCurrentIndex(selected);
     m_filling = false;
@@ -206,7 +210,16 @@ int CFontDlg::FillSizeList()
     m_filling = true;
     m_sizeList->clear();
     const QString face = m_faceList->currentIndex() >= 0 ? m_faceList->currentText() : m_face;
-    const std::vector<int>& sizes = FaceSizes(face);
+    std::vector<int> sizes = FaceSizes(face);
+    // The report's own face offers the report's size too, even one outside
+    // its list, so that the dialog opens on the font as it is and OK without
+    // a choice keeps it.
+    const bool reportFace = !m_currentFace.isEmpty() && face.compare(m_currentFace, Qt::CaseInsensitive) == 0;
+    if (reportFace && m_currentPoints > 0) {
+        const auto at = std::lower_bound(sizes.begin(), sizes.end(), m_currentPoints);
+        if (at == sizes.end() || *at != m_currentPoints)
+            sizes.insert(at, m_currentPoints);
+    }
     for (int points : sizes)
         m_sizeList->addItem(QString::number(points));
     const int nearest = NearestSize(sizes, m_currentPoints);

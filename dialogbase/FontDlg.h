@@ -5,7 +5,9 @@
 // "FixedFonts" names (default "PrestigeFixed"), so that a report keeps its
 // columns. A scalable family offers the sizes 6 to 20 points; any other the
 // sizes it has between 6 and 20. The size list keeps the size nearest the
-// report's current one selected.
+// report's current one selected; the report's own face also offers the
+// report's size when that is not among its sizes, so the dialog opens on the
+// report's font as it is.
 //
 // The caller reads GetFaceName and GetSizeText after OK (GetPointSize gives
 // 0 when no size was chosen).
@@ -79,6 +81,7 @@ private:
     bool m_fixedOnly;
     bool m_initialized = false;
     QString m_face;
+    QString m_currentFace; // the report's, as SetCurrentFont gave it
     QString m_sizeText;
     int m_currentPoints = 0;
     QStringList m_fontNames;

@@ -334,7 +334,8 @@ void CPelicorDoc::LoadViewSettings()
     m_whiteLines = std::max(0, settings::readInt(kInputView, kWhiteLines, 6));
     m_greenBarColor = ReadColor(kColors, kGreenbarColor, "144,255,200");
     m_useGreenBar = settings::readInt(kInputView, kUseGreenBar, 0) != 0;
-    m_fontFace = settings::readText(kInputView, kFont, "Courier New");
+    // A font's name is the system's: native UTF-8, as the view asks for it.
+    m_fontFace = settings::readPath(kInputView, kFont, "Courier New");
     m_fontPoints = settings::readInt(kInputView, kFontSize, 12);
     m_highlightText = ReadColor(kInputView, kHighlightedTextColor, "0,0,0");
     m_highlightBk = ReadColor(kInputView, kHighlightedBkColor, "192,192,192");
@@ -345,7 +346,7 @@ void CPelicorDoc::SaveViewSettings()
 {
     if (!m_settingsLoaded)
         return;
-    settings::writeText(keys::kInputView, keys::kFont, m_fontFace);
+    settings::writePath(keys::kInputView, keys::kFont, m_fontFace);
     settings::writeInt(keys::kInputView, keys::kFontSize, m_fontPoints);
     settings::writeInt(keys::kInputView, keys::kUseGreenBar, m_useGreenBar ? 1 : 0);
 }

@@ -66,7 +66,8 @@ public:
     COLORREF GetHighlightedBkColor() const { return m_highlightBk; }
     const std::string& GetFontFace() const { return m_fontFace; }
     int GetFontPoints() const { return m_fontPoints; }
-    // The view's font as the view made it (face and size in points).
+    // The view's font as the view made it (face in UTF-8, as the system
+    // names it, and size in points).
     void SetViewFont(std::string face, int points);
     bool AreSettingsLoaded() const { return m_settingsLoaded; }
 

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -298,7 +299,9 @@ void CGViewWnd::OnFont()
 {
     // Fixed fonts only: the report's columns must stay in line.
     CFontDlg dialog(this, true);
-    dialog.SetCurrentFont(QString::fromStdString(m_doc->GetFontFace()), m_doc->GetFontPoints());
+    // The face the report shows: the stored one, or what stands in for it
+    // when the machine lacks it or it is not fixed-pitch.
+    dialog.SetCurrentFont(QFontInfo(m_font).family(), m_doc->GetFontPoints());
     if (dialog.exec() != QDialog::Accepted || dialog.GetFaceName().isEmpty())
         return;
     const int points = dialog.GetPointSize();

@@ -537,7 +537,9 @@ void CTrapBar::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    if (m_name->text() != cp1252::toQString(m_session.NameText()))
+    // A name typed with letters Windows-1252 lacks stays in the box as typed
+    // (the session holds it with "?" for them), so that OK refuses it.
+    if (cp1252::fromQString(m_name->text()) != m_session.NameText())
         m_name->setText(cp1252::toQString(m_session.NameText()));
     if (m_trapLine->text() != cp1252::toQString(m_session.TrapLineText()))
         m_trapLine->setText(cp1252::toQString(m_session.TrapLineText()));

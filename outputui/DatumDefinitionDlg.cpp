@@ -35,6 +35,7 @@ constexpr unsigned kMsgNotAttributeName = elementtext::kNotAttributeName;
 constexpr unsigned kMsgAttributeUsed = elementtext::kAttributeUsed;
 constexpr unsigned kMsgChooseTemplate = elementtext::kChooseTemplate;
 constexpr unsigned kMsgChooseField = elementtext::kChooseField;
+constexpr unsigned kMsgInvalidValue = elementtext::kInvalidValue;
 constexpr unsigned kTextUntitled = elementtext::kUntitled;
 
 constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
@@ -345,6 +346,21 @@ void CDatumDefinitionDlg::accept()
         m_name->setFocus();
         return;
     }
+    // The fixed value and the datatype are kept as typed: a character that
+    // Windows-1252 cannot hold is refused, never stored as "?".
+    const std::optional<std::string> fixedText = cp1252::fromQStringExact(m_fixedText->text());
+    if (m_fixed->isChecked() && !fixedText) {
+        ShowMessage(MB_OK, kMsgInvalidValue);
+        m_fixedText->setFocus();
+        return;
+    }
+    const std::optional<std::string> datatype = cp1252::fromQStringExact(m_datatype->text());
+    if (!datatype) {
+        ShowMessage(MB_OK, kMsgInvalidValue);
+        m_datatype->setFocus();
+        return;
+    }
+
     m_datum.SetName(name);
     if (m_text->isChecked())
         m_datum.SetKind(kDatumText);
@@ -379,12 +395,12 @@ void CDatumDefinitionDlg::accept()
     } else if (m_fixed->isChecked()) {
         m_datum.SetLevel(kFixedValueLevel);
         m_datum.SetFieldName("");
-        m_datum.SetStaticValue(A(m_fixedText->text()));
+        m_datum.SetStaticValue(*fixedText);
     } else {
         return;
     }
 
-    m_datum.SetDatatype(A(m_datatype->text()));
+    m_datum.SetDatatype(*datatype);
     m_datum.SetSuppressIfEmpty(m_suppress->isChecked());
     CHelpDialog::accept();
 }

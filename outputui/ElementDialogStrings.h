@@ -23,11 +23,12 @@ inline constexpr unsigned kAttributeUsed = 1412;
 inline constexpr unsigned kDiscardSubelements = 1419;
 inline constexpr unsigned kUntitled = 2019;
 inline constexpr unsigned kDtdFolderSetting = 4432;  // "DTDPath"
+inline constexpr unsigned kInvalidValue = 4053;      // a fixed value or datatype it cannot hold
 
 inline constexpr std::array kAll{kSchemaFileTitle,  kDtdFilter,        kAllFilesFilter,     kSchemaFilter,
                                  kElementCaption,   1109u,             1110u,               1111u,
                                  1112u,             1113u,             kNameRequired,       kChooseTemplate,
                                  kChooseField,      kNotElementName,   kNotAttributeName,   kAttributeUsed,
-                                 kDiscardSubelements, kUntitled,       kDtdFolderSetting};
+                                 kDiscardSubelements, kUntitled,       kDtdFolderSetting, kInvalidValue};
 
 } // namespace tarnwick::elementtext

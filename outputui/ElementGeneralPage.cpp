@@ -274,6 +274,15 @@ bool CElementGeneralPage::OnKillActive()
         return Refuse(elementtext::kNotElementName, m_nameEdit, name);
     }
 
+    // The fixed value and the datatype are kept as typed: a character that
+    // Windows-1252 cannot hold is refused, never stored as "?".
+    const std::optional<std::string> fixedText = cp1252::fromQStringExact(m_fixedText->text());
+    if (text && !fromReport && !fixedText)
+        return Refuse(elementtext::kInvalidValue, m_fixedText);
+    const std::optional<std::string> datatype = cp1252::fromQStringExact(m_datatype->text());
+    if (text && !datatype)
+        return Refuse(elementtext::kInvalidValue, m_datatype);
+
     CDatum filled = m_datum;
     if (text) {
         if (fromReport) {
@@ -287,7 +296,7 @@ bool CElementGeneralPage::OnKillActive()
         } else {
             filled.SetLevel(kFixedValueLevel);
             filled.SetFieldName("");
-            filled.SetStaticValue(A(m_fixedText->text()));
+            filled.SetStaticValue(*fixedText);
         }
         filled.SetSuppressIfEmpty(m_suppress->isChecked());
     }

@@ -77,6 +77,12 @@ bool CFormulaPage::OnKillActive()
 {
     if (!m_initialized)
         return true; // never shown: nothing typed
+    // A character Windows-1252 lacks cannot even be kept as text: it would
+    // be kept as "?", which OK on another page would take.
+    if (!m_editor->ExpressionText()) {
+        ReportParseError();
+        return false;
+    }
     const CFormulaEditor::Acceptance result = m_editor->CheckBeforeAcceptance();
     const bool stored = StoreExpression(result.text, result.valid);
     if (!stored && IsSheetInOK()) {

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 namespace tarnwick {
 
 namespace {
@@ -154,12 +156,23 @@ void CSearchXmlNames::UpdateButtons()
 
 bool CSearchXmlNames::OnSearch()
 {
-    std::string text = cp1252::fromQString(m_combo->currentText());
+    const std::optional<std::string> typed = m_combo->Text();
+    std::string text = typed.value_or(std::string());
     TrimLeadingBlanks(text);
     TrimTrailingBlanks(text);
-    // A character Windows-1252 lacks is no XML name character of the tree either.
-    if (!cp1252::fromQStringExact(m_combo->currentText()) || !IsValidNamePath(text)) {
-        ShowMessage(MB_OK | MB_ICONSTOP, kInvalidNamePath, text.c_str());
+    // A character Windows-1252 lacks is no XML name character of the tree
+    // either; the message quotes the text as typed.
+    if (!typed || !IsValidNamePath(text)) {
+        if (typed) {
+            ShowMessage(MB_OK | MB_ICONSTOP, kInvalidNamePath, text.c_str());
+        } else {
+            QString shown = m_combo->currentText();
+            while (shown.startsWith(QLatin1Char(' ')))
+                shown.remove(0, 1);
+            while (shown.endsWith(QLatin1Char(' ')))
+                shown.chop(1);
+            ShowMessageQuoting(MB_OK | MB_ICONSTOP, kInvalidNamePath, shown);
+        }
         m_combo->setFocus();
         m_combo->lineEdit()->selectAll();
         return false;
@@ -178,7 +191,7 @@ bool CSearchXmlNames::OnSearch()
             m_list->AddItem(m_list->GetItemCount(), 0, cp1252::toQString(path), kind);
     }
     if (m_list->GetItemCount() > 0) {
-        AddToFindHistory(GetOutputSearchHistory(), cp1252::fromQString(m_combo->currentText()));
+        AddToFindHistory(GetOutputSearchHistory(), *typed);
         m_list->SelectItem(0);
         m_ok->setFocus();
     }

@@ -1,7 +1,8 @@
 // The main window over a real report: opening a profile brings the report back
 // with the profile's page breaks, Close All leaves no old report painted, the
-// frame's Go to line shows and selects the line, and the template tree's
-// selection decides which templates the report shows.
+// frame's Go to line shows and selects the line, the template tree's
+// selection decides which templates the report shows, and the frame's Font
+// opens on the report's font.
 
 #include "AppTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "core/WorkFiles.h"
 #include "engine/PlPage.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FontDlg.h"
 #include "dialogbase/PrintingDialog.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/PrintSettings.h"
@@ -24,6 +26,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFontInfo>
 #include <QPaintEvent>
 #include <QPrinter>
 #include <QPushButton>
@@ -289,4 +293,45 @@ TEST_F(FrameReportTest, PrintDirectlyFromTheFramePrintsTheReportUnderTheStatusWi
     EXPECT_EQ(reset.messages->boxes().size(), 1u);
     GetPrintSettings().ResetHooks();
     GetPrintSettings().Reset();
+}
+
+// The Font command opens with the face the report shows and its size
+// selected, also a size the list does not offer; OK without a choice keeps
+// the report's font as it was, in its regular style.
+TEST_F(FrameReportTest, TheFontCommandOpensOnTheReportsFaceAndSize)
+{
+    OpenReport(2, 5);
+    const QString storedFace = QString::fromStdString(view->Doc().GetFontFace());
+    const int storedPoints = view->Doc().GetFontPoints();
+    QAction* font = frame->Action(32772);
+    ASSERT_NE(font, nullptr);
+    for (const int points : {storedPoints, 24, 5, 13}) {
+        SCOPED_TRACE(points);
+        view->ApplyFont(storedFace, points);
+        const QString shown = QFontInfo(view->ViewFont()).family();
+        QString face, size;
+        bool seen = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            auto* dialog = qobject_cast<CFontDlg*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            face = dialog->FaceList()->currentText();
+            size = dialog->SizeList()->currentText();
+            dialog->accept();
+        });
+        frame->UpdateCommands();
+        ASSERT_TRUE(font->isEnabled());
+        font->trigger();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(face, shown);
+        EXPECT_EQ(size, QString::number(points));
+        EXPECT_EQ(view->Doc().GetFontPoints(), points);
+        EXPECT_EQ(QFontInfo(view->ViewFont()).family(), shown);
+        EXPECT_EQ(view->ViewFont().pointSize(), points);
+        EXPECT_FALSE(view->ViewFont().bold());
+        EXPECT_FALSE(view->ViewFont().italic());
+    }
+    // The report's font is kept in the settings when the view goes: the next tests get the usual one.
+    view->ApplyFont(storedFace, storedPoints);
 }

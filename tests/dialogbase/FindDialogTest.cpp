@@ -323,6 +323,25 @@ TEST_F(FindDialogTest, ATextWindows1252CannotHoldFindsNothing)
     EXPECT_EQ(messages->boxes()[0].stringId, 1258u);
 }
 
+// A typed letter without a Windows-1252 byte matches no "?" of the history:
+// neither the list's scrolling nor the history takes it for one.
+TEST_F(FindDialogTest, ATextWindows1252CannotHoldMatchesNoQuestionMarkOfTheHistory)
+{
+    controller.SetActiveView(&report);
+    GetFindHistory().entries = Texts({"alpha", "?total", "zeta"});
+    GetFindHistory().changed = true;
+    CObFindReplaceDialog* dialog = Open();
+    Type(dialog, "?");
+    EXPECT_EQ(dialog->Combo()->TopEntry(), 1) << "a typed question mark is one";
+    dialog->Combo()->setEditText(QString::fromUtf8("\u03a9"));
+    EXPECT_EQ(dialog->Combo()->TopEntry(), 2) << "none begins so: the last entry";
+    dialog->Combo()->setEditText(QString::fromUtf8("\u03a9total"));
+    Button(dialog, findid::kFindNext)->click();
+    EXPECT_TRUE(report.searches.empty());
+    EXPECT_EQ(GetFindHistory().entries, Texts({"alpha", "?total", "zeta"}));
+    EXPECT_EQ(GetFindState().findText, "");
+}
+
 TEST_F(FindDialogTest, ClosingTheReportDestroysTheDialog)
 {
     controller.SetActiveView(&report);

@@ -145,8 +145,8 @@ TEST_F(FontDlgTest, ChangingTheFaceKeepsTheSizeNearestTheReportsAndUpdatesTheSam
     dialog.SetCurrentFont(first, 11);
     dialog.EnsureInitialized();
     ASSERT_EQ(dialog.FaceList()->currentText(), first);
-    const int nearest = CFontDlg::NearestSize(CFontDlg::SizesOf(first), 11);
-    EXPECT_EQ(dialog.SizeList()->currentText(), nearest ? QString::number(nearest) : QString());
+    // The report's face offers the report's size, whatever sizes it has.
+    EXPECT_EQ(dialog.SizeList()->currentText(), QStringLiteral("11"));
     EXPECT_EQ(dialog.Sample()->toPlainText(), QStringLiteral("--Aa Bb Cc...Zz--"));
 
     // A size chosen from the list reaches the sample at once.
@@ -161,7 +161,7 @@ TEST_F(FontDlgTest, ChangingTheFaceKeepsTheSizeNearestTheReportsAndUpdatesTheSam
     const QString second = fixed.size() > 1 ? fixed.at(1) : first;
     dialog.FaceList()->setCurrentIndex(dialog.FaceList()->findText(second));
     EXPECT_EQ(dialog.FaceList()->currentText(), second);
-    const int nearestSecond = CFontDlg::NearestSize(CFontDlg::SizesOf(second), 11);
+    const int nearestSecond = second == first ? 11 : CFontDlg::NearestSize(CFontDlg::SizesOf(second), 11);
     EXPECT_EQ(dialog.SizeList()->currentText(), nearestSecond ? QString::number(nearestSecond) : QString());
     EXPECT_EQ(dialog.Sample()->font().family(), second);
 

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
@@ -784,4 +785,31 @@ TEST_F(TrapBarWidgetTest, LettersWithoutAWindows1252FormAreRefusedNotReplaced)
     QTest::mouseClick(Button("1"), Qt::LeftButton);
     ASSERT_EQ(finished.count(), 1) << messages->boxes().back().stringId;
     EXPECT_EQ(levels[1].GetName(), "Ohm");
+}
+
+// A name typed with a letter Windows-1252 lacks stays as typed while the bar
+// refreshes (a check box, the trap's timer), so OK still refuses it rather
+// than taking the "?" that the bar's own copy of the name holds.
+TEST_F(TrapBarWidgetTest, ATypedNameKeepsItsLettersWhenTheBarRefreshes)
+{
+    Open();
+    auto* name = bar->findChild<QLineEdit*>("9638");
+    ASSERT_NE(name, nullptr);
+    const QString typed = QString::fromUtf8("Ohm \u03a9");
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, "Ohm ");
+    QKeyEvent omega(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x03A9)));
+    QApplication::sendEvent(name, &omega);
+    ASSERT_EQ(name->text(), typed);
+    QTest::mouseClick(bar->findChild<QCheckBox*>("9122"), Qt::LeftButton);
+    EXPECT_EQ(name->text(), typed);
+
+    QSignalSpy finished(bar.get(), &CTrapBar::finished);
+    QTest::mouseClick(Button("1"), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_FALSE(messages->boxes().empty());
+    EXPECT_EQ(messages->boxes().back().stringId, 1292u);
+    EXPECT_EQ(name->text(), typed);
+    EXPECT_NE(levels[1].GetName(), "Ohm ?");
 }

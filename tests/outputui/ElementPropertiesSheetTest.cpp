@@ -291,6 +291,54 @@ TEST_F(ElementSheetTest, RefusedNamesAndMappingsKeepThePageWithTheFocusOnTheFaul
     }
 }
 
+// A fixed value or datatype that Windows-1252 cannot hold whole is refused
+// (OK and a change of page alike), never stored with "?" for its letters.
+TEST_F(ElementSheetTest, AFixedValueOrDatatypeWithoutAWindows1252FormIsRefused)
+{
+    const QString omega = QString::fromUtf8("5 \u03a9");
+    struct Case {
+        QString fixed;
+        QString datatype;
+        int focus; // 0: taken
+    };
+    const Case cases[] = {
+        {omega, "decimal", 1012},
+        {"n/a", QString::fromUtf8("d\u0101te"), 1106},
+        {QString::fromUtf8("caf\u00e9 \u20ac"), "string", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed.toStdString() + " / " + c.datatype.toStdString());
+        m_messages = std::make_shared<RecordingMessageService>();
+        SetMessageService(m_messages);
+        auto sheet = Open(nullptr);
+        General<QLineEdit>(*sheet, 1039)->setText("note");
+        ClickRadio(General<QRadioButton>(*sheet, 1034));
+        ClickRadio(General<QRadioButton>(*sheet, 1009));
+        General<QLineEdit>(*sheet, 1012)->setText(c.fixed);
+        General<CColorEdit>(*sheet, 1106)->setText(c.datatype);
+        if (c.focus == 0) {
+            ClickOk(*sheet);
+            ASSERT_EQ(sheet->result(), QDialog::Accepted);
+            EXPECT_TRUE(m_messages->boxes().empty());
+            const CDatum* stored = sheet->GetWorkingNode().FindTextDatum();
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->GetStaticValue(), "caf\xE9 \x80");
+            EXPECT_EQ(stored->GetDatatype(), "string");
+            continue;
+        }
+        sheet->TabControl()->setCurrentIndex(1);
+        EXPECT_EQ(sheet->GetActiveIndex(), 0);
+        ClickOk(*sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(MessageIds(), (std::vector<unsigned>{4053, 4053}));
+        EXPECT_EQ(sheet->focusWidget()->objectName(), QString::number(c.focus));
+        // The typed texts stay for mending.
+        EXPECT_EQ(General<QLineEdit>(*sheet, 1012)->text(), c.fixed);
+        EXPECT_EQ(General<CColorEdit>(*sheet, 1106)->text(), c.datatype);
+        EXPECT_FALSE(sheet->GetWorkingNode().HasText());
+    }
+}
+
 TEST_F(ElementSheetTest, SwitchingAnElementWithSubelementsToTextAsksOnce)
 {
     CElementTreeItem* root = m_tree.InsertElement(CElementNode("orders"), nullptr);

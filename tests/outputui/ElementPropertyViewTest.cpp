@@ -253,6 +253,57 @@ TEST_F(ElementPropertyViewTest, AddMakesAnAttributeOrATextSubelement)
     EXPECT_EQ(shown.frame.changes, 2);
 }
 
+// The data item dialog refuses a fixed value or datatype that Windows-1252
+// cannot hold whole; what is typed stays for mending and nothing is added
+// with "?" in its place.
+TEST_F(ElementPropertyViewTest, AddRefusesTextsWithoutAWindows1252Form)
+{
+    pane.SetElement(orderItem);
+    struct Case {
+        QString fixed;
+        QString datatype;
+        int focus;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("\u041e\u041a"), QString(), kIdFixedText},
+        {"web", QString::fromUtf8("\u03a9type"), kIdDatatype},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed.toStdString() + " / " + c.datatype.toStdString());
+        const std::size_t before = shown.messages->boxes().size();
+        bool refused = false;
+        EXPECT_EQ(WithDialog(Pane::kIdAdd,
+                             [&](CDatumDefinitionDlg& d) {
+                                 SetName(d, "channel");
+                                 Choose(d, kIdAttribute);
+                                 Choose(d, kIdFixedValue);
+                                 d.findChild<QLineEdit*>(QString::number(kIdFixedText))->setText(c.fixed);
+                                 d.findChild<QLineEdit*>(QString::number(kIdDatatype))->setText(c.datatype);
+                                 d.accept();
+                                 refused = d.isVisible();
+                                 const QWidget* focus = d.focusWidget();
+                                 EXPECT_EQ(focus ? focus->objectName() : QString(), QString::number(c.focus));
+                                 EXPECT_EQ(d.findChild<QLineEdit*>(QString::number(kIdFixedText))->text(), c.fixed);
+                                 EXPECT_EQ(d.findChild<QLineEdit*>(QString::number(kIdDatatype))->text(), c.datatype);
+                             }),
+                  1);
+        EXPECT_TRUE(refused);
+        // Refused at each OK: the one in the fill and the helper's own.
+        ASSERT_EQ(shown.messages->boxes().size(), before + 2);
+        EXPECT_EQ(shown.messages->boxes().back().stringId, 4053u);
+        EXPECT_EQ(Attributes(orderItem), (std::vector<std::string>{"id", "kind"}));
+        EXPECT_EQ(shown.frame.changes, 0);
+    }
+    // Letters Windows-1252 holds are taken as typed.
+    WithDialog(Pane::kIdAdd, [](CDatumDefinitionDlg& d) {
+        SetName(d, "channel");
+        Choose(d, kIdAttribute);
+        FixedValue(d, "caf\xC3\xA9");
+    });
+    ASSERT_EQ(Attributes(orderItem), (std::vector<std::string>{"id", "kind", "channel"}));
+    EXPECT_EQ(orderItem->GetNode().GetDatums().back()->GetStaticValue(), "caf\xE9");
+}
+
 TEST_F(ElementPropertyViewTest, EditChangesTheItemAndFollowsItsKind)
 {
     pane.SetElement(orderItem);

@@ -8,11 +8,13 @@
 #include "engine/LookupField.h"
 #include "outputui/FieldAdvancedPage.h"
 #include "outputui/FieldGeneralPage.h"
+#include "outputui/FormulaEditor.h"
 #include "schema/ElementTree.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace fieldsheettest {
 namespace {
@@ -76,6 +78,34 @@ TEST_F(FieldSheetTest, ANameWithACharacterOutsideWindows1252IsRefusedNotStoredWi
     ClickOk(*sheet);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(copy->GetField()->GetName(), "Tot\xE4l \x80");
+}
+
+// An expression with a character Windows-1252 lacks is refused where it
+// stands when the Formula page is left, not kept with "?" for it, which OK
+// on another page would then take.
+TEST_F(FieldSheetTest, AFormulaWithACharacterOutsideWindows1252CannotLeaveItsPage)
+{
+    AddFormula(m_app, "Label", "\"a\"", kFieldCharacter);
+    auto copy = CopyOf("Label");
+    auto sheet = Open(*copy, 0, false);
+    ClickTab(*sheet, 1);
+    ASSERT_EQ(sheet->GetActivePage()->objectName(), "2602");
+    auto* expression = Control<QPlainTextEdit>(*sheet, kIdFormulaExpression);
+    const QString typed = QString::fromUtf8("\"a\u2192b\"");
+    expression->setPlainText(typed);
+    ClickTab(*sheet, 0);
+    EXPECT_EQ(sheet->GetActiveIndex(), 1);
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{4052});
+    EXPECT_EQ(expression->toPlainText(), typed);
+    EXPECT_EQ(copy->GetExpression(), "\"a\"");
+    ClickOk(*sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(copy->GetExpression(), "\"a\"");
+
+    expression->setPlainText(QString::fromUtf8("\"a\u00e9b\""));
+    ClickOk(*sheet);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(copy->GetExpression(), "\"a\xE9" "b\"");
 }
 
 TEST_F(FieldSheetTest, PagesDependOnTheFieldAndTheOutputTree)

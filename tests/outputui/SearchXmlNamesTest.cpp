@@ -179,6 +179,26 @@ TEST_F(SearchXmlNamesTest, TextsThatAreNoNamePathAreRefusedWithMessage1410)
     EXPECT_TRUE(GetOutputSearchHistory().entries.empty());
 }
 
+// The refusal quotes the text as typed, not with "?" for the letters that
+// Windows-1252 has no byte for, and the history keeps nothing of it.
+TEST_F(SearchXmlNamesTest, ATextWindows1252CannotHoldIsRefusedQuotedAsTyped)
+{
+    const QString typed = QString::fromUtf8("Line\u03a9");
+    Dialog d(ctrl);
+    d.combo->setEditText(QStringLiteral("  ") + typed + QStringLiteral(" "));
+    ASSERT_TRUE(d.search->isEnabled());
+    d.search->click();
+    EXPECT_EQ(d.list->GetItemCount(), 0);
+    EXPECT_TRUE(d.dlg.isVisible());
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].stringId, 1410u);
+    EXPECT_EQ(messages->boxes()[0].style & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_EQ(QString::fromStdString(messages->boxes()[0].typedText),
+              "\"" + typed + "\" is not a valid XML element name.");
+    EXPECT_EQ(d.combo->currentText(), QStringLiteral("  ") + typed + QStringLiteral(" "));
+    EXPECT_TRUE(GetOutputSearchHistory().entries.empty());
+}
+
 TEST_F(SearchXmlNamesTest, SearchNeedsATextAndAKindAndOkNeedsARow)
 {
     Dialog d(ctrl);

@@ -8,6 +8,8 @@
 #include "core/ShellServices.h"
 #include "engine/PelicorDoc.h"
 
+#include <QSettings>
+
 #include <atomic>
 #include <thread>
 
@@ -255,6 +257,24 @@ TEST_F(PelicorDocTest, ViewSettingsRoundTrip)
     EXPECT_EQ(again.GetFontPoints(), 10);
     EXPECT_EQ(again.GetFontFace(), "Mono");
     EXPECT_TRUE(again.GetUseGreenBar());
+}
+
+// A font's name is the system's (UTF-8), whatever letters it holds: read from
+// the settings and written back as it stands, never through Windows-1252.
+TEST_F(PelicorDocTest, TheViewFontsFaceIsKeptAsTheSystemNamesIt)
+{
+    for (const char* face : {"Schrift \xC3\xA9 Mono", "\xE7\xAD\x89\xE5\xAE\xBD Mono"}) {
+        SCOPED_TRACE(face);
+        settings::open()->setValue(QStringLiteral("InputView/Font"), QString::fromUtf8(face));
+        {
+            CPelicorDoc doc(&list);
+            doc.LoadViewSettings();
+            EXPECT_EQ(doc.GetFontFace(), face);
+            doc.SetViewFont(face, 11);
+            doc.SaveViewSettings();
+        }
+        EXPECT_EQ(settings::open()->value(QStringLiteral("InputView/Font")).toString(), QString::fromUtf8(face));
+    }
 }
 
 } // namespace
