@@ -1,7 +1,8 @@
 // The report side's dialogs shown at their default sizes show each of their
 // texts whole: labels, buttons, check boxes, radio buttons, group titles,
 // column headers and window titles. The Verify dialog is shown over a real
-// report in each of its states, with the longest names it quotes.
+// report in each of its states, with the longest names it quotes; the trap
+// bar over the report view.
 
 #include "VerifyFixture.h"
 #include "tests/support/CutTexts.h"
@@ -15,6 +16,7 @@
 #include "inputui/PageSetup.h"
 #include "inputui/ReportDialogs.h"
 #include "inputui/TemplatePropertiesDlg.h"
+#include "inputui/TrapBar.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +45,16 @@ protected:
         QApplication::processEvents();
         if (c.then)
             c.then(*window);
-        std::string lines;
-        for (const std::string& line : testsupport::CutTexts(*window))
-            lines += "  " + line + "\n";
+        const std::string lines = CutLines(*window);
         EXPECT_TRUE(lines.empty()) << c.name << ":\n" << lines;
+    }
+
+    static std::string CutLines(QWidget& window)
+    {
+        std::string lines;
+        for (const std::string& line : testsupport::CutTexts(window))
+            lines += "  " + line + "\n";
+        return lines;
     }
 
     // A Verify dialog the view owns, handed over so that the case ends it first.
@@ -138,6 +146,20 @@ TEST_F(WindowTexts, TheVerifyDialogShowsItsTextsWholeInEachOfItsStates)
     };
     for (const Case& c : cases)
         ExpectWhole(c);
+}
+
+TEST_F(WindowTexts, TheTrapBarShowsItsTextsWhole)
+{
+    MakeRecordReport({{"INVOICE 4711   TOTAL 12.50", {}}});
+    // The record's two lines selected, as New template takes its samples.
+    view->SetSelection(1, 1, 1, 2, 0, 20);
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kNewTemplate));
+    ASSERT_NE(view->GetTrapBar(), nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->GetTrapBar()->isVisible());
+    ASSERT_EQ(view->GetTrapBar()->window(), view.get());
+    const std::string lines = CutLines(*view);
+    EXPECT_TRUE(lines.empty()) << lines;
 }
 
 } // namespace
