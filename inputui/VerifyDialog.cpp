@@ -289,6 +289,9 @@ void CVerifyDialog::UpdateControls()
     const QSize grown = GrowWrappedLabel(*m_status);
     for (QPoint* place : {&m_plusLeft, &m_minusLeft, &m_plusRight, &m_minusRight})
         place->ry() += grown.height();
+    // Grown, it may now cover the stop it shows.
+    if (!grown.isNull() && isVisible() && m_view && m_position.kind != kVerifyNoStop)
+        MoveWindowClearOfRect(this, m_view->GetSelectionScreenRect());
 }
 
 void CVerifyDialog::UpdateControlTexts()
