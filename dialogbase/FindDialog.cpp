@@ -3,6 +3,7 @@
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindTarget.h"
+#include "dialogbase/FitTexts.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "engine/ProcessObjects.h"
@@ -39,7 +40,7 @@ CObFindReplaceDialog::CObFindReplaceDialog(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FindDlgAdv"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Find"));
-    setFixedSize(370, 124);
+    resize(370, 124);
 
     const COV_FIND_STATE& state = GetFindState();
     auto* label = new QLabel(tr("Find &What:"), this);
@@ -71,6 +72,10 @@ CObFindReplaceDialog::CObFindReplaceDialog(QWidget* owner) : QDialog(owner)
     connect(m_findNextButton, &QPushButton::clicked, this, &CObFindReplaceDialog::OnFindNextButton);
     connect(m_findFirst, &QPushButton::clicked, this, &CObFindReplaceDialog::OnFindFirstButton);
     connect(close, &QPushButton::clicked, this, &CObFindReplaceDialog::close);
+
+    // Placed for one font: the texts of another may need more room.
+    GrowToFitTexts(*this);
+    setFixedSize(size());
 
     // The list from the history, newest first; the state's text when it has one.
     m_combo->Refill(true);
@@ -110,6 +115,7 @@ bool CObFindReplaceDialog::HasText() const
 void CObFindReplaceDialog::Retitle(const QString& title)
 {
     setWindowTitle(title);
+    FitWindowTitle(*this);
     UpdateButtons();
 }
 

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FitTexts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,10 +82,10 @@ CFindProgressDlg::CFindProgressDlg(QWidget* parent, Clock clock)
     m_text->setObjectName(ControlName(findprogressid::kText));
     m_text->setTextFormat(Qt::PlainText); // it names the report
     m_text->setGeometry(50, 10, 190, 32);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(ControlName(findprogressid::kCancel));
-    cancel->setGeometry(87, 48, 75, 24);
-    connect(cancel, &QPushButton::clicked, this, &CFindProgressDlg::reject);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(ControlName(findprogressid::kCancel));
+    m_cancel->setGeometry(87, 48, 75, 24);
+    connect(m_cancel, &QPushButton::clicked, this, &CFindProgressDlg::reject);
 
     m_start = m_clock();
     m_previous = GetFindProgress();
@@ -102,14 +103,26 @@ CFindProgressDlg::~CFindProgressDlg()
 
 void CFindProgressDlg::SetText(const std::string& text)
 {
-    if (!text.empty())
-        m_text->setText(cp1252::toQString(text));
+    SetShownText(cp1252::toQString(text));
 }
 
 void CFindProgressDlg::SetShownText(const QString& text)
 {
-    if (!text.isEmpty())
-        m_text->setText(text);
+    if (text.isEmpty())
+        return;
+    m_text->setText(text);
+    FitText();
+}
+
+void CFindProgressDlg::FitText()
+{
+    // The window grows to show the whole text (a report's name among it),
+    // with Cancel kept in its middle.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (GrowToFitTexts(*this) > 0)
+        m_cancel->move((width() - m_cancel->width()) / 2, m_cancel->y());
+    setFixedSize(size());
 }
 
 void CFindProgressDlg::SetTextById(unsigned id)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace tarnwick {
 
@@ -65,11 +66,13 @@ protected:
 
 private:
     bool IsOwnObject(QObject* object) const;
+    void FitText();
 
     Clock m_clock;
     bool m_cancelled = false;
     std::int64_t m_start = 0;
     QLabel* m_text = nullptr;
+    QPushButton* m_cancel = nullptr;
     IFindProgress* m_previous = nullptr;
     CBuildEventHold m_hold;
 };

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -198,6 +199,42 @@ int GrowToFitTexts(QWidget& container)
         return 0;
     container.resize(container.width() + grow, container.height());
     return grow;
+}
+
+QSize GrowWrappedLabel(QLabel& label)
+{
+    QWidget* container = label.parentWidget();
+    if (!container || !label.wordWrap() || !PlacedByHand(label))
+        return QSize(0, 0);
+    const int chrome = label.width() - label.contentsRect().width() + 2 * label.margin();
+    int widest = 0;
+    for (const QString& word : label.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(word));
+    const QRect before = label.geometry();
+    const int wider = std::max(0, widest + chrome - before.width());
+    const int taller = std::max(0, label.heightForWidth(before.width() + wider) - before.height());
+    if (wider == 0 && taller == 0)
+        return QSize(0, 0);
+    for (QObject* object : container->children()) {
+        auto* other = qobject_cast<QWidget*>(object);
+        if (!other || other == &label || !PlacedByHand(*other))
+            continue;
+        const QRect place = other->geometry();
+        if (place.top() > before.bottom())
+            other->move(place.x(), place.y() + taller);
+        else if (place.left() > before.right() - 2 && place.bottom() >= before.top())
+            other->move(place.x() + wider, place.y());
+    }
+    label.resize(before.width() + wider, before.height() + taller);
+    const QSize size = container->size() + QSize(wider, taller);
+    if (container->isWindow()) {
+        // A window of fixed size stays fixed, at the new size.
+        if (container->minimumSize() == container->maximumSize())
+            container->setFixedSize(size);
+        container->setMaximumSize(container->maximumSize().expandedTo(size));
+    }
+    container->resize(size);
+    return QSize(wider, taller);
 }
 
 void FitWindowTitle(QWidget& window)

@@ -6,12 +6,21 @@
 // widens the container to keep its margin; FitWindowTitle gives a window
 // the width its title needs. Controls in layouts are left to their layout.
 
+class QLabel;
+class QSize;
 class QWidget;
 
 namespace tarnwick {
 
 // Widens controls and the container as above; the container's growth in pixels.
 int GrowToFitTexts(QWidget& container);
+
+// A word-wrapped label whose text changes while its window shows grows to
+// show the whole text: as wide as its widest word (lines break between words
+// only) and as tall as its lines then need. Controls below it move down,
+// controls beside it along, and the window grows by as much; nothing shrinks.
+// The growth in pixels.
+QSize GrowWrappedLabel(QLabel& label);
 
 // A title bar holds the title with the window's icon and buttons beside it.
 void FitWindowTitle(QWidget& window);

@@ -6,6 +6,7 @@
 #include "core/PathUtils.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FitTexts.h"
 #include "dialogbase/WindowUtils.h"
 #include "engine/DisplayField.h"
 #include "engine/FieldUpkeep.h"
@@ -281,6 +282,19 @@ QString CVerifyDialog::FieldNameShown(const CDisplayField& display) const
 }
 
 void CVerifyDialog::UpdateControls()
+{
+    UpdateControlTexts();
+    // A field's name may be long: the status grows to show it whole, and the
+    // places of "+" and "-" move down with the rows below it.
+    const QSize grown = GrowWrappedLabel(*m_status);
+    for (QPoint* place : {&m_plusLeft, &m_minusLeft, &m_plusRight, &m_minusRight})
+        place->ry() += grown.height();
+    // Grown, it may now cover the stop it shows.
+    if (!grown.isNull() && isVisible() && m_view && m_position.kind != kVerifyNoStop)
+        MoveWindowClearOfRect(this, m_view->GetSelectionScreenRect());
+}
+
+void CVerifyDialog::UpdateControlTexts()
 {
     if (m_running) {
         m_continue->setText(Res(kContinue));

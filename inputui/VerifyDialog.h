@@ -78,6 +78,7 @@ protected:
 
 private:
     void MakeControls();
+    void UpdateControlTexts();
     // One page of the run; schedules the next or ends the run.
     void VerifyNextPage();
     void EndRun(bool stopped);

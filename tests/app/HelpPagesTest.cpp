@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 
+#include "app/CommandIds.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ExportXmlDlg.h"
 #include "app/FolderDlgs.h"
@@ -16,6 +17,7 @@
 #include "inputui/ReportDialogs.h"
 #include "inputui/TemplatePropertiesDlg.h"
 #include "inputui/TemplatePropertyView.h"
+#include "inputui/TrapBar.h"
 #include "inputui/VerifyDialog.h"
 #include "outputui/AddressBlockIds.h"
 #include "outputui/BrowseForDatatype.h"
@@ -45,7 +47,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <map>
@@ -409,4 +414,61 @@ TEST(HelpPages, TheAddressBlocksPageNamesOnlyButtonsTheWindowShows)
     ASSERT_FALSE(page->listedBold.empty());
     for (const std::string& name : page->listedBold)
         EXPECT_TRUE(shown.count(name)) << "address_blocks.htm names \"" << name << "\", which the window does not show";
+}
+
+TEST(HelpPages, TheSplashLeadsToAFirstTemplateWalkedThroughWithTheWindowsOwnNames)
+{
+    const auto splash = readPage("Splash.htm");
+    ASSERT_TRUE(splash.has_value());
+    std::vector<std::string> pages;
+    for (const std::string& link : splash->links)
+        if (link.find(".htm") != std::string::npos)
+            pages.push_back(link);
+    const std::string walkThrough = std::string(resources::kDefaultHelpPage) + "#getting_started";
+    EXPECT_EQ(pages, std::vector<std::string>{walkThrough}) << "the splash's Getting started link";
+    const auto index = readPage(std::string(resources::kDefaultHelpPage));
+    ASSERT_TRUE(index.has_value());
+    ASSERT_TRUE(index->ids.count("getting_started")) << "the help's first page has the walk-through";
+
+    // The names the walk-through may give: the main window's menus and
+    // commands, and the controls of the trap bar, the import and the export.
+    apptest::FrameFixture fixture;
+    std::set<std::string> shown;
+    auto take = [&](QString text) {
+        text = QString::fromStdString(shownName(text)).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        if (!text.isEmpty())
+            shown.insert(text.toStdString());
+    };
+    for (QAction* menu : fixture.frame->menuBar()->actions())
+        take(menu->text());
+    for (QAction* action : fixture.frame->findChildren<QAction*>())
+        take(action->text());
+    CTrapBar bar(GetLevelArray(), fixture.fields, nullptr);
+    CSelectTemplateDlg import(nullptr, GetLevelArray());
+    CExportXmlDlg exportDialog(nullptr, fixture.doc, &fixture.recentDtds);
+    for (const QWidget* window : {static_cast<QWidget*>(&bar), static_cast<QWidget*>(&import),
+                                  static_cast<QWidget*>(&exportDialog)}) {
+        for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            take(button->text());
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            take(label->text());
+    }
+    for (const std::string& name : index->listedBold)
+        EXPECT_TRUE(shown.count(name)) << "the walk-through names \"" << name << "\", which no window shows";
+
+    // It walks from the report to the XML through these commands, in this order.
+    std::vector<std::string> steps;
+    for (const int id : {cmd::kLoadReport, cmd::kNewTemplate, cmd::kOutputMode, cmd::kNewElement,
+                         cmd::kImportElements, cmd::kExportXml, cmd::kSaveProfile}) {
+        QAction* action = fixture.frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        steps.push_back(shownName(action->text()));
+    }
+    auto at = index->listedBold.begin();
+    for (const std::string& step : steps) {
+        at = std::find(at, index->listedBold.end(), step);
+        ASSERT_NE(at, index->listedBold.end()) << "the walk-through does not name " << step << " in its place";
+    }
 }

@@ -11,6 +11,7 @@
 #include "app/FolderDlgs.h"
 #include "app/MainView.h"
 #include "app/OutputOptionsDlg.h"
+#include "app/ProgressDlg.h"
 #include "app/TranslInDialog.h"
 #include "app/TreeBar.h"
 
@@ -47,6 +48,19 @@ TEST(WindowTexts, EveryShellDialogShowsItsTextsWhole)
         {"input folders", [] { return std::make_unique<CInputFolderDlg>(nullptr); }},
         {"output folders", [] { return std::make_unique<COutputFoldersDlg>(nullptr); }},
         {"replace file", [] { return std::make_unique<CConfirmOverwriteDlg>(nullptr, "/data/out/orders1.XML"); }},
+        {"progress",
+         [] {
+             auto progress = std::make_unique<CProgressDlg>("CDCalcProgress", nullptr);
+             progress->Start(100, "Loading Input File", false, false);
+             return progress;
+         }},
+        {"file progress",
+         [] {
+             auto progress = std::make_unique<CProgressDlg>("CDFileProgress", nullptr);
+             progress->Start(100, "/data/exports/quarterly statements/customer invoices 2024_0001.xml", false, true);
+             progress->ShowRecordCount(123456);
+             return progress;
+         }},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> window = c.make();

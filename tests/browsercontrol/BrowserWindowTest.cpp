@@ -197,6 +197,31 @@ TEST_F(BrowserWindowTest, TheSplashPageGoesAtAClickOutsideItsLink)
     EXPECT_FALSE(wrapper.HasControl());
 }
 
+TEST_F(BrowserWindowTest, TheSplashsGettingStartedLinkOpensTheHelpAtTheWalkThroughAndKeepsIt)
+{
+    ASSERT_TRUE(wrapper.Show("Tarnwick", tarnwick::BuildResourceUrl("Splash.htm"), false));
+    // The link is there once the page has loaded; the splash's own time runs from then.
+    auto loaded = std::make_shared<bool>(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (QWebEnginePage* page = BrowserPage(); page && page->title() == QLatin1String("Tarnwick"))
+                page->runJavaScript(QStringLiteral("document.readyState === 'complete'"),
+                                    [loaded](const QVariant& done) { *loaded = done.toBool(); });
+            return *loaded;
+        },
+        kWaitMs));
+    BrowserPage()->runJavaScript(QStringLiteral("document.querySelector('a').click();"));
+    const QUrl walkThrough(QStringLiteral("res://tarnwick/index.htm#getting_started"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BrowserPage() && BrowserPage()->url() == walkThrough; }, kWaitMs));
+    ASSERT_TRUE(WaitForTitle("Tarnwick Help"));
+    // Past the time the splash would have gone by itself, the help stays.
+    QTest::qWait(6000);
+    EXPECT_TRUE(owner.closeMessages.empty());
+    EXPECT_TRUE(wrapper.HasControl());
+    ASSERT_NE(BrowserPage(), nullptr);
+    EXPECT_EQ(BrowserPage()->url(), walkThrough);
+}
+
 TEST_F(BrowserWindowTest, ShowingAnotherPageDeletesTheTemporaryFileItReplaces)
 {
     const std::string first = workPage("first.htm", ScriptPage("", "first"));

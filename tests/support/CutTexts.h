@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
@@ -80,6 +81,15 @@ inline void CheckLabel(const QLabel& label, std::vector<std::string>& found)
             found.push_back(Describe(label, label.text(), needed, label.height()) + " (height)");
         if (!label.wordWrap() && label.sizeHint().width() > label.width())
             found.push_back(Describe(label, label.text(), label.sizeHint().width(), label.width()));
+        // Wrapping breaks lines between words only: a word wider than the
+        // label runs past its edge.
+        if (label.wordWrap() && !rich) {
+            int widest = 0;
+            for (const QString& word : label.text().split(QRegularExpression(QStringLiteral("\\s+"))))
+                widest = std::max(widest, label.fontMetrics().horizontalAdvance(word));
+            if (widest > room.width())
+                found.push_back(Describe(label, label.text(), widest, room.width()) + " (a word)");
+        }
         return;
     }
     const QString text = label.buddy() ? Shown(label.text()) : label.text();
