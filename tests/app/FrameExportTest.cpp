@@ -477,6 +477,55 @@ TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsw
         EXPECT_NE(ReadBytes(out + "/" + name).find("<Invoice number="), std::string::npos) << name;
 }
 
+// A tree that maps only the invoices, over a report that also has their
+// items: every invoice is written once, whether the invoices share one file
+// or each has its own; the items' table is no part of the rows.
+TEST_F(FrameExportTest, ATreeOfTheInvoicesAloneWritesEveryInvoiceOnce)
+{
+    struct Case {
+        bool repeatingRoot;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {false, {"orders.XML"}},
+        {true, {"orders1.XML", "orders2.XML", "orders3.XML"}},
+    };
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeatingRoot ? "one file per invoice" : "one file");
+        elements.Clear();
+        CElementTreeItem* parent = nullptr;
+        if (!c.repeatingRoot)
+            parent = elements.InsertElement(CElementNode("Invoices"), nullptr);
+        CElementNode invoice("Invoice");
+        invoice.SetTrigger(kTriggerPerTemplate, 1);
+        invoice.AddDatum(AttrDatum("number", 1, "InvNo"));
+        CElementTreeItem* invoiceItem = elements.InsertElement(invoice, parent);
+        CElementNode customer("Customer");
+        customer.AddDatum(TextDatum("Customer", 1, "Customer"));
+        elements.InsertElement(customer, invoiceItem);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+
+        ASSERT_TRUE(RunExport()) << Log();
+        EXPECT_TRUE(MessageIds().empty()) << Log();
+        ASSERT_EQ(OutputFiles(), c.files) << Log();
+        std::string xml;
+        for (const std::string& file : c.files)
+            xml += ReadBytes(out + "/" + file);
+        for (const char* number : {"1001", "1002", "1003"}) {
+            const std::string tag = std::string("<Invoice number=\"") + number + "\">";
+            const size_t at = xml.find(tag);
+            EXPECT_NE(at, std::string::npos) << number << "\n" << xml;
+            EXPECT_EQ(xml.find(tag, at + 1), std::string::npos) << number << "\n" << xml;
+        }
+        EXPECT_NE(xml.find("<Customer>Gamma</Customer>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("Widget"), std::string::npos) << xml;
+    }
+}
+
 TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
 {
     ThreeFileMapping();
