@@ -528,6 +528,41 @@ TEST_F(FrameExportTest, ATreeOfTheInvoicesAloneWritesEveryInvoiceOnce)
     }
 }
 
+// A second child template of the invoices that the tree does not read (their
+// notes) takes nothing from the export: each invoice and item is written once.
+TEST_F(FrameExportTest, AChildTemplateTheTreeDoesNotReadChangesNothing)
+{
+    UseReport({{
+        "INVOICE 1001 ACME",
+        "  ITEM Widget       3    12.50",
+        "  NOTE first",
+        "  NOTE second",
+        "  ITEM Gadget       1     7.25",
+        "INVOICE 1002 Beta",
+        "  NOTE only",
+        "  ITEM Sprocket     2     3.00",
+    }});
+    InvoiceTemplates();
+    PlLevel& note = Define(3, "  NOTE", 1);
+    note.SetParent(1);
+    note.SetDirection(1);
+    note.SetRelationship(1);
+    AddField("Note", kFieldCharacter, 3, 0, 7, 10);
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_TRUE(MessageIds().empty()) << Log();
+    ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"}) << Log();
+    const std::string xml = ReadBytes(out + "/orders.XML");
+    for (const char* tag : {"<Invoice number=\"1001\">", "<Invoice number=\"1002\">", ">Widget</Item>",
+                            ">Gadget</Item>", ">Sprocket</Item>"}) {
+        const size_t at = xml.find(tag);
+        EXPECT_NE(at, std::string::npos) << tag << "\n" << xml;
+        EXPECT_EQ(xml.find(tag, at + 1), std::string::npos) << tag << "\n" << xml;
+    }
+}
+
 TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
 {
     ThreeFileMapping();
