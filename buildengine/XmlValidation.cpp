@@ -309,12 +309,12 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         // names in this load, hands on each without its DOCTYPE, and refuses
         // a schema whose content models or attribute lists would unfold
         // beyond its size bounds before libxml2 starts unfolding them.
-        // A fault of the schema is the schema's, told with its own line: the
-        // page lists the checked file, whose lines it must not point into.
         ResolvedResource where;
         std::string schemaBytes;
         XsdSchemaSet set;
         set.SetLoadSession(&session);
+        // A fault of the schema is the schema's, told with its own line: the
+        // page lists the checked file, whose lines it must not point into.
         FirstErrorCatcher schemaErrors;
         auto schemaFault = [&](const std::string& reason) {
             std::string told = reason;

@@ -231,9 +231,9 @@ void CBrowseView::OnBuildFinished(bool succeeded)
     if (succeeded) {
         m_host.XmlFileSeries().TakeFiles(*m_written);
         m_builtStylesheet = m_buildingStylesheet;
-    }
-    else
+    } else {
         m_written->Clear(true);
+    }
 }
 
 bool CBrowseView::StartPreviewBuild()
