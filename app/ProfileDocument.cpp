@@ -1,6 +1,7 @@
 #include "app/ProfileDocument.h"
 
 #include "app/RecentFileList.h"
+#include "buildengine/SchemaLogBuilder.h"
 #include "core/ExtFileList.h"
 #include "core/Messages.h"
 #include "core/PathUtils.h"
@@ -288,8 +289,16 @@ bool CKestraDoc::LoadSchemaFile(const std::string& path)
         if (!loaded)
             ShowMessage(MB_OK | MB_ICONSTOP, kSchemaFailed, path.c_str());
     }
-    if (!loaded)
-        return false; // the schema loaded before stays
+    if (!loaded) {
+        // The schema loaded before stays; the schema log tells what this
+        // load noted until it failed.
+        if (const std::vector<std::string> notes = m_readers->LastLoadNotes(); !notes.empty()) {
+            std::string page;
+            if (WriteFailedLoadLog(path, notes, page))
+                SetSchemaLogPath(page);
+        }
+        return false;
+    }
     FreeSchema();
     m_schema = std::move(loaded);
     return true;

@@ -6,6 +6,8 @@
 #include "schema/XdrSchema.h"
 #include "schema/XsdSchema.h"
 
+#include <algorithm>
+
 namespace tarnwick {
 
 namespace {
@@ -38,9 +40,11 @@ CLoadedXsd::~CLoadedXsd() = default;
 
 std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string& path, bool quiet)
 {
+    m_notes.clear();
     auto model = std::make_unique<CDTD>();
     CParser parser(model.get());
     if (!parser.Parse(path)) {
+        m_notes.push_back(parser.GetErrorMessage());
         if (!quiet)
             ShowMessage(MB_OK | MB_ICONSTOP, kDtdParseError, parser.GetErrorMessage().c_str(),
                         OneLine(parser.GetErrorContext()).c_str());
@@ -56,11 +60,14 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
 
 std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string& path, bool quiet)
 {
+    m_notes.clear();
     auto model = std::make_unique<CDTD>();
     CXdrSchema reader(model.get());
     const bool read = reader.Read(path);
     if (read && reader.SchemaFound())
         return std::make_unique<CLoadedDtd>(std::move(model));
+    if (!read && !reader.GetLoadError().empty())
+        m_notes.push_back(reader.GetLoadError());
     if (!quiet)
         ShowMessageWithReason(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse,
                               read ? "" : reader.GetLoadError().c_str(), path.c_str());
@@ -69,8 +76,16 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string&
 
 std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string& path, bool quiet)
 {
+    m_notes.clear();
     auto schema = std::make_unique<CXsdSchema>();
-    if (const unsigned message = schema->Load(path); message != 0) {
+    const unsigned message = schema->Load(path);
+    m_notes = schema->GetLoadNotes();
+    if (message != 0) {
+        // The reason the message gives closes the notes, unless the parser
+        // reported it among them already.
+        const std::string& reason = schema->GetParseError();
+        if (!reason.empty() && std::find(m_notes.begin(), m_notes.end(), reason) == m_notes.end())
+            m_notes.push_back(reason);
         // libxml2's reason says what to mend and where.
         if (!quiet)
             ShowMessageWithReason(MB_OK | MB_ICONSTOP, message, schema->GetParseError().c_str(), path.c_str());

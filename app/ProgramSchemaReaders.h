@@ -41,6 +41,10 @@ public:
     std::unique_ptr<CLoadedSchema> LoadDtd(const std::string& path, bool quiet) override;
     std::unique_ptr<CLoadedSchema> LoadXdr(const std::string& path, bool quiet) override;
     std::unique_ptr<CLoadedSchema> LoadXsd(const std::string& path, bool quiet) override;
+    std::vector<std::string> LastLoadNotes() const override { return m_notes; }
+
+private:
+    std::vector<std::string> m_notes;
 };
 
 } // namespace tarnwick

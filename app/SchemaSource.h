@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -20,6 +21,10 @@ public:
     virtual std::unique_ptr<CLoadedSchema> LoadDtd(const std::string& path, bool quiet) = 0;
     virtual std::unique_ptr<CLoadedSchema> LoadXdr(const std::string& path, bool quiet) = 0;
     virtual std::unique_ptr<CLoadedSchema> LoadXsd(const std::string& path, bool quiet) = 0;
+    // What the last load noted up to its end: the parser's reports in order,
+    // and for a failed load its reason (when the reports do not hold it).
+    // Empty when nothing was noted.
+    virtual std::vector<std::string> LastLoadNotes() const { return {}; }
 };
 
 } // namespace tarnwick

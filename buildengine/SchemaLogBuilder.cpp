@@ -12,6 +12,7 @@ namespace {
 
 constexpr unsigned kTextElementLoaded = 208;
 constexpr unsigned kTextElement = 205;
+constexpr unsigned kTextLoadFailed = 1541;
 
 // Sections start hidden; their (+/-) switch shows and hides them. The page
 // hides them once loaded, since its policy runs no inline handler.
@@ -130,6 +131,30 @@ bool WriteSchemaLog(const CElementTree& tree, std::string& outPath)
     page.WriteHead(root->GetNode().GetName());
     for (const auto& section : kSections)
         page.WriteAuditItems(section.category, section.heading, tree);
+    if (!page.EndBody())
+        return false;
+    outPath = page.GetPath();
+    return true;
+}
+
+bool WriteFailedLoadLog(std::string_view schemaPath, const std::vector<std::string>& notes, std::string& outPath)
+{
+    outPath.clear();
+    CSchemaLogBuilder page;
+    if (!page.Open())
+        return false;
+    page.WriteLine("<head>");
+    page.WriteHeadPolicy({});
+    page.WriteLine("</head>");
+    page.WriteLine("<body>");
+    page.Write("<p>");
+    const std::string name(schemaPath);
+    page.WriteString(kTextLoadFailed, name.c_str());
+    page.WriteLine("</p>");
+    page.BeginList();
+    for (const std::string& note : notes)
+        page.WriteListItem(note, true);
+    page.EndList();
     if (!page.EndBody())
         return false;
     outPath = page.GetPath();

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -41,5 +42,10 @@ public:
 // log, the end. False (no file) when the tree has no named root or no page
 // can be made; else outPath holds the page.
 bool WriteSchemaLog(const CElementTree& tree, std::string& outPath);
+
+// Writes the schema log of a load that failed into a new work file: the
+// schema's name and what the load noted until it failed, in order. False
+// (no file) when no page can be made; else outPath holds the page.
+bool WriteFailedLoadLog(std::string_view schemaPath, const std::vector<std::string>& notes, std::string& outPath);
 
 } // namespace tarnwick

@@ -195,6 +195,11 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
                 continue;
             }
             if (countRows) {
+                // The rows join only the tables the tree reads: a child below
+                // the last needed template would repeat its parent's rows.
+                const auto firstUnneeded =
+                    std::find_if(chain.begin(), chain.end(), [&](int l) { return !Contains(m_neededLevels, l); });
+                chain.erase(firstUnneeded, chain.end());
                 const auto firstEmpty = std::find_if(chain.begin(), chain.end(), [&](int l) { return !HasRows(l); });
                 chain.erase(firstEmpty, chain.end());
             }
@@ -230,7 +235,7 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
                         links.push_back(path[k + 1]);
                 if (countRows && std::any_of(links.begin(), links.end(), [&](int l) { return !HasRows(l); }))
                     continue;
-                if (countRows && !HasRows(level))
+                if (countRows && (!HasRows(level) || !Contains(m_neededLevels, level)))
                     continue;
                 const int parent = levels[level].GetParent();
                 for (auto& set : m_sets) {
@@ -250,7 +255,8 @@ bool CXMLOutput::BuildTemplateSets(bool countRows)
             std::vector<int> set;
             for (int d : descendants(level)) {
                 const int parent = levels[d].GetParent();
-                if (usable(d) && (d == level || Contains(set, parent)))
+                const bool read = d == level || !countRows || Contains(m_neededLevels, d);
+                if (usable(d) && read && (d == level || Contains(set, parent)))
                     set.push_back(d);
             }
             m_sets.push_back(set);

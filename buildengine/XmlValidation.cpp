@@ -313,14 +313,27 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         std::string schemaBytes;
         XsdSchemaSet set;
         set.SetLoadSession(&session);
+        // A fault of the schema is the schema's, told with its own line: the
+        // page lists the checked file, whose lines it must not point into.
+        FirstErrorCatcher schemaErrors;
+        auto schemaFault = [&](const std::string& reason) {
+            std::string told = reason;
+            if (schemaErrors.Caught()) {
+                const XmlParseError& first = schemaErrors.Error();
+                told = first.reason;
+                if (first.line > 0)
+                    told += " (line " + std::to_string(first.line) + ")";
+            }
+            return "Cannot read the schema \"" + location + "\": " + told;
+        };
         if (!session.Load(path, location, where, schemaBytes, error) ||
             !set.LoadText(schemaBytes, where.location, error))
-            return failWith("Cannot read the schema \"" + location + "\": " + error);
+            return failWith(schemaFault(error));
         compiled = CompileSchema(set, error);
         if (!compiled.main)
-            return failWith("Cannot read the schema \"" + location + "\": " + error);
-        if (!compiled.schema)
-            return failWith("Cannot parse the schema \"" + location + "\".");
+            return failWith(schemaFault(error));
+        if (!compiled.schema || schemaErrors.Caught())
+            return failWith(schemaFault("it is no usable XML schema."));
     }
     const std::unique_ptr<xmlSchema, SchemaFree>& schema = compiled.schema;
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));

@@ -12,10 +12,12 @@
 #include "core/WorkFiles.h"
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseViewHost.h"
+#include "outputui/PreviewStylesheet.h"
 #include "schema/Profile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
@@ -37,6 +39,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kStrPosition = 848; // "%d of  %d"
+constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
 // A GUID name is rarely taken; a few tries cover the rare case.
 constexpr int kErrorPageTries = 8;
 
@@ -98,6 +101,13 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     setObjectName(QStringLiteral("BrowseView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("BrowseStylesheetNotice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(4, 2, 4, 2);
+    m_notice->hide();
+    layout->addWidget(m_notice);
     if (!CBrowserWrapper::WebEngineCanRun())
         return;
     brightel::RegisterResScheme();
@@ -192,10 +202,12 @@ void CBrowseView::OnUpdate()
             name = ErrorPageFor(current, *failure);
     }
 
-    if (name.empty())
+    if (name.empty()) {
         ShowPage(kPageNoXml);
-    else if (name != m_shownAddress)
+    } else if (name != m_shownAddress) {
+        UpdateStylesheetNotice(name);
         NavigateToFile(name);
+    }
     m_shownAddress = name;
     ShowPosition();
     repaint();
@@ -216,10 +228,12 @@ void CBrowseView::Refresh()
 void CBrowseView::OnBuildFinished(bool succeeded)
 {
     m_state = succeeded ? kStateBuilt : kStateNothing;
-    if (succeeded)
+    if (succeeded) {
         m_host.XmlFileSeries().TakeFiles(*m_written);
-    else
+        m_builtStylesheet = m_buildingStylesheet;
+    } else {
         m_written->Clear(true);
+    }
 }
 
 bool CBrowseView::StartPreviewBuild()
@@ -240,8 +254,11 @@ bool CBrowseView::StartPreviewBuild()
     context.SetPreview(true);
     context.SetFileSeries(m_written.get());
     context.SetSchema(options.validationFile, options.validate);
-    if (options.includeStylesheet)
+    m_buildingStylesheet = {};
+    if (options.includeStylesheet) {
         context.SetStylesheet(options.stylesheet, options.GetStylesheetType());
+        m_buildingStylesheet = {options.stylesheet, !options.stylesheetIsCss};
+    }
     if (options.includeProcessingInstructions)
         context.SetProcessingInstructions(options.processingInstructions);
     return m_host.StartPreviewBuild(context);
@@ -285,7 +302,11 @@ void CBrowseView::Move(SeriesStep step)
 
 // ---- What is shown ---------------------------------------------------------------
 
-void CBrowseView::ShowPage(int pageId) { Navigate(PageUrl(pageId)); }
+void CBrowseView::ShowPage(int pageId)
+{
+    m_notice->hide();
+    Navigate(PageUrl(pageId));
+}
 
 void CBrowseView::NavigateToFile(const std::string& path)
 {
@@ -312,6 +333,21 @@ void CBrowseView::OnLoadFinished(bool ok)
     m_sequenceValid = false;
     QWebEnginePage* page = Page();
     emit pageLoaded(page ? page->url() : QUrl(), ok);
+}
+
+void CBrowseView::UpdateStylesheetNotice(const std::string& shown)
+{
+    // An XML file whose stylesheet the page cannot read shows blank or
+    // bare: the line above it says why.
+    const std::string& location = m_builtStylesheet.location;
+    const bool unread = !shown.empty() && shown != m_errorPage && !location.empty() &&
+                        !PreviewCanReadStylesheet(shown, location, m_builtStylesheet.xsl);
+    if (unread) {
+        QString text = cp1252::toQString(LoadResString(kStrNoStylesheet));
+        text.replace(QLatin1String("%s"), QString::fromStdString(location));
+        m_notice->setText(text);
+    }
+    m_notice->setVisible(unread);
 }
 
 void CBrowseView::ShowPosition()

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class QLabel;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -106,6 +107,8 @@ public:
     const std::string& ErrorPagePath() const { return m_errorPage; }
     // The URL the view last asked its page to load.
     const QUrl& RequestedUrl() const { return m_requested; }
+    // The line above the page that says its stylesheet cannot be read.
+    const QLabel* StylesheetNotice() const { return m_notice; }
     // Null where the web engine cannot run.
     QWebEnginePage* Page() const;
 
@@ -130,6 +133,9 @@ private:
     void DeleteErrorPage();
     void ShowPosition();
     void OnLoadFinished(bool ok);
+    // The stylesheet line for the file about to be shown (hidden for the
+    // view's own pages and error pages).
+    void UpdateStylesheetNotice(const std::string& shown);
 
     struct Search;
     void OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh, int count, int active);
@@ -143,6 +149,14 @@ private:
     std::unique_ptr<CXmlFileSeries> m_written; // the files of the build under way
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
+    QLabel* m_notice = nullptr;
+    // The stylesheet a build writes into its files, and the one of the files shown.
+    struct Stylesheet {
+        std::string location; // empty: none
+        bool xsl = false;
+    };
+    Stylesheet m_buildingStylesheet;
+    Stylesheet m_builtStylesheet;
     QUrl m_requested;
 
     std::string m_shownAddress;

@@ -226,6 +226,7 @@ constexpr StringRow kStrings[] = {
     {1522, "Schema written: %s"},
     {1523, "XML files written: %d, in %s"},
     {1524, "There are no free data items in the output tree: every attribute and element text takes a field or a fixed value already. Add an attribute or element, or remove a mapping, to map this field."},
+    {1541, "The schema \"%s\" was not loaded. Noted until the load failed:"},
     {2019, "Untitled"},
     {2037, "ASCII"},
     {2038, "ANSI"},

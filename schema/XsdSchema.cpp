@@ -71,16 +71,30 @@ unsigned readNamespaces(xmlDoc* doc, std::string& targetNamespace, std::vector<s
     return 0;
 }
 
-void keepFirstError(void* user, xmlErrorPtr error)
+// What libxml2 reports while it parses a schema: the first report is the
+// reason of a failure; every report, up to a bound, is a note of the load.
+struct SchemaParserReports {
+    std::string* first;
+    std::vector<std::string>* notes;
+};
+
+// A schema can draw thousands of reports; the first ones say what to mend.
+constexpr std::size_t kMaxLoadNotes = 200;
+
+void keepReports(void* user, xmlErrorPtr error)
 {
-    auto* text = static_cast<std::string*>(user);
-    if (text->empty() && error && error->message) {
-        *text = error->message;
-        while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
-            text->pop_back();
-        if (error->line > 0)
-            *text += " (line " + std::to_string(error->line) + ")";
-    }
+    auto* reports = static_cast<SchemaParserReports*>(user);
+    if (!error || !error->message)
+        return;
+    std::string text = error->message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (error->line > 0)
+        text += " (line " + std::to_string(error->line) + ")";
+    if (reports->first->empty())
+        *reports->first = text;
+    if (reports->notes->size() < kMaxLoadNotes)
+        reports->notes->push_back(std::move(text));
 }
 
 // Steps counted against one bound; once spent, the walk stops everywhere.
@@ -172,6 +186,7 @@ unsigned CXsdSchema::Load(std::string_view pathOrUrl)
     m_set.reset();
     m_globalParticles.clear();
     m_parseError.clear();
+    m_loadNotes.clear();
     if (!session.Load("", pathOrUrl, resource, bytes, m_parseError))
         return kXsdCannotParse;
     return LoadWith(bytes, resource.location, true, session);
@@ -189,6 +204,7 @@ unsigned CXsdSchema::LoadWith(std::string_view bytes, const std::string& locatio
     m_set.reset();
     m_globalParticles.clear();
     m_parseError.clear();
+    m_loadNotes.clear();
     std::string targetNamespace;
     {
         XmlDocOwner doc = ReadXmlBytes(bytes, location, &m_parseError);
@@ -239,7 +255,8 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
         xmlSchemaNewDocParserCtxt(copy.get()), &xmlSchemaFreeParserCtxt);
     if (!ctxt)
         return kXsdCannotParse;
-    xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepFirstError, &m_parseError);
+    SchemaParserReports reports{&m_parseError, &m_loadNotes};
+    xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepReports, &reports);
     std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
     if (!schema)
         return kXsdCannotParse;

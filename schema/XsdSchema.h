@@ -69,6 +69,9 @@ public:
     const std::vector<std::string>& GetNamespaces() const { return m_namespaces; }
     // libxml2's reason for a 1451, with its line where it gave one.
     const std::string& GetParseError() const { return m_parseError; }
+    // What libxml2 reported while it parsed the schema of the last load, in
+    // order, each with its line (bounded in number).
+    const std::vector<std::string>& GetLoadNotes() const { return m_loadNotes; }
 
 private:
     struct PathWalk;
@@ -91,6 +94,7 @@ private:
     // Namespace URI -> the prefix of its first entry, for qualified names.
     std::map<std::string, std::string> m_prefixOf;
     std::string m_parseError;
+    std::vector<std::string> m_loadNotes;
     // Global elements as particles that occur once, for the walks.
     std::vector<XsdParticle> m_globalParticles;
 };

@@ -6,7 +6,8 @@
 // analysis page after the tables were built; a question asked while a report
 // search runs; no export without a folder; and the Properties tab following
 // the element tree's highlight under mouse clicks and keys, its buttons acting
-// on that element; and an output option changed while the preview builds.
+// on that element; an output option changed while the preview builds; a tree
+// that reads only the invoices; and a preview whose stylesheet cannot be read.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
@@ -24,6 +25,7 @@
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "dialogbase/ListCtrlEx.h"
+#include "outputui/BrowseView.h"
 #include "outputui/DatumDefinitionDlg.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
@@ -477,6 +479,90 @@ TEST_F(FrameExportTest, AQuestionAskedDuringAReportSearchWaitsForItsEndAndIsAnsw
         EXPECT_NE(ReadBytes(out + "/" + name).find("<Invoice number="), std::string::npos) << name;
 }
 
+// A tree that maps only the invoices, over a report that also has their
+// items: every invoice is written once, whether the invoices share one file
+// or each has its own; the items' table is no part of the rows.
+TEST_F(FrameExportTest, ATreeOfTheInvoicesAloneWritesEveryInvoiceOnce)
+{
+    struct Case {
+        bool repeatingRoot;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {false, {"orders.XML"}},
+        {true, {"orders1.XML", "orders2.XML", "orders3.XML"}},
+    };
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeatingRoot ? "one file per invoice" : "one file");
+        elements.Clear();
+        CElementTreeItem* parent = nullptr;
+        if (!c.repeatingRoot)
+            parent = elements.InsertElement(CElementNode("Invoices"), nullptr);
+        CElementNode invoice("Invoice");
+        invoice.SetTrigger(kTriggerPerTemplate, 1);
+        invoice.AddDatum(AttrDatum("number", 1, "InvNo"));
+        CElementTreeItem* invoiceItem = elements.InsertElement(invoice, parent);
+        CElementNode customer("Customer");
+        customer.AddDatum(TextDatum("Customer", 1, "Customer"));
+        elements.InsertElement(customer, invoiceItem);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+
+        ASSERT_TRUE(RunExport()) << Log();
+        EXPECT_TRUE(MessageIds().empty()) << Log();
+        ASSERT_EQ(OutputFiles(), c.files) << Log();
+        std::string xml;
+        for (const std::string& file : c.files)
+            xml += ReadBytes(out + "/" + file);
+        for (const char* number : {"1001", "1002", "1003"}) {
+            const std::string tag = std::string("<Invoice number=\"") + number + "\">";
+            const size_t at = xml.find(tag);
+            EXPECT_NE(at, std::string::npos) << number << "\n" << xml;
+            EXPECT_EQ(xml.find(tag, at + 1), std::string::npos) << number << "\n" << xml;
+        }
+        EXPECT_NE(xml.find("<Customer>Gamma</Customer>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("Widget"), std::string::npos) << xml;
+    }
+}
+
+// A second child template of the invoices that the tree does not read (their
+// notes) takes nothing from the export: each invoice and item is written once.
+TEST_F(FrameExportTest, AChildTemplateTheTreeDoesNotReadChangesNothing)
+{
+    UseReport({{
+        "INVOICE 1001 ACME",
+        "  ITEM Widget       3    12.50",
+        "  NOTE first",
+        "  NOTE second",
+        "  ITEM Gadget       1     7.25",
+        "INVOICE 1002 Beta",
+        "  NOTE only",
+        "  ITEM Sprocket     2     3.00",
+    }});
+    InvoiceTemplates();
+    PlLevel& note = Define(3, "  NOTE", 1);
+    note.SetParent(1);
+    note.SetDirection(1);
+    note.SetRelationship(1);
+    AddField("Note", kFieldCharacter, 3, 0, 7, 10);
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_TRUE(MessageIds().empty()) << Log();
+    ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"}) << Log();
+    const std::string xml = ReadBytes(out + "/orders.XML");
+    for (const char* tag : {"<Invoice number=\"1001\">", "<Invoice number=\"1002\">", ">Widget</Item>",
+                            ">Gadget</Item>", ">Sprocket</Item>"}) {
+        const size_t at = xml.find(tag);
+        EXPECT_NE(at, std::string::npos) << tag << "\n" << xml;
+        EXPECT_EQ(xml.find(tag, at + 1), std::string::npos) << tag << "\n" << xml;
+    }
+}
+
 TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
 {
     ThreeFileMapping();
@@ -618,5 +704,75 @@ TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
     frame->UpdateCommands();
     EXPECT_FALSE(frame->Action(cmd::kRefreshXml)->isEnabled());
     engine->SetCancelProbe(nullptr);
+    SetFolderSetting(kFolderXmlExport, previousFolder);
+}
+
+// A preview whose stylesheet the page cannot read says so in a line above
+// the page; a stylesheet that can be read shows no such line.
+TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    std::filesystem::create_directories(out);
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, out + "/"));
+    const std::string good = dir.write("look.xsl", "<xsl:stylesheet version=\"1.0\" "
+                                                   "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>")
+                                 .string();
+    std::filesystem::copy_file(good, out + "/near.xsl");
+    const std::string broken = dir.write("broken.xsl", "<xsl:stylesheet version=\"1.0\"").string();
+    const std::string css = dir.write("look.css", "Invoice { display: block }").string();
+    struct Case {
+        std::string location;
+        const char* type;
+        bool unread;
+    };
+    const Case cases[] = {
+        {good, "xsl", false},
+        {"near.xsl", "xsl", false}, // beside the XML file, as the page finds it
+        {dir.file("missing.xsl").string(), "xsl", true},
+        {"missing.xsl", "xsl", true},
+        {broken, "xsl", true},
+        {"http://127.0.0.1:9/look.xsl", "xsl", true}, // the preview reads nothing from elsewhere
+        {css, "css", false},
+        {dir.file("missing.css").string(), "css", true},
+    };
+    CBrowseView* browse = frame->BrowseView();
+    ASSERT_NE(browse, nullptr);
+    frame->SwitchMode(1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        doc->SetStylesheet(c.location, c.type);
+        doc->Output().includeStylesheet = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
+        engine->SetPreviewOutOfDate(true);
+        frame->UpdateCommands();
+        ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
+        frame->Action(cmd::kRefreshXml)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() &&
+                       browse->State() == CBrowseView::kStateShowing;
+            },
+            30000))
+            << Log();
+        const std::string shown = browse->ShownAddress();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(ReadBytes(shown).find("<?xml-stylesheet"), std::string::npos);
+        const QLabel* notice = browse->StylesheetNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(!notice->isHidden(), c.unread);
+        if (c.unread) {
+            EXPECT_EQ(notice->text().toStdString(), "Cannot access stylesheet \"" + c.location + "\".");
+        }
+    }
+    // The view's own pages show no such line.
+    engine->SetPreviewOutOfDate(true);
+    frame->UpdateCommands();
+    frame->Action(cmd::kRefreshXml)->trigger();
+    EXPECT_TRUE(browse->StylesheetNotice()->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
     SetFolderSetting(kFolderXmlExport, previousFolder);
 }

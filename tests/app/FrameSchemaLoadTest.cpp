@@ -1,7 +1,8 @@
 // Load DTD/Schema in the main window: the root element asked only when the
 // schema names none, Cancel keeping the old tree, the tree rebuilt with its
 // schema log, the DTD folder following a local name but never a URL (which is
-// not fetched to find one), and Generate Schema's file.
+// not fetched to find one), Generate Schema's file, and a failed load's
+// reason with its notes kept in the schema log.
 
 #include "AppTestSupport.h"
 
@@ -56,6 +57,7 @@ public:
     {
         return m_readers.LoadXsd(local(path), quiet);
     }
+    std::vector<std::string> LastLoadNotes() const override { return m_readers.LastLoadNotes(); }
     std::string urlPrefix; // names beginning with it are read from folder
     std::string folder;
     std::vector<std::string> read;
@@ -326,5 +328,64 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
         EXPECT_EQ(rootName(), "old") << c.file;
+    }
+}
+
+// A failed load keeps what it noted until it failed: the schema log holds
+// each of libxml2's reports with its line, in order, and Schema Log shows
+// it; the tree and the schema loaded before stay.
+TEST_F(FrameSchemaLoadTest, AFailedLoadKeepsItsNotesInTheSchemaLog)
+{
+    const std::string dtd = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(dtd));
+    const std::string before = f.doc.SchemaLogPath();
+    ASSERT_FALSE(before.empty());
+
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> notes; // in order, each with a word of libxml2's report
+    };
+    const Case cases[] = {
+        {"two.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n  <xs:element name=\"a\" type=\"xs:nothing\"/>\n"
+         "  <xs:element name=\"b\" type=\"xs:neither\"/>\n</xs:schema>\n",
+         {"}nothing", "(line 3)", "}neither", "(line 4)"}},
+        {"broken.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n  <xs:element name=\"a\"/></xs:schema><x/>\n",
+         {"Extra content"}},
+        {"broken.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n\n  <ElementType name=\"a\"/></Schema><x/>\n",
+         {"Extra content"}},
+    };
+    std::string previous = before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        EXPECT_EQ(f.reset.messages->boxes().size(), boxes + 1); // the message, as before
+        EXPECT_EQ(rootName(), "orders");
+        EXPECT_EQ(f.doc.SchemaPath(), dtd);
+
+        const std::string log = f.doc.SchemaLogPath();
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log, previous);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(previous))); // one log at a time
+        previous = log;
+        QFile page(QString::fromStdString(log));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const std::string html = page.readAll().toStdString();
+        EXPECT_NE(html.find("The schema &quot;" + path + "&quot; was not loaded."), std::string::npos) << html;
+        std::size_t at = 0;
+        for (const std::string& note : c.notes) {
+            const std::size_t found = html.find(note, at);
+            EXPECT_NE(found, std::string::npos) << note << "\n" << html;
+            at = found == std::string::npos ? at : found;
+        }
+        f.frame->UpdateCommands();
+        ASSERT_TRUE(f.frame->Action(cmd::kSchemaLog)->isEnabled());
+        f.frame->Action(cmd::kSchemaLog)->trigger();
+        ASSERT_FALSE(ui->window.shown.empty());
+        EXPECT_EQ(ui->window.shown.back(), "Schema Log|" + log);
     }
 }

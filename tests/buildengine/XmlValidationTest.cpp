@@ -119,6 +119,55 @@ TEST_F(XmlValidationTest, ErrorWithoutALineGivesHeadingAndReasonOnly)
     EXPECT_FALSE(WriteValidationErrorPage(validator, dir.file("no/such/folder/page.htm").string()));
 }
 
+// A schema that cannot be read is the schema's fault: the page names the
+// schema and the schema's line, and lists no line of the checked file.
+TEST_F(XmlValidationTest, ASchemaThatCannotBeReadIsNamedWithItsOwnLine)
+{
+    struct Case {
+        const char* what;
+        std::string schema;
+        const char* reason; // a word of libxml2's reason
+        const char* line;   // the schema's line of the fault
+    };
+    const Case cases[] = {
+        {"not well-formed", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n  <xs:element name=\"a\">\n"
+                            "</xs:schema>\n",
+         "mismatch", "(line 4)"},
+        {"an unknown type", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n\n"
+                            "  <xs:element name=\"a\" type=\"xs:nothing\"/>\n</xs:schema>\n",
+         "nothing", "(line 3)"},
+    };
+    // A checked file with more lines than the schema, each of them fine.
+    std::string text = "<a xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                       "xsi:noNamespaceSchemaLocation=\"bad.xsd\">\n";
+    for (int line = 2; line < 8; ++line)
+        text += "fine " + std::to_string(line) + "\n";
+    text += "</a>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad.xsd", c.schema);
+        CXmlValidator validator;
+        ASSERT_FALSE(validator.ValidateFile(Write("out.xml", text)));
+        const XmlParseError& error = validator.GetParseError();
+        EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Invalid);
+        EXPECT_EQ(error.line, 0);
+        EXPECT_TRUE(error.srcText.empty()) << error.srcText;
+        EXPECT_EQ(error.reason.rfind("Cannot read the schema \"bad.xsd\": ", 0), 0u) << error.reason;
+        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+        EXPECT_NE(error.reason.find(c.line), std::string::npos) << error.reason;
+
+        const std::string page = dir.file("page.htm").string();
+        std::filesystem::remove(page);
+        ASSERT_TRUE(WriteValidationErrorPage(validator, page));
+        const std::string html = ReadBytes(page);
+        EXPECT_NE(html.find("<h1>Validation Error:</h1>\r\nCannot read the schema \"bad.xsd\": "), std::string::npos)
+            << html;
+        EXPECT_EQ(html.find("Error on line"), std::string::npos) << html;
+        EXPECT_EQ(html.find("highlight\">"), std::string::npos) << html;
+        EXPECT_EQ(html.find("fine 3"), std::string::npos) << html;
+    }
+}
+
 TEST(XmlContextTest, SchemaKindStylesheetAndFileNames)
 {
     struct Case {

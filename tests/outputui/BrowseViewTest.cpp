@@ -524,6 +524,39 @@ TEST_F(BrowseViewTest, AFileFailingItsXdrSchemaShowsItsErrorPage)
     ASSERT_TRUE(ShowsFile(a));
 }
 
+// A schema that cannot be read is told as the schema's fault, with the
+// schema's line; the page points at no line of the shown file.
+TEST_F(BrowseViewTest, AnUnreadableSchemaIsNamedWithItsLineNotTheFiles)
+{
+    dir.write("export/order.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                                  "  <xs:element name=\"order\">\n"
+                                  "    <xs:complexType><xs:sequence>\n"
+                                  "      <xs:element name=\"item\" type=\"xs:int\" maxOccurs=\"unbounded\"/>\n"
+                                  "    </xs:sequence></xs:complexType>\n"
+                                  "</xs:schema>\n");
+    std::string body;
+    for (int item = 1; item <= 8; ++item)
+        body += "  <item>" + std::to_string(item) + "</item>\r\n";
+    const std::string file =
+        WriteXml("A.XML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                          "<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xsi:noNamespaceSchemaLocation=\"order.xsd\">\r\n" +
+                              body + "</order>\r\n");
+    host.options.validationFile = "order.xsd";
+    host.options.validate = true;
+    view->Refresh();
+    BuildDone({file});
+    const std::string page = view->ErrorPagePath();
+    ASSERT_FALSE(page.empty());
+    ASSERT_TRUE(ShowsFile(page));
+    const std::string html = testsupport::readFile(page);
+    EXPECT_NE(html.find("Cannot read the schema \"order.xsd\": "), std::string::npos) << html;
+    EXPECT_NE(html.find("(line 6)"), std::string::npos) << html;
+    EXPECT_EQ(html.find("Error on line"), std::string::npos) << html;
+    EXPECT_EQ(html.find("class=\"highlight\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("&lt;item&gt;5"), std::string::npos) << html;
+}
+
 TEST_F(BrowseViewTest, TheSeriesStepsAndThePositionIsTheCursors)
 {
     const std::string a = WriteXml("A.XML", "<order n=\"1\"/>");
