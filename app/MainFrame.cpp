@@ -1031,10 +1031,15 @@ void CMainFrame::OnCancelJob()
             job->Cancel();
 }
 
-void CMainFrame::CloseWithoutQuestions()
+bool CMainFrame::CloseWithoutQuestions()
 {
     m_closing = true; // the save prompt is skipped
     close();
+    // A loop that holds the report (a search, a print job) keeps the window
+    // open until it has ended; the window is as it was meanwhile.
+    if (isVisible())
+        m_closing = false;
+    return !isVisible();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -219,8 +219,9 @@ public:
     void OnHelpTopics();
     void OnPrintSetup();
     // Closes as Exit does but asks nothing (a termination signal): a running
-    // job is cancelled, unsaved changes are not saved.
-    void CloseWithoutQuestions();
+    // job is cancelled, unsaved changes are not saved. False when the window
+    // stays open (a search or a print job runs and is asked to stop).
+    bool CloseWithoutQuestions();
 
 signals:
     // Every view updates itself from the document and the frame's state.

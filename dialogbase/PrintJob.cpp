@@ -81,7 +81,7 @@ bool CPrintJob::Start(const QString& documentName)
         port = Resource(kPortOn, info.location().isEmpty() ? m_printer.printerName() : info.location());
     }
 
-    m_hold.emplace();
+    m_hold.emplace(m_mainWindow.data());
     if (m_mainWindow && m_mainWindow->isEnabled()) {
         m_mainWindow->setEnabled(false);
         m_disabledMain = true;
@@ -159,7 +159,11 @@ bool CPrintJob::Finish()
     return complete;
 }
 
-bool CPrintJob::IsCancelled() const { return m_status && m_status->IsCancelled(); }
+bool CPrintJob::IsCancelled() const
+{
+    // The program closing the main window stops the job as Cancel does.
+    return (m_status && m_status->IsCancelled()) || (m_hold && m_hold->CloseRefused());
+}
 
 void CPrintJob::Abort()
 {
