@@ -1044,6 +1044,13 @@ bool CMainFrame::CloseWithoutQuestions()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Disabled, the window waits for work under a progress window of its own
+    // (with Cancel): its close box does nothing, as no other input reaches it.
+    // A question asked now would open under a window that takes no input.
+    if (event->spontaneous() && !isEnabled()) {
+        event->ignore();
+        return;
+    }
     // The save prompt comes first: a close the user cancels leaves the job running.
     if (!m_closing && m_services.doc && !m_services.doc->MaybeSave()) {
         event->ignore();
