@@ -144,6 +144,23 @@ TEST_F(ReportPrintTest, AJobShowsEachPageInItsStatusWindowWithTheMainWindowDisab
     EXPECT_TRUE(statusGone);
 }
 
+// The status window names the report by its file, whose name is UTF-8 and
+// may look like markup: shown as it stands, never drawn as rich text.
+TEST_F(ReportPrintTest, TheStatusWindowShowsTheReportsNameAsItStands)
+{
+    const std::string name = "<b>b\u00e9g<b>.txt";
+    Open(MakeReport(2, 3, name));
+    StatusWatch watch;
+    Watch(watch);
+    Qt::TextFormat format = Qt::AutoText;
+    watch.onPage = [&](CObPrintingDialog& status, unsigned long) {
+        format = status.findChild<QLabel*>(ControlName(printingid::kDocument))->textFormat();
+    };
+    ASSERT_TRUE(PrintTo(dir.file("named.pdf").string(), 1, 2, false));
+    EXPECT_EQ(watch.document, QString::fromUtf8(name)) << watch.document.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
 {
     const std::string report = MakeReport(50, 3);
