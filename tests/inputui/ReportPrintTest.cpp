@@ -161,6 +161,18 @@ TEST_F(ReportPrintTest, TheStatusWindowShowsTheReportsNameAsItStands)
     EXPECT_EQ(format, Qt::PlainText);
 }
 
+// The file a job writes is put in place whole, yet made as any new file is:
+// its permissions are the ones the user's file mask gives, not a temporary
+// file's owner-only ones.
+TEST_F(ReportPrintTest, APrintedFileHasTheUsualPermissionsOfANewFile)
+{
+    Open(MakeReport(2, 3));
+    const std::string pdf = dir.file("shared.pdf").string();
+    ASSERT_TRUE(PrintTo(pdf, 1, 2, false));
+    const auto plain = dir.write("plain.txt", "x");
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(), std::filesystem::status(plain).permissions());
+}
+
 TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
 {
     const std::string report = MakeReport(50, 3);
