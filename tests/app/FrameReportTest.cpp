@@ -15,6 +15,7 @@
 #include "engine/PlPage.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/PrintingDialog.h"
+#include "engine/ProcessObjects.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/PrintSettings.h"
 #include "support/PageSourceSuite.h"
@@ -343,4 +344,23 @@ TEST_F(FrameReportTest, AClosePutToTheMainWindowWhileItPrintsWaitsForTheJob)
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(prompts.askedTitles.empty());
     GetPrintSettings().Reset();
+}
+
+// The same while a search runs: the program's close stops the search, and
+// the window closes once the search has let go of the report.
+TEST_F(FrameReportTest, AClosePutToTheMainWindowWhileItSearchesStopsTheSearch)
+{
+    OpenReport(6, 5);
+    GetFindState().findText = "P6 L5";
+    GetFindState().searchDown = true;
+    bool closedDuringSearch = true, visibleDuringSearch = false;
+    QTimer::singleShot(0, frame.get(), [&] {
+        closedDuringSearch = frame->CloseWithoutQuestions();
+        visibleDuringSearch = frame->isVisible();
+    });
+    EXPECT_EQ(view->FindWithProgress(), 7) << "a stopped search finds nothing";
+    EXPECT_FALSE(closedDuringSearch);
+    EXPECT_TRUE(visibleDuringSearch);
+    EXPECT_TRUE(frame->CloseWithoutQuestions());
+    EXPECT_FALSE(frame->isVisible());
 }
