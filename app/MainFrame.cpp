@@ -92,6 +92,16 @@ void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...)
     frame->OnSetStatusPane(2, cp1252::toQString(text));
 }
 
+void SetStatusMessageNamingPath(CMainFrame* frame, const std::string& formatted, const std::string& path)
+{
+    if (!frame)
+        return;
+    QString text = cp1252::toQString(formatted);
+    if (const qsizetype at = text.indexOf(QLatin1Char(kPathMarker[0])); at >= 0)
+        text.replace(at, 1, QString::fromStdString(path));
+    frame->OnSetStatusPane(2, text.left(kMaxStatusMessage));
+}
+
 namespace {
 
 // Commands the report view carries out itself while its tab is shown; the frame
@@ -1002,8 +1012,10 @@ void CMainFrame::onBuildDone(long long filesWritten)
     // The user sees the work done: how many files, and where (after the
     // views, which set the status text of their own).
     if (job == kJobExport)
-        SetStatusMessage(this, kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)),
-                         m_exportFolder.c_str());
+        SetStatusMessageNamingPath(
+            this,
+            FormatResString(kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)), kPathMarker),
+            m_exportFolder);
 }
 
 void CMainFrame::onBuildFailed()

@@ -487,6 +487,22 @@ TEST_F(FrameElementTest, TheCloseBoxDoesNothingWhileGenerateSchemaRuns)
     EXPECT_TRUE(f.frame->isEnabled());
 }
 
+// The status bar names the schema written by its path as it stands (UTF-8),
+// letters beyond Windows-1252 included.
+TEST_F(FrameElementTest, TheStatusBarNamesTheSchemaWrittenAsItsPathStands)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("B\u00fccher \u03a9"));
+    const std::string xsd = dir.file("B\u00fccher \u03a9/out.xsd").string();
+    f.elementPrompts.generatePath = xsd;
+    select(orders);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    ASSERT_TRUE(std::filesystem::exists(xsd));
+    EXPECT_EQ(f.frame->StatusBarEx()->PaneText(1), QString::fromUtf8("Schema written: " + xsd));
+}
+
 TEST_F(FrameElementTest, DeleteAsksByWhetherTheElementHasSubelements)
 {
     select(order);
