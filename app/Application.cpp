@@ -240,7 +240,9 @@ int CKestraApp::Run(const QStringList& arguments)
     // shutdown below then removes the work folder and the preview files. The
     // handlers are in place before the work folder is made; a signal during
     // start-up is acted on when the event loop runs.
-    const TerminationSignals termination([&app](int) {
+    bool terminated = false;
+    const TerminationSignals termination([&app, &terminated](int) {
+        terminated = true;
         if (CMainFrame* frame = app.Frame())
             frame->CloseWithoutQuestions();
         QCoreApplication::exit(0); // also ends a dialog's loop that is running
@@ -255,6 +257,10 @@ int CKestraApp::Run(const QStringList& arguments)
         break;
     }
     QApplication::exec();
+    // A search or a print job that ran when the signal came kept the window
+    // open until it had stopped: it closes now, its job ended first.
+    if (CMainFrame* frame = app.Frame(); terminated && frame && frame->isVisible())
+        frame->CloseWithoutQuestions();
     return app.ExitInstance();
 }
 

@@ -92,6 +92,16 @@ void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...)
     frame->OnSetStatusPane(2, cp1252::toQString(text));
 }
 
+void SetStatusMessageNamingPath(CMainFrame* frame, const std::string& formatted, const std::string& path)
+{
+    if (!frame)
+        return;
+    QString text = cp1252::toQString(formatted);
+    if (const qsizetype at = text.indexOf(QLatin1Char(kPathMarker[0])); at >= 0)
+        text.replace(at, 1, QString::fromStdString(path));
+    frame->OnSetStatusPane(2, text.left(kMaxStatusMessage));
+}
+
 namespace {
 
 // Commands the report view carries out itself while its tab is shown; the frame
@@ -1002,8 +1012,10 @@ void CMainFrame::onBuildDone(long long filesWritten)
     // The user sees the work done: how many files, and where (after the
     // views, which set the status text of their own).
     if (job == kJobExport)
-        SetStatusMessage(this, kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)),
-                         m_exportFolder.c_str());
+        SetStatusMessageNamingPath(
+            this,
+            FormatResString(kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)), kPathMarker),
+            m_exportFolder);
 }
 
 void CMainFrame::onBuildFailed()
@@ -1031,14 +1043,26 @@ void CMainFrame::OnCancelJob()
             job->Cancel();
 }
 
-void CMainFrame::CloseWithoutQuestions()
+bool CMainFrame::CloseWithoutQuestions()
 {
     m_closing = true; // the save prompt is skipped
     close();
+    // A loop that holds the report (a search, a print job) keeps the window
+    // open until it has ended; the window is as it was meanwhile.
+    if (isVisible())
+        m_closing = false;
+    return !isVisible();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Disabled, the window waits for work under a progress window of its own
+    // (with Cancel): its close box does nothing, as no other input reaches it.
+    // A question asked now would open under a window that takes no input.
+    if (event->spontaneous() && !isEnabled()) {
+        event->ignore();
+        return;
+    }
     // The save prompt comes first: a close the user cancels leaves the job running.
     if (!m_closing && m_services.doc && !m_services.doc->MaybeSave()) {
         event->ignore();

@@ -219,8 +219,9 @@ public:
     void OnHelpTopics();
     void OnPrintSetup();
     // Closes as Exit does but asks nothing (a termination signal): a running
-    // job is cancelled, unsaved changes are not saved.
-    void CloseWithoutQuestions();
+    // job is cancelled, unsaved changes are not saved. False when the window
+    // stays open (a search or a print job runs and is asked to stop).
+    bool CloseWithoutQuestions();
 
 signals:
     // Every view updates itself from the document and the frame's state.
@@ -323,5 +324,10 @@ private:
 // Formats a string-table message (at most 127 characters; longer texts are
 // cut) into status pane 1; id 0 clears it.
 void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...);
+// The same for a message that names a file or folder: formatted holds
+// kPathMarker where the path goes, which is native (UTF-8) and goes in as it
+// stands, never through Windows-1252.
+inline constexpr char kPathMarker[] = "\x1f";
+void SetStatusMessageNamingPath(CMainFrame* frame, const std::string& formatted, const std::string& path);
 
 } // namespace tarnwick

@@ -534,7 +534,10 @@ void CMainFrame::OnGenerateSchema()
     repaint();
     const WaitCursor wait;
     // The status bar confirms the work and says where the file went.
-    SetStatusMessage(this, prompts->GenerateSchema(OutputFrame(), path) ? kSchemaWritten : 0, path.c_str());
+    if (prompts->GenerateSchema(OutputFrame(), path))
+        SetStatusMessageNamingPath(this, FormatResString(kSchemaWritten, kPathMarker), path);
+    else
+        SetStatusMessage(this, 0);
 }
 
 } // namespace tarnwick

@@ -161,7 +161,8 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
 {
     const int opened = m_store.Open(path);
     if (opened == kProfileNotAProfile || opened == kProfileWrongRoot) {
-        const int answer = ShowMessage(MB_YESNO | MB_ICONSTOP, kNotAProfile, path.c_str());
+        // The path is native (UTF-8): shown as it stands.
+        const int answer = ShowMessageQuoting(MB_YESNO | MB_ICONSTOP, kNotAProfile, QString::fromStdString(path));
         if (answer != IDNO && m_hooks.loadReport)
             m_hooks.loadReport(path);
         return false; // the profile stays as it was
@@ -180,9 +181,15 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
         DeleteContents();
         // The user is told which file and where in it, to find what to mend.
         if (!error.empty()) {
-            const std::string text = line > 0 ? FormatResString(kProfileErrorAtLine, path.c_str(), line, error.c_str())
-                                              : FormatResString(kProfileError, path.c_str(), error.c_str());
-            ShowMessage(MB_OK | MB_ICONSTOP, kPlainText, text.c_str());
+            // The reader's account is Windows-1252 like the profile; the path
+            // is native (UTF-8) and goes in where the message names it first.
+            const std::string marker = "\x1f";
+            const std::string text = line > 0 ? FormatResString(kProfileErrorAtLine, marker.c_str(), line, error.c_str())
+                                              : FormatResString(kProfileError, marker.c_str(), error.c_str());
+            QString shown = cp1252::toQString(text);
+            if (const qsizetype at = shown.indexOf(QChar(0x1f)); at >= 0)
+                shown.replace(at, 1, QString::fromStdString(path));
+            ShowMessageQuoting(MB_OK | MB_ICONSTOP, kPlainText, shown);
         }
         g_profileChanged = false;
         if (m_hooks.updateAllViews)

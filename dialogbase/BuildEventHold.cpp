@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-CBuildEventHold::CBuildEventHold()
+CBuildEventHold::CBuildEventHold(QWidget* window) : m_window(window)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -24,6 +24,14 @@ CBuildEventHold::~CBuildEventHold()
 
 bool CBuildEventHold::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window itself hears of a close (the platform's window passes it on),
+    // and tells the user's close box from the program's own.
+    if (event->type() == QEvent::Close && m_window && watched == m_window.data()) {
+        if (!event->spontaneous())
+            m_closeRefused = true;
+        event->ignore();
+        return true;
+    }
     // A worker's question waits, with its worker, until the loop has ended.
     if (event->type() == CGuiCallEvent::Type()) {
         m_held.push_back({watched, static_cast<CGuiCallEvent*>(event)->Detach()});

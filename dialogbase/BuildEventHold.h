@@ -6,9 +6,16 @@
 // no input reaches it. While the object lives, completions (and any later news
 // of the same job) and workers' calls are held back; they are posted again, in
 // order, when it goes.
+//
+// Nor may the loop's own window close under it: closing it waits for the
+// worker too (and a save question would open under a window that takes no
+// input). Its close box does nothing meanwhile; a close the program asks for
+// (a termination signal) is refused and noted, so that the loop stops and
+// the window can be closed once it has ended.
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -17,10 +24,14 @@ namespace tarnwick {
 
 class CBuildEventHold final : public QObject {
 public:
-    CBuildEventHold();
+    // window: the window the loop runs for (null: none).
+    explicit CBuildEventHold(QWidget* window = nullptr);
     ~CBuildEventHold() override;
     CBuildEventHold(const CBuildEventHold&) = delete;
     CBuildEventHold& operator=(const CBuildEventHold&) = delete;
+
+    // The program asked the loop's window to close while the hold lived.
+    bool CloseRefused() const { return m_closeRefused; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +42,8 @@ private:
         std::unique_ptr<QEvent> event;
     };
     std::vector<HeldEvent> m_held;
+    QPointer<QWidget> m_window;
+    bool m_closeRefused = false;
 };
 
 } // namespace tarnwick

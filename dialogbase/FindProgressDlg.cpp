@@ -68,7 +68,8 @@ std::int64_t CFindProgressDlg::SteadySeconds()
 }
 
 CFindProgressDlg::CFindProgressDlg(QWidget* parent, Clock clock)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_clock(clock ? std::move(clock) : Clock(&SteadySeconds))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_clock(clock ? std::move(clock) : Clock(&SteadySeconds)),
+      m_hold(parent ? parent->window() : nullptr)
 {
     setObjectName(QStringLiteral("FINDPROGRESS"));
     setFixedSize(250, 80);
@@ -170,8 +171,14 @@ bool CFindProgressDlg::IsOwnObject(QObject* object) const
 
 bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Close && qobject_cast<QWindow*>(watched))
+        return false; // the window passes it to its widget, which tells the program's close from the user's
     if (IsUserInput(*event) && !IsOwnObject(watched)) {
-        event->accept();
+        // An accepted close would let the window close.
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        else
+            event->accept();
         return true;
     }
     return false;

@@ -7,7 +7,9 @@
 // responsive. While it pumps, no keyboard or mouse input reaches any other
 // window (it is swallowed, not kept for later), and a build job's completion
 // is held back and delivered only when the search has ended, so that the
-// frame never handles it while the search holds the page lock.
+// frame never handles it while the search holds the page lock. Nor does the
+// main window close under it: its close box does nothing, and a close the
+// program asks for stops the search, the window staying open until it ends.
 //
 // While it exists it is the program's find progress (SetFindProgress); the
 // searcher deletes it when the search ends.
@@ -57,7 +59,8 @@ public:
     QString Text() const;
 
     // ---- IFindProgress ----
-    bool IsCancelled() const override { return m_cancelled; }
+    // Cancel, Esc, or the program closing the main window (which waits for the search).
+    bool IsCancelled() const override { return m_cancelled || m_hold.CloseRefused(); }
     void PumpMessages() override;
 
 protected:

@@ -11,7 +11,7 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <filesystem>
 #include <system_error>
@@ -24,6 +24,7 @@ constexpr unsigned kCannotStartPrintJob = 61702;
 constexpr unsigned kPortOn = 61504; // "on %1"
 constexpr unsigned kPortTo = 61513; // "to %1"
 constexpr int kDocumentNameLength = 31;
+constexpr int kSpoolNameTries = 16;
 
 // The print engine's key for the options handed to the printing system with the job.
 constexpr auto kPrintSystemOptions = static_cast<QPrintEngine::PrintEnginePropertyKey>(0xfe00);
@@ -34,17 +35,22 @@ QString Resource(unsigned id, const QString& argument)
 }
 
 // A name beside the target, with its suffix (which decides the file's format).
+// The file is made as any new file is, so that the one put in place gets the
+// permissions the user's file mask gives (a temporary file's are owner-only).
 QString ReserveSpool(const QString& target)
 {
     const QFileInfo info(target);
-    QString pattern = info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() + QStringLiteral("-XXXXXX"));
-    if (!info.suffix().isEmpty())
-        pattern += QStringLiteral(".") + info.suffix();
-    QTemporaryFile file(pattern);
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    return file.fileName();
+    const QString stem = info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() + QStringLiteral("-"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    for (int attempt = 0; attempt < kSpoolNameTries; ++attempt) {
+        const QString name = stem + QString::number(QRandomGenerator::global()->generate(), 36) + suffix;
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (!QFileInfo::exists(name))
+            break; // the folder takes no new file
+    }
+    return {};
 }
 
 } // namespace
@@ -81,7 +87,7 @@ bool CPrintJob::Start(const QString& documentName)
         port = Resource(kPortOn, info.location().isEmpty() ? m_printer.printerName() : info.location());
     }
 
-    m_hold.emplace();
+    m_hold.emplace(m_mainWindow.data());
     if (m_mainWindow && m_mainWindow->isEnabled()) {
         m_mainWindow->setEnabled(false);
         m_disabledMain = true;
@@ -159,7 +165,11 @@ bool CPrintJob::Finish()
     return complete;
 }
 
-bool CPrintJob::IsCancelled() const { return m_status && m_status->IsCancelled(); }
+bool CPrintJob::IsCancelled() const
+{
+    // The program closing the main window stops the job as Cancel does.
+    return (m_status && m_status->IsCancelled()) || (m_hold && m_hold->CloseRefused());
+}
 
 void CPrintJob::Abort()
 {

@@ -3,7 +3,9 @@
 // Start disables the main window and shows the status window; each page
 // shows its number there and lets the window's Cancel through; Finish ends
 // the job complete or, after a cancel or a failure, aborted, and gives the
-// main window back. A job that goes without Finish is aborted.
+// main window back. A job that goes without Finish is aborted. The main
+// window does not close while the job runs: the program's close stops the
+// job as Cancel does, and the window can be closed after it.
 //
 // Output to a file is written beside it under a temporary name and put in
 // place only when the job is complete, so a cancelled or failed job never

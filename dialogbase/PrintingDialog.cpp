@@ -27,6 +27,7 @@ CObPrintingDialog::CObPrintingDialog(QWidget* mainWindow) : QDialog(nullptr, Qt:
         auto* label = new QLabel(this);
         label->setObjectName(ControlName(id));
         label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText); // file and printer names, never markup
         grid->addWidget(label, row, 0, 1, 3);
         return label;
     };

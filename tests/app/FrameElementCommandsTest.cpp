@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <chrono>
 #include <filesystem>
@@ -441,6 +443,64 @@ TEST_F(FrameElementTest, GenerateSchemaShowsItsProgressAndCancelWritesNothing)
     EXPECT_TRUE(f.frame->isEnabled());
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == QStringLiteral("CDCALCPROGRESS") && top->isVisible());
+}
+
+// While Generate Schema runs under its progress window the main window is
+// disabled, and its close box does nothing: no save question opens under a
+// window that takes no input, and the window stays until the work is done.
+TEST_F(FrameElementTest, TheCloseBoxDoesNothingWhileGenerateSchemaRuns)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    dialogs.SetProgressWindowDelay(std::chrono::milliseconds(0));
+    f.elementPrompts.real = &dialogs;
+    for (int i = 0; i < 500; ++i)
+        f.elements.InsertElement(TextNode(("item" + std::to_string(i)).c_str()), orders);
+    testsupport::TempDir dir;
+    const std::string xsd = dir.file("closed.xsd").string();
+    f.elementPrompts.generatePath = xsd;
+    f.doc.SetModifiedFlag(true);
+    bool tried = false, visibleAfter = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tried || f.frame->isEnabled())
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QStringLiteral("CDCALCPROGRESS") || !top->isVisible())
+                continue;
+            tried = true;
+            QCloseEvent closeBox;
+            QSpontaneKeyEvent::setSpontaneous(&closeBox);
+            QCoreApplication::instance()->notify(f.frame->windowHandle(), &closeBox);
+            visibleAfter = f.frame->isVisible();
+        }
+    });
+    timer.start();
+    select(orders);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    timer.stop();
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_TRUE(f.prompts.askedTitles.empty());
+    EXPECT_TRUE(std::filesystem::exists(xsd));
+    EXPECT_TRUE(f.frame->isVisible());
+    EXPECT_TRUE(f.frame->isEnabled());
+}
+
+// The status bar names the schema written by its path as it stands (UTF-8),
+// letters beyond Windows-1252 included.
+TEST_F(FrameElementTest, TheStatusBarNamesTheSchemaWrittenAsItsPathStands)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("B\u00fccher \u03a9"));
+    const std::string xsd = dir.file("B\u00fccher \u03a9/out.xsd").string();
+    f.elementPrompts.generatePath = xsd;
+    select(orders);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    ASSERT_TRUE(std::filesystem::exists(xsd));
+    EXPECT_EQ(f.frame->StatusBarEx()->PaneText(1), QString::fromUtf8("Schema written: " + xsd));
 }
 
 TEST_F(FrameElementTest, DeleteAsksByWhetherTheElementHasSubelements)

@@ -17,6 +17,7 @@
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FontDlg.h"
 #include "dialogbase/PrintingDialog.h"
+#include "engine/ProcessObjects.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/PrintSettings.h"
 #include "support/PageSourceSuite.h"
@@ -32,6 +33,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <filesystem>
 
@@ -334,4 +337,75 @@ TEST_F(FrameReportTest, TheFontCommandOpensOnTheReportsFaceAndSize)
     }
     // The report's font is kept in the settings when the view goes: the next tests get the usual one.
     view->ApplyFont(storedFace, storedPoints);
+}
+
+// While a print job runs the main window waits: the close box asks nothing
+// and closes nothing, and a close the program asks for (a termination
+// signal) stops the job at its page and leaves the window to close after it.
+TEST_F(FrameReportTest, AClosePutToTheMainWindowWhileItPrintsWaitsForTheJob)
+{
+    OpenReport(6, 5);
+    doc.SetModifiedFlag(true);
+    const std::string pdf = dir.file("direct.pdf").string();
+    QPrinter chosen;
+    chosen.setOutputFormat(QPrinter::PdfFormat);
+    chosen.setOutputFileName(QString::fromStdString(pdf));
+    GetPrintSettings().TakeFrom(chosen);
+    bool visibleAfterCloseBox = false, visibleAfterOwnClose = false, ownCloseDone = true;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* status = qobject_cast<CObPrintingDialog*>(top);
+            if (!status || status->property("seen").toBool())
+                continue;
+            status->setProperty("seen", true);
+            QObject::connect(status, &CObPrintingDialog::pageShown, [&](unsigned long page) {
+                if (page == 2) {
+                    // The window manager's close box, as the window system delivers it.
+                    QCloseEvent closeBox;
+                    QSpontaneKeyEvent::setSpontaneous(&closeBox);
+                    QCoreApplication::instance()->notify(frame->windowHandle(), &closeBox);
+                    visibleAfterCloseBox = frame->isVisible();
+                } else if (page == 4) {
+                    ownCloseDone = frame->CloseWithoutQuestions();
+                    visibleAfterOwnClose = frame->isVisible();
+                }
+            });
+        }
+    });
+    poll.start();
+    frame->Action(57608)->trigger();
+    poll.stop();
+    EXPECT_TRUE(visibleAfterCloseBox);
+    EXPECT_TRUE(prompts.askedTitles.empty()) << "no question under the waiting window";
+    EXPECT_FALSE(ownCloseDone);
+    EXPECT_TRUE(visibleAfterOwnClose);
+    EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1, 2, 3, 4})) << "the job stops at the page";
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(frame->isEnabled());
+    // Once the job has ended the window closes, asking nothing.
+    EXPECT_TRUE(frame->CloseWithoutQuestions());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(prompts.askedTitles.empty());
+    GetPrintSettings().Reset();
+}
+
+// The same while a search runs: the program's close stops the search, and
+// the window closes once the search has let go of the report.
+TEST_F(FrameReportTest, AClosePutToTheMainWindowWhileItSearchesStopsTheSearch)
+{
+    OpenReport(6, 5);
+    GetFindState().findText = "P6 L5";
+    GetFindState().searchDown = true;
+    bool closedDuringSearch = true, visibleDuringSearch = false;
+    QTimer::singleShot(0, frame.get(), [&] {
+        closedDuringSearch = frame->CloseWithoutQuestions();
+        visibleDuringSearch = frame->isVisible();
+    });
+    EXPECT_EQ(view->FindWithProgress(), 7) << "a stopped search finds nothing";
+    EXPECT_FALSE(closedDuringSearch);
+    EXPECT_TRUE(visibleDuringSearch);
+    EXPECT_TRUE(frame->CloseWithoutQuestions());
+    EXPECT_FALSE(frame->isVisible());
 }

@@ -4,6 +4,7 @@
 #include "app/GuiMessageService.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ShellUi.h"
+#include "core/GuiCall.h"
 #include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
 #include "dialogbase/FindProgressDlg.h"
@@ -27,6 +28,23 @@
 using namespace tarnwick;
 
 namespace {
+
+// Notes a worker's call arriving on the window's thread; made after the
+// search's window, it sees the call before the window holds it back.
+class CallArrival final : public QObject {
+public:
+    CallArrival() { qApp->installEventFilter(this); }
+    ~CallArrival() override { qApp->removeEventFilter(this); }
+    std::atomic<bool> arrived{false};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == CGuiCallEvent::Type())
+            arrived = true;
+        return false;
+    }
+};
 
 // Answers the next message box that shows, from the GUI thread.
 void answerNextBox(QMessageBox::StandardButton button, QThread** shownOn = nullptr)
@@ -221,9 +239,16 @@ TEST(GuiMessageService, AWorkersBoxAskedDuringASearchWaitsForItsEnd)
             answer = ShowMessage(MB_YESNO | MB_ICONQUESTION, 1408, "/r/report.txt");
             done = true;
         });
-        QElapsedTimer searchTime;
-        searchTime.start();
-        while (searchTime.elapsed() < 300)
+        // The search goes on until the worker's call has reached the window's
+        // thread, and some while after: however slow the machine, the call
+        // arrives while the search pumps.
+        CallArrival arrival;
+        for (int step = 0; step < 5000 && !arrival.arrived; ++step) {
+            progress.PumpMessages();
+            QThread::msleep(2);
+        }
+        EXPECT_TRUE(arrival.arrived.load());
+        for (int step = 0; step < 50; ++step)
             progress.PumpMessages();
         EXPECT_FALSE(done.load()) << "the worker waits for its answer";
         searching = false;

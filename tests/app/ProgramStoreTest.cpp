@@ -121,3 +121,26 @@ TEST_F(StoreFixture, AnUnreadableProfileNamesTheFileAndTheLineOfItsFirstError)
     EXPECT_NE(boxes.back().text.find(damaged.string()), std::string::npos) << boxes.back().text;
     EXPECT_NE(boxes.back().text.find("(line " + std::to_string(line) + ")"), std::string::npos) << boxes.back().text;
 }
+
+// Paths are UTF-8: a message that names a profile's file shows its name as it
+// stands, letters beyond Windows-1252 included.
+TEST_F(StoreFixture, MessagesNameTheProfilesFileAsItsPathStands)
+{
+    std::filesystem::create_directories(dir.file("B\u00fccher \u03a9"));
+    ASSERT_TRUE(GetLevelArray()[1].SetDefinition(1, "First", "F", 1, {"F"}, 0, false, 0, 0));
+    prompts.savePath = dir.file("good.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    std::string text = testsupport::readFile(prompts.savePath);
+    text.resize(text.size() / 2);
+    const auto damaged = dir.write("B\u00fccher \u03a9/damaged.pz", text);
+    const auto other = dir.write("B\u00fccher \u03a9/notes.txt", "just some notes\r\n");
+    for (const std::filesystem::path& file : {damaged, other}) {
+        SCOPED_TRACE(file.string());
+        reset.messages->queueReply(IDNO);
+        EXPECT_FALSE(doc.OpenDocumentFile(file.string()));
+        const auto boxes = reset.messages->boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().typedText.find(file.string()), std::string::npos)
+            << boxes.back().stringId << ": " << boxes.back().typedText;
+    }
+}

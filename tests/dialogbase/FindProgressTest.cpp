@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +36,12 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         ++closes;
-        event->ignore();
+        if (!acceptClose)
+            event->ignore();
     }
+
+public:
+    bool acceptClose = false;
 };
 
 // Records the build codes it receives.
@@ -157,10 +163,6 @@ TEST_F(FindProgressTest, InputAimedAtAnotherWindowWhileItPumpsReachesNothing)
         progress->PumpMessages();
         EXPECT_EQ(frame.presses, 0);
         EXPECT_EQ(frame.keys, 0);
-        // The close box of the main window is input as well.
-        QCloseEvent close;
-        QCoreApplication::sendEvent(&frame, &close);
-        EXPECT_EQ(frame.closes, 1) << "a close the program sends itself still arrives";
         QTest::mouseClick(&frame, Qt::LeftButton);
         EXPECT_EQ(frame.presses, 0);
     }
@@ -219,4 +221,28 @@ TEST_F(FindProgressTest, AWorkersCallWaitsUntilTheSearchEndsAndAReceiverThatWent
         EXPECT_EQ(ran.load(), receiverStays);
         worker.join();
     }
+}
+
+// The main window does not close while the search holds the report: its close
+// box does nothing, and the program's own close (a termination signal) is
+// refused and stops the search; after it the window closes as ever.
+TEST_F(FindProgressTest, TheMainWindowDoesNotCloseWhileItPumpsAndTheProgramsCloseStopsTheSearch)
+{
+    frame.acceptClose = true;
+    {
+        auto progress = Make();
+        progress->PumpMessages();
+        QCloseEvent closeBox;
+        QSpontaneKeyEvent::setSpontaneous(&closeBox);
+        QCoreApplication::instance()->notify(frame.windowHandle(), &closeBox);
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_FALSE(progress->IsCancelled()) << "the close box is input aimed elsewhere";
+        frame.close();
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_EQ(frame.closes, 0);
+        EXPECT_TRUE(progress->IsCancelled());
+    }
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(frame.closes, 1);
+    EXPECT_FALSE(frame.isVisible());
 }

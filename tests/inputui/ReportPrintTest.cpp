@@ -144,6 +144,35 @@ TEST_F(ReportPrintTest, AJobShowsEachPageInItsStatusWindowWithTheMainWindowDisab
     EXPECT_TRUE(statusGone);
 }
 
+// The status window names the report by its file, whose name is UTF-8 and
+// may look like markup: shown as it stands, never drawn as rich text.
+TEST_F(ReportPrintTest, TheStatusWindowShowsTheReportsNameAsItStands)
+{
+    const std::string name = "<b>b\u00e9g<b>.txt";
+    Open(MakeReport(2, 3, name));
+    StatusWatch watch;
+    Watch(watch);
+    Qt::TextFormat format = Qt::AutoText;
+    watch.onPage = [&](CObPrintingDialog& status, unsigned long) {
+        format = status.findChild<QLabel*>(ControlName(printingid::kDocument))->textFormat();
+    };
+    ASSERT_TRUE(PrintTo(dir.file("named.pdf").string(), 1, 2, false));
+    EXPECT_EQ(watch.document, QString::fromUtf8(name)) << watch.document.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The file a job writes is put in place whole, yet made as any new file is:
+// its permissions are the ones the user's file mask gives, not a temporary
+// file's owner-only ones.
+TEST_F(ReportPrintTest, APrintedFileHasTheUsualPermissionsOfANewFile)
+{
+    Open(MakeReport(2, 3));
+    const std::string pdf = dir.file("shared.pdf").string();
+    ASSERT_TRUE(PrintTo(pdf, 1, 2, false));
+    const auto plain = dir.write("plain.txt", "x");
+    EXPECT_EQ(std::filesystem::status(pdf).permissions(), std::filesystem::status(plain).permissions());
+}
+
 TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
 {
     const std::string report = MakeReport(50, 3);
