@@ -283,6 +283,14 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
     for (int i = 0; i < 5000; ++i)
         deep += "</group>";
     deep += "</ElementType>";
+    // An entity its DOCTYPE declares, named thousands of times in one
+    // attribute: read as it stands, the value would swell to 100 MB.
+    std::string references;
+    for (int i = 0; i < 2000; ++i)
+        references += "&big;";
+    std::string entities = Xdr("<ElementType name='" + references + "'/>");
+    entities.insert(entities.find('\n') + 1,
+                    "<!DOCTYPE Schema [<!ENTITY big \"" + std::string(50000, 'x') + "\">]>\n");
     struct Hostile {
         const char* what;
         std::string schema;
@@ -292,6 +300,7 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
         {"wide", Xdr(wide), "too large to check"},
         {"deep", Xdr(deep), "deep.xdr"},
         {"huge", Xdr("<!--" + std::string(300000, 'x') + "-->"), "bytes"},
+        {"entities", entities, "'big'"},
     };
     LoadBudget budget;
     budget.maxTotalBytes = 200000;
