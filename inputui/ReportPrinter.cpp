@@ -78,7 +78,7 @@ private:
 QString CGViewWnd::PrintDocumentName() const
 {
     if (!m_doc->GetTitle().empty())
-        return cp1252::toQString(m_doc->GetTitle());
+        return QString::fromStdString(m_doc->GetTitle());
     if (const ExternalFile* file = CurrentFile())
         return QString::fromStdString(std::filesystem::path(file->GetName()).filename().string());
     return window()->windowTitle();
