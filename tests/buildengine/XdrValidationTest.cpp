@@ -170,6 +170,15 @@ TEST_F(XdrValidationTest, OpenModelsCheckDeclaredElementsAndAllowMore)
 
 TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
 {
+    // Groups nested deeper than the stand-in writes them (libxml2 reads the
+    // schema itself up to 256 levels).
+    std::string deepGroups = "<ElementType name='r' content='eltOnly' model='closed'>";
+    for (int i = 0; i < 100; ++i)
+        deepGroups += "<group>";
+    deepGroups += "<element type='a'/>";
+    for (int i = 0; i < 100; ++i)
+        deepGroups += "</group>";
+    deepGroups += "</ElementType><ElementType name='a' content='empty' model='closed'/>";
     struct Unchecked {
         const char* what;
         std::string schema;
@@ -205,6 +214,10 @@ TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
          "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
          "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
          "<r><z/></r>", kInvalid, "content models an XML schema cannot hold"},
+        {"groups nested 100 deep", deepGroups, "<r><a/>x<a/></r>", kValid,
+         "groups nested more than 64 deep; its content is not checked"},
+        {"the same, an undeclared element in it", deepGroups, "<r><z/></r>", kInvalid,
+         "groups nested more than 64 deep"},
         // A default that does not fit its type: the schema says nothing XSD can hold.
         {"a default XSD refuses",
          "<AttributeType name='k' dt:type='int' default='x'/>"
@@ -217,6 +230,22 @@ TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
         EXPECT_EQ(Check("u.xdr", c.content), c.outcome) << validator.GetParseError().reason;
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     }
+}
+
+// A schema may hold any number of constructs the stand-in leaves unchecked:
+// the log names the first twenty and counts the rest.
+TEST_F(XdrValidationTest, TheLogNamesTheFirstUncheckedConstructsAndCountsTheRest)
+{
+    std::string schema;
+    for (int i = 0; i < 30; ++i)
+        schema += "<ElementType name='e" + std::to_string(i) + "' dt:type='money" + std::to_string(i) +
+                  "' model='closed'/>";
+    Write("many.xdr", Xdr(schema));
+    EXPECT_EQ(Check("many.xdr", "<e0>12 EUR</e0>"), kValid) << validator.GetParseError().reason;
+    const std::string log = Log();
+    EXPECT_NE(log.find("datatype \"money19\" is not known"), std::string::npos) << log;
+    EXPECT_EQ(log.find("datatype \"money20\""), std::string::npos) << log;
+    EXPECT_NE(log.find("10 more constructs not checked"), std::string::npos) << log;
 }
 
 TEST_F(XdrValidationTest, SchemaThatCannotBeReadFailsWithItsReason)
