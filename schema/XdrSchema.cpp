@@ -65,8 +65,9 @@ bool CBaseSchema::RefuseEntitiesInAttributes()
     if (const xmlNode* entity = EntityInAttribute(m_doc.get())) {
         // The reference's parent is its attribute, whose parent is the element.
         const xmlNode* element = entity->parent ? entity->parent->parent : nullptr;
-        m_loadError = "An attribute value names the entity '" + XmlNodeName(entity) +
-                      "': entities are not read in attribute values";
+        // UTF-8, as libxml2's own reasons are.
+        const std::string name = entity->name ? reinterpret_cast<const char*>(entity->name) : "";
+        m_loadError = "An attribute value names the entity '" + name + "': entities are not read in attribute values";
         if (element && element->line > 0)
             m_loadError += " (line " + std::to_string(element->line) + ")";
         m_doc.reset();

@@ -141,6 +141,8 @@ TEST_F(XdrSchemaTest, AnEntityInAnAttributeValueIsRefusedWithItsName)
               "An attribute value names the entity 'n': entities are not read in attribute values (line 3)");
     EXPECT_FALSE(reader.GetDocument());
     EXPECT_FALSE(model->FindElement("a"));
-    EXPECT_FALSE(reader.ReadText(text, "n.xdr"));
-    EXPECT_NE(reader.GetLoadError().find("'n'"), std::string::npos);
+    // The name as the schema spells it (UTF-8, as libxml2's reasons are).
+    const std::string named = "<!DOCTYPE Schema [<!ENTITY \xC3\xBC 'a'>]><Schema><ElementType name='&\xC3\xBC;'/></Schema>";
+    EXPECT_FALSE(reader.ReadText(named, "u.xdr"));
+    EXPECT_NE(reader.GetLoadError().find("'\xC3\xBC'"), std::string::npos) << reader.GetLoadError();
 }
