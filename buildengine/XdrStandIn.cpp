@@ -1,7 +1,6 @@
 #include "buildengine/XdrStandIn.h"
 
 #include "core/DebugLog.h"
-#include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/XdrSchema.h"
 #include "schema/XdrToXsd.h"
@@ -22,13 +21,12 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
     std::string bytes;
     if (!session.Load(documentPath, schemaLocation, where, bytes, error))
         return false;
-    // Parsed once for the parser's own message, then by the reader.
-    if (!ReadXmlBytes(bytes, where.location, &error))
-        return false;
     CDTD model;
     CXdrSchema reader(&model);
     if (!reader.ReadText(bytes, where.location)) {
-        error = "the XDR schema declares an element type or an attribute twice";
+        // Not read at all: the parser's own reason; read but refused by the reader.
+        error = !reader.GetDocument() ? reader.GetLoadError()
+                                      : "the XDR schema declares an element type or an attribute twice";
         return false;
     }
     if (!reader.SchemaFound()) {

@@ -174,8 +174,10 @@ int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)
     request.text = FormatResStringV(id, args);
     va_end(args);
     if (reason && *reason) {
+        // Libraries give their reasons in UTF-8; the box's text is Windows-1252.
+        const std::string text = cp1252::fromUtf8(reason);
         request.text += "\n\n";
-        request.text.append(std::string_view(reason).substr(
+        request.text.append(std::string_view(text).substr(
             0, kMaxMessageLength > request.text.size() ? kMaxMessageLength - request.text.size() : 0));
     }
     return ShowRequest(request, style, id);

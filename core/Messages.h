@@ -86,8 +86,8 @@ std::string FormatBounded(const char* format, std::va_list args);
 
 // Shows the text of string id formatted with the arguments; returns the button id.
 int ShowMessage(unsigned style, unsigned id, ...);
-// The same, with the reason a library gave (when not empty) in a paragraph of
-// its own below the message.
+// The same, with the reason a library gave (UTF-8, when not empty) in a
+// paragraph of its own below the message.
 int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...);
 
 // The same for a message whose one argument is text a user typed: shown as

@@ -6,6 +6,7 @@
 #include "core/ReportServices.h"
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
+#include "core/Win1252.h"
 #include "resources/StringIds.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void CPelicorDoc::CloseInputFiles()
 
 void CPelicorDoc::ResetTitle()
 {
-    m_title = LoadResString(kEmptyTitle);
+    m_title = cp1252::toUtf8(LoadResString(kEmptyTitle));
 }
 
 void CPelicorDoc::ResetPageCount()

@@ -28,7 +28,8 @@ public:
     // Opens the report; its title becomes the report file's name.
     bool OpenReport(const std::string& path);
     void CloseInputFiles();
-    // The document's title (Windows-1252); empty without a report.
+    // The document's title, in UTF-8 as the file name it is made of; empty
+    // without a report.
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(std::string title) { m_title = std::move(title); }
     // The title becomes the text of string 94, which is empty.

@@ -5,6 +5,39 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The first entity an attribute value names, or null. libxml2 expands such a
+// reference each time the value is read, without bound: a few thousand
+// references to one large entity swell a single value to gigabytes. Only the
+// top of each value is looked at, since a nested reference is reached
+// through one there.
+const xmlNode* EntityInAttribute(xmlDoc* doc)
+{
+    xmlNode* top = reinterpret_cast<xmlNode*>(doc);
+    xmlNode* node = top->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
+                for (const xmlNode* part = attr->children; part; part = part->next)
+                    if (part->type == XML_ENTITY_REF_NODE)
+                        return part;
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && node->next == nullptr)
+            node = node->parent;
+        if (node == top)
+            break;
+        node = node->next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool CBaseSchema::Read(std::string_view pathOrUrl)
 {
     m_insideSchema = false;
@@ -18,10 +51,29 @@ bool CBaseSchema::ReadText(std::string_view bytes, const std::string& location)
 {
     m_insideSchema = false;
     m_schemaFound = false;
-    m_doc = ReadXmlBytes(bytes, location);
-    if (!m_doc)
+    m_loadError.clear();
+    m_doc = ReadXmlBytes(bytes, location, &m_loadError);
+    if (!RefuseEntitiesInAttributes())
         return false;
     return ReadLoaded();
+}
+
+bool CBaseSchema::RefuseEntitiesInAttributes()
+{
+    if (!m_doc)
+        return false;
+    if (const xmlNode* entity = EntityInAttribute(m_doc.get())) {
+        // The reference's parent is its attribute, whose parent is the element.
+        const xmlNode* element = entity->parent ? entity->parent->parent : nullptr;
+        // UTF-8, as libxml2's own reasons are.
+        const std::string name = entity->name ? reinterpret_cast<const char*>(entity->name) : "";
+        m_loadError = "An attribute value names the entity '" + name + "': entities are not read in attribute values";
+        if (element && element->line > 0)
+            m_loadError += " (line " + std::to_string(element->line) + ")";
+        m_doc.reset();
+        return false;
+    }
+    return true;
 }
 
 bool CBaseSchema::ReadLoaded()
@@ -35,7 +87,7 @@ bool CBaseSchema::Load(std::string_view pathOrUrl)
 {
     m_loadError.clear();
     m_doc = LoadXmlDocument("", pathOrUrl, nullptr, &m_loadError);
-    return m_doc != nullptr;
+    return RefuseEntitiesInAttributes();
 }
 
 bool CBaseSchema::SetAttribute(const std::string& name, const std::string& value, AttributeTable& table)

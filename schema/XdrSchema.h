@@ -60,6 +60,10 @@ protected:
     // The node's name with its prefix, in Windows-1252, through ConvertName.
     virtual int GetNodeName(xmlNode* node, std::string& out);
 
+    // False, with the reason, when no document was read or when one of its
+    // attribute values names an entity (the document is then dropped).
+    bool RefuseEntitiesInAttributes();
+
     CDTD* m_model = nullptr;
     XmlDocOwner m_doc;
     std::string m_loadError;

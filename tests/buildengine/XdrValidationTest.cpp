@@ -163,6 +163,15 @@ TEST_F(XdrValidationTest, OpenModelsCheckDeclaredElementsAndAllowMore)
 
 TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
 {
+    // Groups nested deeper than the stand-in writes them (libxml2 reads the
+    // schema itself up to 256 levels).
+    std::string deepGroups = "<ElementType name='r' content='eltOnly' model='closed'>";
+    for (int i = 0; i < 100; ++i)
+        deepGroups += "<group>";
+    deepGroups += "<element type='a'/>";
+    for (int i = 0; i < 100; ++i)
+        deepGroups += "</group>";
+    deepGroups += "</ElementType><ElementType name='a' content='empty' model='closed'/>";
     struct Unchecked {
         const char* what;
         std::string schema;
@@ -198,6 +207,10 @@ TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
          "<ElementType name='r' content='eltOnly' model='closed'><element type='a' minOccurs='0'/>"
          "<element type='a'/></ElementType><ElementType name='a' content='empty' model='closed'/>",
          "<r><z/></r>", kInvalid, "content models an XML schema cannot hold"},
+        {"groups nested 100 deep", deepGroups, "<r><a/>x<a/></r>", kValid,
+         "groups nested more than 64 deep; its content is not checked"},
+        {"the same, an undeclared element in it", deepGroups, "<r><z/></r>", kInvalid,
+         "groups nested more than 64 deep"},
         // A default that does not fit its type: the schema says nothing XSD can hold.
         {"a default XSD refuses",
          "<AttributeType name='k' dt:type='int' default='x'/>"
@@ -210,6 +223,22 @@ TEST_F(XdrValidationTest, WhatNoXmlSchemaCanSayPassesAndIsLogged)
         EXPECT_EQ(Check("u.xdr", c.content), c.outcome) << validator.GetParseError().reason;
         EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     }
+}
+
+// A schema may hold any number of constructs the stand-in leaves unchecked:
+// the log names the first twenty and counts the rest.
+TEST_F(XdrValidationTest, TheLogNamesTheFirstUncheckedConstructsAndCountsTheRest)
+{
+    std::string schema;
+    for (int i = 0; i < 30; ++i)
+        schema += "<ElementType name='e" + std::to_string(i) + "' dt:type='money" + std::to_string(i) +
+                  "' model='closed'/>";
+    Write("many.xdr", Xdr(schema));
+    EXPECT_EQ(Check("many.xdr", "<e0>12 EUR</e0>"), kValid) << validator.GetParseError().reason;
+    const std::string log = Log();
+    EXPECT_NE(log.find("datatype \"money19\" is not known"), std::string::npos) << log;
+    EXPECT_EQ(log.find("datatype \"money20\""), std::string::npos) << log;
+    EXPECT_NE(log.find("10 more constructs not checked"), std::string::npos) << log;
 }
 
 TEST_F(XdrValidationTest, SchemaThatCannotBeReadFailsWithItsReason)
@@ -276,6 +305,14 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
     for (int i = 0; i < 5000; ++i)
         deep += "</group>";
     deep += "</ElementType>";
+    // An entity its DOCTYPE declares, named thousands of times in one
+    // attribute: read as it stands, the value would swell to 100 MB.
+    std::string references;
+    for (int i = 0; i < 2000; ++i)
+        references += "&big;";
+    std::string entities = Xdr("<ElementType name='" + references + "'/>");
+    entities.insert(entities.find('\n') + 1,
+                    "<!DOCTYPE Schema [<!ENTITY big \"" + std::string(50000, 'x') + "\">]>\n");
     struct Hostile {
         const char* what;
         std::string schema;
@@ -285,6 +322,7 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
         {"wide", Xdr(wide), "too large to check"},
         {"deep", Xdr(deep), "deep.xdr"},
         {"huge", Xdr("<!--" + std::string(300000, 'x') + "-->"), "bytes"},
+        {"entities", entities, "'big'"},
     };
     LoadBudget budget;
     budget.maxTotalBytes = 200000;

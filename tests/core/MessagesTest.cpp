@@ -111,6 +111,24 @@ TEST_F(MessagesTest, LongArgumentIsCutAtTheBufferEnd)
     EXPECT_EQ(text.substr(0, 17), "Cannot open file ");
 }
 
+// A library's reason (libxml2's is UTF-8) stands in a paragraph of its own,
+// in the box's own encoding, and is cut where the box's text ends.
+TEST_F(MessagesTest, ALibrarysReasonFollowsInTheBoxsEncoding)
+{
+    ShowMessageWithReason(MB_ICONSTOP, 1202, "Element 'na\xC3\xAFve': not expected (line 3)", "/s.xsd");
+    ShowMessageWithReason(MB_ICONSTOP, 1202, "", "/s.xsd");
+    std::string longReason;
+    for (int i = 0; i < 20000; ++i)
+        longReason += "\xC3\xA9";
+    ShowMessageWithReason(MB_ICONSTOP, 1202, longReason.c_str(), "/s.xsd");
+    const auto boxes = service->boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "Cannot open file /s.xsd.\n\nElement 'na\xEFve': not expected (line 3)");
+    EXPECT_EQ(boxes[1].text, "Cannot open file /s.xsd.");
+    EXPECT_EQ(boxes[2].text.size(), kMaxMessageLength);
+    EXPECT_EQ(boxes[2].text.back(), '\xE9');
+}
+
 TEST(MessagesDefault, WithoutServiceTheDefaultButtonAnswers)
 {
     SetMessageService(nullptr);

@@ -173,6 +173,18 @@ TEST_F(ReportPrintTest, APrintedFileHasTheUsualPermissionsOfANewFile)
     EXPECT_EQ(std::filesystem::status(pdf).permissions(), std::filesystem::status(plain).permissions());
 }
 
+// File names are UTF-8, whatever the report's own text is: the job carries the
+// name as it is spelled, letters outside Windows-1252 included.
+TEST_F(ReportPrintTest, AJobIsNamedAfterTheReportsFileAsItIsSpelled)
+{
+    const QString name = QString::fromUtf8("Gr\u00f6\u00dfe \u03a9.txt");
+    Open(MakeReport(2, 3, name.toStdString()));
+    StatusWatch watch;
+    Watch(watch);
+    ASSERT_TRUE(PrintTo(dir.file("named.pdf").string(), 1, 2, false));
+    EXPECT_EQ(watch.document, name);
+}
+
 TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
 {
     const std::string report = MakeReport(50, 3);

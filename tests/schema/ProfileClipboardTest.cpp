@@ -139,7 +139,7 @@ TEST_F(ProfileClipboard, PastesNeverNestATreeDeeperThanAProfileHolds)
 
     // What the tree holds is saved and opens again as it was.
     const std::vector<std::string> saved = Shape(elements);
-    const std::string path = ::testing::TempDir() + "/deep-tree.pz";
+    const std::string path = TempPath("deep-tree.pz");
     ASSERT_TRUE(CProfile(Targets()).Save(path));
     ClearLive();
     CProfile reopened(Targets());

@@ -64,7 +64,7 @@ protected:
 
     std::string WriteFile(const std::string& name, const std::string& bytes)
     {
-        const std::string path = ::testing::TempDir() + "/" + name;
+        const std::string path = TempPath(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -92,7 +92,7 @@ TEST_F(ProfileReader, OpenTellsProfilesFromOtherFiles)
     EXPECT_TRUE(m_messages->boxes().empty());
 
     CProfile missing(Targets());
-    const std::string path = ::testing::TempDir() + "/no such folder/x.pz";
+    const std::string path = TempPath("no such folder/x.pz");
     EXPECT_EQ(missing.Open(path), kProfileCannotOpen);
     ASSERT_EQ(m_messages->boxes().size(), 1u);
     EXPECT_EQ(m_messages->boxes()[0].stringId, 1407u);

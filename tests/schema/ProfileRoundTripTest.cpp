@@ -22,8 +22,8 @@ size_t Count(const std::string& text, const std::string& what)
 TEST_F(ProfileRoundTrip, EveryKindOfObjectIsWrittenReadAndWrittenAgainByteForByte)
 {
     BuildFullMapping();
-    const std::string firstPath = ::testing::TempDir() + "/profile-first.pz";
-    const std::string secondPath = ::testing::TempDir() + "/profile-second.pz";
+    const std::string firstPath = TempPath("profile-first.pz");
+    const std::string secondPath = TempPath("profile-second.pz");
     ASSERT_TRUE(CProfile(Targets()).Save(firstPath));
     ClearLive();
     {
@@ -48,7 +48,7 @@ TEST_F(ProfileRoundTrip, TheFileIsSevenBitTextWithCrLfLinesOneBlankPerDepth)
 {
     BuildFullMapping();
     CProfile profile(Targets());
-    const std::string path = ::testing::TempDir() + "/profile-format.pz";
+    const std::string path = TempPath("profile-format.pz");
     ASSERT_TRUE(profile.Save(path));
     const std::string bytes = ReadFileBytes(path);
     EXPECT_EQ(bytes.rfind("<profile>\r\n <version>1.00</version>\r\n <settings>\r\n  <date_pattern>D/M/Y</date_pattern>\r\n", 0),
@@ -81,7 +81,7 @@ TEST_F(ProfileRoundTrip, TemplatesAreWrittenInTreeOrderAndReadBackWithTheirSeque
         numbers.push_back(text.substr(at + 8, text.find('<', at + 8) - at - 8));
     EXPECT_EQ(numbers, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     // Through the file this time: the reader takes its bytes as they stand.
-    const std::string path = ::testing::TempDir() + "/profile-order.pz";
+    const std::string path = TempPath("profile-order.pz");
     {
         CProfile writer(Targets());
         ASSERT_TRUE(writer.Save(path));
@@ -266,8 +266,8 @@ TEST_F(ProfileRoundTrip, FieldsMadeWithAnotherLengthSaveTheSameBytesAfterAReopen
         formula->Compile(m.expression, nullptr);
         AddCalc(std::move(formula), 2, 20);
     }
-    const std::string firstPath = ::testing::TempDir() + "/profile-made-first.pz";
-    const std::string secondPath = ::testing::TempDir() + "/profile-made-second.pz";
+    const std::string firstPath = TempPath("profile-made-first.pz");
+    const std::string secondPath = TempPath("profile-made-second.pz");
     ASSERT_TRUE(CProfile(Targets()).Save(firstPath));
     const std::string first = ReadFileBytes(firstPath);
     for (const Made& m : made) {

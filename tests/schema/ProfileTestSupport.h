@@ -23,6 +23,8 @@
 #include "schema/ElementTree.h"
 #include "schema/Profile.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +118,7 @@ protected:
     std::string WriteText()
     {
         CProfile profile(Targets());
-        const std::string path = ::testing::TempDir() + "/profile-write.pz";
+        const std::string path = TempPath("profile-write.pz");
         EXPECT_TRUE(profile.Save(path));
         std::string text = ReadFileBytes(path);
         std::string plain;
@@ -350,6 +352,13 @@ protected:
     ProfileOutputOptions output;
     std::shared_ptr<RecordingMessageService> m_messages;
     std::shared_ptr<IMessageService> m_savedMessages;
+
+    // A path in the test's own folder: test programs of several builds may
+    // run at once on one machine.
+    std::string TempPath(const std::string& name) const { return m_files.file(name).string(); }
+
+private:
+    testsupport::TempDir m_files;
 };
 
 } // namespace profiletest

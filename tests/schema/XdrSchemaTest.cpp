@@ -128,3 +128,21 @@ TEST_F(XdrSchemaTest, EntitiesAreNotExpanded)
                       "'>]>\n<Schema><ElementType name='&x;'/></Schema>")
                      .ok);
 }
+
+TEST_F(XdrSchemaTest, AnEntityInAnAttributeValueIsRefusedWithItsName)
+{
+    // Each reading of such a value would expand every reference again: a
+    // schema whose attributes name entities is not read.
+    const std::string text = "<!DOCTYPE Schema [<!ENTITY n 'a'>]>\n<Schema>\n<ElementType name='&n;'/></Schema>";
+    model = std::make_unique<CDTD>();
+    CXdrSchema reader(model.get());
+    EXPECT_FALSE(reader.Read(dir.write("n.xdr", text).string()));
+    EXPECT_EQ(reader.GetLoadError(),
+              "An attribute value names the entity 'n': entities are not read in attribute values (line 3)");
+    EXPECT_FALSE(reader.GetDocument());
+    EXPECT_FALSE(model->FindElement("a"));
+    // The name as the schema spells it (UTF-8, as libxml2's reasons are).
+    const std::string named = "<!DOCTYPE Schema [<!ENTITY \xC3\xBC 'a'>]><Schema><ElementType name='&\xC3\xBC;'/></Schema>";
+    EXPECT_FALSE(reader.ReadText(named, "u.xdr"));
+    EXPECT_NE(reader.GetLoadError().find("'\xC3\xBC'"), std::string::npos) << reader.GetLoadError();
+}
