@@ -37,12 +37,6 @@ QString Describe(unsigned id, const std::string& path)
     return text;
 }
 
-// File names are native text: they never pass through Windows-1252.
-std::string Trimmed(const QString& text)
-{
-    return std::string(TrimWhitespace(text.toStdString()));
-}
-
 } // namespace
 
 bool IsValidFileName(std::string_view text)
@@ -158,8 +152,8 @@ std::string CExportXmlDlg::GetOutputFolder() const
 
 void CExportXmlDlg::accept()
 {
-    m_subfolder = Trimmed(m_subfolderEdit->text());
-    m_prefix = Trimmed(m_prefixEdit->text());
+    m_subfolder = TrimmedNativeText(m_subfolderEdit->text());
+    m_prefix = TrimmedNativeText(m_prefixEdit->text());
     // The subfolder is one folder below the export folder: "." and ".." would leave it.
     if (!m_subfolder.empty() && (!IsValidFileName(m_subfolder) || m_subfolder == "." || m_subfolder == "..")) {
         ShowMessage(MB_ICONSTOP, kIllegalCharacter);

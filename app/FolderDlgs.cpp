@@ -43,12 +43,6 @@ std::optional<std::string> ChooseExistingDirectory(QWidget* parent, const QStrin
     return chosen.toStdString();
 }
 
-// Folders are native paths: they never pass through Windows-1252.
-std::string Trimmed(const QString& text)
-{
-    return std::string(TrimWhitespace(text.toStdString()));
-}
-
 bool IsExistingFolder(const std::string& path)
 {
     // A NUL inside the text would have the system look at the folder before it.
@@ -62,6 +56,11 @@ std::string SettingName(unsigned settingId)
 }
 
 } // namespace
+
+std::string TrimmedNativeText(const QString& text)
+{
+    return std::string(TrimWhitespace(text.toStdString()));
+}
 
 // ---- CBrowseForFolderButton ----------------------------------------------------------
 
@@ -88,7 +87,7 @@ void CBrowseForFolderButton::OnClicked()
 {
     const QString title = cp1252::toQString(LoadResString(m_titleId));
     if (m_edit)
-        m_folder = Trimmed(m_edit->text());
+        m_folder = TrimmedNativeText(m_edit->text());
     const std::optional<std::string> picked =
         m_chooser(parentWidget(), title, QString::fromStdString(m_folder));
     if (picked) {
@@ -171,7 +170,7 @@ bool CFolderDlg::ValidateFolders()
 {
     // A relative folder is taken from the current folder and kept absolute.
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_folders[i] = AbsoluteFolder(Trimmed(m_edits[i]->text()));
+        m_folders[i] = AbsoluteFolder(TrimmedNativeText(m_edits[i]->text()));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const std::string& folder = m_folders[i];
         // A file where a folder belongs would fail at the first use, so it is refused as well.

@@ -120,6 +120,10 @@ public:
     explicit COutputFoldersDlg(QWidget* parent);
 };
 
+// A typed folder, file name, path or URL without its outer blanks. Such texts
+// are native: they never pass through Windows-1252.
+std::string TrimmedNativeText(const QString& text);
+
 // The window's commands 32845 and 32846: run the dialog; true after OK.
 bool RunInputFolderDlg(QWidget* parent);
 bool RunOutputFoldersDlg(QWidget* parent);

@@ -1,5 +1,6 @@
 #include "app/OutputOptionsDlg.h"
 
+#include "app/FolderDlgs.h"
 #include "app/ProfileDocument.h"
 #include "app/RecentFileList.h"
 #include "core/Messages.h"
@@ -40,12 +41,6 @@ constexpr unsigned kStylesheetFilters[] = {438, 236};
 
 int g_lastSchemaFilter = 1;
 int g_lastStylesheetFilter = 1;
-
-// Paths and URLs are native text: they never pass through Windows-1252.
-std::string Trimmed(const QString& text)
-{
-    return std::string(TrimWhitespace(text.toStdString()));
-}
 
 std::string WithSlash(std::string folder)
 {
@@ -231,7 +226,7 @@ void COutputOptionsDlg::OnBrowseSchema()
     request.nameFilters = FileDialogNameFilters(BuildFileDialogFilter(kSchemaFilters, 3));
     request.filterIndex = g_lastSchemaFilter;
     request.defaultSuffix = QStringLiteral("dtd");
-    request.folder = StartFolder(Trimmed(m_schema->currentText()), kFolderDtd);
+    request.folder = StartFolder(TrimmedNativeText(m_schema->currentText()), kFolderDtd);
     if (const std::optional<std::string> chosen = m_chooser(this, request)) {
         g_lastSchemaFilter = request.filterIndex;
         m_schema->setEditText(QString::fromStdString(*chosen));
@@ -247,7 +242,7 @@ void COutputOptionsDlg::OnBrowseStylesheet()
     request.nameFilters = FileDialogNameFilters(BuildFileDialogFilter(kStylesheetFilters, 2));
     request.filterIndex = g_lastStylesheetFilter;
     request.defaultSuffix = QStringLiteral("xsl");
-    request.folder = StartFolder(Trimmed(m_stylesheet->currentText()), kFolderStylesheet);
+    request.folder = StartFolder(TrimmedNativeText(m_stylesheet->currentText()), kFolderStylesheet);
     if (const std::optional<std::string> chosen = m_chooser(this, request)) {
         g_lastStylesheetFilter = request.filterIndex;
         m_stylesheet->setEditText(QString::fromStdString(*chosen));
@@ -279,7 +274,7 @@ void COutputOptionsDlg::accept()
     const bool includeStylesheet = m_includeStylesheet->isChecked();
     const bool includePI = m_includePI->isChecked();
 
-    m_validationFile = Trimmed(m_schema->currentText());
+    m_validationFile = TrimmedNativeText(m_schema->currentText());
     if (!m_validationFile.empty()) {
         if (!Locate(m_validationFile)) {
             m_schema->setFocus(Qt::OtherFocusReason);
@@ -293,7 +288,7 @@ void COutputOptionsDlg::accept()
 
     std::string type;
     if (includeStylesheet) {
-        m_stylesheetFile = Trimmed(m_stylesheet->currentText());
+        m_stylesheetFile = TrimmedNativeText(m_stylesheet->currentText());
         if (m_stylesheetFile.empty()) {
             ShowMessage(MB_ICONSTOP, kNameRequired);
             m_stylesheet->setFocus(Qt::OtherFocusReason);
@@ -305,7 +300,7 @@ void COutputOptionsDlg::accept()
         }
         type = m_css->isChecked() ? "css" : "xsl";
     } else {
-        m_stylesheetFile = Trimmed(m_stylesheet->currentText());
+        m_stylesheetFile = TrimmedNativeText(m_stylesheet->currentText());
     }
 
     // The text as shown stands for the document's own (its line ends kept)

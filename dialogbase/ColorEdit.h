@@ -16,6 +16,10 @@ constexpr COLORREF MakeColorRef(int red, int green, int blue)
 {
     return static_cast<COLORREF>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
+inline constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
+inline constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
+inline constexpr COLORREF kBlack = MakeColorRef(0, 0, 0);
+
 inline QColor ToQColor(COLORREF color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -5,6 +5,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListCtrlEx.h"
+#include "dialogbase/MakeButton.h"
 #include "engine/AddressBlock.h"
 #include "engine/DisplayField.h"
 #include "engine/ReportDB.h"
@@ -33,15 +34,6 @@ CListCtrlEx* MakeList(QWidget* parent, int id, const QRect& geometry)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->AddColumn(cp1252::toQString(LoadResString(kTextFieldColumn)), 0);
     return list;
-}
-
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(ControlName(id));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
 }
 
 std::vector<std::string> NamesOf(const CListCtrlEx* list)

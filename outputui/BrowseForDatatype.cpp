@@ -21,7 +21,6 @@ using namespace elementui;
 
 namespace {
 
-constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
 
 // The category chosen last, for the run only.
 int g_lastCategory = kXsdStrings;

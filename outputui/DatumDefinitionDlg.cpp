@@ -11,6 +11,7 @@
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/ReportDBIter.h"
+#include "outputui/ElementDialogSupport.h"
 #include "schema/ElementNode.h"
 #include "schema/XsdTypes.h"
 
@@ -28,6 +29,8 @@
 
 namespace tarnwick {
 
+using namespace elementui;
+
 namespace {
 
 constexpr unsigned kMsgNameRequired = elementtext::kNameRequired;
@@ -38,40 +41,15 @@ constexpr unsigned kMsgChooseField = elementtext::kChooseField;
 constexpr unsigned kMsgInvalidValue = elementtext::kInvalidValue;
 constexpr unsigned kTextUntitled = elementtext::kUntitled;
 
-constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
-constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
-constexpr COLORREF kBlack = MakeColorRef(0, 0, 0);
 
 const char* const kCaption = "Data item - <name>";
 
 // The template chosen last, kept from one opening of the dialog to the next.
 int g_lastTemplateChosen = -1;
 
-QString Q(std::string_view text)
-{
-    return cp1252::toQString(text);
-}
-
-std::string A(const QString& text)
-{
-    return cp1252::fromQString(text);
-}
-
 std::string Trimmed(const QString& text)
 {
     return std::string(TrimWhitespace(A(text)));
-}
-
-// A sorted list (as the list's sort style does): the entry goes before the
-// first one that sorts after it without regard to case.
-void InsertSorted(QComboBox* list, const std::string& text, const QVariant& data = {})
-{
-    int at = 0;
-    for (; at < list->count(); ++at) {
-        if (cp1252::compareNoCase(A(list->itemText(at)), text) > 0)
-            break;
-    }
-    list->insertItem(at, Q(text), data);
 }
 
 } // namespace

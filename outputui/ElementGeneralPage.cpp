@@ -31,9 +31,6 @@ using namespace elementui;
 
 namespace {
 
-constexpr COLORREF kWhite = MakeColorRef(255, 255, 255);
-constexpr COLORREF kBlue = MakeColorRef(0, 0, 255);
-constexpr COLORREF kBlack = MakeColorRef(0, 0, 0);
 
 } // namespace
 

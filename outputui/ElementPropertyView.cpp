@@ -7,6 +7,7 @@
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "outputui/DatumDefinitionDlg.h"
+#include "outputui/ElementDialogSupport.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/OutputFrame.h"
 #include "resources/icons/ProgramIcons.h"
@@ -28,9 +29,9 @@
 
 namespace tarnwick {
 
-namespace {
+using elementui::Q;
 
-QString Q(std::string_view text) { return cp1252::toQString(text); }
+namespace {
 
 QString Text(unsigned id) { return Q(LoadResString(id)); }
 

@@ -55,15 +55,6 @@ int ShownType(int type)
     return type == kFieldMemo ? kFieldCharacter : type;
 }
 
-template <typename Widget>
-Widget* Make(QWidget* parent, int id, const QRect& geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(ControlName(id));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry)
 {
     auto* label = new QLabel(text, parent);
@@ -93,42 +84,42 @@ CFieldGeneralPage::CFieldGeneralPage(CFieldPropertiesSheet& sheet, int maxWidth)
 void CFieldGeneralPage::CreateControls()
 {
     resize(420, 280);
-    m_name = Make<QLineEdit>(this, kIdFieldName, {110, 10, 300, 22});
+    m_name = MakeControl<QLineEdit>(this, kIdFieldName, {110, 10, 300, 22});
     MakeLabel(this, tr("Field &Name:"), {10, 12, 95, 20})->setBuddy(m_name);
-    m_type = Make<QComboBox>(this, kIdFieldType, {110, 40, 150, 22});
+    m_type = MakeControl<QComboBox>(this, kIdFieldType, {110, 40, 150, 22});
     MakeLabel(this, tr("Field &Type:"), {10, 42, 95, 20})->setBuddy(m_type);
 
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    m_decimals = Make<QLineEdit>(this, kIdDecimals, {110, 70, 40, 22});
+    m_decimals = MakeControl<QLineEdit>(this, kIdDecimals, {110, 70, 40, 22});
     m_decimals->setValidator(digits);
     MakeLabel(this, tr("&Decimals:"), {10, 72, 95, 20})->setBuddy(m_decimals);
-    m_decimalsSpin = Make<CSpinButton>(this, kIdDecimalsSpin, {150, 70, 16, 22});
+    m_decimalsSpin = MakeControl<CSpinButton>(this, kIdDecimalsSpin, {150, 70, 16, 22});
     m_decimalsSpin->SetBuddy(m_decimals);
 
-    m_widthLabel = Make<QLabel>(this, kIdTemplateWidthLabel, {175, 72, 95, 20});
+    m_widthLabel = MakeControl<QLabel>(this, kIdTemplateWidthLabel, {175, 72, 95, 20});
     m_widthLabel->setText(tr("Template &Width:"));
-    m_width = Make<QLineEdit>(this, kIdTemplateWidth, {270, 70, 40, 22});
+    m_width = MakeControl<QLineEdit>(this, kIdTemplateWidth, {270, 70, 40, 22});
     m_width->setValidator(digits);
     m_widthLabel->setBuddy(m_width);
-    m_widthSpin = Make<CSpinButton>(this, kIdTemplateWidthSpin, {310, 70, 16, 22});
+    m_widthSpin = MakeControl<CSpinButton>(this, kIdTemplateWidthSpin, {310, 70, 16, 22});
     m_widthSpin->SetBuddy(m_width);
-    m_floatingMark = Make<QLabel>(this, kIdFloatingMark, {328, 72, 10, 20});
+    m_floatingMark = MakeControl<QLabel>(this, kIdFloatingMark, {328, 72, 10, 20});
     m_floatingMark->setText(QStringLiteral("*"));
     m_floatingMark->hide();
-    m_hidden = Make<QCheckBox>(this, kIdHidden, {345, 72, 70, 20});
+    m_hidden = MakeControl<QCheckBox>(this, kIdHidden, {345, 72, 70, 20});
     m_hidden->setText(tr("&Hidden"));
 
-    m_copyValues = Make<QGroupBox>(this, kIdCopyValuesGroup, {10, 104, 400, 72});
+    m_copyValues = MakeControl<QGroupBox>(this, kIdCopyValuesGroup, {10, 104, 400, 72});
     m_copyValues->setTitle(tr("Copy Field &Values"));
-    m_fill = Make<QRadioButton>(m_copyValues, kIdFillEmptyCells, {10, 20, 380, 20});
+    m_fill = MakeControl<QRadioButton>(m_copyValues, kIdFillEmptyCells, {10, 20, 380, 20});
     m_fill->setText(tr("&Fill empty cells with value from previous record"));
-    m_leave = Make<QRadioButton>(m_copyValues, kIdLeaveEmptyCells, {10, 44, 380, 20});
+    m_leave = MakeControl<QRadioButton>(m_copyValues, kIdLeaveEmptyCells, {10, 44, 380, 20});
     m_leave->setText(tr("Leave empty cells &blank"));
     auto* copyGroup = new QButtonGroup(this);
     copyGroup->addButton(m_fill);
     copyGroup->addButton(m_leave);
 
-    m_note = Make<QLabel>(this, kIdFieldNote, {10, 184, 400, 84});
+    m_note = MakeControl<QLabel>(this, kIdFieldNote, {10, 184, 400, 84});
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_note->hide();

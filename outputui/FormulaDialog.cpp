@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kFormulaDialogTemplate[] = "FilterFormula";
 
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const QRect& geometry)
+QPushButton* MakeAutoDefaultButton(QWidget* parent, int id, const QString& text, const QRect& geometry)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(ControlName(id));
@@ -29,12 +29,12 @@ CFormulaDialog::CFormulaDialog(QWidget* parent, const QString& templateName, con
           this, false, {[this](std::string_view text) { return CheckExpression(text); }, {}}, std::move(services)))
 {
     resize(470, 405);
-    auto* ok = MakeButton(this, kIdOk, tr("OK"), {220, 372, 75, 23});
+    auto* ok = MakeAutoDefaultButton(this, kIdOk, tr("OK"), {220, 372, 75, 23});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CFormulaDialog::accept);
-    auto* cancel = MakeButton(this, kIdCancel, tr("Cancel"), {300, 372, 75, 23});
+    auto* cancel = MakeAutoDefaultButton(this, kIdCancel, tr("Cancel"), {300, 372, 75, 23});
     connect(cancel, &QPushButton::clicked, this, &CFormulaDialog::reject);
-    MakeButton(this, kIdHelpCommand, tr("&Help"), {385, 372, 75, 23});
+    MakeAutoDefaultButton(this, kIdHelpCommand, tr("&Help"), {385, 372, 75, 23});
     m_editor->AddAnchors(Resizer());
     SetResizable(true);
 }

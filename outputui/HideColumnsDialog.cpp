@@ -5,6 +5,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListCtrlEx.h"
+#include "dialogbase/MakeButton.h"
 #include "engine/DisplayField.h"
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
@@ -26,15 +27,6 @@ CListCtrlEx* MakeList(QWidget* parent, int id, const QRect& geometry)
     list->setHeaderHidden(true);
     list->AddColumn(QString(), 0);
     return list;
-}
-
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(ControlName(id));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace

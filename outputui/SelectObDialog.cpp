@@ -5,6 +5,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListBoxEx.h"
+#include "dialogbase/MakeButton.h"
 #include "engine/ApplyAddressBlock.h"
 #include "engine/ReportDB.h"
 #include "outputui/AddressBlockIds.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
-
-QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(ControlName(id));
-    button->setGeometry(geometry);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "engine/ReportDB.h"
 #include "engine/SpecialFields.h"
 #include "engine/TableField.h"
+#include "outputui/AddressBlockIds.h"
 #include "outputui/FieldPropertiesSheet.h"
 #include "outputui/FieldSheetApply.h"
 #include "outputui/FieldStyleDialogs.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kShorterBy = 20;
 constexpr int kDescriptionTabStop = 48;
 constexpr int kNewFieldLength = 20;
-constexpr unsigned kTextInvalidObject = 2093;
 
 const CCalcField* AsCalc(const CTableField* field)
 {

@@ -30,6 +30,10 @@ namespace apptest {
 
 using namespace tarnwick;
 
+// The pages of the main view's tab control in input mode.
+inline constexpr int kTableTab = 1;
+inline constexpr int kPropertiesTab = 2;
+
 // A profile as lines: "profile", then "template <n> <name>" per named template,
 // then "validate <path>" and "pi <text>". A line "broken" makes Load fail.
 class TextProfileStore final : public IProfileStore {

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kTableTab = 1;
-
 class FrameTableBuildsTest : public TableViewFixture {
 protected:
     void SetUp() override
@@ -64,7 +62,7 @@ protected:
         window->RebuildTemplateTree();
         CTemplateTreeCtrl* tree = window->TemplateTree();
         tree->setCurrentItem(tree->ItemOf(1));
-        window->SwitchMode(0, kTableTab);
+        window->SwitchMode(0, apptest::kTableTab);
         window->UpdateAllViews();
         QApplication::processEvents();
     }

@@ -55,9 +55,6 @@ namespace {
 // through the frame's progress messages.
 using EngineOnWorker = apptest::EngineOf;
 
-constexpr int kTableTab = 1;
-constexpr int kPropertiesTab = 2;
-
 class FrameTableFieldsTest : public TableViewFixture {
 protected:
     void SetUp() override
@@ -296,7 +293,7 @@ TEST_F(FrameTableFieldsTest, PropertiesWritesTheMappingPagesChangesFromEveryWayI
          }},
     };
     MapOrders();
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         custItem->SetLevel(1);
@@ -332,7 +329,7 @@ TEST_F(FrameTableFieldsTest, PropertiesWritesTheMappingPagesChangesFromEveryWayI
 TEST_F(FrameTableFieldsTest, AddCalculatedFieldWritesTheMappingPagesChanges)
 {
     MapOrders();
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     bool styleSeen = false;
     bool sheetSeen = false;
     QStringList tabs;
@@ -370,7 +367,7 @@ TEST_F(FrameTableFieldsTest, AddCalculatedFieldWritesTheMappingPagesChanges)
 // inputs: the block keeps working on the inputs it has left.
 TEST_F(FrameTableFieldsTest, DeleteFieldInTheTableKeepsTheAddressBlocksThatUsedItUsable)
 {
-    ShowWithBillBlock(kTableTab);
+    ShowWithBillBlock(apptest::kTableTab);
     tableView().setCurrentIndex(tableView().Model().index(0, 1));
     ASSERT_TRUE(enabled(tablecmd::kDeleteField));
     window->Action(tablecmd::kDeleteField)->trigger();
@@ -381,7 +378,7 @@ TEST_F(FrameTableFieldsTest, DeleteFieldInTheTableKeepsTheAddressBlocksThatUsedI
 
 TEST_F(FrameTableFieldsTest, DeleteInTheTemplatePaneKeepsTheAddressBlocksThatUsedItUsable)
 {
-    ShowWithBillBlock(kPropertiesTab);
+    ShowWithBillBlock(apptest::kPropertiesTab);
     CTemplatePropertyView* pane = window->TemplatePropertyView();
     ASSERT_NE(pane, nullptr);
     pane->List()->SelectItem(static_cast<int>(Rows(*pane->List()).indexOf(QStringLiteral("Customer"))));
@@ -394,7 +391,7 @@ TEST_F(FrameTableFieldsTest, DeleteInTheTemplatePaneKeepsTheAddressBlocksThatUse
 // current, even the cell that was current before the search.
 TEST_F(FrameTableFieldsTest, AClickAfterFindFoundAColumnTitleMakesTheClickedCellCurrent)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     ClickCell(1, 2);
     tableView().RestartSearch(); // as Find First does
     GetFindState().findText = "Double";
@@ -422,7 +419,7 @@ TEST_F(FrameTableFieldsTest, AClickAfterFindFoundAColumnTitleMakesTheClickedCell
 // tells how many rows went.
 TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowManyRows)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     CTableView& view = tableView();
     CTableModel& model = view.Model();
     QApplication::clipboard()->clear();
@@ -471,7 +468,7 @@ TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowMan
 // Autosize after Select All fits every column of the selection.
 TEST_F(FrameTableFieldsTest, AutosizeAfterSelectAllFitsEveryColumn)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     for (const char* name : {"OrderNo", "Customer", "Amount", "Double"})
         table.FindDisplayField(name)->SetDisplayWidth(1);
     tableView().SetupColumns();
@@ -536,7 +533,7 @@ TEST_F(FrameTableFieldsTest, CopyOfMoreRowsThanItsBoundCopiesTheFirstAndSaysSo)
     Define(1, "ORDER", 1);
     AddField("OrderNo", kFieldNumeric, 1, 0, 8, 6);
     ASSERT_TRUE(BuildTables());
-    ShowTemplate(kTableTab);
+    ShowTemplate(apptest::kTableTab);
     ASSERT_EQ(tableView().Model().rowCount(), orders);
     QApplication::clipboard()->clear();
     tableView().selectAll();

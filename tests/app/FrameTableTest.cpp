@@ -83,12 +83,9 @@ protected:
     std::unique_ptr<CMainFrame> window;
 };
 
-constexpr int kTableTab = 1;
-constexpr int kPropertiesTab = 2;
-
 TEST_F(FrameTableTest, TheTableTabShowsTheSelectedTemplatesRowsAndNothingForRoot)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     ASSERT_EQ(window->View()->CurrentChild(), CKestraView::kTable);
     EXPECT_EQ(tableView().ShownTemplate(), 1);
     EXPECT_EQ(tableView().Model().rowCount(), 5);
@@ -105,7 +102,7 @@ TEST_F(FrameTableTest, TheTableTabShowsTheSelectedTemplatesRowsAndNothingForRoot
 
 TEST_F(FrameTableTest, AnExportClosesTheTablesRowsetBeforeItBuilds)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     ASSERT_TRUE(tableView().IsRowsetOpen());
     CElementTreeItem* root = elements.InsertElement(CElementNode("orders"), nullptr);
     CElementNode number("number");
@@ -133,7 +130,7 @@ TEST_F(FrameTableTest, AnExportClosesTheTablesRowsetBeforeItBuilds)
 
 TEST_F(FrameTableTest, FindNextInTheTableTabSearchesTheTable)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     GetFindState().findText = "Gamma";
     GetFindState().searchDown = true;
     GetFindState().matchCase = false;
@@ -148,7 +145,7 @@ TEST_F(FrameTableTest, FindNextInTheTableTabSearchesTheTable)
 
 TEST_F(FrameTableTest, CopyInTheTableTabCopiesTheSelectedCells)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     QApplication::clipboard()->clear();
     tableView().selectAll();
     ASSERT_TRUE(enabled(cmd::kCopy));
@@ -160,7 +157,7 @@ TEST_F(FrameTableTest, CopyInTheTableTabCopiesTheSelectedCells)
 
 TEST_F(FrameTableTest, ThePropertiesTabShowsTheSelectedTemplate)
 {
-    ShowOrders(kPropertiesTab);
+    ShowOrders(apptest::kPropertiesTab);
     ASSERT_EQ(window->View()->CurrentChild(), CKestraView::kTemplateProperties);
     CTemplatePropertyView* pane = window->TemplatePropertyView();
     ASSERT_NE(pane, nullptr);
@@ -182,7 +179,7 @@ TEST_F(FrameTableTest, ThePropertiesTabShowsTheSelectedTemplate)
 
 TEST_F(FrameTableTest, TheTablesCommandsFollowItsRulesWhileAJobRuns)
 {
-    ShowOrders(kTableTab);
+    ShowOrders(apptest::kTableTab);
     EXPECT_TRUE(enabled(cmd::kPrint));
     EXPECT_TRUE(enabled(cmd::kPrintPreview));
     EXPECT_TRUE(enabled(cmd::kPageSetup));
@@ -197,7 +194,7 @@ TEST_F(FrameTableTest, TheTablesCommandsFollowItsRulesWhileAJobRuns)
     // Another tab: the table decides nothing.
     window->SwitchMode(1, 0);
     EXPECT_FALSE(enabled(tablecmd::kCalculatedFields));
-    window->SwitchMode(0, kTableTab);
+    window->SwitchMode(0, apptest::kTableTab);
     // A running job owns the work database: the table and its commands wait.
     ASSERT_TRUE(slot.StartJob(std::make_unique<QuickJob>(), kJobExport, nullptr, 0));
     window->UpdateAllViews();

@@ -11,7 +11,7 @@ using namespace tarnwick;
 
 namespace {
 
-std::optional<double> parse(std::string_view text, char decimal = '.')
+std::optional<double> parseNumber(std::string_view text, char decimal = '.')
 {
     double value = -999;
     if (!ParseNumberText(text, value, decimal))
@@ -19,7 +19,7 @@ std::optional<double> parse(std::string_view text, char decimal = '.')
     return value;
 }
 
-struct Case {
+struct NumberCase {
     const char* text;
     std::optional<double> want;
 };
@@ -28,7 +28,7 @@ struct Case {
 
 TEST(ParseNumber, WithDecimalPoint)
 {
-    const Case cases[] = {
+    const NumberCase cases[] = {
         {"1,234.50", 1234.5}, {"(1,234.50)", -1234.5}, {"1234.50-", -1234.5}, {"100.00 CR", -100},
         {"100.00 cr", -100},  {"100.00 DR", 100},      {"100.00 db", 100},    {"$5", 5},
         {"-5", -5},           {"  42  ", 42},          {"+7", 7},             {"\x80 3", 3},
@@ -41,7 +41,7 @@ TEST(ParseNumber, WithDecimalPoint)
         {"abc", {}},          {"100 S", {}},           {"1\x01" "2", {}},     {"caf\xE9", {}},
     };
     for (const auto& c : cases) {
-        auto got = parse(c.text);
+        auto got = parseNumber(c.text);
         ASSERT_EQ(got.has_value(), c.want.has_value()) << "'" << c.text << "'";
         if (c.want) {
             EXPECT_DOUBLE_EQ(*got, *c.want) << c.text;
@@ -51,12 +51,12 @@ TEST(ParseNumber, WithDecimalPoint)
 
 TEST(ParseNumber, WithDecimalComma)
 {
-    const Case cases[] = {
+    const NumberCase cases[] = {
         {"1.234,50", 1234.5}, {"100,00 S", -100}, {"100,00 H", 100}, {"1,5", 1.5}, {"1,2,3", {}},
         {"-100 S", {}},       {"100 s", {}},      {"1.5", 15},
     };
     for (const auto& c : cases) {
-        auto got = parse(c.text, ',');
+        auto got = parseNumber(c.text, ',');
         ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
         if (c.want) {
             EXPECT_DOUBLE_EQ(*got, *c.want) << c.text;
@@ -73,9 +73,9 @@ TEST(ParseNumber, FailureLeavesTheOutputAlone)
 
 TEST(ParseNumber, LongAndExactValues)
 {
-    EXPECT_EQ(parse("12345678901234567890"), 12345678901234567890.0);
-    EXPECT_EQ(parse("0.3"), 0.3); // correctly rounded, not 3 * 0.1
-    EXPECT_FALSE(parse(std::string(400, '9')).has_value());
+    EXPECT_EQ(parseNumber("12345678901234567890"), 12345678901234567890.0);
+    EXPECT_EQ(parseNumber("0.3"), 0.3); // correctly rounded, not 3 * 0.1
+    EXPECT_FALSE(parseNumber(std::string(400, '9')).has_value());
 }
 
 TEST(ParseNumber, PercentAndProcessDecimal)
@@ -100,7 +100,7 @@ TEST(ParseNumber, IgnoresTheProcessLocale)
     DecimalCommaLocale comma;
     if (!comma.active())
         GTEST_SKIP() << DecimalCommaLocale::kMissing;
-    EXPECT_EQ(parse("1,234.50"), 1234.5);
-    EXPECT_EQ(parse("0.125"), 0.125);
-    EXPECT_EQ(parse("1.234,50", ','), 1234.5);
+    EXPECT_EQ(parseNumber("1,234.50"), 1234.5);
+    EXPECT_EQ(parseNumber("0.125"), 0.125);
+    EXPECT_EQ(parseNumber("1.234,50", ','), 1234.5);
 }

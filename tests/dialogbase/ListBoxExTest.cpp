@@ -5,6 +5,7 @@
 #include "dialogbase/ListBoxEx.h"
 
 #include "core/SettingsKeys.h"
+#include "support/SendMouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -49,12 +50,6 @@ struct ToggleCase {
     int notices;       // checkChanged signals
     std::optional<Rows> selectedAfter = std::nullopt;
 };
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, point, target->mapToGlobal(point), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
 
 States StatesOf(const CListBoxEx& list)
 {

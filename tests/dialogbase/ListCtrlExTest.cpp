@@ -3,6 +3,7 @@
 // drag reorder with real mouse events, selection and fitting the height.
 
 #include "dialogbase/ListCtrlEx.h"
+#include "support/SendMouse.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,10 +21,10 @@ using namespace tarnwick;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using ColumnTexts = std::vector<std::string>;
 
 // A list with two columns: the given names and their insertion numbers as text.
-std::unique_ptr<CListCtrlEx> MakeList(const Texts& names, unsigned options = 0)
+std::unique_ptr<CListCtrlEx> MakeList(const ColumnTexts& names, unsigned options = 0)
 {
     auto list = std::make_unique<CListCtrlEx>(options);
     list->AddColumn(QStringLiteral("Name"), 0);
@@ -35,9 +36,9 @@ std::unique_ptr<CListCtrlEx> MakeList(const Texts& names, unsigned options = 0)
     return list;
 }
 
-Texts Column(const CListCtrlEx& list, int column = 0)
+ColumnTexts Column(const CListCtrlEx& list, int column = 0)
 {
-    Texts texts;
+    ColumnTexts texts;
     for (int i = 0; i < list.GetItemCount(); ++i)
         texts.push_back(list.GetItemText(i, column).toStdString());
     return texts;
@@ -49,12 +50,6 @@ void ClickHeading(CListCtrlEx& list, int column)
     const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                        header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, point);
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, point, target->mapToGlobal(point), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
 }
 
 // Presses on from, moves through the given points with the button held and
@@ -79,13 +74,13 @@ struct SortStep {
     int column;
     int direction;
     bool caseSensitive;
-    Texts expected;          // column 0 after the step
+    ColumnTexts expected;          // column 0 after the step
     int expectedDirection;   // the remembered direction
 };
 
 struct SortCase {
     const char* name;
-    Texts names;
+    ColumnTexts names;
     std::vector<SortStep> steps;
 };
 
@@ -147,7 +142,7 @@ TEST(ListCtrlExSortMore, InsertionOrderHoldsAfterMovesAndIgnoresLaterTexts)
     list->SetItemText(0, 0, QStringLiteral("changed"));
     list->AddItem(0, 0, QStringLiteral("new"));
     ASSERT_TRUE(list->SortByColumn(0, kInserted, false));
-    EXPECT_EQ(Column(*list), (Texts{"m", "z", "changed", "new"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"m", "z", "changed", "new"}));
 }
 
 TEST(ListCtrlExSortMore, AColumnThatDoesNotExistSortsNothing)
@@ -156,7 +151,7 @@ TEST(ListCtrlExSortMore, AColumnThatDoesNotExistSortsNothing)
     EXPECT_FALSE(list->SortByColumn(2, kAsc, false));
     EXPECT_FALSE(list->SortByColumn(-1, kAsc, false));
     EXPECT_FALSE(list->SortByColumn(0, 4, false));
-    EXPECT_EQ(Column(*list), (Texts{"b", "a"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"b", "a"}));
     EXPECT_EQ(list->GetSortColumn(), -1);
 }
 
@@ -165,17 +160,17 @@ TEST(ListCtrlExSortMore, HeadingClicksSortAscendingThenDescendingOnlyWithTheOpti
     auto list = MakeList({"b", "A", "c"}, CListCtrlEx::kSortOnHeaderClick);
     list->show();
     ClickHeading(*list, 0);
-    EXPECT_EQ(Column(*list), (Texts{"A", "b", "c"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"A", "b", "c"}));
     ClickHeading(*list, 0);
-    EXPECT_EQ(Column(*list), (Texts{"c", "b", "A"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"c", "b", "A"}));
     ClickHeading(*list, 1);
-    EXPECT_EQ(Column(*list, 1), (Texts{"0", "1", "2"}));
+    EXPECT_EQ(Column(*list, 1), (ColumnTexts{"0", "1", "2"}));
     EXPECT_EQ(list->GetSortDirection(), kAsc);
 
     auto plain = MakeList({"b", "A", "c"});
     plain->show();
     ClickHeading(*plain, 0);
-    EXPECT_EQ(Column(*plain), (Texts{"b", "A", "c"}));
+    EXPECT_EQ(Column(*plain), (ColumnTexts{"b", "A", "c"}));
 }
 
 TEST(ListCtrlExSortMore, TheSelectionStaysOnItsItem)
@@ -194,7 +189,7 @@ struct MoveCase {
     int from;
     int to;
     int result;
-    Texts order;     // of six items "0".."5" afterwards
+    ColumnTexts order;     // of six items "0".."5" afterwards
     bool notified;   // itemMoved(from, result)
 };
 
@@ -253,7 +248,7 @@ TEST_F(ListCtrlExDrag, DroppingBelowTheLastItemMovesTheItemToTheEnd)
     const QPoint empty(20, list->viewport()->height() - 5);
     ASSERT_EQ(list->FindDropTarget(empty), 4);
     DragThrough(*list, RowPoint(*list, 1), {RowPoint(*list, 2), empty});
-    EXPECT_EQ(Column(*list), (Texts{"0", "2", "3", "1"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"0", "2", "3", "1"}));
     EXPECT_EQ(list->GetSelectedItem(), 3);
     ASSERT_EQ(moved.count(), 1);
     EXPECT_EQ(moved.at(0).at(0).toInt(), 1);
@@ -268,7 +263,7 @@ TEST_F(ListCtrlExDrag, DroppingOnAnItemPutsTheDraggedOneBeforeIt)
     QPoint onFirst = RowPoint(*list, 0);
     onFirst.setX(list->columnViewportPosition(1) + 5);
     DragThrough(*list, RowPoint(*list, 3), {RowPoint(*list, 2), onFirst});
-    EXPECT_EQ(Column(*list), (Texts{"3", "0", "1", "2"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"3", "0", "1", "2"}));
     EXPECT_EQ(list->GetSelectedItem(), 0);
 }
 
@@ -291,7 +286,7 @@ TEST_F(ListCtrlExDrag, TheInsertMarkFollowsTheTargetWhileDragging)
     EXPECT_EQ(viewport->cursor().shape(), Qt::ForbiddenCursor);
     SendMouse(viewport, QEvent::MouseButtonRelease, QPoint(viewport->width() + 10, RowPoint(*list, 2).y()),
               Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(Column(*list), (Texts{"0", "1", "2", "3"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"0", "1", "2", "3"}));
 }
 
 TEST_F(ListCtrlExDrag, EscapeCancelsTheDrag)
@@ -304,7 +299,7 @@ TEST_F(ListCtrlExDrag, EscapeCancelsTheDrag)
     EXPECT_FALSE(list->IsDragging());
     EXPECT_EQ(list->GetInsertMark(), -1);
     SendMouse(viewport, QEvent::MouseButtonRelease, RowPoint(*list, 3), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(Column(*list), (Texts{"0", "1", "2", "3"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"0", "1", "2", "3"}));
     EXPECT_EQ(moved.count(), 0);
 }
 
@@ -332,7 +327,7 @@ TEST(ListCtrlExDragOff, WithoutTheOptionADragMovesNothing)
     QApplication::processEvents();
     QSignalSpy moved(list.get(), &CListCtrlEx::itemMoved);
     DragThrough(*list, RowPoint(*list, 0), {RowPoint(*list, 1), RowPoint(*list, 2)});
-    EXPECT_EQ(Column(*list), (Texts{"0", "1", "2"}));
+    EXPECT_EQ(Column(*list), (ColumnTexts{"0", "1", "2"}));
     EXPECT_EQ(moved.count(), 0);
     EXPECT_EQ(list->FindDropTarget(QPoint(10, list->viewport()->height() - 2)), -1);
 }

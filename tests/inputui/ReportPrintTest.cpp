@@ -2,6 +2,7 @@
 // its status window and Cancel, print directly, and the print preview's
 // window of pages.
 
+#include "CompletionRecorder.h"
 #include "ViewFixture.h"
 
 #include "buildengine/BuildProgress.h"
@@ -23,28 +24,6 @@
 #include <future>
 
 namespace {
-
-// Records build completions and whether another thread could take the page lock then.
-class CompletionRecorder final : public QObject {
-public:
-    std::vector<int> codes;
-    std::vector<bool> lockFree;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
-            return QObject::event(e);
-        codes.push_back(static_cast<CBuildProgressEvent*>(e)->Code());
-        lockFree.push_back(std::async(std::launch::async, [] {
-                               const bool free = PageCacheLock().try_lock();
-                               if (free)
-                                   PageCacheLock().unlock();
-                               return free;
-                           }).get());
-        return true;
-    }
-};
 
 class ReportPrintTest : public ViewFixture {
 protected:

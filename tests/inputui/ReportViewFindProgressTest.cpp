@@ -3,6 +3,7 @@
 // progress window's timing and Esc, and what the pump lets through while a
 // search holds the page lock.
 
+#include "CompletionRecorder.h"
 #include "ViewFixture.h"
 
 #include "buildengine/BuildProgress.h"
@@ -34,29 +35,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
-
-// Records build completions and whether the page lock was free when each came.
-class CompletionRecorder final : public QObject {
-public:
-    std::vector<int> codes;
-    std::vector<bool> lockFree;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
-            return QObject::event(e);
-        codes.push_back(static_cast<CBuildProgressEvent*>(e)->Code());
-        // Another thread can take the lock only when no search holds it.
-        lockFree.push_back(std::async(std::launch::async, [] {
-                               const bool free = PageCacheLock().try_lock();
-                               if (free)
-                                   PageCacheLock().unlock();
-                               return free;
-                           }).get());
-        return true;
-    }
 };
 
 // Counts the showings of the find progress window.

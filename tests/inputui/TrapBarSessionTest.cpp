@@ -47,7 +47,7 @@ public:
     std::vector<std::pair<int, int>> renumbered;
 };
 
-constexpr int kMaxTrap = 60;
+constexpr int kSessionMaxTrap = 60;
 
 class TrapBarSessionTest : public testing::Test {
 protected:
@@ -89,7 +89,7 @@ protected:
     {
         report[1] = std::move(samples);
         auto session = std::make_unique<CTrapBarSession>(levels, app, &host);
-        session->BeginEdit(level, kMaxTrap, Selection(1, 1, 1, static_cast<int>(report[1].size())), Pages());
+        session->BeginEdit(level, kSessionMaxTrap, Selection(1, 1, 1, static_cast<int>(report[1].size())), Pages());
         return session;
     }
     void AddAppField(const std::string& name, int level, int line, int start, int width, int column = -1)
@@ -427,12 +427,12 @@ TEST_F(TrapBarSessionTest, SelectionEndingInAGapRowEndsAtTheLastReportLine)
     report[1] = {"one", "two"};
     report[2] = {"three", "four", "five"};
     CTrapBarSession bar(levels, app, &host);
-    bar.BeginEdit(1, kMaxTrap, Selection(1, 2, 2, 7), Pages()); // row 7 of page 2 is a gap row
+    bar.BeginEdit(1, kSessionMaxTrap, Selection(1, 2, 2, 7), Pages()); // row 7 of page 2 is a gap row
     ASSERT_EQ(bar.Working().GetNoOfLines(), 4);
     EXPECT_EQ(bar.Working().GetSampleLine(0), "two");
     EXPECT_EQ(bar.Working().GetSampleLine(3), "five");
     CTrapBarSession blank(levels, app, &host);
-    blank.BeginEdit(5, kMaxTrap, PBox{}, Pages());
+    blank.BeginEdit(5, kSessionMaxTrap, PBox{}, Pages());
     EXPECT_EQ(blank.Working().GetSampleLine(0), std::string(1000, ' ')) << "no selection: one blank sample";
 }
 
