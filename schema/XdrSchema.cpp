@@ -2,6 +2,7 @@
 
 #include "core/XmlDocument.h"
 #include "schema/Dtd.h"
+#include "schema/XmlTreeWalk.h"
 
 namespace tarnwick {
 
@@ -14,26 +15,15 @@ namespace {
 // through one there.
 const xmlNode* EntityInAttribute(xmlDoc* doc)
 {
-    xmlNode* top = reinterpret_cast<xmlNode*>(doc);
-    xmlNode* node = top->children;
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
-            for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-                for (const xmlNode* part = attr->children; part; part = part->next)
-                    if (part->type == XML_ENTITY_REF_NODE)
-                        return part;
-            if (node->children) {
-                node = node->children;
-                continue;
-            }
-        }
-        while (node != top && node->next == nullptr)
-            node = node->parent;
-        if (node == top)
-            break;
-        node = node->next;
-    }
-    return nullptr;
+    const xmlNode* found = nullptr;
+    ForEachElementBelow(reinterpret_cast<xmlNode*>(doc), [&](xmlNode* node) {
+        for (const xmlAttr* attr = node->properties; attr && !found; attr = attr->next)
+            for (const xmlNode* part = attr->children; part && !found; part = part->next)
+                if (part->type == XML_ENTITY_REF_NODE)
+                    found = part;
+        return !found;
+    });
+    return found;
 }
 
 } // namespace
