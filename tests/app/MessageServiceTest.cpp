@@ -8,6 +8,7 @@
 #include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "support/CallArrival.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -28,23 +29,6 @@
 using namespace tarnwick;
 
 namespace {
-
-// Notes a worker's call arriving on the window's thread; made after the
-// search's window, it sees the call before the window holds it back.
-class CallArrival final : public QObject {
-public:
-    CallArrival() { qApp->installEventFilter(this); }
-    ~CallArrival() override { qApp->removeEventFilter(this); }
-    std::atomic<bool> arrived{false};
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == CGuiCallEvent::Type())
-            arrived = true;
-        return false;
-    }
-};
 
 // Answers the next message box that shows, from the GUI thread.
 void answerNextBox(QMessageBox::StandardButton button, QThread** shownOn = nullptr)

@@ -6,6 +6,7 @@
 #include "buildengine/BuildProgress.h"
 #include "core/GuiCall.h"
 #include "core/ShellServices.h"
+#include "support/CallArrival.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -63,23 +64,6 @@ protected:
 class CallTaker final : public QObject {
 protected:
     bool event(QEvent* e) override { return HandleGuiCall(e) || QObject::event(e); }
-};
-
-// Notes a call arriving for its receiver; made after the progress window, it
-// sees the call before the window's own filter does.
-class CallArrival final : public QObject {
-public:
-    CallArrival() { qApp->installEventFilter(this); }
-    ~CallArrival() override { qApp->removeEventFilter(this); }
-    std::atomic<bool> arrived{false};
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == CGuiCallEvent::Type())
-            arrived = true;
-        return false;
-    }
 };
 
 class FindProgressTest : public ::testing::Test {
