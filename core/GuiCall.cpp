@@ -1,5 +1,7 @@
 #include "core/GuiCall.h"
 
+#include "core/HandOver.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QSemaphore>
@@ -17,6 +19,7 @@ struct CGuiCallEvent::Call {
         if (released)
             return;
         released = true;
+        HandOver(this);
         done.release();
     }
 };
@@ -41,6 +44,7 @@ void CGuiCallEvent::Run()
     if (!m_call)
         return;
     std::shared_ptr<Call> call = std::move(m_call);
+    TakeOver(call.get());
     if (!call->released && call->function)
         call->function();
     call->Release();
@@ -60,8 +64,10 @@ void CallAndWait(QObject* receiver, std::function<void()> call)
     }
     auto shared = std::make_shared<CGuiCallEvent::Call>();
     shared->function = std::move(call);
+    HandOver(shared.get());
     QCoreApplication::postEvent(receiver, new CGuiCallEvent(shared));
     shared->done.acquire();
+    TakeOver(shared.get());
 }
 
 bool HandleGuiCall(QEvent* event)
