@@ -53,7 +53,7 @@ CTreeBar::CTreeBar(QWidget* parent) : QDockWidget(tr("Tree"), parent)
     });
     // The element tree tells every move, to none as well: the Properties tab
     // shows what the tree highlights, nothing included.
-    connect(m_elementTree, &CElementTreeCtrl::selectionChanged, this, &CTreeBar::selectionChanged);
+    connect(m_elementTree, &CElementTreeCtrl::elementSelectionChanged, this, &CTreeBar::selectionChanged);
     SetMode(0);
 }
 

@@ -358,8 +358,7 @@ void CGViewWnd::CorrectPageLineData(int& page, int& line)
             forward = false;
             --p;
         } else if (line <= c) {
-            page = p;
-            line = line;
+            page = p; // the line is on this page as it stands
             return;
         } else {
             if (m_doc->IsCountingFinished() && p >= m_doc->GetPagesCounted()) {

@@ -141,7 +141,7 @@ void CElementTreeCtrl::SetTree(CElementTree* tree)
             if (selected == m_toldSelection)
                 return;
             m_toldSelection = selected;
-            emit selectionChanged();
+            emit elementSelectionChanged();
         };
         connect(selection, &QItemSelectionModel::currentChanged, this, changed);
         connect(selection, &QItemSelectionModel::selectionChanged, this, changed);

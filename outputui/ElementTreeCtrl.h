@@ -126,7 +126,7 @@ public:
 
 signals:
     // The selection moved to another element (or to none).
-    void selectionChanged();
+    void elementSelectionChanged();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -144,7 +144,7 @@ private:
     IOutputFrame* m_frame = nullptr;
     CTreeDrag* m_drag = nullptr; // a child of this view
     QPersistentModelIndex m_commandItem;
-    QPersistentModelIndex m_toldSelection; // the selection selectionChanged last told
+    QPersistentModelIndex m_toldSelection; // the selection elementSelectionChanged last told
     CRejectedLabel m_rejected;
 };
 

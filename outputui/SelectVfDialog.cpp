@@ -126,7 +126,7 @@ void CSelectVfDialog::UpdateSelection()
     }
     std::string text;
     if (!calc->IsValid())
-        text = LoadResString(kTextInvalidObject);
+        text = LoadResString(addressui::kTextInvalidObject);
     text += calc->GetDescription();
     Description()->setPlainText(DescriptionText(text));
 }
