@@ -23,11 +23,13 @@ export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=7
 
 # The thread tests: the programs that hold them and the suites that start
-# workers, post to the window or share the engine's marks with it.
-TSAN_TARGETS := test_core test_buildengine test_app
+# workers, post to the window, share the engine's marks with it, or pump the
+# window's events inside a search or a print job.
+TSAN_TARGETS := test_core test_buildengine test_app test_inputui test_dialogbase
 TSAN_SUITES := OutOfDateMark|ThreadJob|ThreadJobQuit|EngineTask|BuildTablesTask|BuildXMLTask|XmlEngineTest
 TSAN_SUITES := $(TSAN_SUITES)|ProgressFromWorkerTest|GuiMessageService|FrameExportTest|FrameTableTest
 TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|FrameBuildMarksTest|FrameReportTest
+TSAN_SUITES := $(TSAN_SUITES)|ReportPrintTest|ReportViewFindProgressTest|FindProgressTest|PrintJobTest
 
 .PHONY: setup configure build run test bench fuzz clean
 
