@@ -163,16 +163,7 @@ bool CSearchXmlNames::OnSearch()
     // A character Windows-1252 lacks is no XML name character of the tree
     // either; the message quotes the text as typed.
     if (!typed || !IsValidNamePath(text)) {
-        if (typed) {
-            ShowMessage(MB_OK | MB_ICONSTOP, kInvalidNamePath, text.c_str());
-        } else {
-            QString shown = m_combo->currentText();
-            while (shown.startsWith(QLatin1Char(' ')))
-                shown.remove(0, 1);
-            while (shown.endsWith(QLatin1Char(' ')))
-                shown.chop(1);
-            ShowMessageQuoting(MB_OK | MB_ICONSTOP, kInvalidNamePath, shown);
-        }
+        ShowMessageQuoting(MB_OK | MB_ICONSTOP, kInvalidNamePath, m_combo->currentText().trimmed());
         m_combo->setFocus();
         m_combo->lineEdit()->selectAll();
         return false;
