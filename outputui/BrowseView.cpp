@@ -257,7 +257,7 @@ bool CBrowseView::StartPreviewBuild()
     m_buildingStylesheet = {};
     if (options.includeStylesheet) {
         context.SetStylesheet(options.stylesheet, options.GetStylesheetType());
-        m_buildingStylesheet = {options.stylesheet, !options.stylesheetIsCss};
+        m_buildingStylesheet = {options.stylesheet, !options.stylesheetIsCss, std::nullopt};
     }
     if (options.includeProcessingInstructions)
         context.SetProcessingInstructions(options.processingInstructions);
@@ -339,9 +339,15 @@ void CBrowseView::UpdateStylesheetNotice(const std::string& shown)
 {
     // An XML file whose stylesheet the page cannot read shows blank or
     // bare: the line above it says why.
-    const std::string& location = m_builtStylesheet.location;
-    const bool unread = !shown.empty() && shown != m_errorPage && !location.empty() &&
-                        !PreviewCanReadStylesheet(shown, location, m_builtStylesheet.xsl);
+    Stylesheet& stylesheet = m_builtStylesheet;
+    const std::string& location = stylesheet.location;
+    bool unread = false;
+    if (!shown.empty() && shown != m_errorPage && !location.empty()) {
+        const std::string folder = std::filesystem::path(shown).parent_path().string();
+        if (!stylesheet.readableFrom || stylesheet.readableFrom->first != folder)
+            stylesheet.readableFrom.emplace(folder, PreviewCanReadStylesheet(shown, location, stylesheet.xsl));
+        unread = !stylesheet.readableFrom->second;
+    }
     if (unread) {
         QString text = cp1252::toQString(LoadResString(kStrNoStylesheet));
         text.replace(QLatin1String("%s"), QString::fromStdString(location));

@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class QLabel;
 class QWebEngineProfile;
@@ -154,6 +156,10 @@ private:
     struct Stylesheet {
         std::string location; // empty: none
         bool xsl = false;
+        // Whether the files of one folder can read it, once asked: the files
+        // of a series share their folder, so stepping through it reads the
+        // stylesheet once.
+        std::optional<std::pair<std::string, bool>> readableFrom;
     };
     Stylesheet m_buildingStylesheet;
     Stylesheet m_builtStylesheet;
