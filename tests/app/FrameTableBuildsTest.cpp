@@ -3,9 +3,7 @@
 // own template's table once, and a change made while a build runs leaves the
 // tables out of date.
 
-#include "AppTestSupport.h"
-#include "EngineOf.h"
-#include "tests/outputui/TableViewFixture.h"
+#include "FrameOverTableFixture.h"
 
 #include "app/MainView.h"
 #include "app/TemplateTreeCtrl.h"
@@ -23,37 +21,9 @@
 
 namespace {
 
-class FrameTableBuildsTest : public TableViewFixture {
+class FrameTableBuildsTest : public FrameOverTableFixture {
 protected:
-    void SetUp() override
-    {
-        TableViewFixture::SetUp();
-        SetActiveDocument(&doc);
-        host = std::make_unique<apptest::EngineOf>(*engine);
-        CMainFrame::Services services;
-        services.doc = &doc;
-        services.engine = host.get();
-        services.fields = &table;
-        services.elements = &elements;
-        services.elementPrompts = &elementPrompts;
-        services.outputPrompts = &outputPrompts;
-        window = std::make_unique<CMainFrame>(services);
-        window->resize(900, 700);
-        window->show();
-        engine->SetMainFrame(window.get());
-    }
-    void TearDown() override
-    {
-        if (engine->GetCurrentJob()) {
-            engine->GetCurrentJob()->Cancel();
-            engine->CompleteJob(false);
-        }
-        engine->SetCancelProbe(nullptr);
-        engine->SetMainFrame(nullptr);
-        window.reset();
-        SetActiveDocument(nullptr);
-        TableViewFixture::TearDown();
-    }
+    void AfterTheWindow() override { engine->SetCancelProbe(nullptr); }
 
     // The orders built, template 1 selected and its table shown.
     void ShowOrders()
@@ -84,15 +54,6 @@ protected:
             ++count;
         return count;
     }
-
-    apptest::TextProfileStore store;
-    apptest::ScriptedPrompts prompts;
-    CKestraDoc doc{store, prompts};
-    CElementTree elements;
-    apptest::ScriptedElementPrompts elementPrompts;
-    apptest::ScriptedOutputPrompts outputPrompts;
-    std::unique_ptr<apptest::EngineOf> host;
-    std::unique_ptr<CMainFrame> window;
 };
 
 } // namespace

@@ -4,9 +4,7 @@
 // address blocks usable, the current cell after Find landed on a column
 // title, and Copy and Autosize over the selection's ranges.
 
-#include "AppTestSupport.h"
-#include "EngineOf.h"
-#include "tests/outputui/TableViewFixture.h"
+#include "FrameOverTableFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
@@ -51,15 +49,10 @@
 
 namespace {
 
-// The frame's view of the fixture's engine: jobs run on its worker and end
-// through the frame's progress messages.
-using EngineOnWorker = apptest::EngineOf;
-
-class FrameTableFieldsTest : public TableViewFixture {
+class FrameTableFieldsTest : public FrameOverTableFixture {
 protected:
-    void SetUp() override
+    void BeforeTheWindow() override
     {
-        TableViewFixture::SetUp();
         table.SetMainTable(true);
         GetAddressBlockList() = CAddressBlockList();
         previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
@@ -67,37 +60,20 @@ protected:
         previousRenamer = SetElementTreeRenamer(
             [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
         CFieldPropertiesSheet::SetLastPageTitle(QString());
-        SetActiveDocument(&doc);
-        engineHost = std::make_unique<EngineOnWorker>(*engine);
-        CMainFrame::Services services;
-        services.doc = &doc;
-        services.engine = engineHost.get();
-        services.fields = &table;
-        services.elements = &elements;
-        services.elementPrompts = &elementPrompts;
-        services.outputPrompts = &outputPrompts;
-        window = std::make_unique<CMainFrame>(services);
-        window->resize(900, 700);
-        window->show();
-        engine->SetMainFrame(window.get());
     }
     void TearDown() override
     {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
-        if (engine->GetCurrentJob()) {
-            engine->GetCurrentJob()->Cancel();
-            engine->CompleteJob(false);
-        }
-        engine->SetMainFrame(nullptr);
-        window.reset();
-        SetActiveDocument(nullptr);
+        FrameOverTableFixture::TearDown();
+    }
+    void AfterTheWindow() override
+    {
         CFieldPropertiesSheet::SetLastPageTitle(QString());
         SetElementTreeRenamer(previousRenamer);
         SetFieldTableInUseProvider({});
         SetAddressBlocks(previousBlocks);
         GetAddressBlockList() = CAddressBlockList();
-        TableViewFixture::TearDown();
     }
 
     // orders
@@ -233,12 +209,6 @@ protected:
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    apptest::TextProfileStore store;
-    apptest::ScriptedPrompts prompts;
-    CKestraDoc doc{store, prompts};
-    CElementTree elements;
-    apptest::ScriptedElementPrompts elementPrompts;
-    apptest::ScriptedOutputPrompts outputPrompts;
     // The orders with the address block Bill over Customer and OrderNo, built and shown.
     void ShowWithBillBlock(int tab)
     {
@@ -265,8 +235,6 @@ protected:
 
     QString FirstPane() const { return window->findChild<CStatusBarEx*>()->PaneText(0); }
 
-    std::unique_ptr<EngineOnWorker> engineHost;
-    std::unique_ptr<CMainFrame> window;
     std::shared_ptr<IAddressBlocks> previousBlocks;
     ElementTreeRenamer previousRenamer;
     CDatum* custItem = nullptr;
