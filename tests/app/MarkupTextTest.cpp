@@ -2,13 +2,10 @@
 // shown as they stand: a message quoting them draws no link and reads no image,
 // also when a damaged profile is merely opened.
 
-#include "AppTestSupport.h"
+#include "ProgramStoreFixture.h"
 
 #include "app/GuiMessageService.h"
-#include "app/ProgramStore.h"
 #include "core/Messages.h"
-#include "schema/ElementTree.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -49,29 +46,11 @@ private:
     QTimer m_timer;
 };
 
-struct MarkupFixture : ::testing::Test {
-    MarkupFixture()
-    {
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            fields.RemoveAllFields();
-            elements.Clear();
-        };
-        doc.SetHooks(std::move(hooks));
-        SetActiveDocument(&doc);
-        SetMessageService(service);
-    }
+struct MarkupFixture : StoreFixture {
+    MarkupFixture() { SetMessageService(service); }
     ~MarkupFixture() override { SetMessageService(reset.messages); }
 
-    apptest::MappingReset reset;
     std::shared_ptr<CGuiMessageService> service = std::make_shared<CGuiMessageService>();
-    testsupport::TempDir dir;
-    CReportDB fields;
-    CElementTree elements;
-    std::unique_ptr<IProfileStore> store = MakeProgramProfileStore(fields, elements);
-    apptest::ScriptedPrompts prompts;
-    CKestraDoc doc{*store, prompts};
 };
 
 } // namespace

@@ -2,42 +2,13 @@
 // changed, saved, read back and saved again gives the same bytes; a damaged
 // one leaves an empty untitled document and says what was wrong.
 
-#include "AppTestSupport.h"
-
-#include "app/ProgramStore.h"
-#include "schema/ElementTree.h"
-#include "support/TempDir.h"
+#include "ProgramStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using namespace tarnwick;
-
-namespace {
-
-struct StoreFixture : ::testing::Test {
-    StoreFixture()
-    {
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            fields.RemoveAllFields();
-            elements.Clear();
-        };
-        doc.SetHooks(std::move(hooks));
-        SetActiveDocument(&doc);
-    }
-    apptest::MappingReset reset;
-    testsupport::TempDir dir;
-    CReportDB fields;
-    CElementTree elements;
-    std::unique_ptr<IProfileStore> store = MakeProgramProfileStore(fields, elements);
-    apptest::ScriptedPrompts prompts;
-    CKestraDoc doc{*store, prompts};
-};
-
-} // namespace
 
 TEST_F(StoreFixture, SaveReadBackAndSaveAgainGiveTheSameBytes)
 {
