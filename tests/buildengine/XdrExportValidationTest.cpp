@@ -3,47 +3,11 @@
 // kept) and one that does not (refused, the file deleted, the message shown).
 
 #include "XmlExportFixture.h"
-#include "XdrText.h"
+#include "support/XdrSchemas.h"
 
 using namespace tarnwick;
 
 namespace {
-
-// Element types with an ID attribute, choice, sequence, text-only, empty and
-// mixed content, and element types named but not declared.
-const char* const kDeclarations = R"(
-  <AttributeType name="id" dt:type="id" required="yes"/>
-  <ElementType name="a" content="eltOnly" order="one">
-    <attribute type="id"/>
-    <element type="b"/>
-    <group order="seq"><element type="c" minOccurs="0" maxOccurs="*"/></group>
-  </ElementType>
-  <ElementType name="s" content="eltOnly">
-    <element type="o" minOccurs="0" maxOccurs="1"/>
-    <element type="p" minOccurs="0"/>
-    <element type="q" minOccurs="1" maxOccurs="*"/>
-  </ElementType>
-  <ElementType name="t" content="textOnly"/>
-  <ElementType name="e" content="empty"/>
-  <ElementType name="m"><element type="b"/><element type="t"/></ElementType>
-  <element type="outside"/>)";
-
-// An order tree: recursion through "line", a choice in "pay".
-const char* const kOrders = R"(
-  <AttributeType name="no"/>
-  <ElementType name="order" content="eltOnly">
-    <attribute type="no"/>
-    <element type="customer"/>
-    <element type="line" minOccurs="1" maxOccurs="*"/>
-    <element type="note" minOccurs="0" maxOccurs="1"/>
-    <element type="pay"/>
-  </ElementType>
-  <ElementType name="customer" content="textOnly"/>
-  <ElementType name="line" content="eltOnly"><element type="order" minOccurs="0" maxOccurs="*"/></ElementType>
-  <ElementType name="note" content="textOnly"/>
-  <ElementType name="pay" content="eltOnly" order="one"><element type="cash"/><element type="card"/></ElementType>
-  <ElementType name="cash" content="empty"/>
-  <ElementType name="card" content="textOnly"/>)";
 
 class XdrExportValidationTest : public XmlExportFixture {
 protected:
@@ -93,7 +57,7 @@ protected:
 TEST_F(XdrExportValidationTest, DeclarationsSchema)
 {
     InvoiceReport();
-    const std::string schema = dir.write("decl.xdr", Xdr(kDeclarations)).string();
+    const std::string schema = dir.write("decl.xdr", Xdr(kXdrDeclarations)).string();
     // a > m (each invoice) > t, b (each item); the ID is fixed or the invoice number.
     auto build = [&](CElementTree& tree, const CDatum& id) {
         CElementTreeItem* root = Add(tree, "a", nullptr, {id});
@@ -125,7 +89,7 @@ TEST_F(XdrExportValidationTest, DeclarationsSchema)
 TEST_F(XdrExportValidationTest, OrdersSchema)
 {
     InvoiceReport();
-    const std::string schema = dir.write("orders.xdr", Xdr(kOrders)).string();
+    const std::string schema = dir.write("orders.xdr", Xdr(kXdrOrders)).string();
     // order > customer, line > order (each invoice) > customer, line (each item); pay > card or
     // the given payment element.
     auto build = [&](CElementTree& tree, const std::string& payment) {

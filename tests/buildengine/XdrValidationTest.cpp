@@ -5,11 +5,11 @@
 
 #include "buildengine/XmlValidation.h"
 
-#include "XdrText.h"
 #include "core/SettingsKeys.h"
 #include "support/HostileXsd.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+#include "support/XdrSchemas.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "schema/XsdSchema.h"
 
 #include "support/TempDir.h"
+#include "support/XdrSchemas.h"
 
 #include <gtest/gtest.h>
 
@@ -231,23 +232,7 @@ TEST_F(DtdBranchTest, DeclarationsReferringToEachOtherStopAtTheBound)
 
 TEST(XdrBranch, ElementTypesBuildTheTreeAsADtdDoes)
 {
-    const std::string text = R"(<?xml version="1.0"?>
-<Schema name="s" xmlns="urn:schemas-microsoft-com:xml-data" xmlns:dt="urn:schemas-microsoft-com:datatypes">
-  <AttributeType name="no"/>
-  <ElementType name="order" content="eltOnly">
-    <attribute type="no"/>
-    <element type="customer"/>
-    <element type="line" minOccurs="1" maxOccurs="*"/>
-    <element type="note" minOccurs="0" maxOccurs="1"/>
-    <element type="pay"/>
-  </ElementType>
-  <ElementType name="customer" content="textOnly"/>
-  <ElementType name="line" content="eltOnly"><element type="order" minOccurs="0" maxOccurs="*"/></ElementType>
-  <ElementType name="note" content="textOnly"/>
-  <ElementType name="pay" content="eltOnly" order="one"><element type="cash"/><element type="card"/></ElementType>
-  <ElementType name="cash" content="empty"/>
-  <ElementType name="card" content="textOnly"/>
-</Schema>)";
+    const std::string text = Xdr(kXdrOrders);
     CDTD model;
     CXdrSchema reader(&model);
     ASSERT_TRUE(reader.ReadText(text, "s.xdr"));

@@ -2,20 +2,13 @@
 #include "schema/XdrSchema.h"
 
 #include "support/TempDir.h"
+#include "support/XdrSchemas.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarnwick;
 
 namespace {
-
-std::string xdr(const std::string& body)
-{
-    return "<?xml version=\"1.0\"?>\n"
-           "<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
-           body + "\n</Schema>\n";
-}
 
 struct Read {
     bool ok = false;
@@ -41,22 +34,7 @@ protected:
 
 TEST_F(XdrSchemaTest, ElementTypesBecomeDeclarations)
 {
-    const auto r = read(xdr(R"(
-  <AttributeType name="id" dt:type="id" required="yes"/>
-  <ElementType name="a" content="eltOnly" order="one">
-    <attribute type="id"/>
-    <element type="b"/>
-    <group order="seq"><element type="c" minOccurs="0" maxOccurs="*"/></group>
-  </ElementType>
-  <ElementType name="s" content="eltOnly">
-    <element type="o" minOccurs="0" maxOccurs="1"/>
-    <element type="p" minOccurs="0"/>
-    <element type="q" minOccurs="1" maxOccurs="*"/>
-  </ElementType>
-  <ElementType name="t" content="textOnly"/>
-  <ElementType name="e" content="empty"/>
-  <ElementType name="m"><element type="b"/><element type="t"/></ElementType>
-  <element type="outside"/>)"));
+    const auto r = read(Xdr(kXdrDeclarations));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.found);
     const CElement* a = model->FindElement("a");
@@ -85,8 +63,8 @@ TEST_F(XdrSchemaTest, ElementTypesBecomeDeclarations)
 TEST_F(XdrSchemaTest, Failures)
 {
     // A second declaration of a name makes the whole read fail, as does a second attribute.
-    EXPECT_FALSE(read(xdr("<ElementType name='a' content='empty'/><ElementType name='a' content='empty'/>")).ok);
-    EXPECT_FALSE(read(xdr("<ElementType name='a'><attribute type='x'/><attribute type='x'/></ElementType>")).ok);
+    EXPECT_FALSE(read(Xdr("<ElementType name='a' content='empty'/><ElementType name='a' content='empty'/>")).ok);
+    EXPECT_FALSE(read(Xdr("<ElementType name='a'><attribute type='x'/><attribute type='x'/></ElementType>")).ok);
     EXPECT_FALSE(read("<Schema><ElementType name='a'>").ok);
     EXPECT_FALSE(read("").ok);
 
