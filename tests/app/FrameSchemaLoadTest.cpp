@@ -315,6 +315,11 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
          1451, "nothing"},
         {"broken.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n\n  <ElementType name=\"a\"/></Schema><x/>\n",
          1451, "Extra content"},
+        // An entity in an attribute value would be expanded at every reading.
+        {"entities.xdr",
+         "<!DOCTYPE Schema [<!ENTITY n 'a'>]>\n<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n"
+         "  <ElementType name=\"&n;\"/></Schema>\n",
+         1451, "the entity 'n'"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write(c.file, c.text).string();
