@@ -630,9 +630,6 @@ std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
         }
         while (next < ranges.size() && ranges[next].top() <= row)
             active.push_back(&ranges[next++]);
-        std::erase_if(active, [row](const QItemSelectionRange* range) { return range->bottom() < row; });
-        if (active.empty())
-            continue;
         std::fill(selected.begin(), selected.end(), 0);
         for (const QItemSelectionRange* range : active)
             std::fill(selected.begin() + (range->left() - left), selected.begin() + (range->right() - left + 1), 1);
