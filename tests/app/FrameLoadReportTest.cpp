@@ -19,6 +19,7 @@
 #include "dialogbase/DialogIds.h"
 #include "inputui/ClipCopy.h"
 #include "inputui/GViewWnd.h"
+#include "support/ChooseFile.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 
@@ -156,7 +157,7 @@ TEST_F(FrameLoadReportTest, LoadReportFromOutputModeShowsTheReportInInputModeAnd
         shownFirst = dialog.selectedNameFilter();
         title = dialog.windowTitle();
         dialog.selectNameFilter(dialog.nameFilters().at(2));
-        dialog.selectFile(QString::fromStdString(report));
+        testsupport::ChooseFile(dialog, QString::fromStdString(report));
         static_cast<QDialog&>(dialog).accept(); // the file dialog's own checks run
     });
     f->frame->Action(cmd::kLoadReport)->trigger();

@@ -5,6 +5,7 @@
 #include "pagesource/LibraryStrings.h"
 #include "pagesource/WidgetBridge.h"
 #include "pagesource/ui/Widgets.h"
+#include "support/ChooseFile.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ TEST(GuiThreadTest, OpenDialogHandsBackTheChosenPath)
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
         title = dialog->windowTitle();
-        dialog->selectFile(QString::fromStdString(report.string()));
+        testsupport::ChooseFile(*dialog, QString::fromStdString(report.string()));
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     char out[512] = {};
