@@ -7,7 +7,6 @@
 #include "core/PathUtils.h"
 #include "core/ShellServices.h"
 #include "core/TextUtils.h"
-#include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 
 #include <QGroupBox>
@@ -30,12 +29,7 @@ constexpr unsigned kIllegalCharacter = 1415;
 constexpr unsigned kNoExportFolder = 1416;
 
 // A description of the string table with the path (native text) in its "%s".
-QString Describe(unsigned id, const std::string& path)
-{
-    QString text = cp1252::toQString(LoadResString(id));
-    text.replace(QStringLiteral("%s"), QString::fromStdString(path));
-    return text;
-}
+QString Describe(unsigned id, const std::string& path) { return FormatResStringQuoting(id, PathToQString(path)); }
 
 } // namespace
 

@@ -24,7 +24,7 @@ class COvRecentFileList;
 class IDocumentPrompts {
 public:
     virtual ~IDocumentPrompts() = default;
-    // "Save changes to ...?": IDYES, IDNO or IDCANCEL.
+    // "Save changes to ...?" with the document's title (UTF-8): IDYES, IDNO or IDCANCEL.
     virtual int AskSaveChanges(const std::string& title) = 0;
     // The save dialog with the proposed path; empty when cancelled.
     virtual std::string AskSavePath(const std::string& proposedPath) = 0;
@@ -55,7 +55,7 @@ public:
 
     // ---- State ----
     const std::string& PathName() const { return m_path; }
-    // The file name, or "Untitled".
+    // The file name, or "Untitled"; UTF-8.
     std::string Title() const;
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified);

@@ -87,6 +87,24 @@ TEST(PathUtils, Abbreviate)
     }
 }
 
+// Paths are UTF-8: lengths count letters, not bytes, and a cut never falls
+// inside a letter.
+TEST(PathUtils, AbbreviateCountsAndCutsLetters)
+{
+    struct Case { std::string path; int max; std::string want; };
+    const Case cases[] = {
+        {"/home/ana/Données du café/Größe Ω.pz", 36, "/home/ana/Données du café/Größe Ω.pz"},
+        {"/home/ana/Données du café/Größe Ω.pz", 32, "/.../Données du café/Größe Ω.pz"},
+        {"Ωmega/Données du café/Größe Ω.pz", 22, "Ω.../Größe Ω.pz"},
+        {"/a/ÉtéΩÉtéΩÉtéΩ.pz", 10, "ÉtéΩÉté..."},
+    };
+    for (const auto& c : cases) {
+        std::string p = c.path;
+        AbbreviatePath(p, c.max);
+        EXPECT_EQ(p, c.want) << c.path << " " << c.max;
+    }
+}
+
 TEST(PathUtils, FileDialogFilter)
 {
     const unsigned ids[] = {234, 60000, 236};
