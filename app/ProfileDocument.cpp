@@ -308,14 +308,16 @@ bool CKestraDoc::LoadSchemaFile(const std::string& path)
     return true;
 }
 
-std::string CKestraDoc::GetValidationText() const
+QString CKestraDoc::GetValidationText() const
 {
-    return m_output.validate ? FormatResString(434, m_output.validationFile.c_str()) : LoadResString(433);
+    return m_output.validate ? FormatResStringQuoting(434, PathToQString(m_output.validationFile))
+                             : cp1252::toQString(LoadResString(433));
 }
 
-std::string CKestraDoc::GetStylesheetText() const
+QString CKestraDoc::GetStylesheetText() const
 {
-    return m_output.includeStylesheet ? FormatResString(436, m_output.stylesheet.c_str()) : LoadResString(435);
+    return m_output.includeStylesheet ? FormatResStringQuoting(436, PathToQString(m_output.stylesheet))
+                                      : cp1252::toQString(LoadResString(435));
 }
 
 void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)

@@ -95,8 +95,10 @@ public:
     void SetStylesheet(std::string_view path, std::string_view type) { m_output.SetStylesheet(path, type); }
     std::string GetStylesheetType() const { return m_output.GetStylesheetType(); }
     void SetProcessingInstructions(std::string_view text) { m_output.processingInstructions = std::string(text); }
-    std::string GetValidationText() const;
-    std::string GetStylesheetText() const;
+    // What the export does about validation and the stylesheet, naming the
+    // file as its path stands.
+    QString GetValidationText() const;
+    QString GetStylesheetText() const;
 
     // ---- Renames from the trees ----
     // A template's name from its item (trimmed); a negative number changes nothing.

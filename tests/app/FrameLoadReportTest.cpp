@@ -223,7 +223,7 @@ TEST_F(FrameLoadReportTest, AReportThatCannotBeOpenedIsNamedAsItsPathStands)
         ASSERT_GT(boxes.size(), before) << folder;
         for (std::size_t i = before; i < boxes.size(); ++i) {
             EXPECT_EQ(boxes[i].stringId, 1202u) << folder;
-            EXPECT_EQ(ShownText(boxes[i]), QString::fromStdString("Cannot open file " + path + "."));
+            EXPECT_EQ(ShownText(boxes[i]).toStdString(), "Cannot open file " + path + ".");
         }
         EXPECT_TRUE(f->recentReports.IsEmpty()) << folder;
     }

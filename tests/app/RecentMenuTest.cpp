@@ -115,17 +115,17 @@ TEST(RecentMenu, AProfileInAFolderOfAnyNameShowsItsNameInTheTitleAndTheMenu)
         f.frame->UpdateCommands();
         f.frame->Action(cmd::kRecentProfileFirst)->trigger();
         ASSERT_EQ(f.doc.PathName(), path) << folder;
-        EXPECT_EQ(f.frame->windowTitle(), fileName + "[*] - Tarnwick") << folder;
+        EXPECT_EQ(f.frame->windowTitle().toStdString(), (fileName + "[*] - Tarnwick").toStdString()) << folder;
         f.frame->UpdateCommands();
         const QString shown = QString::fromUtf8(folder).replace("&", "&&") + "/" + fileName;
-        EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text(), "&1 " + shown) << folder;
+        EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text().toStdString(), ("&1 " + shown).toStdString()) << folder;
     }
 
     // A name longer than the menu shows is cut between letters, never inside one.
     const QString longName = QString::fromUtf8("ÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩ.pz");
     f.recentProfiles.Add(dir.write(longName.toStdString(), "profile\n").string());
     f.frame->UpdateCommands();
-    EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text(), "&1 " + longName.left(27) + "...");
+    EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text().toStdString(), ("&1 " + longName.left(27) + "...").toStdString());
 
     f.recentProfiles.WriteList();
     COvRecentFileList reread{32821, "Recent Profile List", "File%d", 8, 30};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,7 +150,7 @@ TEST(PathUtils, ReadOnlyFolder)
     SetMessageService(nullptr);
     ::chmod(ro.c_str(), 0700);
     ASSERT_EQ(service->boxes().size(), 1u);
-    EXPECT_EQ(service->boxes()[0].text, "Cannot open file " + (ro / "profile.pz").string() + ".");
+    EXPECT_EQ(ShownText(service->boxes()[0]).toStdString(), "Cannot open file " + (ro / "profile.pz").string() + ".");
     EXPECT_TRUE(HasPathAttributes(dir.path().string(), kAttrDirectory, false));
     EXPECT_FALSE(HasPathAttributes(dir.path().string(), kAttrReadOnly, false));
 }
