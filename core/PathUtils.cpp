@@ -202,22 +202,22 @@ namespace {
 
 // Paths are UTF-8: a character is a lead byte with the bytes that continue it,
 // so a shortened path is cut between characters, never inside one.
-bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuesPathCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-long characterCount(std::string_view text)
+long pathCharacterCount(std::string_view text)
 {
     long count = 0;
     for (char c : text)
-        count += continuesCharacter(c) ? 0 : 1;
+        count += continuesPathCharacter(c) ? 0 : 1;
     return count;
 }
 
 // The bytes of the first n characters.
-std::size_t bytesOfCharacters(std::string_view text, long n)
+std::size_t bytesOfPathCharacters(std::string_view text, long n)
 {
     std::size_t end = 0;
     for (long seen = 0; end < text.size(); ++end) {
-        if (!continuesCharacter(text[end]) && seen++ == n)
+        if (!continuesPathCharacter(text[end]) && seen++ == n)
             break;
     }
     return end;
@@ -227,7 +227,7 @@ std::size_t bytesOfCharacters(std::string_view text, long n)
 
 void AbbreviatePath(std::string& path, int maxChars)
 {
-    if (maxChars <= 0 || characterCount(path) <= maxChars)
+    if (maxChars <= 0 || pathCharacterCount(path) <= maxChars)
         return;
     const PathParts p = splitPath(path);
     std::string drive(p.drive);
@@ -246,7 +246,7 @@ void AbbreviatePath(std::string& path, int maxChars)
         }
     }
     const std::string file = std::string(p.name) + std::string(p.extension);
-    const long room = maxChars - characterCount(drive) - characterCount(file);
+    const long room = maxChars - pathCharacterCount(drive) - pathCharacterCount(file);
     std::string result;
     if (room < 5 || folder.empty()) {
         result = file;
@@ -257,13 +257,13 @@ void AbbreviatePath(std::string& path, int maxChars)
             if (next == std::string::npos)
                 break;
             cut = next;
-            if (characterCount(std::string_view(folder).substr(cut)) + 4 <= room)
+            if (pathCharacterCount(std::string_view(folder).substr(cut)) + 4 <= room)
                 break;
         }
-        result = drive + folder.substr(0, bytesOfCharacters(folder, 1)) + "..." + folder.substr(cut) + file;
+        result = drive + folder.substr(0, bytesOfPathCharacters(folder, 1)) + "..." + folder.substr(cut) + file;
     }
-    if (characterCount(result) > maxChars && maxChars > 3)
-        result = result.substr(0, bytesOfCharacters(result, maxChars - 3)) + "...";
+    if (pathCharacterCount(result) > maxChars && maxChars > 3)
+        result = result.substr(0, bytesOfPathCharacters(result, maxChars - 3)) + "...";
     path = result;
 }
 
