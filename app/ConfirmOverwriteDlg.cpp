@@ -51,9 +51,7 @@ bool CConfirmOverwriteDlg::OnInitDialog()
     setWindowTitle(cp1252::toQString(LoadResString(kApplicationTitle)));
     if (!m_fileName.empty()) {
         // The path is native text and goes into the question as it is.
-        QString question = cp1252::toQString(LoadResString(kReplaceQuestion));
-        question.replace(QStringLiteral("%s"), QString::fromStdString(m_fileName));
-        findChild<QLabel*>(ControlName(kIdText))->setText(question);
+        findChild<QLabel*>(ControlName(kIdText))->setText(FormatResStringQuoting(kReplaceQuestion, PathToQString(m_fileName)));
     }
     return true;
 }

@@ -32,7 +32,7 @@ QString DialogFilterOf(unsigned stringId)
 int CDialogPrompts::AskSaveChanges(const std::string& title)
 {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    QObject::tr("Save changes to %1?").arg(cp1252::toQString(title)),
+                    QObject::tr("Save changes to %1?").arg(PathToQString(title)),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("SaveChanges"));
     box.setTextFormat(Qt::PlainText); // the title is a file name

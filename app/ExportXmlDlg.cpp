@@ -7,7 +7,6 @@
 #include "core/PathUtils.h"
 #include "core/ShellServices.h"
 #include "core/TextUtils.h"
-#include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 
 #include <QGroupBox>
@@ -21,21 +20,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr unsigned kNotValidating = 433;
-constexpr unsigned kValidatingWith = 434;
-constexpr unsigned kNoStylesheet = 435;
-constexpr unsigned kIncluding = 436;
 constexpr unsigned kPrefixEmpty = 1414;
 constexpr unsigned kIllegalCharacter = 1415;
 constexpr unsigned kNoExportFolder = 1416;
-
-// A description of the string table with the path (native text) in its "%s".
-QString Describe(unsigned id, const std::string& path)
-{
-    QString text = cp1252::toQString(LoadResString(id));
-    text.replace(QStringLiteral("%s"), QString::fromStdString(path));
-    return text;
-}
 
 } // namespace
 
@@ -118,11 +105,8 @@ bool CExportXmlDlg::OnInitDialog()
 void CExportXmlDlg::RefreshDescriptions()
 {
     m_baseFolder->setText(QString::fromStdString(GetFolderSetting(kFolderXmlExport)));
-    const ProfileOutputOptions& options = m_doc.Output();
-    m_validationText->setText(options.validate ? Describe(kValidatingWith, options.validationFile)
-                                               : Describe(kNotValidating, {}));
-    m_stylesheetText->setText(options.includeStylesheet ? Describe(kIncluding, options.stylesheet)
-                                                        : Describe(kNoStylesheet, {}));
+    m_validationText->setText(m_doc.GetValidationText());
+    m_stylesheetText->setText(m_doc.GetStylesheetText());
 }
 
 void CExportXmlDlg::OnFolder()

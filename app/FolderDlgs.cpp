@@ -175,7 +175,7 @@ bool CFolderDlg::ValidateFolders()
         const std::string& folder = m_folders[i];
         // A file where a folder belongs would fail at the first use, so it is refused as well.
         if (!folder.empty() && !IsExistingFolder(folder)) {
-            ShowMessage(MB_ICONSTOP, kDirectoryNotAccessible, cp1252::fromUtf8(folder).c_str());
+            ShowMessagePath(MB_ICONSTOP, kDirectoryNotAccessible, folder);
             m_edits[i]->setFocus(Qt::OtherFocusReason);
             return false;
         }

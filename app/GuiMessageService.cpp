@@ -102,8 +102,7 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
 {
     const MessageBoxShape shape = ShapeOfStyle(request.style);
     QMessageBox box(static_cast<QMessageBox::Icon>(shape.icon), QApplication::applicationDisplayName(),
-                    request.typedText.empty() ? cp1252::toQString(request.text)
-                                              : QString::fromStdString(request.typedText),
+                    ShownText(request),
                     static_cast<QMessageBox::StandardButtons>(shape.buttons),
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("Message%1").arg(request.stringId));

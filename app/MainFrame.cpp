@@ -97,10 +97,7 @@ void SetStatusMessageNamingPath(CMainFrame* frame, const std::string& formatted,
 {
     if (!frame)
         return;
-    QString text = cp1252::toQString(formatted);
-    if (const qsizetype at = text.indexOf(QLatin1Char(kPathMarker[0])); at >= 0)
-        text.replace(at, 1, QString::fromStdString(path));
-    frame->OnSetStatusPane(2, text.left(kMaxStatusMessage));
+    frame->OnSetStatusPane(2, QuoteIntoText(formatted, PathToQString(path)).left(kMaxStatusMessage));
 }
 
 namespace {
@@ -638,7 +635,7 @@ void CMainFrame::updateRecentMenu(COvRecentFileList* list, int firstId, const QS
         }
         action->setVisible(i < count);
         if (i < count)
-            action->setText(cp1252::toQString(list->MenuText(i)));
+            action->setText(PathToQString(list->MenuText(i)));
         action->setEnabled(enabled);
     }
 }
@@ -693,10 +690,11 @@ WindowPlacement CMainFrame::CurrentPlacement() const
 
 void CMainFrame::updateTitle()
 {
-    const std::string title = m_services.doc ? m_services.doc->Title() : LoadResString(2019);
+    // The document's title is its file's name, native (UTF-8).
+    const QString title = m_services.doc ? PathToQString(m_services.doc->Title()) : cp1252::toQString(LoadResString(2019));
     if (m_statusBar && m_statusBar->IsInProgress())
         return; // the progress display owns the title meanwhile
-    setWindowTitle(cp1252::toQString(title) + QStringLiteral("[*] - ") + cp1252::toQString(LoadResString(254)));
+    setWindowTitle(title + QStringLiteral("[*] - ") + cp1252::toQString(LoadResString(254)));
     setWindowModified(m_services.doc && m_services.doc->IsModified());
 }
 
@@ -1015,7 +1013,7 @@ void CMainFrame::onBuildDone(long long filesWritten)
     if (job == kJobExport)
         SetStatusMessageNamingPath(
             this,
-            FormatResString(kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)), kPathMarker),
+            FormatResString(kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)), kQuoteMarker),
             m_exportFolder);
 }
 

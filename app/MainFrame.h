@@ -325,9 +325,8 @@ private:
 // cut) into status pane 1; id 0 clears it.
 void SetStatusMessage(CMainFrame* frame, unsigned stringId, ...);
 // The same for a message that names a file or folder: formatted holds
-// kPathMarker where the path goes, which is native (UTF-8) and goes in as it
+// kQuoteMarker where the path goes, which is native (UTF-8) and goes in as it
 // stands, never through Windows-1252.
-inline constexpr char kPathMarker[] = "\x1f";
 void SetStatusMessageNamingPath(CMainFrame* frame, const std::string& formatted, const std::string& path);
 
 } // namespace tarnwick

@@ -535,7 +535,7 @@ void CMainFrame::OnGenerateSchema()
     const WaitCursor wait;
     // The status bar confirms the work and says where the file went.
     if (prompts->GenerateSchema(OutputFrame(), path))
-        SetStatusMessageNamingPath(this, FormatResString(kSchemaWritten, kPathMarker), path);
+        SetStatusMessageNamingPath(this, FormatResString(kSchemaWritten, kQuoteMarker), path);
     else
         SetStatusMessage(this, 0);
 }

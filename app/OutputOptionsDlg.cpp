@@ -188,9 +188,7 @@ bool COutputOptionsDlg::OnInitDialog()
     m_includePI->setChecked(options.includeProcessingInstructions);
     m_piText = options.processingInstructions;
 
-    QString note = cp1252::toQString(LoadResString(kRelativeNote));
-    note.replace(QStringLiteral("%s"), QString::fromStdString(GetFolderSetting(kFolderXmlExport)));
-    m_relativeNote->setText(note);
+    m_relativeNote->setText(FormatResStringQuoting(kRelativeNote, PathToQString(GetFolderSetting(kFolderXmlExport))));
 
     FillFromRecent(m_schema, m_recentDtds);
     FillFromRecent(m_stylesheet, m_recentStylesheets);
@@ -262,7 +260,7 @@ bool COutputOptionsDlg::Locate(const std::string& name) const
         return false;
     // "%00" decodes to a NUL, and the system would look at the file named before it.
     if (located.find('\0') != std::string::npos) {
-        ShowMessage(MB_ICONSTOP, kCannotOpenFile, cp1252::fromUtf8(name).c_str());
+        ShowMessagePath(MB_ICONSTOP, kCannotOpenFile, name);
         return false;
     }
     return true;

@@ -94,9 +94,10 @@ CKestraDoc::~CKestraDoc()
 
 std::string CKestraDoc::Title() const
 {
+    // UTF-8 like the file name it usually is.
     if (m_path.empty())
-        return LoadResString(kUntitled);
-    return QFileInfo(QString::fromStdString(m_path)).fileName().toStdString();
+        return cp1252::toUtf8(LoadResString(kUntitled));
+    return QFileInfo(PathToQString(m_path)).fileName().toStdString();
 }
 
 void CKestraDoc::SetModifiedFlag(bool modified)
@@ -162,7 +163,7 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
     const int opened = m_store.Open(path);
     if (opened == kProfileNotAProfile || opened == kProfileWrongRoot) {
         // The path is native (UTF-8): shown as it stands.
-        const int answer = ShowMessageQuoting(MB_YESNO | MB_ICONSTOP, kNotAProfile, QString::fromStdString(path));
+        const int answer = ShowMessagePath(MB_YESNO | MB_ICONSTOP, kNotAProfile, path);
         if (answer != IDNO && m_hooks.loadReport)
             m_hooks.loadReport(path);
         return false; // the profile stays as it was
@@ -183,13 +184,9 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
         if (!error.empty()) {
             // The reader's account is Windows-1252 like the profile; the path
             // is native (UTF-8) and goes in where the message names it first.
-            const std::string marker = "\x1f";
-            const std::string text = line > 0 ? FormatResString(kProfileErrorAtLine, marker.c_str(), line, error.c_str())
-                                              : FormatResString(kProfileError, marker.c_str(), error.c_str());
-            QString shown = cp1252::toQString(text);
-            if (const qsizetype at = shown.indexOf(QChar(0x1f)); at >= 0)
-                shown.replace(at, 1, QString::fromStdString(path));
-            ShowMessageQuoting(MB_OK | MB_ICONSTOP, kPlainText, shown);
+            const std::string text = line > 0 ? FormatResString(kProfileErrorAtLine, kQuoteMarker, line, error.c_str())
+                                              : FormatResString(kProfileError, kQuoteMarker, error.c_str());
+            ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kPlainText, text, PathToQString(path));
         }
         g_profileChanged = false;
         if (m_hooks.updateAllViews)
@@ -294,7 +291,7 @@ bool CKestraDoc::LoadSchemaFile(const std::string& path)
         if (!loaded)
             loaded = m_readers->LoadXdr(path, true);
         if (!loaded)
-            ShowMessage(MB_OK | MB_ICONSTOP, kSchemaFailed, path.c_str());
+            ShowMessagePath(MB_OK | MB_ICONSTOP, kSchemaFailed, path);
     }
     if (!loaded) {
         // The schema loaded before stays; the schema log tells what this
@@ -311,14 +308,16 @@ bool CKestraDoc::LoadSchemaFile(const std::string& path)
     return true;
 }
 
-std::string CKestraDoc::GetValidationText() const
+QString CKestraDoc::GetValidationText() const
 {
-    return m_output.validate ? FormatResString(434, m_output.validationFile.c_str()) : LoadResString(433);
+    return m_output.validate ? FormatResStringQuoting(434, PathToQString(m_output.validationFile))
+                             : cp1252::toQString(LoadResString(433));
 }
 
-std::string CKestraDoc::GetStylesheetText() const
+QString CKestraDoc::GetStylesheetText() const
 {
-    return m_output.includeStylesheet ? FormatResString(436, m_output.stylesheet.c_str()) : LoadResString(435);
+    return m_output.includeStylesheet ? FormatResStringQuoting(436, PathToQString(m_output.stylesheet))
+                                      : cp1252::toQString(LoadResString(435));
 }
 
 void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)

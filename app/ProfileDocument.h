@@ -24,7 +24,7 @@ class COvRecentFileList;
 class IDocumentPrompts {
 public:
     virtual ~IDocumentPrompts() = default;
-    // "Save changes to ...?": IDYES, IDNO or IDCANCEL.
+    // "Save changes to ...?" with the document's title (UTF-8): IDYES, IDNO or IDCANCEL.
     virtual int AskSaveChanges(const std::string& title) = 0;
     // The save dialog with the proposed path; empty when cancelled.
     virtual std::string AskSavePath(const std::string& proposedPath) = 0;
@@ -55,7 +55,7 @@ public:
 
     // ---- State ----
     const std::string& PathName() const { return m_path; }
-    // The file name, or "Untitled".
+    // The file name, or "Untitled"; UTF-8.
     std::string Title() const;
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified);
@@ -95,8 +95,10 @@ public:
     void SetStylesheet(std::string_view path, std::string_view type) { m_output.SetStylesheet(path, type); }
     std::string GetStylesheetType() const { return m_output.GetStylesheetType(); }
     void SetProcessingInstructions(std::string_view text) { m_output.processingInstructions = std::string(text); }
-    std::string GetValidationText() const;
-    std::string GetStylesheetText() const;
+    // What the export does about validation and the stylesheet, naming the
+    // file as its path stands.
+    QString GetValidationText() const;
+    QString GetStylesheetText() const;
 
     // ---- Renames from the trees ----
     // A template's name from its item (trimmed); a negative number changes nothing.

@@ -52,7 +52,7 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
     }
     if (model->GetElements().empty()) {
         if (!quiet)
-            ShowMessage(MB_OK | MB_ICONSTOP, kNoElementDefinitions, path.c_str());
+            ShowMessagePath(MB_OK | MB_ICONSTOP, kNoElementDefinitions, path);
         return nullptr;
     }
     return std::make_unique<CLoadedDtd>(std::move(model));
@@ -69,8 +69,8 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string&
     if (!read && !reader.GetLoadError().empty())
         m_notes.push_back(reader.GetLoadError());
     if (!quiet)
-        ShowMessageWithReason(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse,
-                              read ? "" : reader.GetLoadError().c_str(), path.c_str());
+        ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, read ? kNoSchemaFound : kXdrCannotParse, path,
+                                  read ? std::string() : reader.GetLoadError());
     return nullptr;
 }
 
@@ -88,7 +88,7 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string&
             m_notes.push_back(reason);
         // libxml2's reason says what to mend and where.
         if (!quiet)
-            ShowMessageWithReason(MB_OK | MB_ICONSTOP, message, schema->GetParseError().c_str(), path.c_str());
+            ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, message, path, schema->GetParseError());
         return nullptr;
     }
     return std::make_unique<CLoadedXsd>(std::move(schema));

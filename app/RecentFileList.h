@@ -29,9 +29,10 @@ public:
     const std::string& Section() const { return m_section; }
     int FirstCommand() const { return m_firstCommand; }
 
-    // The menu text of entry i: "&n " and the display name with "&" doubled.
+    // The menu text of entry i: "&n " and the display name with "&" doubled;
+    // UTF-8, like the entries.
     std::string MenuText(int index) const;
-    // The entry shortened to the display length, relative to the current folder.
+    // The entry shortened to the display length (in characters), relative to the current folder.
     std::string GetDisplayName(int index) const;
 
     void ReadList();

@@ -143,7 +143,7 @@ bool CExtractionSession::OpenExtractionFile(bool first)
         file = m_files->OpenFile(*name, id);
     }
     if (!file) {
-        ShowMessage(MB_OK | MB_ICONEXCLAMATION, kMsgCannotOpenFile, name->c_str());
+        ShowMessagePath(MB_OK | MB_ICONEXCLAMATION, kMsgCannotOpenFile, *name);
         return false;
     }
 
@@ -152,7 +152,7 @@ bool CExtractionSession::OpenExtractionFile(bool first)
     for (std::string& line : m_history)
         line.clear();
     if (!cache->LoadPage(1, 0)) {
-        ShowMessage(MB_OK | MB_ICONEXCLAMATION, kMsgCannotOpenFile, name->c_str());
+        ShowMessagePath(MB_OK | MB_ICONEXCLAMATION, kMsgCannotOpenFile, *name);
         return false;
     }
     cache->SetFirstPage(1);

@@ -77,11 +77,11 @@ bool AppendListing(std::string& page, const std::string& url, long errorLine)
     if (url.rfind("file:", 0) == 0)
         target = UrlUnescape(url.substr(url.rfind("file://", 0) == 0 ? 7 : 5));
     if (!ResolveResource({}, target, where, error)) {
-        ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, url.c_str());
+        ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, url);
         return false;
     }
     if (!ReadResource(where, bytes, error)) {
-        ShowMessage(MB_ICONSTOP, kMsgTransferFailed, error.c_str());
+        ShowMessagePath(MB_ICONSTOP, kMsgTransferFailed, error);
         return false;
     }
     long line = 0;

@@ -213,7 +213,7 @@ bool CXMLContext::FileDone(const std::string& path)
         }
         if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
             WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
-            ShowMessage(MB_ICONSTOP, kMsgValidationFailed, path.c_str());
+            ShowMessagePath(MB_ICONSTOP, kMsgValidationFailed, path);
             std::error_code error;
             std::filesystem::remove(path, error);
             return false;
@@ -246,14 +246,14 @@ bool CXMLContext::CheckOutputNames() const
             return false;
         }
         if (HoldsBothQuotes(m_schemaLocation)) {
-            ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_schemaLocation.c_str());
+            ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, m_schemaLocation);
             return false;
         }
     }
     // "?>" would end the stylesheet instruction inside its own location.
     if (m_stylesheetType != kStylesheetNone &&
         (HoldsBothQuotes(m_stylesheetLocation) || m_stylesheetLocation.find("?>") != std::string::npos)) {
-        ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation.c_str());
+        ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation);
         return false;
     }
     if (!m_processingInstructions.empty() && !CParser::CheckProcessingInstructions(m_processingInstructions)) {

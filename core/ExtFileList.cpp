@@ -213,13 +213,13 @@ bool CExtFileList::AddFile(const std::string& path, std::uint16_t& id, const std
 bool CExtFileList::CanAddFile(const std::string& path, bool checkLimit)
 {
     if (checkLimit && GetFileCount() >= kMaxFiles) {
-        ShowMessage(MB_OK | MB_ICONSTOP, kTooManyFiles, path.c_str());
+        ShowMessagePath(MB_OK | MB_ICONSTOP, kTooManyFiles, path);
         return false;
     }
     {
         ExternalFile probe;
         if (!probe.Open(path)) {
-            ShowMessage(MB_OK | MB_ICONSTOP, ids::kCannotOpenFile, path.c_str());
+            ShowMessagePath(MB_OK | MB_ICONSTOP, ids::kCannotOpenFile, path);
             return false;
         }
     }

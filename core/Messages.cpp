@@ -147,21 +147,77 @@ int ShowMessage(unsigned style, unsigned id, ...)
     return ShowRequest(request, style, id);
 }
 
+QString ShownText(const MessageRequest& request)
+{
+    return request.typedText.empty() ? cp1252::toQString(request.text) : QString::fromStdString(request.typedText);
+}
+
+QString PathToQString(std::string_view path)
+{
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+QString QuoteIntoText(std::string_view formatted, const QString& quoted)
+{
+    const auto at = formatted.find(kQuoteMarker);
+    if (at == std::string_view::npos)
+        return cp1252::toQString(formatted);
+    return cp1252::toQString(formatted.substr(0, at)) + quoted +
+           cp1252::toQString(formatted.substr(at + sizeof kQuoteMarker - 1));
+}
+
+QString FormatResStringQuoting(unsigned id, const QString& quoted)
+{
+    return QuoteIntoText(FormatResString(id, kQuoteMarker), quoted);
+}
+
+namespace {
+
+// The box's Windows-1252 text holds the quoted text as near as the code page
+// comes; what the box shows is the quoted text as it stands.
+void QuoteInto(MessageRequest& request, std::string_view formatted, const QString& quoted)
+{
+    const auto at = formatted.find(kQuoteMarker);
+    if (at == std::string_view::npos) {
+        request.text = std::string(formatted);
+        return;
+    }
+    request.text = std::string(formatted.substr(0, at)) + cp1252::fromQString(quoted) +
+                   std::string(formatted.substr(at + sizeof kQuoteMarker - 1));
+    request.typedText = QuoteIntoText(formatted, quoted).toStdString();
+}
+
+} // namespace
+
+int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QString& quoted)
+{
+    MessageRequest request;
+    QuoteInto(request, formatted, quoted);
+    return ShowRequest(request, style, id);
+}
+
 int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed)
 {
-    // The typed text goes in where a marker stands, after the formatting.
-    static constexpr char kMarker[] = "\x1f\x1e\x1f";
+    return ShowFormattedQuoting(style, id, FormatResString(id, kQuoteMarker), typed);
+}
+
+int ShowMessagePath(unsigned style, unsigned id, std::string_view path)
+{
+    return ShowMessageQuoting(style, id, PathToQString(path));
+}
+
+int ShowMessagePathWithReason(unsigned style, unsigned id, std::string_view path, std::string_view reason)
+{
     MessageRequest request;
-    const std::string formatted = FormatResString(id, kMarker);
-    const auto at = formatted.find(kMarker);
-    const std::string lossy = cp1252::fromQString(typed);
-    if (at == std::string::npos) {
-        request.text = formatted;
-    } else {
-        const std::string before = formatted.substr(0, at);
-        const std::string after = formatted.substr(at + sizeof kMarker - 1);
-        request.text = before + lossy + after;
-        request.typedText = (cp1252::toQString(before) + typed + cp1252::toQString(after)).toStdString();
+    QuoteInto(request, FormatResString(id, kQuoteMarker), PathToQString(path));
+    if (!reason.empty()) {
+        // Libraries give their reasons in UTF-8 and name files as they stand.
+        if (request.typedText.empty())
+            request.typedText = cp1252::toQString(request.text).toStdString();
+        const QString why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()))
+                                .left(static_cast<qsizetype>(kMaxMessageLength));
+        request.text += "\n\n" + cp1252::fromQString(why);
+        request.typedText += "\n\n" + why.toStdString();
     }
     return ShowRequest(request, style, id);
 }

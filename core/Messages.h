@@ -53,6 +53,9 @@ struct MessageRequest {
     unsigned stringId = 0;
 };
 
+// The text a box shows: the quoted text as it stands where there is one.
+QString ShownText(const MessageRequest& request);
+
 // Implemented by the application (a message box on the GUI thread) and by tests.
 // Called from any thread: a worker's box is asked on the GUI thread through a
 // blocking queued call by the application's implementation.
@@ -93,6 +96,29 @@ int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...);
 // The same for a message whose one argument is text a user typed: shown as
 // typed, also the characters that Windows-1252 has no byte for.
 int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed);
+
+// Messages and labels that name a file: the path is native (UTF-8) and is
+// shown as it stands, also the letters that Windows-1252 has no byte for.
+// The box's Windows-1252 text gets it through the quoting below, the one
+// way a path enters such text.
+int ShowMessagePath(unsigned style, unsigned id, std::string_view path);
+// The same with a library's reason (UTF-8, when not empty) in a paragraph of
+// its own below the message.
+int ShowMessagePathWithReason(unsigned style, unsigned id, std::string_view path, std::string_view reason);
+
+// Stands for the quoted text (a path or a typed text) among the arguments of
+// a message that has others as well: format with it, then quote.
+inline constexpr char kQuoteMarker[] = "\x1f\x1e\x1f";
+// Shows a text formatted from string id with kQuoteMarker where the quoted
+// text goes.
+int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QString& quoted);
+
+// A native path as widgets show it.
+QString PathToQString(std::string_view path);
+// A Windows-1252 text with the quoted text in place of its kQuoteMarker.
+QString QuoteIntoText(std::string_view formatted, const QString& quoted);
+// The text of string id with the quoted text for its one "%s".
+QString FormatResStringQuoting(unsigned id, const QString& quoted);
 
 // True when boxes of this id carry a Help button.
 bool MessageHasHelp(unsigned id);

@@ -77,7 +77,7 @@ bool LoadPageSourceLibrary(const std::string& path)
         // A library without its required entry points is of no use: unload it rather
         // than leave a half-bound record behind.
         UnloadPageSourceLibrary();
-        ShowMessage(MB_OK, ids::kLibraryMissing, path.c_str());
+        ShowMessagePath(MB_OK, ids::kLibraryMissing, path);
         return false;
     }
     Bind(module, "PGFFileSetInputCharacterSet", lib.SetInputCharacterSet);

@@ -150,8 +150,7 @@ bool IsFolderReadOnly(std::string_view filePath)
 {
     if (!HasPathAttributes(filePath, kAttrReadOnly | kAttrDirectory, true))
         return false;
-    const std::string shown = cp1252::fromUtf8(filePath);
-    ShowMessage(MB_ICONSTOP, ids::kCannotOpenFile, shown.c_str());
+    ShowMessagePath(MB_ICONSTOP, ids::kCannotOpenFile, filePath);
     return true;
 }
 
@@ -199,9 +198,36 @@ bool CreateFolderPath(std::string_view folderPath)
     return true;
 }
 
+namespace {
+
+// Paths are UTF-8: a character is a lead byte with the bytes that continue it,
+// so a shortened path is cut between characters, never inside one.
+bool continuesPathCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+long pathCharacterCount(std::string_view text)
+{
+    long count = 0;
+    for (char c : text)
+        count += continuesPathCharacter(c) ? 0 : 1;
+    return count;
+}
+
+// The bytes of the first n characters.
+std::size_t bytesOfPathCharacters(std::string_view text, long n)
+{
+    std::size_t end = 0;
+    for (long seen = 0; end < text.size(); ++end) {
+        if (!continuesPathCharacter(text[end]) && seen++ == n)
+            break;
+    }
+    return end;
+}
+
+} // namespace
+
 void AbbreviatePath(std::string& path, int maxChars)
 {
-    if (maxChars <= 0 || path.size() <= static_cast<std::size_t>(maxChars))
+    if (maxChars <= 0 || pathCharacterCount(path) <= maxChars)
         return;
     const PathParts p = splitPath(path);
     std::string drive(p.drive);
@@ -220,7 +246,7 @@ void AbbreviatePath(std::string& path, int maxChars)
         }
     }
     const std::string file = std::string(p.name) + std::string(p.extension);
-    const long room = maxChars - static_cast<long>(drive.size()) - static_cast<long>(file.size());
+    const long room = maxChars - pathCharacterCount(drive) - pathCharacterCount(file);
     std::string result;
     if (room < 5 || folder.empty()) {
         result = file;
@@ -231,13 +257,13 @@ void AbbreviatePath(std::string& path, int maxChars)
             if (next == std::string::npos)
                 break;
             cut = next;
-            if (static_cast<long>(folder.size() - cut) + 4 <= room)
+            if (pathCharacterCount(std::string_view(folder).substr(cut)) + 4 <= room)
                 break;
         }
-        result = drive + folder[0] + "..." + folder.substr(cut) + file;
+        result = drive + folder.substr(0, bytesOfPathCharacters(folder, 1)) + "..." + folder.substr(cut) + file;
     }
-    if (result.size() > static_cast<std::size_t>(maxChars) && maxChars > 3)
-        result = result.substr(0, static_cast<std::size_t>(maxChars - 3)) + "...";
+    if (pathCharacterCount(result) > maxChars && maxChars > 3)
+        result = result.substr(0, bytesOfPathCharacters(result, maxChars - 3)) + "...";
     path = result;
 }
 

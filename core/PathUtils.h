@@ -47,6 +47,7 @@ bool CreateFolderPath(std::string_view folderPath);
 
 // Shortens the path in place to at most maxChars characters for display,
 // keeping the root or URL scheme and the file name ("C:/.../Data/file.dtd").
+// Characters are UTF-8's: a cut never falls inside one.
 void AbbreviatePath(std::string& path, int maxChars);
 
 // The texts of the ids ("Description|*.ext" each) joined by "|" and ended by "||".

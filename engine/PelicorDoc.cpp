@@ -119,7 +119,7 @@ bool CPelicorDoc::OpenReport(const std::string& path)
     CExtFileList* list = Files();
     bool wasOpen = false;
     if (!list || !list->OpenCurrentFile(path, wasOpen)) {
-        ShowMessage(MB_OK | MB_ICONSTOP, ids::kCannotOpenFile, path.c_str());
+        ShowMessagePath(MB_OK | MB_ICONSTOP, ids::kCannotOpenFile, path);
         return false;
     }
     m_pages.GetCache().Clear();

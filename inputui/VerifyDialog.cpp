@@ -303,7 +303,7 @@ void CVerifyDialog::UpdateControlTexts()
             w->setEnabled(false);
         std::string name = m_reportName;
         AbbreviatePath(name, kReportNameChars);
-        m_status->setText(ResWith(kVerifying, cp1252::toQString(name)));
+        m_status->setText(FormatResStringQuoting(kVerifying, PathToQString(name))); // the path is native
         m_plus->hide();
         m_minus->hide();
         return;

@@ -349,9 +349,7 @@ void CBrowseView::UpdateStylesheetNotice(const std::string& shown)
         unread = !stylesheet.readableFrom->second;
     }
     if (unread) {
-        QString text = cp1252::toQString(LoadResString(kStrNoStylesheet));
-        text.replace(QLatin1String("%s"), QString::fromStdString(location));
-        m_notice->setText(text);
+        m_notice->setText(FormatResStringQuoting(kStrNoStylesheet, PathToQString(location)));
     }
     m_notice->setVisible(unread);
 }

@@ -40,8 +40,7 @@ int CProfile::Open(std::string_view path)
 {
     m_reader = std::make_unique<CProfileReader>();
     if (!m_reader->OpenFile(path)) {
-        const std::string shown(path);
-        ShowMessage(MB_OK | MB_ICONSTOP, kCannotOpenProfile, shown.c_str());
+        ShowMessagePath(MB_OK | MB_ICONSTOP, kCannotOpenProfile, path);
         return kProfileCannotOpen;
     }
     if (m_reader->PeekFirstNonBlank() != '<')
@@ -131,7 +130,7 @@ bool CProfile::Save(std::string_view path)
     // written: a buffered device may take a short flush for success.
     QSaveFile file(QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size())));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ShowMessage(MB_OK | MB_ICONSTOP, kCannotOpenFile, target.c_str());
+        ShowMessagePath(MB_OK | MB_ICONSTOP, kCannotOpenFile, target);
         return false;
     }
     errno = 0;
@@ -143,7 +142,7 @@ bool CProfile::Save(std::string_view path)
         if (full)
             ShowMessage(MB_OK | MB_ICONSTOP, kInsufficientRoom);
         else
-            ShowMessage(MB_OK | MB_ICONSTOP, kCannotOpenFile, target.c_str());
+            ShowMessagePath(MB_OK | MB_ICONSTOP, kCannotOpenFile, target);
         return false;
     }
     return true;

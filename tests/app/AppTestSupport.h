@@ -43,7 +43,7 @@ public:
         ++opens;
         QFile file(QString::fromStdString(path));
         if (!file.open(QIODevice::ReadOnly)) {
-            ShowMessage(MB_OK | MB_ICONSTOP, 1407, path.c_str());
+            ShowMessagePath(MB_OK | MB_ICONSTOP, 1407, path);
             return kProfileCannotOpen;
         }
         m_text = file.readAll().toStdString();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFo
 
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1205});
     ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_NE(messages->boxes().front().text.find(bad.c_str()), std::string::npos);
+    EXPECT_TRUE(ShownText(messages->boxes().front()).contains(QString::fromUtf8(bad.c_str())));
     EXPECT_EQ(dialog->focusWidget(), Control(*dialog, c.badEdit));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_NE(dialog->result(), QDialog::Accepted);

@@ -7,7 +7,8 @@
 // search runs; no export without a folder; and the Properties tab following
 // the element tree's highlight under mouse clicks and keys, its buttons acting
 // on that element; an output option changed while the preview builds; a tree
-// that reads only the invoices; and a preview whose stylesheet cannot be read.
+// that reads only the invoices; a preview whose stylesheet cannot be read; and
+// a file that fails validation named as its path stands.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
@@ -277,6 +278,33 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_TRUE(OutputFiles().empty());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+}
+
+// A file that fails validation in a folder whose name holds letters outside
+// ASCII is named in message 1440 as its path stands.
+TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    // The invoices have content this schema does not allow.
+    doc->SetSchemaPath(dir.write("empty.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                              "<xs:element name=\"Invoices\"><xs:complexType/></xs:element>"
+                                              "</xs:schema>")
+                           .string());
+    doc->Output().validate = true;
+    for (const char* folder : {"Données du café", "Größe Ω"}) {
+        const std::string target = dir.file(folder).string();
+        outputPrompts.exportTarget = ExportTarget{target + "/", "orders"};
+        mark = messages->boxes().size();
+        ASSERT_TRUE(RunExport()) << Log();
+        ASSERT_EQ(MessageIds(), std::vector<unsigned>{1440}) << folder;
+        const QString shown = ShownText(messages->boxes().back());
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString("Exported XML file " + target + "/orders.XML failed validation")))
+            << shown.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(target + "/orders.XML")) << folder;
+    }
 }
 
 TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)

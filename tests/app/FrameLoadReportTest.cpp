@@ -1,6 +1,7 @@
 // Loading reports from the main window over real reports: the Load Report
-// dialog with its filters, remembered filter and folder; the recent reports;
-// and a report opened through Open Profile or the command line.
+// dialog with its filters, remembered filter and folder; the recent reports,
+// one that cannot be opened named as its path stands; and a report opened
+// through Open Profile or the command line.
 
 #include "AppTestSupport.h"
 
@@ -36,6 +37,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -205,6 +207,27 @@ TEST_F(FrameLoadReportTest, ARecentReportThatCannotBeLoadedLeavesTheList)
     EXPECT_EQ(CurrentReport(), good);
     EXPECT_EQ(f->frame->Mode(), 0);
     EXPECT_EQ(f->recentReports.Entries(), (std::vector<std::string>{good}));
+}
+
+// A report that cannot be opened, in a folder of any name, is named in the
+// message as its path stands.
+TEST_F(FrameLoadReportTest, AReportThatCannotBeOpenedIsNamedAsItsPathStands)
+{
+    for (const char* folder : {"Données du café", "Größe Ω", "My Reports", "a&b 50%", "%41", "#1", "why?", "a;b"}) {
+        std::filesystem::create_directories(dir.path() / folder);
+        const std::string path = (dir.path() / folder / "gone.txt").string();
+        const std::size_t before = f->reset.messages->boxes().size();
+        f->recentReports.Add(path);
+        f->frame->UpdateCommands();
+        f->frame->Action(cmd::kRecentReportFirst)->trigger();
+        const auto boxes = f->reset.messages->boxes();
+        ASSERT_GT(boxes.size(), before) << folder;
+        for (std::size_t i = before; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].stringId, 1202u) << folder;
+            EXPECT_EQ(ShownText(boxes[i]).toStdString(), "Cannot open file " + path + ".");
+        }
+        EXPECT_TRUE(f->recentReports.IsEmpty()) << folder;
+    }
 }
 
 TEST_F(FrameLoadReportTest, LoadReportWaitsForTemplateEditing)

@@ -1,8 +1,8 @@
 // Load DTD/Schema in the main window: the root element asked only when the
 // schema names none, Cancel keeping the old tree, the tree rebuilt with its
 // schema log, the DTD folder following a local name but never a URL (which is
-// not fetched to find one), Generate Schema's file, and a failed load's
-// reason with its notes kept in the schema log.
+// not fetched to find one), Generate Schema's file, a failed load's reason
+// with its notes kept in the schema log, and the file named as its path stands.
 
 #include "AppTestSupport.h"
 
@@ -327,12 +327,43 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
         ASSERT_TRUE(runLoad(path));
         const auto boxes = f.reset.messages->boxes();
         ASSERT_EQ(boxes.size(), before + 1) << c.file;
-        const std::string& text = boxes.back().text;
+        // As the box shows it: the path as it stands, whatever its folder's name.
+        const std::string text = ShownText(boxes.back()).toStdString();
         EXPECT_EQ(boxes.back().stringId, c.message) << c.file;
         EXPECT_NE(text.find(path), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
         EXPECT_EQ(rootName(), "old") << c.file;
+    }
+}
+
+// A schema that cannot be used, in a folder whose name holds letters outside
+// ASCII and blanks, is named in the message as its path stands.
+TEST_F(FrameSchemaLoadTest, AFailedLoadNamesTheFileAsItsPathStands)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"empty.dtd", "<!-- nothing declared -->\n", 1452},
+        {"none.xdr", "<Other/>\n", 1453},
+        {"broken.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><x/>\n", 1451},
+    };
+    for (const char* folder : {"Données du café", "Größe Ω"}) {
+        std::filesystem::create_directories(dir.path() / folder);
+        for (const Case& c : cases) {
+            const std::string path = dir.write(std::string(folder) + "/" + c.file, c.text).string();
+            const std::size_t before = f.reset.messages->boxes().size();
+            ASSERT_TRUE(runLoad(path));
+            const auto boxes = f.reset.messages->boxes();
+            ASSERT_EQ(boxes.size(), before + 1) << path;
+            EXPECT_EQ(boxes.back().stringId, c.message) << path;
+            const QString shown = ShownText(boxes.back());
+            EXPECT_TRUE(shown.contains("\"" + QString::fromStdString(path) + "\"")) << shown.toStdString();
+            EXPECT_EQ(rootName(), "old") << path;
+        }
     }
 }
 

@@ -223,16 +223,16 @@ TEST_F(DocFixture, CloseAllEmptiesOptionsButKeepsTheProcessingInstructionText)
     doc.SetStylesheet("/s/look.css", "CSS");
     doc.Output().includeStylesheet = true;
     EXPECT_EQ(doc.GetStylesheetType(), "css");
-    EXPECT_EQ(doc.GetValidationText(), "Validating with \"/s/a.xsd\".");
-    EXPECT_EQ(doc.GetStylesheetText(), "Including \"/s/look.css\".");
+    EXPECT_EQ(doc.GetValidationText().toStdString(), "Validating with \"/s/a.xsd\".");
+    EXPECT_EQ(doc.GetStylesheetText().toStdString(), "Including \"/s/look.css\".");
     ASSERT_TRUE(doc.NewDocument());
     EXPECT_EQ(doc.SchemaPath(), "");
     EXPECT_EQ(doc.Output().stylesheet, "");
     EXPECT_FALSE(doc.Output().validate);
     EXPECT_FALSE(doc.Output().includeProcessingInstructions);
     EXPECT_EQ(doc.Output().processingInstructions, "<?x y?>");
-    EXPECT_EQ(doc.GetValidationText(), "Not validating.");
-    EXPECT_EQ(doc.GetStylesheetText(), "Not including a stylesheet.");
+    EXPECT_EQ(doc.GetValidationText().toStdString(), "Not validating.");
+    EXPECT_EQ(doc.GetStylesheetText().toStdString(), "Not including a stylesheet.");
 }
 
 TEST_F(DocFixture, RenamingATemplateTrimsItAndMarksTheProfile)

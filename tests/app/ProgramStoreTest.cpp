@@ -89,7 +89,7 @@ TEST_F(StoreFixture, AnUnreadableProfileNamesTheFileAndTheLineOfItsFirstError)
     const auto boxes = reset.messages->boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().stringId, 1418u);
-    EXPECT_NE(boxes.back().text.find(damaged.string()), std::string::npos) << boxes.back().text;
+    EXPECT_NE(boxes.back().typedText.find(damaged.string()), std::string::npos) << boxes.back().typedText;
     EXPECT_NE(boxes.back().text.find("(line " + std::to_string(line) + ")"), std::string::npos) << boxes.back().text;
 }
 

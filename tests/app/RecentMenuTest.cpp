@@ -1,5 +1,7 @@
 // The recent-profile menu of the frame: its own text while empty, the entries
-// once there are some, reopening an entry; the report list offered beside it.
+// once there are some, reopening an entry; the report list offered beside it;
+// a profile in a folder of any name named in the title and the menu as its
+// path stands.
 
 #include "AppTestSupport.h"
 
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+
+#include <filesystem>
 
 using namespace tarnwick;
 
@@ -71,4 +76,59 @@ TEST(RecentMenu, RecentReportsAreOfferedUnlessATemplateIsEdited)
     EXPECT_FALSE(first->isEnabled());
     f.frame->EndTemplateEditing(false, 0, 0);
     EXPECT_TRUE(first->isEnabled());
+}
+
+namespace {
+
+// Folder names as users give them: letters outside ASCII and Windows-1252,
+// blanks, and characters that mean something in menus, URLs and lists.
+const char* const kRecentMenuFolderNames[] = {"Données du café", "Größe Ω", "My Reports", "a&b 50%", "%41",
+                                              "#1",              "why?",    "a;b"};
+
+// Makes the folder current while it lives, so that menus name files relative to it.
+class CurrentFolderForMenus {
+public:
+    explicit CurrentFolderForMenus(const std::filesystem::path& folder) : m_saved(QDir::currentPath())
+    {
+        QDir::setCurrent(QString::fromStdString(folder.string()));
+    }
+    ~CurrentFolderForMenus() { QDir::setCurrent(m_saved); }
+
+private:
+    QString m_saved;
+};
+
+} // namespace
+
+// A profile opened from its recent entry names itself in the title and the
+// menu as its path stands; the list reads back from the settings as it was.
+TEST(RecentMenu, AProfileInAFolderOfAnyNameShowsItsNameInTheTitleAndTheMenu)
+{
+    apptest::FrameFixture f;
+    testsupport::TempDir dir;
+    const CurrentFolderForMenus current(dir.path());
+    const QString fileName = QString::fromUtf8("Größe Ω.pz");
+    for (const char* folder : kRecentMenuFolderNames) {
+        std::filesystem::create_directories(dir.path() / folder);
+        const std::string path = dir.write(std::string(folder) + "/" + fileName.toStdString(), "profile\n").string();
+        f.recentProfiles.Add(path);
+        f.frame->UpdateCommands();
+        f.frame->Action(cmd::kRecentProfileFirst)->trigger();
+        ASSERT_EQ(f.doc.PathName(), path) << folder;
+        EXPECT_EQ(f.frame->windowTitle().toStdString(), (fileName + "[*] - Tarnwick").toStdString()) << folder;
+        f.frame->UpdateCommands();
+        const QString shown = QString::fromUtf8(folder).replace("&", "&&") + "/" + fileName;
+        EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text().toStdString(), ("&1 " + shown).toStdString()) << folder;
+    }
+
+    // A name longer than the menu shows is cut between letters, never inside one.
+    const QString longName = QString::fromUtf8("ÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩ.pz");
+    f.recentProfiles.Add(dir.write(longName.toStdString(), "profile\n").string());
+    f.frame->UpdateCommands();
+    EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text().toStdString(), ("&1 " + longName.left(27) + "...").toStdString());
+
+    f.recentProfiles.WriteList();
+    COvRecentFileList reread{32821, "Recent Profile List", "File%d", 8, 30};
+    reread.ReadList();
+    EXPECT_EQ(reread.Entries(), f.recentProfiles.Entries());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,24 @@ TEST(PathUtils, Abbreviate)
     }
 }
 
+// Paths are UTF-8: lengths count letters, not bytes, and a cut never falls
+// inside a letter.
+TEST(PathUtils, AbbreviateCountsAndCutsLetters)
+{
+    struct Case { std::string path; int max; std::string want; };
+    const Case cases[] = {
+        {"/home/ana/Données du café/Größe Ω.pz", 36, "/home/ana/Données du café/Größe Ω.pz"},
+        {"/home/ana/Données du café/Größe Ω.pz", 32, "/.../Données du café/Größe Ω.pz"},
+        {"Ωmega/Données du café/Größe Ω.pz", 22, "Ω.../Größe Ω.pz"},
+        {"/a/ÉtéΩÉtéΩÉtéΩ.pz", 10, "ÉtéΩÉté..."},
+    };
+    for (const auto& c : cases) {
+        std::string p = c.path;
+        AbbreviatePath(p, c.max);
+        EXPECT_EQ(p, c.want) << c.path << " " << c.max;
+    }
+}
+
 TEST(PathUtils, FileDialogFilter)
 {
     const unsigned ids[] = {234, 60000, 236};
@@ -130,7 +150,7 @@ TEST(PathUtils, ReadOnlyFolder)
     SetMessageService(nullptr);
     ::chmod(ro.c_str(), 0700);
     ASSERT_EQ(service->boxes().size(), 1u);
-    EXPECT_EQ(service->boxes()[0].text, "Cannot open file " + (ro / "profile.pz").string() + ".");
+    EXPECT_EQ(ShownText(service->boxes()[0]).toStdString(), "Cannot open file " + (ro / "profile.pz").string() + ".");
     EXPECT_TRUE(HasPathAttributes(dir.path().string(), kAttrDirectory, false));
     EXPECT_FALSE(HasPathAttributes(dir.path().string(), kAttrReadOnly, false));
 }

@@ -1,7 +1,8 @@
 // Field verification over real reports: where field edges and types are
 // flagged, Ignore All, the edge buttons with and without the trap bar,
-// renames, closing while a run goes on, the end of a run, the Verify rule,
-// and the progress bar's arithmetic for very long reports.
+// renames, closing while a run goes on, the report named as its path stands,
+// the end of a run, the Verify rule, and the progress bar's arithmetic for
+// very long reports.
 
 #include "VerifyFixture.h"
 
@@ -353,6 +354,23 @@ TEST_F(VerifyDialogTest, RenamesReachTheStopAndTheIgnoreLists)
     EXPECT_TRUE(Control<QAbstractButton>(dialog, CVerifyDialog::kIdClose)->isEnabled());
     dialog->OnPlus();
     EXPECT_EQ(AppField("Hidden").GetWidth(), 4) << "\"+\" does nothing without the field";
+}
+
+// While it runs the dialog names the report as its path stands, shortened
+// between letters.
+TEST_F(VerifyDialogTest, TheRunNamesTheReportAsItsPathStands)
+{
+    MakeRecordReport({{"clean", {{"Clean", kChar, 0, 5}}}}, 6, "Größe Ω.txt");
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kVerify));
+    QPointer<CVerifyDialog> dialog = view->GetVerifyDialog();
+    ASSERT_TRUE(dialog);
+    QCoreApplication::sendPostedEvents(); // Continue: the run starts
+    ASSERT_TRUE(dialog->IsRunning());
+    EXPECT_TRUE(Status(dialog).startsWith("Verifying fields in ")) << Status(dialog).toStdString();
+    EXPECT_TRUE(Status(dialog).endsWith(QString::fromUtf8("/Größe Ω.txt"))) << Status(dialog).toStdString();
+    Control<QPushButton>(dialog, CVerifyDialog::kIdClose)->click();
+    for (int i = 0; i < 100 && dialog; ++i)
+        QCoreApplication::processEvents();
 }
 
 TEST_F(VerifyDialogTest, CloseWhileRunningStopsTheRunAndTheDialogGoesAfterTheStep)

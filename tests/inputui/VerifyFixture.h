@@ -95,7 +95,7 @@ protected:
 
     // A report of `pages` pages, each one record: "REC", then the rows; the
     // record is template 1 with the rows' fields.
-    void MakeRecordReport(const std::vector<RecordRow>& rows, int pages = 1)
+    void MakeRecordReport(const std::vector<RecordRow>& rows, int pages = 1, const std::string& file = "verify.txt")
     {
         std::string page = "REC\r\n";
         std::vector<std::string> samples{"REC"};
@@ -106,7 +106,7 @@ protected:
         std::string text;
         for (int p = 0; p < pages; ++p)
             text += (p ? "\f" : "") + page;
-        Open(dir.write("verify.txt", text).string());
+        Open(dir.write(file, text).string());
         CountAll();
         for (std::string& sample : samples)
             sample.resize(40, ' ');

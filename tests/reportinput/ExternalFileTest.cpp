@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <QString>
+
 using namespace tarnwick;
 
 namespace {
@@ -145,7 +147,7 @@ TEST_F(ExternalFileTest, LoadingAMissingLibraryShows1277AndLeavesNothingBound)
     EXPECT_FALSE(GetPageSourceLibrary().IsLoaded());
     ASSERT_EQ(messages->boxes().size(), 1u);
     EXPECT_EQ(messages->boxes()[0].stringId, 1277u);
-    EXPECT_NE(messages->boxes()[0].text.find(bad), std::string::npos);
+    EXPECT_NE(ShownText(messages->boxes()[0]).toStdString().find(bad), std::string::npos);
     ExternalFile file;
     EXPECT_FALSE(file.Open(MakeReport(1, 1)));
     // A library without the entry points is refused the same way.

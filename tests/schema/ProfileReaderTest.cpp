@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <QString>
+
 using namespace profiletest;
 
 namespace {
@@ -96,7 +98,7 @@ TEST_F(ProfileReader, OpenTellsProfilesFromOtherFiles)
     EXPECT_EQ(missing.Open(path), kProfileCannotOpen);
     ASSERT_EQ(m_messages->boxes().size(), 1u);
     EXPECT_EQ(m_messages->boxes()[0].stringId, 1407u);
-    EXPECT_EQ(m_messages->boxes()[0].text, "Cannot open profile " + path);
+    EXPECT_EQ(ShownText(m_messages->boxes()[0]).toStdString(), "Cannot open profile " + path);
 }
 
 TEST_F(ProfileReader, PassesOverWhatItDoesNotKnow)
