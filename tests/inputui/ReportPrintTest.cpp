@@ -214,7 +214,8 @@ TEST_F(ReportPrintTest, ThePrintDialogPrintsToAFileTheUserNames)
         auto* dialog = qobject_cast<QPrintDialog*>(modal);
         auto* printers = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
         auto* file = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
-        const int toFile = printers ? printers->findText(QStringLiteral("PDF"), Qt::MatchContains) : -1;
+        // Qt's own entry, not a printer that happens to be named PDF.
+        const int toFile = printers ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
         if (toFile >= 0 && file) {
             offered = true;
             printers->setCurrentIndex(toFile);
