@@ -203,7 +203,14 @@ bool CXMLContext::CheckFile(const std::string& path, const std::string& written)
     if (m_preview || !m_validate)
         return true;
     CXmlValidator validator;
-    if (!validator.ValidateFile(path, written) && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
+    validator.SetCancelProbe(m_cancelProbe);
+    const bool valid = validator.ValidateFile(path, written);
+    if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Cancelled) {
+        // The user knows why; the earlier file of that name stays.
+        WriteDebugLog("Validation of " + path + " was cancelled");
+        return false;
+    }
+    if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
         WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
         ShowMessage(MB_ICONSTOP, kMsgValidationFailed, path.c_str());
         return false;
@@ -217,7 +224,7 @@ bool CXMLContext::FileDone(const std::string& path)
     // window's thread (a DTD or schema may have to be fetched); the series
     // keeps what failed for the view to show.
     if (m_preview && m_series)
-        m_series->AddFile(path, m_validate ? CheckXmlFile(path) : std::nullopt);
+        m_series->AddFile(path, m_validate ? CheckXmlFile(path, m_cancelProbe) : std::nullopt);
     ++m_fileCount;
     return true;
 }
@@ -308,6 +315,12 @@ bool CXMLContext::WriteXml(IBuildStepHost& host, CReportDB* fields)
     m_errorId = 0;
     if (!m_tree || !m_tree->GetRoot() || m_folder.empty())
         return false;
+    // The checks of the finished files stop when the job is cancelled.
+    m_cancelProbe = [&host] { return host.IsCancelRequested(); };
+    struct ProbeReset {
+        std::function<bool()>& probe;
+        ~ProbeReset() { probe = nullptr; }
+    } probeReset{m_cancelProbe};
     // The engine shows it as the job's status; another host as progress text.
     if (auto* engine = dynamic_cast<CXmlEngine*>(&host))
         engine->PostStatusText(LoadResString(kStrWritingXml), 0);

@@ -5,6 +5,7 @@
 // files, asks before replacing one, checks each finished file and hands the
 // writer the DOCTYPE, root attributes and stylesheet instruction.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,7 +93,8 @@ public:
     // Before an export file takes its name, with validation on: checks what
     // was written (readable at `written`, still beside path under another
     // name); one that fails is refused with 1440 naming path, so that it never
-    // takes the place of the earlier file of that name.
+    // takes the place of the earlier file of that name. A check the job's
+    // cancel stopped refuses the file too, without a message.
     bool CheckFile(const std::string& path, const std::string& written);
     // After each file has taken its name: lists a preview file; counts the file.
     bool FileDone(const std::string& path);
@@ -131,6 +133,8 @@ private:
     std::string m_stylesheetLocation;
     std::string m_processingInstructions;
     bool m_validate = false;
+    // The cancel flag of the host of the running WriteXml, for the checks.
+    std::function<bool()> m_cancelProbe;
 };
 
 } // namespace tarnwick

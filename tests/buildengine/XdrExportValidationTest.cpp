@@ -1,6 +1,6 @@
 // Export XML with validation against an XDR schema: the schemas the XDR
 // reader is tested with, each with an export that matches it (written and
-// kept) and one that does not (refused, the file deleted, the message shown).
+// kept) and one that does not (refused, no file left, the message shown).
 
 #include "XmlExportFixture.h"
 #include "support/XdrSchemas.h"
@@ -32,14 +32,14 @@ protected:
 
     // Exports the tree with validation against the schema; true when the
     // export succeeded.
-    bool ExportChecked(CElementTree& source, const std::string& schema)
+    bool ExportChecked(CElementTree& source, const std::string& schema, IBuildStepHost* host = nullptr)
     {
         mark = messages->boxes().size();
         auto tree = std::make_shared<CVirtualTree>(true);
         EXPECT_TRUE(CopyElementTree(source, *tree));
         CXMLContext context = Context(tree);
         context.SetSchema(schema, true);
-        return Export(context);
+        return Export(context, host);
     }
 
     void ExpectKept()
@@ -121,3 +121,64 @@ TEST_F(XdrExportValidationTest, OrdersSchema)
 }
 
 } // namespace
+
+namespace {
+
+// A job cancelled once its file is written whole: only the file's check
+// sees the cancel. Until the check passes, the file is written under another
+// name beside its own, or under none (an open file of the folder); the
+// writer looks once more before it hands the file to the check.
+class CancelWhenOrdersWritten final : public IBuildStepHost {
+public:
+    explicit CancelWhenOrdersWritten(std::string path) : m_path(std::move(path)) {}
+    bool IsCancelRequested() const override
+    {
+        if (!WrittenWhole())
+            return false;
+        return m_looksSinceWritten++ > 0;
+    }
+    void PostProgressText(std::string) override {}
+    void PostProgressRange(long long) override {}
+    void PostProgressPos(long long) override {}
+
+private:
+    bool WrittenWhole() const
+    {
+        const std::string folder = std::filesystem::path(m_path).parent_path().string() + "/";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (error || target.rfind(folder, 0) != 0)
+                continue;
+            const std::string text = testsupport::readFile(entry.path().string());
+            const std::string end = "\n</order>\r\n";
+            if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::string m_path;
+    mutable int m_looksSinceWritten = 0;
+};
+
+} // namespace
+
+TEST_F(XdrExportValidationTest, CancellingTheJobStopsTheCheck)
+{
+    InvoiceReport();
+    const std::string schema = dir.write("orders.xdr", Xdr(kXdrOrders)).string();
+    // order > customer, line > order (each invoice) > customer; pay > cash.
+    CElementTree tree;
+    CElementTreeItem* root = Add(tree, "order", nullptr, {});
+    Add(tree, "customer", root, {FixedText("customer", "everyone")});
+    CElementTreeItem* line = Add(tree, "line", root, {});
+    CElementTreeItem* order = Add(tree, "order", line, {AttrDatum("no", 1, "InvNo")}, kTriggerPerTemplate, 1);
+    Add(tree, "customer", order, {TextDatum("customer", 1, "Customer")});
+    Add(tree, "cash", Add(tree, "pay", root, {}), {});
+    CancelWhenOrdersWritten host(out + "/orders.XML");
+    EXPECT_FALSE(ExportChecked(tree, schema, &host));
+    // The user knows why: no message.
+    EXPECT_TRUE(MessageIds().empty()) << ::testing::PrintToString(MessageIds());
+    EXPECT_NE(Log().find("Validation of " + out + "/orders.XML was cancelled"), std::string::npos) << Log();
+}
