@@ -28,7 +28,7 @@ export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:se
 TSAN_TARGETS := test_core test_buildengine test_app test_inputui test_dialogbase
 TSAN_SUITES := OutOfDateMark|ThreadJob|ThreadJobQuit|EngineTask|BuildTablesTask|BuildXMLTask|XmlEngineTest
 TSAN_SUITES := $(TSAN_SUITES)|ProgressFromWorkerTest|GuiMessageService|FrameExportTest|FrameTableTest
-TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|FrameBuildMarksTest|FrameReportTest
+TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|FrameTableBuildsTest|FrameReportTest
 TSAN_SUITES := $(TSAN_SUITES)|ReportPrintTest|ReportViewFindProgressTest|FindProgressTest|PrintJobTest
 
 .PHONY: setup configure build run test bench fuzz clean
@@ -51,9 +51,16 @@ run: build
 # default fixed-pitch font, so that a test that holds for one font only cannot land.
 OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
 
+# A suite named in TSAN_SUITES that has no test (renamed, or in a program not
+# built) would otherwise drop out of the thread run unseen: the run refuses it.
 ifeq ($(SANITIZE),thread)
 test: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
+	@listed=$$(ctest --test-dir $(BUILD_DIR) -N) || exit 1; missing=; \
+	for suite in $$(echo '$(TSAN_SUITES)' | tr '|' ' '); do \
+	  echo "$$listed" | grep -Eq "Test +#[0-9]+: $$suite\\." || missing="$$missing $$suite"; \
+	done; \
+	if [ -n "$$missing" ]; then echo "TSAN_SUITES names suites with no test:$$missing"; exit 1; fi
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
 	  -R '^($(TSAN_SUITES))\.'
 else

@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/Messages.h"
 #include "core/PathUtils.h"
+#include "core/ResourceLoader.h"
 #include "core/ShellServices.h"
 #include "core/Url.h"
 #include "core/Win1252.h"
@@ -18,6 +19,8 @@
 #include "schema/VirtualTree.h"
 #include "schema/XsdSchema.h"
 
+#include <QString>
+
 #include <filesystem>
 #include <system_error>
 
@@ -26,6 +29,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kStrWritingXml = 229;
+constexpr unsigned kMsgCannotOpenFile = 1202;
 constexpr unsigned kMsgInvalidElementName = 1410;
 constexpr unsigned kMsgInvalidAttributeName = 1411;
 constexpr unsigned kMsgCannotParseUrl = 1417;
@@ -194,32 +198,58 @@ bool CXMLContext::ConfirmOverwrite(const std::string& path)
     return answer == kOverwriteYes || answer == kOverwriteYesToAll;
 }
 
+bool CXMLContext::CheckFile(const std::string& path, const std::string& written)
+{
+    if (m_preview || !m_validate)
+        return true;
+    CXmlValidator validator;
+    validator.SetCancelProbe(m_cancelProbe);
+    const bool valid = validator.ValidateFile(path, written);
+    if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Cancelled) {
+        // The user knows why; the earlier file of that name stays.
+        WriteDebugLog("Validation of " + path + " was cancelled");
+        return false;
+    }
+    if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
+        WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
+        ShowMessagePath(MB_ICONSTOP, kMsgValidationFailed, path);
+        return false;
+    }
+    return true;
+}
+
 bool CXMLContext::FileDone(const std::string& path)
 {
-    if (m_preview) {
-        // The preview's files are checked here, once per build and off the
-        // window's thread (a DTD or schema may have to be fetched); the
-        // series keeps what failed for the view to show.
-        if (m_series)
-            m_series->AddFile(path, m_validate ? CheckXmlFile(path, m_cancelProbe) : std::nullopt);
-    } else if (m_validate) {
-        CXmlValidator validator;
-        validator.SetCancelProbe(m_cancelProbe);
-        const bool valid = validator.ValidateFile(path);
-        if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Cancelled) {
-            // The user knows why; the file stays as a cancelled write leaves it.
-            WriteDebugLog("Validation of " + path + " was cancelled");
-            return false;
-        }
-        if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
-            WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
-            ShowMessagePath(MB_ICONSTOP, kMsgValidationFailed, path);
-            std::error_code error;
-            std::filesystem::remove(path, error);
-            return false;
-        }
-    }
+    // The preview's files are checked here, once per build and off the
+    // window's thread (a DTD or schema may have to be fetched); the series
+    // keeps what failed for the view to show.
+    if (m_preview && m_series)
+        m_series->AddFile(path, m_validate ? CheckXmlFile(path, m_cancelProbe) : std::nullopt);
     ++m_fileCount;
+    return true;
+}
+
+bool CXMLContext::CheckValidationFile() const
+{
+    if (!m_validate || m_schemaLocation.empty())
+        return true;
+    // Found as the check finds it: relative to the exported files' folder.
+    // A schema inside the file itself and a remote one are left to the check.
+    if (m_schemaKind == kSchemaXdr && m_schemaLocation.front() == '#')
+        return true;
+    std::string folder = m_folder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    ResolvedResource resolved;
+    std::string error;
+    if (!ResolveResource(folder, m_schemaLocation, resolved, error)) {
+        ShowMessagePath(MB_ICONSTOP, kMsgCannotOpenFile, m_schemaLocation);
+        return false;
+    }
+    if (resolved.local && !CanReadLocalFile(resolved.location)) {
+        ShowMessagePath(MB_ICONSTOP, kMsgCannotOpenFile, resolved.location);
+        return false;
+    }
     return true;
 }
 
@@ -302,6 +332,10 @@ bool CXMLContext::WriteXml(IBuildStepHost& host, CReportDB* fields)
     if (m_schemaKind == kSchemaDtd && m_doctypeRoot.empty() && m_tree->GetRoot()->GetElement())
         m_doctypeRoot = m_tree->GetRoot()->GetElement()->GetName();
     if (!CheckOutputNames())
+        return false;
+    // Before any file is asked about or written: a check that cannot read
+    // its DTD or schema would fail every file.
+    if (!m_preview && !CheckValidationFile())
         return false;
     if (!CreateFolderPath(m_folder)) {
         m_errorId = kMsgCannotCreateFolder;

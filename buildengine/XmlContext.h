@@ -90,11 +90,18 @@ public:
     // True when the file may be written (preview, Yes To All given, no such
     // file, or the user says Yes or Yes To All).
     bool ConfirmOverwrite(const std::string& path);
-    // After each finished file: lists a preview file, or validates an export
-    // file when validation is on (a failing file is deleted, 1440 shown and
-    // false returned; a check the job's cancel stopped returns false and
-    // leaves the file as written); counts the file.
+    // Before an export file takes its name, with validation on: checks what
+    // was written (readable at `written`, still beside path under another
+    // name); one that fails is refused with 1440 naming path, so that it never
+    // takes the place of the earlier file of that name. A check the job's
+    // cancel stopped refuses the file too, without a message.
+    bool CheckFile(const std::string& path, const std::string& written);
+    // After each file has taken its name: lists a preview file; counts the file.
     bool FileDone(const std::string& path);
+    // With validation on, the DTD or schema the export's files are checked
+    // against, when it is a local file: false after 1202 naming it when it
+    // cannot be read (missing, a folder, a pipe, no permission).
+    bool CheckValidationFile() const;
     // "<!DOCTYPE root SYSTEM "location">"; the location in apostrophes when
     // it holds a double quote.
     std::string GetDoctype() const;

@@ -406,6 +406,13 @@ bool CXMLOutput::CloseFile()
         DiscardFile();
         return false;
     }
+    // Checked before it takes its name, so that a file that fails leaves the
+    // earlier one of that name as it was. The temporary may have no name
+    // until the commit links it in: it is read through its descriptor.
+    if (!m_context.CheckFile(m_filePath, "/proc/self/fd/" + std::to_string(m_file->handle()))) {
+        DiscardFile();
+        return false;
+    }
     if (!m_file->commit()) {
         WriteDebugLog("Unable to close " + m_filePath + " - " + m_file->errorString().toStdString());
         m_file.reset();

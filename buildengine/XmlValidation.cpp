@@ -194,14 +194,14 @@ bool CXmlValidator::Cancel(const std::string& path)
     return false;
 }
 
-bool CXmlValidator::ValidateFile(const std::string& path)
+bool CXmlValidator::ValidateFile(const std::string& path, const std::string& readFrom)
 {
     m_outcome = Outcome::Invalid;
     m_error = {};
     m_error.url = path;
 
     std::string bytes, readError;
-    if (!ReadLocalFile(path, bytes, readError, static_cast<std::size_t>(INT32_MAX))) {
+    if (!ReadLocalFile(readFrom, bytes, readError, static_cast<std::size_t>(INT32_MAX))) {
         XmlParseError error;
         error.url = path;
         error.reason = "The file cannot be opened.";

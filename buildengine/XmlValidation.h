@@ -34,7 +34,11 @@ public:
     // it names (a file naming none only has to be well-formed). False when it
     // is not, and false with the outcome Unavailable when its XDR schema
     // cannot be put as an XML schema at all (the file counts as valid then).
-    bool ValidateFile(const std::string& path);
+    bool ValidateFile(const std::string& path) { return ValidateFile(path, path); }
+    // The same for a file still written under another name (readFrom): it is
+    // checked as the file at path, whose folder its relative names resolve
+    // against and which the errors name.
+    bool ValidateFile(const std::string& path, const std::string& readFrom);
     Outcome LastOutcome() const { return m_outcome; }
     // What one check may read of DTDs, schemas and their parts.
     void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }

@@ -131,6 +131,17 @@ std::string sessionKey(const ResolvedResource& resource)
 
 } // namespace
 
+bool CanReadLocalFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
 bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes,
                    bool* tooLarge)
 {

@@ -36,6 +36,10 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
 bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes,
                    bool* tooLarge = nullptr);
 
+// True when a local file can be read: it opens without waiting (a pipe is
+// refused, never waited on) and is a regular file. Nothing is read.
+bool CanReadLocalFile(const std::string& path);
+
 // Reads a resolved resource whole. Local files larger than the limit's byte
 // bound are refused as remote ones are.
 bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::string& error,

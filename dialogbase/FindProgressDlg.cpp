@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarnwick {
@@ -169,11 +170,35 @@ bool CFindProgressDlg::IsOwnObject(QObject* object) const
     return false;
 }
 
+bool CFindProgressDlg::IsOpenedDuringSearch(QObject* object) const
+{
+    QWidget* window = nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(object))
+        window = widget->window();
+    for (const QPointer<QWidget>& opened : m_opened) {
+        if (!opened)
+            continue;
+        if (opened == window)
+            return true;
+        if (auto* handle = qobject_cast<QWindow*>(object); handle && handle == opened->windowHandle())
+            return true;
+    }
+    return false;
+}
+
 bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* mainWindow = parentWidget() ? parentWidget()->window() : nullptr;
+        if (widget && widget->isWindow() && widget != mainWindow && !IsOwnObject(widget) &&
+            std::find(m_opened.begin(), m_opened.end(), widget) == m_opened.end())
+            m_opened.emplace_back(widget);
+        return false;
+    }
     if (event->type() == QEvent::Close && qobject_cast<QWindow*>(watched))
         return false; // the window passes it to its widget, which tells the program's close from the user's
-    if (IsUserInput(*event) && !IsOwnObject(watched)) {
+    if (IsUserInput(*event) && !IsOwnObject(watched) && !IsOpenedDuringSearch(watched)) {
         // An accepted close would let the window close.
         if (event->type() == QEvent::Close)
             event->ignore();

@@ -5,7 +5,10 @@
 // for more than 3 whole seconds (never while the main window is minimized),
 // Esc or Cancel in it stops the search, and the program stays painted and
 // responsive. While it pumps, no keyboard or mouse input reaches any other
-// window (it is swallowed, not kept for later), and a build job's completion
+// window that was there before the search (it is swallowed, not kept for
+// later); a window that opens during the search, such as a box of the page
+// source reading a page, gets its input, so that it can be answered and the
+// search goes on. A build job's completion
 // is held back and delivered only when the search has ended, so that the
 // frame never handles it while the search holds the page lock. Nor does the
 // main window close under it: its close box does nothing, and a close the
@@ -69,6 +72,7 @@ protected:
 
 private:
     bool IsOwnObject(QObject* object) const;
+    bool IsOpenedDuringSearch(QObject* object) const;
     void FitText();
 
     Clock m_clock;
@@ -77,6 +81,7 @@ private:
     QLabel* m_text = nullptr;
     QPushButton* m_cancel = nullptr;
     IFindProgress* m_previous = nullptr;
+    std::vector<QPointer<QWidget>> m_opened; // windows shown since the search began
     CBuildEventHold m_hold;
 };
 

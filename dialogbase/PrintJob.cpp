@@ -13,8 +13,10 @@
 #include <QPrinterInfo>
 #include <QRandomGenerator>
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -34,14 +36,40 @@ QString Resource(unsigned id, const QString& argument)
     return cp1252::toQString(LoadResString(id)).arg(argument);
 }
 
-// A name beside the target, with its suffix (which decides the file's format).
-// The file is made as any new file is, so that the one put in place gets the
-// permissions the user's file mask gives (a temporary file's are owner-only).
+// The longest file name (in bytes) the folder takes.
+qsizetype LongestNameIn(const QString& folder)
+{
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<qsizetype>(longest) : NAME_MAX;
+}
+
+// The text cut to at most `bytes` bytes of UTF-8, whole characters only.
+QString CutToBytes(QString text, qsizetype bytes)
+{
+    while (!text.isEmpty() && text.toUtf8().size() > bytes) {
+        text.chop(1);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// A name beside the target, with its suffix (which decides the file's format)
+// unless that alone would be too long a name; as much of the target's name
+// as the folder's name length leaves room for. The file is made as any new
+// file is, so that the one put in place gets the permissions the user's file
+// mask gives (a temporary file's are owner-only).
 QString ReserveSpool(const QString& target)
 {
     const QFileInfo info(target);
-    const QString stem = info.absoluteDir().filePath(QStringLiteral(".") + info.completeBaseName() + QStringLiteral("-"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    const QDir folder = info.absoluteDir();
+    constexpr qsizetype kRandomPart = 7; // a 32-bit number in base 36
+    const qsizetype room = LongestNameIn(folder.absolutePath()) - 2 - kRandomPart; // "." and "-"
+    QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    if (suffix.toUtf8().size() > room)
+        suffix.clear(); // the printer's format is set already
+    const QString base = CutToBytes(info.completeBaseName(), room - suffix.toUtf8().size());
+    const QString stem = folder.filePath(QStringLiteral(".") + base + QStringLiteral("-"));
     for (int attempt = 0; attempt < kSpoolNameTries; ++attempt) {
         const QString name = stem + QString::number(QRandomGenerator::global()->generate(), 36) + suffix;
         QFile file(name);
@@ -75,7 +103,13 @@ bool CPrintJob::Start(const QString& documentName)
     m_target = m_preview ? QString() : m_printer.outputFileName();
     QString port;
     if (!m_target.isEmpty()) {
-        port = Resource(kPortTo, QFileInfo(m_target).fileName());
+        const QFileInfo target(m_target);
+        port = Resource(kPortTo, target.fileName());
+        // A name the folder cannot hold could never take the printout.
+        if (QFile::encodeName(target.fileName()).size() > LongestNameIn(target.absolutePath())) {
+            ShowMessage(MB_OK | MB_ICONSTOP, kCannotStartPrintJob);
+            return false;
+        }
         m_spool = ReserveSpool(m_target);
         if (m_spool.isEmpty()) {
             ShowMessage(MB_OK | MB_ICONSTOP, kCannotStartPrintJob);
@@ -146,7 +180,9 @@ bool CPrintJob::Finish()
 {
     if (!IsActive())
         return false;
-    bool complete = !m_failed && !IsCancelled();
+    // A job that printed no page has nothing to put in place of the file
+    // there (a PDF of one blank sheet), nor anything for a printer.
+    bool complete = !m_failed && !IsCancelled() && (m_sheetStarted || m_preview);
     if (complete) {
         m_painter.end();
         if (!m_spool.isEmpty()) {

@@ -8,8 +8,8 @@
 // job as Cancel does, and the window can be closed after it.
 //
 // Output to a file is written beside it under a temporary name and put in
-// place only when the job is complete, so a cancelled or failed job never
-// leaves a half-written file (nor spoils the one there before).
+// place only when the job is complete, so a cancelled or failed job, or one
+// that printed no page, never leaves a file (nor spoils the one there before).
 
 #include "dialogbase/BuildEventHold.h"
 
@@ -49,7 +49,8 @@ public:
     // After a page: lets the status window's input through; false when the
     // job should stop (cancelled or failed).
     bool PageDone();
-    // Ends the job: complete (true) unless it was cancelled or failed.
+    // Ends the job: complete (true) unless it was cancelled, failed or printed
+    // no page (then it is aborted).
     bool Finish();
 
     bool IsCancelled() const;

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FitTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,20 +41,34 @@ CObPrintingDialog::CObPrintingDialog(QWidget* mainWindow) : QDialog(nullptr, Qt:
     grid->addWidget(cancel, 4, 1);
     connect(cancel, &QPushButton::clicked, this, &CObPrintingDialog::reject);
     adjustSize();
+    FitWindowTitle(*this);
     if (mainWindow)
         move(mainWindow->frameGeometry().center() - rect().center());
 }
 
-void CObPrintingDialog::SetDocument(const QString& text) { m_document->setText(text); }
+void CObPrintingDialog::SetDocument(const QString& text) { SetLine(*m_document, text); }
 
-void CObPrintingDialog::SetPrinter(const QString& text) { m_printer->setText(text); }
+void CObPrintingDialog::SetPrinter(const QString& text) { SetLine(*m_printer, text); }
 
-void CObPrintingDialog::SetPort(const QString& text) { m_port->setText(text); }
+void CObPrintingDialog::SetPort(const QString& text) { SetLine(*m_port, text); }
 
 void CObPrintingDialog::SetPage(unsigned long page)
 {
-    m_page->setText(cp1252::toQString(FormatResString(kPageFormat, page)));
+    SetLine(*m_page, cp1252::toQString(FormatResString(kPageFormat, page)));
     emit pageShown(page);
+}
+
+void CObPrintingDialog::SetLine(QLabel& line, const QString& text)
+{
+    line.setText(text);
+    // A longer line widens the window about its centre; it never shrinks, so
+    // that the window keeps still from page to page.
+    const QSize wanted = sizeHint().expandedTo(size());
+    if (wanted == size())
+        return;
+    const QPoint centre = geometry().center();
+    resize(wanted);
+    move(centre - rect().center());
 }
 
 QString CObPrintingDialog::PageText() const { return m_page->text(); }

@@ -1,7 +1,8 @@
 #pragma once
 // CObPrintingDialog: the status window of a print job (template 30722). It
 // shows the document, the printer, the port line and the page being printed,
-// is centred over the main window and titled with the program's name. Cancel
+// is centred over the main window and titled with the program's name; it is
+// wide enough for its title and each of its lines. Cancel
 // (or Esc, or its close box) asks the job to stop; the job reads the request
 // between pages and the window stays until the job destroys it.
 //
@@ -47,6 +48,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void SetLine(QLabel& line, const QString& text);
+
     QLabel* m_document;
     QLabel* m_printer;
     QLabel* m_port;

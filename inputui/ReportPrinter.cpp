@@ -218,7 +218,9 @@ void CGViewWnd::OnPrint(bool direct)
         QPrintDialog dialog(&printer, this);
         dialog.setObjectName(QStringLiteral("PrintDlgLong"));
         const bool hasSelection = !m_doc->GetSelection().IsEmpty();
-        QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintPageRange;
+        // Printing to a file (a PDF) is offered as the table's dialog offers it.
+        QAbstractPrintDialog::PrintDialogOptions options =
+            QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile;
         if (hasSelection)
             options |= QAbstractPrintDialog::PrintSelection;
         dialog.setOptions(options);

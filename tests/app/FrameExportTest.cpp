@@ -7,12 +7,15 @@
 // search runs; no export without a folder; and the Properties tab following
 // the element tree's highlight under mouse clicks and keys, its buttons acting
 // on that element; an output option changed while the preview builds; a tree
-// that reads only the invoices; a preview whose stylesheet cannot be read; and
-// a file that fails validation named as its path stands.
+// that reads only the invoices; a preview whose stylesheet cannot be read; a
+// validation file that cannot be read, refused before anything is asked or
+// written; a file that fails validation, which never takes the place of the
+// earlier file of its name; and such a file named as its path stands.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
 #include "tests/buildengine/XmlExportFixture.h"
+#include "tests/support/TestFifo.h"
 
 #include "app/CommandIds.h"
 #include "app/ConfirmOverwriteDlg.h"
@@ -49,7 +52,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +310,118 @@ TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
             << shown.toStdString();
         EXPECT_FALSE(std::filesystem::exists(target + "/orders.XML")) << folder;
     }
+}
+
+// A validation file that cannot be read is refused before the overwrite
+// question and before any file is written: the earlier export stays as it
+// was and the window names the file it cannot open.
+TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIsAskedOrWritten)
+{
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    std::filesystem::create_directories(out);
+    const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
+    dir.write("out/orders.XML", earlier);
+    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+
+    const std::filesystem::path folder = dir.file("schemas.xdr");
+    std::filesystem::create_directories(folder);
+    testsupport::TestFifo fifo(dir.file("pipe.dtd"));
+    ASSERT_TRUE(fifo.made());
+    const std::filesystem::path locked = dir.write("locked.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct UnreadableSchemaCase {
+        const char* what;
+        std::string path;
+    };
+    const UnreadableSchemaCase cases[] = {
+        {"missing", dir.file("gone.xsd").string()},
+        {"named pipe", fifo.path().string()},
+        {"folder", folder.string()},
+        {"no read permission", locked.string()},
+    };
+    for (const UnreadableSchemaCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Run as root, the locked file reads all the same: nothing to refuse.
+        if (c.path == locked.string() && ::access(c.path.c_str(), R_OK) == 0)
+            continue;
+        mark = messages->boxes().size();
+        asked.clear();
+        doc->SetSchemaPath(c.path);
+        const bool ended = RunExport();
+        if (!ended) {
+            // A check that waits on the pipe after all is let go, so the test ends.
+            const int writer = ::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(asked.empty());
+        ASSERT_EQ(MessageIds(), std::vector<unsigned>{1202});
+        EXPECT_EQ(messages->boxes().back().typedText, "Cannot open file " + c.path + ".");
+        EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier);
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
+namespace {
+
+// The invoices, each its own file, where only invoices 1001 and 1003 are valid.
+std::string InvoiceNumbersDtd()
+{
+    return "<!ELEMENT Invoice (Customer, Item*)>\n"
+           "<!ATTLIST Invoice number (1001|1003) #REQUIRED>\n"
+           "<!ELEMENT Customer (#PCDATA)>\n"
+           "<!ELEMENT Item (#PCDATA)>\n"
+           "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n";
+}
+
+} // namespace
+
+// A file that fails validation never takes the place of the earlier file of
+// its name: the folder keeps it byte for byte and holds nothing else new; in a
+// numbered series the files before the failing one are the new ones.
+TEST_F(FrameExportTest, AFileThatFailsValidationLeavesTheEarlierFileOfItsName)
+{
+    ThreeFileMapping();
+    doc->Output().validate = true;
+    doc->SetSchemaPath(dir.write("numbers.dtd", InvoiceNumbersDtd()).string());
+    std::filesystem::create_directories(out);
+    const std::string earlier[] = {"earlier one\r\n", "earlier two\n\x01\xff", "earlier three"};
+    for (int i = 0; i < 3; ++i)
+        dir.write("out/orders" + std::to_string(i + 1) + ".XML", earlier[i]);
+    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_EQ(asked, (std::vector<std::string>{Question("orders1.XML"), Question("orders2.XML")}));
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+    EXPECT_NE(messages->boxes().back().text.find(out + "/orders2.XML"), std::string::npos)
+        << messages->boxes().back().text;
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"orders1.XML", "orders2.XML", "orders3.XML"}));
+    EXPECT_NE(ReadBytes(out + "/orders1.XML").find("<Invoice number=\"1001\""), std::string::npos);
+    EXPECT_EQ(ReadBytes(out + "/orders2.XML"), earlier[1]);
+    EXPECT_EQ(ReadBytes(out + "/orders3.XML"), earlier[2]);
+
+    // One file alone: the earlier one stays whole.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    elements.Clear();
+    InvoiceElements(elements);
+    doc->SetSchemaPath(dir.write("invoices.dtd", "<!ELEMENT Invoices (Invoice*)>\n" + InvoiceNumbersDtd() +
+                                                     "<!ATTLIST Invoices source CDATA #IMPLIED>\n")
+                           .string());
+    dir.write("out/orders.XML", earlier[1]);
+    mark = messages->boxes().size();
+    asked.clear();
+    ASSERT_TRUE(RunExport()) << Log();
+    EXPECT_EQ(asked, std::vector<std::string>{Question("orders.XML")});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier[1]);
 }
 
 TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)

@@ -1,6 +1,6 @@
 // Export XML with validation against an XDR schema: the schemas the XDR
 // reader is tested with, each with an export that matches it (written and
-// kept) and one that does not (refused, the file deleted, the message shown).
+// kept) and one that does not (refused, no file left, the message shown).
 
 #include "XmlExportFixture.h"
 #include "support/XdrSchemas.h"
@@ -125,25 +125,41 @@ TEST_F(XdrExportValidationTest, OrdersSchema)
 namespace {
 
 // A job cancelled once its file is written whole: only the file's check
-// sees the cancel.
+// sees the cancel. Until the check passes, the file is written under another
+// name beside its own, or under none (an open file of the folder); the
+// writer looks once more before it hands the file to the check.
 class CancelWhenOrdersWritten final : public IBuildStepHost {
 public:
     explicit CancelWhenOrdersWritten(std::string path) : m_path(std::move(path)) {}
     bool IsCancelRequested() const override
     {
-        std::error_code error;
-        if (!std::filesystem::exists(m_path, error))
+        if (!WrittenWhole())
             return false;
-        const std::string text = testsupport::readFile(m_path);
-        const std::string end = "\n</order>\r\n";
-        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        return m_looksSinceWritten++ > 0;
     }
     void PostProgressText(std::string) override {}
     void PostProgressRange(long long) override {}
     void PostProgressPos(long long) override {}
 
 private:
+    bool WrittenWhole() const
+    {
+        const std::string folder = std::filesystem::path(m_path).parent_path().string() + "/";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (error || target.rfind(folder, 0) != 0)
+                continue;
+            const std::string text = testsupport::readFile(entry.path().string());
+            const std::string end = "\n</order>\r\n";
+            if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+                return true;
+        }
+        return false;
+    }
+
     std::string m_path;
+    mutable int m_looksSinceWritten = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Printing report pages and the selection to a PDF file, the print job with
 // its status window and Cancel, print directly, and the print preview's
-// window of pages.
+// window of pages; the Print dialog's printing to a file, a job with no page,
+// file names of the longest length, and the status window's texts.
 
 #include "CompletionRecorder.h"
 #include "ViewFixture.h"
@@ -11,10 +12,14 @@
 #include "dialogbase/PrintingDialog.h"
 #include "inputui/PrintSettings.h"
 #include "inputui/ReportCommandIds.h"
+#include "tests/support/CutTexts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -191,6 +196,123 @@ TEST_F(ReportPrintTest, CancelInTheStatusWindowAbortsTheJobAfterThePageInHand)
     EXPECT_FALSE(PrintTo(fresh, 1, 50, false));
     EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1}));
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+// The report's Print dialog offers printing to a file, as the table's does:
+// the user picks it, names the file, and the report is printed there.
+TEST_F(ReportPrintTest, ThePrintDialogPrintsToAFileTheUserNames)
+{
+    Open(MakeReport(3, 4));
+    const QString pdf = QString::fromStdString(dir.file("chosen.pdf").string());
+    bool offered = false, accepted = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        auto* printers = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("printers")) : nullptr;
+        auto* file = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
+        // Qt's own entry, not a printer that happens to be named PDF.
+        const int toFile = printers ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+        if (toFile >= 0 && file) {
+            offered = true;
+            printers->setCurrentIndex(toFile);
+            file->setText(pdf);
+            accepted = true;
+            dialog->accept();
+        } else {
+            modal->close(); // nothing to print on
+        }
+        answer.stop();
+    });
+    answer.start();
+    ASSERT_TRUE(view->HandleCommand(reportcmd::kPrint));
+    answer.stop();
+    ASSERT_TRUE(offered) << "the dialog offers no printing to a file";
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(view->LastPrintedPages(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(PdfPages(pdf.toStdString()), 3);
+    EXPECT_TRUE(messages->boxes().empty());
+}
+
+// A job that prints no page (its pages cannot be read) leaves the file that
+// was there as it was, and makes none where there was none.
+TEST_F(ReportPrintTest, AJobThatPrintsNoPageLeavesTheTargetAsItWas)
+{
+    const std::string report = MakeReport(3, 4);
+    Open(report);
+    CountAll();
+    const std::string earlier = dir.write("earlier.pdf", "earlier content").string();
+    EXPECT_FALSE(PrintTo(earlier, 9, 9, false));
+    EXPECT_TRUE(view->LastPrintedPages().empty());
+    EXPECT_TRUE(testsupport::readFile(earlier) == "earlier content") << "a blank printout took its place";
+    const std::string fresh = dir.file("fresh.pdf").string();
+    EXPECT_FALSE(PrintTo(fresh, 9, 9, false));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(FilesBeside(report), (std::vector<std::string>{"earlier.pdf"})) << "no spool file is left";
+    EXPECT_TRUE(view->window()->isEnabled());
+}
+
+// A file name as long as a name may be (255 bytes) is printed to: the hidden
+// name the job writes under meanwhile fits the limit too.
+TEST_F(ReportPrintTest, AFileNameOfTheLongestLengthIsPrintedTo)
+{
+    const std::string report = MakeReport(2, 4);
+    Open(report);
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\u00e9";
+    const std::string names[] = {
+        std::string(246, 'r') + ".pdf",       // 250 bytes
+        std::string(251, 'r') + ".pdf",       // 255 bytes
+        accented + "rr.pdf",                  // 256 bytes in 131 letters: too long a name
+        accented + "r.pdf",                   // 255 bytes in 130 letters
+        "r." + std::string(253, 'p'),         // 255 bytes, nearly all of them suffix
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string pdf = dir.file(name).string();
+        // A name the folder cannot hold cannot be printed to; the others can.
+        const bool legal = name.size() <= 255;
+        EXPECT_EQ(PrintTo(pdf, 1, 2, false), legal);
+        if (legal) {
+            EXPECT_EQ(PdfPages(pdf), 2);
+            std::filesystem::remove(pdf);
+        } else {
+            ASSERT_FALSE(messages->boxes().empty());
+            EXPECT_EQ(messages->boxes().back().stringId, 61702u);
+        }
+        EXPECT_TRUE(FilesBeside(report).empty()) << "no spool file is left";
+    }
+}
+
+// The status window shows its title and each of its lines whole, for short
+// names and long ones.
+TEST_F(ReportPrintTest, TheStatusWindowShowsItsTitleAndLinesWhole)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"r.txt", "p.pdf"},
+        {"quarterly customer statements.txt", "quarterly customer statements, printed for the auditors.pdf"},
+    };
+    for (const auto& [report, pdf] : names) {
+        SCOPED_TRACE(report);
+        Open(MakeReport(2, 3, report));
+        StatusWatch watch;
+        std::vector<std::string> cut;
+        watch.onPage = [&](CObPrintingDialog& status, unsigned long) {
+            for (const std::string& line : testsupport::CutTexts(status))
+                cut.push_back(line);
+        };
+        Watch(watch);
+        ASSERT_TRUE(PrintTo(dir.file(pdf).string(), 1, 2, false));
+        ASSERT_EQ(watch.pages.size(), 2u);
+        std::string lines;
+        for (const std::string& line : cut)
+            lines += "  " + line + "\n";
+        EXPECT_TRUE(cut.empty()) << lines;
+    }
 }
 
 TEST_F(ReportPrintTest, ABuildCompletionDuringAJobIsHandledAfterItWithThePageLockFree)

@@ -1,7 +1,7 @@
 // Find in the report view through the find dialog and under the progress
 // window, on real reports: Find First, the end of a search, F3's rules, the
-// progress window's timing and Esc, and what the pump lets through while a
-// search holds the page lock.
+// progress window's timing and Esc, what the pump lets through while a
+// search holds the page lock, and a page source's box opened inside a search.
 
 #include "CompletionRecorder.h"
 #include "ViewFixture.h"
@@ -14,9 +14,11 @@
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
+#include "tests/support/SendMouse.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -210,6 +212,62 @@ TEST_F(ReportViewFindProgressTest, AClickOnAnotherWindowDuringASearchReachesNoth
     QApplication::processEvents();
     EXPECT_EQ(frame.presses, 0);
     EXPECT_EQ(Selected(), Spot(40, 8, 2));
+}
+
+// A page the search reads for the first time holds the report's first line
+// over the maximum: the page source's box opens inside the search, is
+// answered by a click on its button, and the search goes on to its text.
+TEST_F(ReportViewFindProgressTest, APageSourceBoxOpenedDuringASearchTakesItsClickAndTheSearchGoesOn)
+{
+    std::vector<std::vector<std::string>> lines(40, std::vector<std::string>(8, "filler text"));
+    lines[29][2] = std::string(1500, 'x'); // page 30: longer than the page source's lines may be
+    lines[34][4] = "a needle here";       // page 35
+    std::string text;
+    for (size_t p = 0; p < lines.size(); ++p) {
+        if (p > 0)
+            text += '\f';
+        for (const std::string& line : lines[p])
+            text += line + "\r\n";
+    }
+    Open(dir.write("long lines.txt", text).string());
+    SetFind("needle", true);
+
+    bool shown = false, duringSearch = false, clicked = false, swallowed = false;
+    QString said;
+    int ticksSinceClick = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            if (!clicked) {
+                shown = true;
+                duringSearch = GetFindProgress() != nullptr;
+                said = box->text();
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                ASSERT_NE(ok, nullptr);
+                const QPoint middle = ok->rect().center();
+                SendMouse(ok, QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+                SendMouse(ok, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+                clicked = true;
+            } else if (++ticksSinceClick > 50) {
+                // The click never arrived: the box is closed here so that the test ends.
+                swallowed = true;
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    answer.start();
+    EXPECT_EQ(view->FindWithProgress(Clock(10)), 6);
+    answer.stop();
+    ASSERT_TRUE(shown) << "the page source showed no box";
+    EXPECT_TRUE(duringSearch);
+    EXPECT_TRUE(said.contains(QStringLiteral("longer than the 1000 character maximum"))) << said.toStdString();
+    EXPECT_FALSE(swallowed) << "the click on the box was swallowed";
+    EXPECT_EQ(Selected(), Spot(35, 5, 2));
+    EXPECT_EQ(GetFindProgress(), nullptr);
 }
 
 TEST_F(ReportViewFindProgressTest, ABuildCompletionDuringASearchIsHandledAfterItWithThePageLockFree)
