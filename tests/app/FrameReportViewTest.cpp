@@ -122,8 +122,9 @@ protected:
                 continue;
             }
             ASSERT_TRUE(ink.Found()) << when << ": row " << row << " at column " << first;
-            EXPECT_GE(ink.left, margin + column * cw - 1) << when << ": row " << row;
-            EXPECT_LE(ink.right, margin + (column + 1) * cw) << when << ": row " << row;
+            // Within its column, give or take a glyph's overhang: a column off is a whole cell off.
+            EXPECT_GE(ink.left, margin + column * cw - cw / 3) << when << ": row " << row;
+            EXPECT_LE(ink.right, margin + (column + 1) * cw + cw / 3) << when << ": row " << row;
         }
     }
     // Lines of 300 columns, row r marked at column 10 r.
