@@ -582,7 +582,8 @@ void CGViewWnd::UpdateScrollBars()
         SetVerticalRange(1, CPelicorDoc::kScrollLimit);
         return;
     }
-    const bool taller = (m_endOfReport && m_clientHeight < m_endOfReportY) || ShownRowsPast(m_linesPerScreen) > m_linesPerScreen;
+    const bool taller =
+        (m_endOfReport && m_clientHeight < m_endOfReportY) || ShownRowsPast(m_linesPerScreen) > m_linesPerScreen;
     if (taller)
         SetVerticalRange(1, m_doc->GetScrollRange());
 }
