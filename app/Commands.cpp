@@ -47,7 +47,7 @@ constexpr CommandInfo kCommands[] = {
     {kDeleteTemplate, "&Delete...", "", "Delete the selected template", ""},
     {kRenameTemplate, "Re&name", "", "Rename the selected template", ""},
     {kPromoteTemplate, "&Promote", "", "Move the selected template up one level", ""},
-    {kVerify, "&Verify", "", "Verify the field edges of the selected template", "tools-check-spelling"},
+    {kVerify, "&Verify", "Ctrl+F8", "Verify the field edges of the selected template", "tools-check-spelling"},
     // Output
     {kLoadSchema, "Load &DTD/Schema...", "", "Load a DTD or schema and build the element tree", ""},
     {kNewElement, "&New element...", "", "Add a new element", ""},

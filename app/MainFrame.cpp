@@ -184,6 +184,11 @@ public:
         if (m_frame.m_table)
             m_frame.m_table->CloseRowset();
     }
+    QAction* WindowCommand(int id) override
+    {
+        m_frame.UpdateCommands();
+        return m_frame.Action(id);
+    }
 
 private:
     CMainFrame& m_frame;

@@ -12,6 +12,7 @@
 #include "engine/PlPage.h"
 #include "engine/TableField.h"
 #include "inputui/ReportCommandIds.h"
+#include "inputui/ReportViewFrame.h"
 #include "inputui/TrapBar.h"
 #include "inputui/TrapFieldNames.h"
 
@@ -136,23 +137,33 @@ void CGViewWnd::OnUpdate()
     SetStatus(1, QString());
 }
 
-void CGViewWnd::contextMenuEvent(QContextMenuEvent* event)
+std::unique_ptr<QMenu> CGViewWnd::CreateContextMenu()
 {
     using namespace reportcmd;
     UpdateCommands();
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("54"));
-    const int entries[] = {kFont, kResizeFont, kGreenbar, 0, kCopy, 0, kGoToPage, kNextBookmark, kToggleBookmark, 0,
-                           kNewTemplate, kEditTemplate, kEditField, kVerify};
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("54"));
+    // Find and Find Next are the window's: it searches whichever view is active.
+    const int entries[] = {kFont,     kResizeFont,   kGreenbar,       0, kCopy, 0, kFind,        kFindNext,
+                           kGoToPage, kNextBookmark, kToggleBookmark, 0, kNewTemplate, kEditTemplate, kEditField,
+                           kVerify};
     for (int id : entries) {
-        if (id == 0)
-            menu.addSeparator();
-        else
-            menu.addAction(Action(id));
+        if (id == 0) {
+            menu->addSeparator();
+        } else if (QAction* action = Action(id)) {
+            menu->addAction(action);
+        } else if (QAction* windows = m_frame ? m_frame->WindowCommand(id) : nullptr) {
+            menu->addAction(windows);
+        }
     }
+    return menu;
+}
+
+void CGViewWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu = CreateContextMenu();
     // From the keyboard the menu opens at the centre of the window.
-    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? rect().center() : event->pos();
-    menu.exec(mapToGlobal(at));
+    menu->exec(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center()) : event->globalPos());
 }
 
 bool CGViewWnd::HandleCommand(int id)

@@ -14,6 +14,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/FindDialog.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "dialogbase/WindowUtils.h"
 #include "engine/PlLine.h"
 #include "engine/PlPage.h"
 #include "engine/ProcessObjects.h"
@@ -181,6 +182,9 @@ bool CGViewWnd::FindText(const std::string& text, bool down, bool matchCase, boo
 
     ShowPosition(spot.page, spot.line, spot.column, static_cast<int>(text.size()), true, 4);
     ShowSelectionStatus();
+    // The find dialog stays open over the report: it must not hide what it found.
+    if (CObFindReplaceDialog* dialog = GetFindReplaceDialog(); dialog && dialog->isVisible())
+        MoveWindowClearOfRect(dialog, GetSelectionScreenRect());
     return true;
 }
 

@@ -361,25 +361,46 @@ void CGViewWnd::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CGViewWnd::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        event->ignore();
-        return;
+    ScrollByWheel(event, false);
+}
+
+bool CGViewWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+        // Left to itself a bar would move its thumb alone; the view scrolls
+        // the text, and the thumb follows.
+        if (ScrollByWheel(static_cast<QWheelEvent*>(event), watched == horizontalScrollBar()))
+            return true;
     }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool CGViewWnd::ScrollByWheel(QWheelEvent* event, bool overHorizontalBar)
+{
     const int n = QApplication::wheelScrollLines();
-    if (n == 0) {
+    if ((event->modifiers() & Qt::ControlModifier) || n == 0) {
         event->ignore();
-        return;
+        return false;
     }
-    const bool horizontal = event->modifiers() & Qt::ShiftModifier;
-    const int delta = horizontal && event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
-    const int steps = std::abs(delta * n / 120);
-    for (int i = 0; i < steps; ++i) {
+    const QPoint angle = event->angleDelta();
+    // A wheel tilted sideways, or turned with Shift or over the horizontal
+    // bar, scrolls by columns; otherwise by lines.
+    const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+    const bool horizontal = sideways || overHorizontalBar || (event->modifiers() & Qt::ShiftModifier);
+    const int delta = horizontal && angle.x() != 0 ? angle.x() : angle.y();
+    // Turns of less than a notch (fine wheels, touchpads) add up.
+    int& rest = horizontal ? m_wheelRestX : m_wheelRestY;
+    rest += delta * n;
+    const int steps = rest / 120;
+    rest -= steps * 120;
+    for (int i = 0; i < std::abs(steps); ++i) {
         if (horizontal)
-            OnHScroll(delta > 0 ? SB_LINELEFT : SB_LINERIGHT, 0);
+            OnHScroll(steps > 0 ? SB_LINELEFT : SB_LINERIGHT, 0);
         else
-            OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+            OnVScroll(steps > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
     }
     event->accept();
+    return true;
 }
 
 // ---- Keyboard ---------------------------------------------------------------------

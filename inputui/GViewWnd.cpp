@@ -81,6 +81,11 @@ CGViewWnd::CGViewWnd(CExtFileList* files, QWidget* parent) : QAbstractScrollArea
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         OnHScroll(SB_THUMBPOSITION, horizontalScrollBar()->sliderPosition());
     });
+    // The bar's position moves while its thumb is dragged: the text goes with it.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &CGViewWnd::OnHorizontalValue);
+    // The wheel over either bar scrolls as over the text.
+    horizontalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
     m_autoScroll.setSingleShot(true);
     connect(&m_autoScroll, &QTimer::timeout, this, &CGViewWnd::AutoScrollStep);
     MakeActions();
@@ -283,28 +288,62 @@ void CGViewWnd::RefreshTemplates()
 
 // ---- Mapping -------------------------------------------------------------------
 
+bool CGViewWnd::IsInCacheWindow(int page)
+{
+    CGPageCache& cache = Cache();
+    return cache.GetCount() > 0 && page >= cache.GetFirstPage() && page <= cache.GetLastPage();
+}
+
 int CGViewWnd::DisplayLines(int page)
 {
+    PageMiss miss = PageMiss::None;
+    return DisplayLines(page, miss);
+}
+
+int CGViewWnd::DisplayLines(int page, PageMiss& miss)
+{
+    miss = PageMiss::NotFound;
     ExternalFile* file = CurrentFile();
     if (!file || page < 1)
         return 0;
-    CGPageCache& cache = Cache();
     const bool final = m_doc->IsCountingFinished();
-    if (cache.GetCount() > 0 && page >= cache.GetFirstPage() && page <= cache.GetLastPage()) {
-        const PlPage* p = cache.GetPage(page);
-        if (!p)
+    if (IsInCacheWindow(page)) {
+        const PlPage* p = Cache().GetPage(page);
+        if (!p) {
+            miss = PageMiss::NotInCache;
             return 0;
+        }
+        miss = PageMiss::None;
         if (final && page >= m_doc->GetPagesCounted())
             return p->GetLineCount();
         return p->GetLineCount() + p->GetBandOffset();
     }
     int n = file->GetLinesInPage(page);
     UpdateScrollBars();
-    if (n == 0)
+    if (n <= 0)
         return 0;
+    miss = PageMiss::None;
     if (m_doc->IsCountingFinished() && page >= m_doc->GetPagesCounted())
         return n;
     return n + ComputeBandOffset(m_doc->GetWhiteLines(), n);
+}
+
+int CGViewWnd::LastPageLines(int last, PageMiss& miss)
+{
+    miss = PageMiss::None;
+    if (IsInCacheWindow(last)) {
+        const PlPage* p = Cache().GetPage(last);
+        if (!p) {
+            miss = PageMiss::NotInCache;
+            return 0;
+        }
+        return p->GetLineCount();
+    }
+    ExternalFile* file = CurrentFile();
+    const int n = file ? file->GetLinesInPage(last) : 0;
+    if (n <= 0)
+        miss = PageMiss::NotFound;
+    return std::max(n, 0);
 }
 
 void CGViewWnd::CorrectPageLineData(int& page, int& line)
@@ -318,10 +357,12 @@ void CGViewWnd::CorrectPageLineData(int& page, int& line)
     }
     if (m_doc->IsCountingFinished() && page >= m_doc->GetPagesCounted()) {
         const int last = m_doc->GetPagesCounted();
-        const PlPage* p = Cache().GetPage(last);
-        const int n = p ? p->GetLineCount() : file->GetLinesInPage(last);
-        if (n <= 0) {
-            LogPage("CorrectPageLineData: Last page %ld not found", last);
+        PageMiss miss = PageMiss::None;
+        const int n = LastPageLines(last, miss);
+        if (miss != PageMiss::None) {
+            LogPage(miss == PageMiss::NotInCache ? "CorrectPageLineData: Last page %ld not in cache"
+                                                 : "CorrectPageLineData: Last page %ld not found",
+                    last);
             return;
         }
         if (page > last || line > n) {
@@ -380,19 +421,24 @@ int CGViewWnd::FindLineGivenPercentage(double ratio, int page)
         return 1;
     if (m_doc->IsCountingFinished() && page >= m_doc->GetPagesCounted()) {
         const int last = m_doc->GetPagesCounted();
-        const PlPage* p = Cache().GetPage(last);
-        const int n = p ? p->GetLineCount() : file->GetLinesInPage(last);
-        if (n <= 0) {
-            LogPage("FindLineGivenPercentage: Last page %ld not found", last);
+        PageMiss miss = PageMiss::None;
+        const int n = LastPageLines(last, miss);
+        if (miss != PageMiss::None) {
+            LogPage(miss == PageMiss::NotInCache ? "FindLineGivenPercentage: Last page %ld not in cache"
+                                                 : "FindLineGivenPercentage: Last page %ld not found",
+                    last);
             return 1;
         }
         if (page > last)
             return n;
         return std::min(static_cast<int>(ratio * n + 1.0), n);
     }
-    const int d = DisplayLines(page);
+    PageMiss miss = PageMiss::None;
+    const int d = DisplayLines(page, miss);
     if (d <= 0) {
-        LogPage("FindLineGivenPercentage: Page %ld not found", page);
+        LogPage(miss == PageMiss::NotInCache ? "FindLineGivenPercentage: Page %ld not in cache"
+                                             : "FindLineGivenPercentage: Page %ld not found",
+                page);
         return 1;
     }
     return std::max(1, std::min(static_cast<int>(ratio * d), d));
@@ -407,9 +453,12 @@ int CGViewWnd::CalcNewScrollPos(int position, int page, int line)
         return 1;
     if (!CurrentFile())
         return 1;
-    const int d = DisplayLines(page);
+    PageMiss miss = PageMiss::None;
+    const int d = DisplayLines(page, miss);
     if (d <= 0) {
-        LogPage("CalcNewScrollPos: Page %ld not found", page);
+        LogPage(miss == PageMiss::NotInCache ? "CalcNewScrollPos: Top screen line page %ld not in cache"
+                                             : "CalcNewScrollPos: Page %ld not found",
+                page);
         return position;
     }
     const int e = static_cast<int>(static_cast<double>(line) / d * L) + L * (page - 1);
@@ -430,9 +479,12 @@ int CGViewWnd::CalcNewYPosition(int page, int line)
             const bool beforeBottom = page < bottomPage || (page == bottomPage && line <= bottomLine);
             return beforeBottom ? offset + line : -1;
         }
-        const int d = DisplayLines(p);
+        PageMiss miss = PageMiss::None;
+        const int d = DisplayLines(p, miss);
         if (d <= 0) {
-            LogPage("CalcNewYPosition: Page %ld not found", p);
+            LogPage(miss == PageMiss::NotInCache ? "CalcNewYPosition: Page %ld not in cache"
+                                                 : "CalcNewYPosition: Page %ld not found",
+                    p);
             return -1;
         }
         offset += p == m_topPage ? d - m_topLine : d;
@@ -520,28 +572,39 @@ void CGViewWnd::UpdateScrollBars()
         m_noHScroll = false;
         h->setRange(0, m_widestLine - visible);
     } else {
+        // Every line fits: no range, so the bar offers no scrolling.
         m_noHScroll = true;
         h->setValue(0);
-        h->setRange(0, 1);
+        h->setRange(0, 0);
     }
     h->setPageStep(std::max(1, visible / 3));
     if (m_doc->IsScrollByPage()) {
         SetVerticalRange(1, CPelicorDoc::kScrollLimit);
         return;
     }
-    bool taller = m_endOfReport && m_clientHeight < m_endOfReportY;
-    if (!taller) {
-        int sum = 0;
-        for (int p = 1; sum <= m_linesPerScreen; ++p) {
-            const int n = file->GetLinesInPage(p);
-            if (n <= 0)
-                break;
-            sum += n;
-        }
-        taller = sum > m_linesPerScreen;
-    }
+    const bool taller =
+        (m_endOfReport && m_clientHeight < m_endOfReportY) || ShownRowsPast(m_linesPerScreen) > m_linesPerScreen;
     if (taller)
         SetVerticalRange(1, m_doc->GetScrollRange());
+}
+
+int CGViewWnd::ShownRowsPast(int limit)
+{
+    // From the page source, not the cache: this runs while pages are being
+    // mapped. The gap rows between two pages count as the view draws them.
+    ExternalFile* file = CurrentFile();
+    int rows = 0;
+    int previous = 0;
+    for (int p = 1; file && rows <= limit; ++p) {
+        const int n = file->GetLinesInPage(p);
+        if (n <= 0)
+            break;
+        if (previous > 0)
+            rows += ComputeBandOffset(m_doc->GetWhiteLines(), previous);
+        rows += n;
+        previous = n;
+    }
+    return rows;
 }
 
 void CGViewWnd::ShowTopPage()
@@ -718,10 +781,24 @@ void CGViewWnd::OnHScroll(int code, int position)
     next = std::clamp(next, 0, bar->maximum());
     if (next == current)
         return;
+    m_settingH = true;
     bar->setValue(next);
+    m_settingH = false;
+    m_hShown = next;
     // The trap and sample editors keep their columns under the report's.
     if (CTrapBar* trapBar = GetTrapBar())
         trapBar->ScrollWithView(code, (next - current) * m_charWidth, next);
+    Draw(true);
+}
+
+void CGViewWnd::OnHorizontalValue(int value)
+{
+    if (m_settingH || value == m_hShown)
+        return;
+    const int shown = m_hShown;
+    m_hShown = value;
+    if (CTrapBar* trapBar = GetTrapBar())
+        trapBar->ScrollWithView(SB_THUMBPOSITION, (value - shown) * m_charWidth, value);
     Draw(true);
 }
 

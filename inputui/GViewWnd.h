@@ -28,6 +28,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPainter;
 class QPrinter;
 
@@ -197,6 +198,9 @@ public:
 
     // The actions of the view's commands, by id (their data()), for the frame's menus.
     QAction* Action(int id) const;
+    // The context menu (menu 54): the view's commands with the window's Find
+    // and Find Next, their states brought up to date.
+    std::unique_ptr<QMenu> CreateContextMenu();
     // Enables and checks the view's commands from the current state.
     void UpdateCommands();
     // For the frame's routing: runs command id when the view has it and it is
@@ -281,6 +285,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int, int) override {}
     void changeEvent(QEvent* event) override;
@@ -289,8 +294,26 @@ private:
     friend class ReportPainter;
     friend class ReportPrinter;
 
+    // Why a page's display rows could not be had: a page the page source does
+    // not know, or one inside the cache's window that the cache does not hold.
+    enum class PageMiss { None, NotFound, NotInCache };
+
     static QColor ToColor(std::uint32_t colorRef);
     ExternalFile* CurrentFile() const;
+    bool IsInCacheWindow(int page);
+    int DisplayLines(int page, PageMiss& miss);
+    // The line count of the last page of a final count (no gap).
+    int LastPageLines(int last, PageMiss& miss);
+    // The rows the view shows from page 1 on (report lines, and the gap rows of
+    // every page another one follows), counted until they pass `limit`.
+    int ShownRowsPast(int limit);
+    // The horizontal position changed other than by OnHScroll (the thumb
+    // dragged, the wheel over the bar, a position set directly): the text and
+    // the trap bar's editors follow.
+    void OnHorizontalValue(int value);
+    // Scrolls by the wheel: lines, or columns when the wheel is tilted, Shift
+    // is held or it turns over the horizontal bar. False when not taken.
+    bool ScrollByWheel(QWheelEvent* event, bool overHorizontalBar);
     bool HasReport() const;
     CGPageCache& Cache() { return m_doc->GetPages().GetCache(); }
     void SetStatus(int pane, const QString& text);
@@ -353,6 +376,11 @@ private:
     CPageWnd* m_pageWnd = nullptr;
     bool m_settingScroll = false;
     int m_vMax = 1;
+    // The column the view shows first: the horizontal position it last took.
+    int m_hShown = 0;
+    bool m_settingH = false;
+    // Wheel turns smaller than one notch, kept until they add up to one.
+    int m_wheelRestX = 0, m_wheelRestY = 0;
 
     QFont m_font;
     QColor m_windowText, m_window, m_bookmarkColor, m_markupColor;

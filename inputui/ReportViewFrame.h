@@ -1,9 +1,11 @@
 #pragma once
 // What the report view needs of the main window around it while it opens
 // and closes template editing: the frame's editing lock, its accelerator
-// table, the template tree's selection, the build engine's state and the
-// application's field table. The frame installs it on the view; the view
+// table, the template tree's selection, the build engine's state, the
+// application's field table and the window's own commands. The frame installs it on the view; the view
 // library never includes the frame.
+
+class QAction;
 
 namespace tarnwick {
 
@@ -41,6 +43,11 @@ public:
     virtual void SetTableColumnsChanged() {}
     // The table view lets go of its rowset before a work table is altered.
     virtual void CloseTableRowset() {}
+
+    // ---- The window's commands in the view's context menu ----
+    // The window's action of a command it carries out (Find, Find Next),
+    // enabled as the window's rules say now; null when it has none.
+    virtual QAction* WindowCommand(int /*id*/) { return nullptr; }
 };
 
 } // namespace tarnwick

@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,8 +112,10 @@ void CTemplatePropertyView::CreateControls()
     m_list->AddColumn(Text(templatepanetext::kNameColumn), 0);
     m_list->AddColumn(Text(templatepanetext::kTypeColumn), 1);
     m_list->AddColumn(Text(templatepanetext::kSourceColumn), 2);
-    // Sorted by name from the start, so that every fill restores that order.
-    m_list->SortByColumn(0, CListCtrlEx::kSortToggle, false);
+    // The fields stand in the order of the table's columns, as the table view
+    // shows them. The columns are laid out whenever the list gets its width:
+    // the pane's own size comes before the list's is settled.
+    m_list->viewport()->installEventFilter(this);
     rows->addWidget(m_list, 1);
     auto* fieldButtons = new QHBoxLayout;
     m_add = MakeButton(fields, kIdAdd, tr("&Add..."));
@@ -154,14 +157,30 @@ void CTemplatePropertyView::CreateControls()
 void CTemplatePropertyView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Name 40 %, Type 30 %, Source the rest, leaving room for a vertical scroll bar.
+    FitColumns();
+}
+
+bool CTemplatePropertyView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CTemplatePropertyView::FitColumns()
+{
+    // Name 40 %, Type 30 %, Source the rest, leaving room for a vertical
+    // scroll bar; no column narrower than its heading and its texts.
+    const QAbstractItemView& view = *m_list;
     const int width = m_list->viewport()->width();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int name = (width * 4 + 5) / 10;
     const int type = (width * 3 + 5) / 10;
-    m_list->setColumnWidth(0, name);
-    m_list->setColumnWidth(1, type);
-    m_list->setColumnWidth(2, std::max(0, width - name - type - scrollBar));
+    const int shares[] = {name, type, std::max(0, width - name - type - scrollBar)};
+    for (int column = 0; column < 3; ++column) {
+        const int needed = std::max(view.sizeHintForColumn(column), m_list->header()->sectionSizeHint(column));
+        m_list->setColumnWidth(column, std::max(shares[column], needed));
+    }
 }
 
 // ---------------------------------------------------------------- showing
@@ -187,13 +206,14 @@ void CTemplatePropertyView::FillFieldList(const std::string& selectName)
             const CTableField* field = display ? display->GetField() : nullptr;
             if (!field || field->GetLevel() != level)
                 continue;
-            m_list->AddItem(0, 0, cp1252::toQString(field->GetName()));
-            m_list->SetItemText(0, 1, cp1252::toQString(GetFieldTypeName(display)));
-            m_list->SetItemText(0, 2, cp1252::toQString(GetFieldKindName(display)));
+            const int row = m_list->AddItem(m_list->GetItemCount(), 0, cp1252::toQString(field->GetName()));
+            m_list->SetItemText(row, 1, cp1252::toQString(GetFieldTypeName(display)));
+            m_list->SetItemText(row, 2, cp1252::toQString(GetFieldKindName(display)));
         }
     }
     if (sortColumn >= 0)
         m_list->SortByColumn(sortColumn, sortDirection, false);
+    FitColumns();
     if (!selectName.empty()) {
         for (int i = 0; i < m_list->GetItemCount(); ++i) {
             if (cp1252::equalsNoCase(cp1252::fromQString(m_list->GetItemText(i, 0)), selectName)) {

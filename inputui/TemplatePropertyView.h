@@ -52,8 +52,8 @@ public:
     // After any change of the document: the field list, the filter text and
     // the context of the template selected now; the status message cleared.
     void OnUpdate();
-    // The selected template's fields in display order, sorted again as the
-    // list was; selectName (may be empty) is selected and shown.
+    // The selected template's fields in the order of the table's columns;
+    // selectName (may be empty) is selected and shown.
     void FillFieldList(const std::string& selectName = {});
     void ShowFilterText();
     // The context texts and the buttons' enabling.
@@ -86,9 +86,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
+    // The list's columns for its width now and the texts it holds.
+    void FitColumns();
     void UpdateButtons();
     // A filter that is on is switched off when its expression is missing or
     // no longer valid against the field table.

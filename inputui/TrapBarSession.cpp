@@ -1157,7 +1157,9 @@ void CTrapBarSession::ApplyFieldsToApp()
                     }
                 }
             }
-            if (!kept && m_app.ApplyFieldChange(a, nullptr, false)) {
+            // The one deletion path: the field's name also leaves the
+            // address blocks' inputs, which would otherwise name nothing.
+            if (!kept && ApplyFieldChange(m_app, m_levels, a, nullptr, m_host)) {
                 m_fieldsChanged = true;
                 removed = true;
                 break;

@@ -614,4 +614,33 @@ TEST_F(FrameTableFieldsTest, CopyOfMoreRowsThanItsBoundCopiesTheFirstAndSaysSo)
     EXPECT_EQ(messages->boxes().size(), 1u);
 }
 
+
+// The Properties tab shown for the first time with a template selected: its
+// Fields list names the fields in the order of the table's columns, and every
+// column is wide enough for its heading and its texts.
+TEST_F(FrameTableFieldsTest, ThePropertiesTabFirstShownListsTheFieldsInColumnOrderAndFitsTheirTexts)
+{
+    ShowOrders(apptest::kPropertiesTab);
+    CTemplatePropertyView* pane = window->TemplatePropertyView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isVisible());
+    CListCtrlEx& list = *pane->List();
+    QStringList columnOrder;
+    for (int i = 0; i < table.GetDisplayFieldCount(); ++i) {
+        const CDisplayField* display = table.GetDisplayFieldAt(i);
+        if (display && display->GetField() && display->GetField()->GetLevel() == 1)
+            columnOrder << QString::fromStdString(display->GetField()->GetName());
+    }
+    ASSERT_EQ(columnOrder.size(), 4);
+    EXPECT_EQ(Rows(list), columnOrder);
+
+    // What the list itself measures its texts at, heading and cells.
+    const QAbstractItemView& view = list;
+    for (int column = 0; column < list.GetColumnCount(); ++column) {
+        const std::string heading = list.headerItem()->text(column).toStdString();
+        EXPECT_GE(list.columnWidth(column), list.header()->sectionSizeHint(column)) << heading;
+        EXPECT_GE(list.columnWidth(column), view.sizeHintForColumn(column)) << heading;
+    }
+}
+
 } // namespace

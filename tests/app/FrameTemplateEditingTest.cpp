@@ -16,9 +16,15 @@
 #include "core/PageSourceBinding.h"
 #include "core/WorkFiles.h"
 #include "dialogbase/DialogIds.h"
+#include "engine/AddressBlock.h"
+#include "engine/AddressBlockList.h"
+#include "engine/ApplyAddressBlock.h"
+#include "engine/DisplayField.h"
 #include "engine/FormulaServices.h"
+#include "engine/TableField.h"
 #include "engine/PageHeaderTemplate.h"
 #include "engine/TemplateFieldLists.h"
+#include "inputui/FieldEdit.h"
 #include "inputui/GViewWnd.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/TrapBar.h"
@@ -36,7 +42,9 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -136,6 +144,32 @@ struct RunningProgram {
         bar->TrapEditor()->setFocus();
         QTest::keyClicks(bar->TrapEditor(), QString::fromLatin1(trap));
         QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    }
+    // Drags over columns from up to (not taking) to of a sample line in the open trap bar's sample editor.
+    void DragField(int line, int from, int to)
+    {
+        CTrapBar* bar = report->GetTrapBar();
+        ASSERT_NE(bar, nullptr);
+        QWidget* samples = bar->SampleEditor();
+        auto at = [&](int column) {
+            return QPoint(column * bar->CharWidth(), line * bar->LineHeight() + bar->LineHeight() / 2);
+        };
+        QTest::mousePress(samples, Qt::LeftButton, {}, at(from));
+        for (int column = from + 1; column <= to; ++column)
+            QTest::mouseMove(samples, at(column));
+        QTest::mouseRelease(samples, Qt::LeftButton, {}, at(to));
+    }
+    // The name of the application's report field of the template at (line, start).
+    std::string FieldAt(int level, int line, int start)
+    {
+        CReportDB& fields = app.ReportDB();
+        for (int i = 0; i < fields.GetDisplayFieldCount(); ++i) {
+            const CDisplayField* d = fields.GetDisplayFieldAt(i);
+            if (d && d->GetField() && d->GetField()->IsReal() && d->GetField()->GetLevel() == level &&
+                d->GetLine() == line && d->GetOffset() == start)
+                return d->GetField()->GetName();
+        }
+        return {};
     }
     // The builds the change called for have run and the tables are current.
     bool Built()
@@ -264,7 +298,8 @@ TEST_F(FrameTemplateEditingTest, KeyTablesKeepOnlyTheTrapBarKeys)
                           {cmd::kPaste, "Ctrl+V", false},     {cmd::kFind, "Ctrl+F", true},
                           {cmd::kFindNext, "F3", true},       {cmd::kPrint, "Ctrl+P", true},
                           {cmd::kOpenProfile, "Ctrl+O", true}, {cmd::kSaveProfile, "Ctrl+S", true},
-                          {cmd::kToggleMode, "Ctrl+M", true}, {cmd::kHelp, "F1", true}};
+                          {cmd::kToggleMode, "Ctrl+M", true}, {cmd::kHelp, "F1", true},
+                          {cmd::kVerify, "Ctrl+F8", false}};
     ASSERT_TRUE(f->frame->LoadAccelTable("TrapBar"));
     EXPECT_EQ(f->frame->AccelTable(), "TrapBar");
     for (const Case& c : cases)
@@ -314,4 +349,107 @@ TEST_F(FrameTemplateEditingTest, NewTemplateLocksTheFrameAndCancelReleasesIt)
     EXPECT_EQ(Action(cmd::kCopy)->shortcut(), QKeySequence("Ctrl+C"));
     EXPECT_FALSE(GetLevelArray()[1].IsUsed()) << "a new template cancelled leaves its slot empty";
     EXPECT_TRUE(Action(cmd::kNewTemplate)->isEnabled());
+}
+
+// A report field removed in the trap bar, by Reset Selected Field or by a
+// sample that no longer reaches its line, leaves the address blocks that
+// used it when OK is pressed: they stay usable with the fields they keep.
+TEST_F(FrameTemplateEditingTest, AFieldTheTrapBarRemovesLeavesTheAddressBlocksThatUsedItUsable)
+{
+    f.reset(); // the program makes its own window
+    struct BlocksKept {
+        BlocksKept() { GetAddressBlockList() = CAddressBlockList(); }
+        ~BlocksKept() { GetAddressBlockList() = CAddressBlockList(); }
+    } blocks;
+    struct Case {
+        const char* name;
+        int line, start; // the field removed
+        std::function<void(RunningProgram&, CTrapBar&)> remove;
+    };
+    const Case cases[] = {
+        {"Reset Selected Field", 0, 15,
+         [](RunningProgram&, CTrapBar& bar) {
+             const QPoint smith(16 * bar.CharWidth(), bar.LineHeight() / 2);
+             QTest::mouseClick(bar.SampleEditor(), Qt::LeftButton, {}, smith);
+             QToolButton* reset = bar.findChild<QToolButton*>(QStringLiteral("9120"));
+             ASSERT_NE(reset, nullptr);
+             ASSERT_TRUE(reset->isEnabled());
+             QTest::mouseClick(reset, Qt::LeftButton);
+         }},
+        {"Replace Sample with the first line alone", 1, 8,
+         [](RunningProgram& program, CTrapBar& bar) {
+             program.report->SetSelection(1, 1, 1, 1, 0, 7);
+             QToolButton* replace = bar.findChild<QToolButton*>(QStringLiteral("9112"));
+             ASSERT_NE(replace, nullptr);
+             QTest::mouseClick(replace, Qt::LeftButton);
+             ASSERT_EQ(bar.Session().Working().GetNoOfLines(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietStartup services;
+        RunningProgram program(services);
+        ASSERT_TRUE(program.started);
+        // Shown: the bar's sample editor is dragged over as on the screen.
+        program.frame->resize(1000, 700);
+        program.frame->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(program.report->Doc().OpenReport(
+            dir.write("r.txt", "INVOICE 4711   Smith\r\n        Boston\r\nINVOICE 4712   Jones\r\n        Denver\r\n")
+                .string()));
+        program.frame->UpdateAllViews();
+
+        // A template of two lines with three fields, placed by the bar's OK.
+        program.report->SetSelection(1, 1, 1, 2, 0, 7);
+        program.frame->UpdateCommands();
+        program.frame->Action(cmd::kNewTemplate)->trigger();
+        CTrapBar* bar = program.report->GetTrapBar();
+        ASSERT_NE(bar, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Session().GetReportDB() != nullptr, 3000);
+        bar->TrapEditor()->setFocus();
+        QTest::keyClicks(bar->TrapEditor(), QStringLiteral("INVOICE"));
+        program.DragField(0, 8, 12);  // 4711
+        program.DragField(0, 15, 20); // Smith
+        program.DragField(1, 8, 14);  // Boston
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        ASSERT_EQ(program.report->GetTrapBar(), nullptr);
+        ASSERT_TRUE(program.Built());
+        const int level = program.frame->GetSelectedTemplate();
+        ASSERT_GT(level, 0);
+        const std::string removed = program.FieldAt(level, c.line, c.start);
+        const std::string kept = program.FieldAt(level, c.line == 0 ? 1 : 0, c.line == 0 ? 8 : 15);
+        ASSERT_FALSE(removed.empty());
+        ASSERT_FALSE(kept.empty());
+
+        // An address block over the two fields.
+        CAddressBlock bill;
+        bill.SetName("Bill");
+        bill.SetInputFieldNames({removed, kept});
+        bill.SetOutputFieldName(6, "BillCity");
+        bill.SetFormatFlags(kDefaultPostalFormatFlags);
+        bill.SetLevel(level);
+        ASSERT_TRUE(ApplyAddressBlock(nullptr, &bill, &program.app.ReportDB()));
+        ASSERT_TRUE(program.Built());
+
+        // The template again in the trap bar: the field goes, and OK.
+        program.frame->UpdateCommands();
+        ASSERT_TRUE(program.frame->Action(cmd::kEditTemplate)->isEnabled());
+        program.frame->Action(cmd::kEditTemplate)->trigger();
+        bar = program.report->GetTrapBar();
+        ASSERT_NE(bar, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Session().GetReportDB() != nullptr, 3000);
+        c.remove(program, *bar);
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        ASSERT_EQ(program.report->GetTrapBar(), nullptr);
+        ASSERT_TRUE(program.Built());
+
+        CReportDB& fields = program.app.ReportDB();
+        EXPECT_EQ(fields.FindField(removed), nullptr);
+        ASSERT_NE(fields.FindField(kept), nullptr);
+        CAddressBlock* block = GetAddressBlockList().FindByName("Bill");
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->GetInputFieldNames(), std::vector<std::string>{kept});
+        EXPECT_EQ(block->Validate(&fields), kBlockUsable);
+        EXPECT_NE(fields.FindField("BillCity"), nullptr);
+    }
 }

@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <map>
 #include <memory>
@@ -471,4 +472,33 @@ TEST(HelpPages, TheSplashLeadsToAFirstTemplateWalkedThroughWithTheWindowsOwnName
         at = std::find(at, index->listedBold.end(), step);
         ASSERT_NE(at, index->listedBold.end()) << "the walk-through does not name " << step << " in its place";
     }
+}
+
+// Deleting a template keeps its child templates, which move up one level:
+// the answer to the delete question says so. The walk-through tells how a
+// child template comes to stand under its parent.
+TEST(HelpPages, TheTemplatePagesSayWhatDeleteDoesToChildTemplatesAndHowOneIsMade)
+{
+    const auto plainText = [](const std::string& page) {
+        QFile file(resources::ProgramPagePath(QString::fromStdString(page)));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+        QString text = QString::fromUtf8(file.readAll());
+        text.remove(QRegularExpression(QStringLiteral("<(?!dd|/dd|h2|/h2)[^>]*>")));
+        return foldBlanks(text.toStdString());
+    };
+    const std::string pane = plainText("template_pane.htm");
+    const auto question = pane.find("Okay to delete template");
+    ASSERT_NE(question, std::string::npos);
+    const auto start = pane.find("<dd>", question), end = pane.find("</dd>", question);
+    ASSERT_LT(start, end);
+    const std::string answer = pane.substr(start, end - start);
+    EXPECT_NE(answer.find("child templates are kept"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("move up one level"), std::string::npos) << answer;
+
+    const std::string index = plainText(std::string(resources::kDefaultHelpPage));
+    const auto walk = index.find("Getting started"), next = index.find("<h2>", index.find("</h2>", walk));
+    ASSERT_LT(walk, next);
+    const std::string steps = index.substr(walk, next - walk);
+    EXPECT_NE(steps.find("Add child templates"), std::string::npos);
+    EXPECT_NE(steps.find("under the template whose records come before its own"), std::string::npos);
 }

@@ -1,14 +1,18 @@
 // The report view's positions and scrolling: display rows with their gaps, the
 // scroll mapping onto at most 30000 units, the thumb label and where the thumb
 // lands, line and page scrolling, Go to Page, and the page set renewed with
-// every report opened or closed.
+// every report opened or closed, and the debug log's lines for pages the
+// mapping cannot read.
 
 #include "ViewFixture.h"
 
+#include "core/SettingsKeys.h"
 #include "engine/PageCache.h"
 #include "engine/PlPage.h"
 
 #include <QLabel>
+
+#include <functional>
 
 namespace {
 
@@ -273,6 +277,61 @@ TEST_F(ReportViewScrollTest, OpeningAnotherReportRenewsThePageSet)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetLineCount(), 2);
     EXPECT_EQ(view->Doc().GetPages().GetCache().GetPage(20), nullptr);
+}
+
+// A page the mapping cannot read is named in the debug log, with what went
+// wrong: one inside the cache's window that the cache does not hold, or one
+// the page source does not know.
+TEST_F(ReportViewScrollTest, PagesTheMappingCannotReadAreNamedInTheDebugLog)
+{
+    const std::filesystem::path log = dir.file("mapping.log");
+    settings::writePath(keys::kSettings, keys::kDebuggingLog, log.string());
+    struct LogOff {
+        ~LogOff() { settings::remove(keys::kSettings, keys::kDebuggingLog); }
+    } logOff;
+    Open(MakeReport(6, 30));
+    CountAll();
+    view->GoToPage(3);
+    ASSERT_EQ(view->TopPage(), 3);
+
+    // The window starts one page later and reaches the last page: the pages
+    // it held now sit in the slots of others, so it holds none of them.
+    CGPageCache& cache = view->Doc().GetPages().GetCache();
+    const int first = cache.GetFirstPage(), last = cache.GetLastPage();
+    ASSERT_LT(first, 3);
+    cache.SetFirstPage(first + 1);
+    cache.SetLastPage(6);
+    for (int page = first + 1; page <= 6; ++page)
+        ASSERT_EQ(cache.GetPage(page), nullptr) << page;
+
+    struct Case {
+        const char* call;
+        std::function<void()> run;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"CorrectPageLineData past the end", [&] { int p = 9, l = 1; view->CorrectPageLineData(p, l); },
+         "CorrectPageLineData: Last page 6 not in cache"},
+        {"FindLineGivenPercentage on the last page", [&] { view->FindLineGivenPercentage(0.5, 6); },
+         "FindLineGivenPercentage: Last page 6 not in cache"},
+        {"FindLineGivenPercentage", [&] { view->FindLineGivenPercentage(0.5, 3); },
+         "FindLineGivenPercentage: Page 3 not in cache"},
+        {"CalcNewScrollPos", [&] { view->CalcNewScrollPos(5, 3, 2); },
+         "CalcNewScrollPos: Top screen line page 3 not in cache"},
+        {"CalcNewYPosition", [&] { view->CalcNewYPosition(4, 1); }, "CalcNewYPosition: Page 3 not in cache"},
+        {"CalcNewScrollPos beyond the report", [&] { view->CalcNewScrollPos(5, 500, 2); },
+         "CalcNewScrollPos: Page 500 not found"},
+    };
+    size_t read = 0;
+    for (const Case& c : cases) {
+        c.run();
+        const std::string text = std::filesystem::exists(log) ? testsupport::readFile(log) : std::string();
+        const std::string added = text.substr(std::min(read, text.size()));
+        read = text.size();
+        EXPECT_NE(added.find(std::string(c.line) + "\r\n"), std::string::npos) << c.call << " wrote: " << added;
+    }
+    cache.SetFirstPage(first);
+    cache.SetLastPage(last);
 }
 
 } // namespace

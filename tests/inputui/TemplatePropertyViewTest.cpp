@@ -293,10 +293,10 @@ TEST_F(TemplatePropertyViewTest, AChildTemplateShowsItsContextFieldsAndFilter)
     EXPECT_EQ(TextOf(CTemplatePropertyView::kIdRelationship), "Many Orders(s) for each Customers");
     EXPECT_EQ(TextOf(CTemplatePropertyView::kIdDuplicates), "Not suppressed.");
     EXPECT_EQ(Control<QPlainTextEdit>(pane.get(), CTemplatePropertyView::kIdFilterText)->toPlainText(), "Not Filtered");
-    // Only the template's own fields, sorted by name.
-    EXPECT_EQ(Rows(0), (QStringList{"Amount", "Code", "Region", "Twice", "When"}));
-    EXPECT_EQ(Rows(1), (QStringList{"Numeric", "Character", "Character", "Numeric", "Date"}));
-    EXPECT_EQ(Rows(2), (QStringList{"Original", "Original", "Calculated", "Calculated", "Original"}));
+    // Only the template's own fields, in the order of the table's columns.
+    EXPECT_EQ(Rows(0), (QStringList{"Amount", "Code", "When", "Twice", "Region"}));
+    EXPECT_EQ(Rows(1), (QStringList{"Numeric", "Character", "Date", "Numeric", "Character"}));
+    EXPECT_EQ(Rows(2), (QStringList{"Original", "Original", "Original", "Calculated", "Calculated"}));
     EXPECT_EQ(pane->List()->headerItem()->text(1), "Type");
     // Edit and Delete wait for a row.
     EXPECT_TRUE(Enabled(CTemplatePropertyView::kIdChange));
@@ -416,7 +416,7 @@ TEST_F(TemplatePropertyViewTest, ARenamedReportFieldRenamesItsWorkTableColumn)
     SetElementTreeRenamer(previousRenamer);
     EXPECT_EQ(mapped->GetFieldName(), "Order \"Code\"");
     // The list shows the new name, selected.
-    EXPECT_EQ(Rows(), (QStringList{"Amount", "Order \"Code\"", "Region", "Twice", "When"}));
+    EXPECT_EQ(Rows(), (QStringList{"Amount", "Order \"Code\"", "When", "Twice", "Region"}));
     EXPECT_EQ(pane->GetSelectedItem(), 1);
 }
 
@@ -431,7 +431,7 @@ TEST_F(TemplatePropertyViewTest, ARenamedCalculatedFieldLeavesTheWorkTablesAlone
     EXPECT_EQ(Columns(work), (std::vector<std::string>{"_line", "Amount", "Code", "When"}));
     EXPECT_EQ(frame.rowsetsClosed, 0);
     EXPECT_EQ(frame.filtersReapplied, 1);
-    EXPECT_EQ(Rows(), (QStringList{"Amount", "Area", "Code", "Twice", "When"}));
+    EXPECT_EQ(Rows(), (QStringList{"Amount", "Code", "When", "Twice", "Area"}));
 }
 
 TEST_F(TemplatePropertyViewTest, ANameWindows1252CannotHoldIsRefusedAndChangesNothing)
@@ -459,7 +459,7 @@ TEST_F(TemplatePropertyViewTest, DeleteAsksWithTheFieldsName)
         EXPECT_EQ(boxes.back().text, "Okay to delete field \"Twice\"?");
         EXPECT_EQ(frame.app.FindField("Twice") != nullptr, answer == IDCANCEL);
     }
-    EXPECT_EQ(Rows(), (QStringList{"Amount", "Code", "Region", "When"}));
+    EXPECT_EQ(Rows(), (QStringList{"Amount", "Code", "When", "Region"}));
     EXPECT_EQ(frame.filtersReapplied, 1);
     EXPECT_EQ(frame.columnsSetUp, 1);
 }
