@@ -62,6 +62,15 @@ std::string QuotedLiteral(std::string_view text)
     return quote + std::string(text) + quote;
 }
 
+// Relative DTD, schema and stylesheet names are taken against the XML export folder.
+std::string ExportFolder()
+{
+    std::string folder = GetFolderSetting(kFolderXmlExport);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 bool HoldsBothQuotes(std::string_view text)
 {
     return text.find('"') != std::string_view::npos && text.find('\'') != std::string_view::npos;
@@ -109,6 +118,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
 {
     m_rootAttributes.clear();
     m_schemaLocation = std::string(location);
+    m_schemaUri = LocationAsUri(location, ExportFolder());
     m_validate = false;
     if (location.empty()) {
         m_schemaKind = kSchemaNone;
@@ -118,7 +128,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     if (extension == ".xdr") {
         m_schemaKind = kSchemaXdr;
         if (add)
-            m_rootAttributes = Attribute("xmlns", "x-schema:" + m_schemaLocation);
+            m_rootAttributes = Attribute("xmlns", "x-schema:" + m_schemaUri);
         m_validate = add;
         return;
     }
@@ -134,10 +144,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     std::string targetNamespace;
     std::vector<std::string> prefixes;
     std::vector<std::string> namespaces;
-    std::string base = GetFolderSetting(kFolderXmlExport);
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    if (LocateFileOrUrl(base, location, resolved, nullptr, false)) {
+    if (LocateFileOrUrl(ExportFolder(), location, resolved, nullptr, false)) {
         ReadXsdSchemaNamespaces(resolved, targetNamespace, prefixes, namespaces);
     } else if (add && m_preview) {
         ShowMessage(MB_ICONSTOP, kMsgNoSchemaAccess);
@@ -153,9 +160,9 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     if (add) {
         if (!targetNamespace.empty()) {
             m_rootAttributes += Attribute("xmlns", targetNamespace);
-            m_rootAttributes += Attribute("xsi:schemaLocation", targetNamespace + " " + m_schemaLocation);
+            m_rootAttributes += Attribute("xsi:schemaLocation", targetNamespace + " " + m_schemaUri);
         } else {
-            m_rootAttributes += Attribute("xsi:noNamespaceSchemaLocation", m_schemaLocation);
+            m_rootAttributes += Attribute("xsi:noNamespaceSchemaLocation", m_schemaUri);
         }
     }
     m_validate = add;
@@ -164,6 +171,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
 void CXMLContext::SetStylesheet(std::string_view location, std::string_view typeText)
 {
     m_stylesheetLocation = std::string(location);
+    m_stylesheetUri = LocationAsUri(location, ExportFolder());
     if (location.empty())
         m_stylesheetType = kStylesheetNone;
     else
@@ -218,7 +226,7 @@ bool CXMLContext::FileDone(const std::string& path)
 
 std::string CXMLContext::GetDoctype() const
 {
-    return "<!DOCTYPE " + m_doctypeRoot + " SYSTEM " + QuotedLiteral(m_schemaLocation) + ">";
+    return "<!DOCTYPE " + m_doctypeRoot + " SYSTEM " + QuotedLiteral(m_schemaUri) + ">";
 }
 
 std::string CXMLContext::GetStylesheetInstruction() const
@@ -226,7 +234,11 @@ std::string CXMLContext::GetStylesheetInstruction() const
     const char* type = m_stylesheetType == kStylesheetXsl ? "text/xsl"
                        : m_stylesheetType == kStylesheetCss ? "text/css"
                                                              : "";
-    return std::string("<?xml-stylesheet type=\"") + type + "\" href=" + QuotedLiteral(m_stylesheetLocation) + "?>";
+    // A pseudo-attribute holds "&" only as a reference.
+    std::string href;
+    for (char c : m_stylesheetUri)
+        href += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return std::string("<?xml-stylesheet type=\"") + type + "\" href=" + QuotedLiteral(href) + "?>";
 }
 
 bool CXMLContext::CheckOutputNames() const
@@ -238,14 +250,14 @@ bool CXMLContext::CheckOutputNames() const
             ShowMessage(MB_ICONSTOP, kMsgInvalidElementName, m_doctypeRoot.c_str());
             return false;
         }
-        if (HoldsBothQuotes(m_schemaLocation)) {
+        if (HoldsBothQuotes(m_schemaUri)) {
             ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_schemaLocation.c_str());
             return false;
         }
     }
     // "?>" would end the stylesheet instruction inside its own location.
     if (m_stylesheetType != kStylesheetNone &&
-        (HoldsBothQuotes(m_stylesheetLocation) || m_stylesheetLocation.find("?>") != std::string::npos)) {
+        (HoldsBothQuotes(m_stylesheetUri) || m_stylesheetUri.find("?>") != std::string::npos)) {
         ShowMessage(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation.c_str());
         return false;
     }

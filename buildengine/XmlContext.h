@@ -93,8 +93,9 @@ public:
     // file when validation is on (a failing file is deleted, 1440 shown and
     // false returned); counts the file.
     bool FileDone(const std::string& path);
-    // "<!DOCTYPE root SYSTEM "location">"; the location in apostrophes when
-    // it holds a double quote.
+    // "<!DOCTYPE root SYSTEM "location">", the location as a URI (a path as
+    // its file: URL, see LocationAsUri); in apostrophes when it holds a
+    // double quote.
     std::string GetDoctype() const;
     std::string GetStylesheetInstruction() const;
     // True when the names and locations written into every file are sound
@@ -116,12 +117,14 @@ private:
     int m_fileCount = 0;
     std::string m_doctypeRoot;
     std::string m_schemaLocation;
+    std::string m_schemaUri; // the location as the files name it (LocationAsUri)
     std::string m_rootAttributes;
     int m_errorId = 0;
     int m_schemaKind = kSchemaNone;
     bool m_overwriteAll = false;
     int m_stylesheetType = kStylesheetNone;
     std::string m_stylesheetLocation;
+    std::string m_stylesheetUri;
     std::string m_processingInstructions;
     bool m_validate = false;
 };
