@@ -40,9 +40,13 @@ public:
     const XmlParseError& Error() const { return m_error; }
 
 private:
-    // libxml2 tells of a namespace name that is no (absolute) URI at the
-    // error level, yet the document stays well-formed and nothing fails by it.
-    static bool IsUriWarning(int code) { return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE; }
+    // libxml2 tells of a namespace name or a system identifier that is no
+    // URI at the error level, yet the document stays well-formed and nothing
+    // fails by it: the name is still read as a path.
+    static bool IsUriWarning(int code)
+    {
+        return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE || code == XML_ERR_INVALID_URI;
+    }
 
     static void Catch(void* self, xmlErrorPtr error)
     {

@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "schema/VirtualTree.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(XmlValidationTest, ErrorPageShowsTheReasonThePlaceAndTheHighlightedListin
     const std::string html = ReadBytes(page);
     EXPECT_EQ(html.rfind("<html>\r\n<head>\r\n<title>Validation Error</title>\r\n<style>\r\n", 0), 0u) << html;
     EXPECT_NE(html.find("<h1>Validation Error:</h1>\r\n"), std::string::npos);
-    EXPECT_NE(html.find("<br>Error on line 12, position " + std::to_string(error.linePos) + " in \"" + path +
+    EXPECT_NE(html.find("<br>Error on line 12, position " + std::to_string(error.linePos) + " in \"" + testsupport::htmlEscaped(path) +
                         "\".</br>\r\n<pre><span class=\"errline\"> &lt;b&gt;&lt;/c&gt;\r\n" +
                         std::string(static_cast<size_t>(error.linePos - 1), '-') + "^</span>\r\n"),
               std::string::npos)

@@ -3,6 +3,7 @@
 #include "core/Url.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(UrlTest, LocatesLocalFiles)
     ASSERT_TRUE(LocateFileOrUrl(dir.path().string() + "/", "my schema.xsd", result, &local, true));
     EXPECT_EQ(result, file.string());
     EXPECT_TRUE(local);
-    ASSERT_TRUE(LocateFileOrUrl("", "file://" + file.string(), result, nullptr, true));
+    ASSERT_TRUE(LocateFileOrUrl("", testsupport::fileUrl(file), result, nullptr, true));
     EXPECT_EQ(result, file.string());
     EXPECT_TRUE(service->boxes().empty());
 }
