@@ -120,6 +120,22 @@ TEST_F(XmlValidationTest, ErrorWithoutALineGivesHeadingAndReasonOnly)
     EXPECT_FALSE(WriteValidationErrorPage(validator, dir.file("no/such/folder/page.htm").string()));
 }
 
+// A schema that declares an entity by a path that is no URI (a blank, "%",
+// a letter outside ASCII) draws only a warning of the parser: the file is
+// checked against the schema all the same.
+TEST_F(XmlValidationTest, AnEntityNamedByAPathThatIsNoUriFailsNothing)
+{
+    Write("order.xsd", "<!DOCTYPE xs:schema [<!ENTITY % unused SYSTEM \"50% items \xC3\xA9t\xC3\xA9.ent\">]>\n"
+                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                       "<xs:element name=\"order\" type=\"xs:int\"/></xs:schema>");
+    const std::string xsi = "<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                            "xsi:noNamespaceSchemaLocation=\"order.xsd\">";
+    CXmlValidator validator;
+    EXPECT_TRUE(validator.ValidateFile(Write("good.xml", xsi + "1</order>"))) << validator.GetParseError().reason;
+    EXPECT_FALSE(validator.ValidateFile(Write("bad.xml", xsi + "x</order>")));
+    EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Invalid);
+}
+
 // A schema that cannot be read is the schema's fault: the page names the
 // schema and the schema's line, and lists no line of the checked file.
 TEST_F(XmlValidationTest, ASchemaThatCannotBeReadIsNamedWithItsOwnLine)
