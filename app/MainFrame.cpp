@@ -32,6 +32,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/WindowUtils.h"
 #include "dialogbase/FindController.h"
+#include "dialogbase/FitTexts.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "engine/TreeWiz.h"
@@ -1329,6 +1330,9 @@ void CMainFrame::OnAppAbout()
     layout->addWidget(text);
     layout->addWidget(notice);
     layout->addWidget(buttons);
+    // Laid out for its texts, the box may be narrower than its title.
+    about.adjustSize();
+    FitWindowTitle(about);
     about.exec();
 }
 

@@ -40,14 +40,14 @@ struct TableCommand {
 };
 constexpr TableCommand kTableOwnCommands[] = {
     {tablecmd::kFont, "&Font...", "Change the font of the table"},
-    {tablecmd::kAutosize, "&Autosize", "Fit the selected columns to their contents"},
-    {tablecmd::kShowHideColumn, "Show/&Hide Columns...", "Choose the columns the table shows"},
-    {tablecmd::kFindInReport, "Find this Data in &Report", "Show the report line of the current row"},
-    {tablecmd::kAddCalculatedField, "Add &Calculated Field...", "Add a formula or lookup field to the template"},
-    {tablecmd::kCalculatedFields, "Calculated F&ields...", "List, edit and delete the calculated fields"},
-    {tablecmd::kAddressBlocks, "Address &Blocks...", "List, edit and delete the address blocks"},
+    {tablecmd::kAutosize, "Autosize Column &Widths", "Fit the selected columns to their contents"},
+    {tablecmd::kShowHideColumn, "&Show/Hide Column...", "Choose the columns the table shows"},
+    {tablecmd::kFindInReport, "Find this Data in &Report\tCtrl+F5", "Show the report line of the current row"},
+    {tablecmd::kAddCalculatedField, "&Add Calculated Field...", "Add a formula or lookup field to the template"},
+    {tablecmd::kCalculatedFields, "&Calculated Fields...", "List, edit and delete the calculated fields"},
+    {tablecmd::kAddressBlocks, "&Address Blocks...", "List, edit and delete the address blocks"},
     {tablecmd::kFilter, "Fi&lter...", "Set the template's filter"},
-    {tablecmd::kDeleteField, "&Delete Field", "Delete the field of the current column"},
+    {tablecmd::kDeleteField, "&Delete Field...", "Delete the field of the current column"},
     {tablecmd::kProperties, "&Properties...", "Show the properties of the field of the current column"},
 };
 

@@ -15,7 +15,8 @@ constexpr std::size_t kLoggedNotes = 20;
 } // namespace
 
 bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPath, const std::string& schemaLocation,
-                    const std::string& targetNamespace, XdrStandIn& out, std::string& error)
+                    const std::string& targetNamespace, XdrStandIn& out, std::string& error,
+                    const XdrConversionLimits& limits)
 {
     ResolvedResource where;
     std::string bytes;
@@ -33,9 +34,22 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
         error = "it holds no XDR \"Schema\" element";
         return false;
     }
-    XdrConversion conversion = ConvertXdrToXsd(reader.GetDocument(), targetNamespace);
+    XdrConversion conversion = ConvertXdrToXsd(reader.GetDocument(), targetNamespace, false, limits);
+    if (!conversion.tooLarge.empty()) {
+        error = conversion.tooLarge;
+        return false;
+    }
     out.xsd = std::move(conversion.xsd);
-    out.openXsd = ConvertXdrToXsd(reader.GetDocument(), targetNamespace, true).xsd;
+    // Only closed content models differ when written open.
+    out.openXsd.clear();
+    if (conversion.closedModels) {
+        XdrConversion open = ConvertXdrToXsd(reader.GetDocument(), targetNamespace, true, limits);
+        if (!open.tooLarge.empty()) {
+            error = open.tooLarge;
+            return false;
+        }
+        out.openXsd = std::move(open.xsd);
+    }
     out.location = where.location;
     out.unchecked = std::move(conversion.unchecked);
     return true;

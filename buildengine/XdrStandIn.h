@@ -6,6 +6,7 @@
 // reader, then rewritten as an XSD in memory.
 
 #include "core/ResourceLoader.h"
+#include "schema/XdrToXsd.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace tarnwick {
 
 struct XdrStandIn {
     std::string xsd;      // the schema text
-    std::string openXsd;  // the same with every element content model open
+    std::string openXsd;  // the same with every element content model open; empty when it holds none closed
     std::string location; // where the XDR schema was read (the XSD's base)
     // What the stand-in checks more loosely than the XDR schema says.
     std::vector<std::string> unchecked;
@@ -22,10 +23,11 @@ struct XdrStandIn {
 
 // Reads the XDR schema at schemaLocation (relative to documentPath) and
 // rewrites it with the given target namespace. False with a reason when it
-// cannot be read, is not well-formed, holds no "Schema" element or is refused
-// by the XDR reader.
+// cannot be read, is not well-formed, holds no "Schema" element, is refused
+// by the XDR reader or would be written as an XML schema beyond its bounds.
 bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPath, const std::string& schemaLocation,
-                    const std::string& targetNamespace, XdrStandIn& out, std::string& error);
+                    const std::string& targetNamespace, XdrStandIn& out, std::string& error,
+                    const XdrConversionLimits& limits = {});
 
 // Names each unchecked construct in the debug log (the first few of them).
 void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked);

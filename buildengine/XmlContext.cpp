@@ -209,10 +209,17 @@ bool CXMLContext::FileDone(const std::string& path)
         // window's thread (a DTD or schema may have to be fetched); the
         // series keeps what failed for the view to show.
         if (m_series)
-            m_series->AddFile(path, m_validate ? CheckXmlFile(path) : std::nullopt);
+            m_series->AddFile(path, m_validate ? CheckXmlFile(path, m_cancelProbe) : std::nullopt);
     } else if (m_validate) {
         CXmlValidator validator;
-        if (!validator.ValidateFile(path) && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
+        validator.SetCancelProbe(m_cancelProbe);
+        const bool valid = validator.ValidateFile(path);
+        if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Cancelled) {
+            // The user knows why; the file stays as a cancelled write leaves it.
+            WriteDebugLog("Validation of " + path + " was cancelled");
+            return false;
+        }
+        if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Invalid) {
             WriteDebugLog("Validation of " + path + " failed: " + validator.GetParseError().reason);
             ShowMessage(MB_ICONSTOP, kMsgValidationFailed, path.c_str());
             std::error_code error;
@@ -290,6 +297,12 @@ bool CXMLContext::WriteXml(IBuildStepHost& host, CReportDB* fields)
     m_errorId = 0;
     if (!m_tree || !m_tree->GetRoot() || m_folder.empty())
         return false;
+    // The checks of the finished files stop when the job is cancelled.
+    m_cancelProbe = [&host] { return host.IsCancelRequested(); };
+    struct ProbeReset {
+        std::function<bool()>& probe;
+        ~ProbeReset() { probe = nullptr; }
+    } probeReset{m_cancelProbe};
     // The engine shows it as the job's status; another host as progress text.
     if (auto* engine = dynamic_cast<CXmlEngine*>(&host))
         engine->PostStatusText(LoadResString(kStrWritingXml), 0);

@@ -5,6 +5,7 @@
 // files, asks before replacing one, checks each finished file and hands the
 // writer the DOCTYPE, root attributes and stylesheet instruction.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,7 +92,8 @@ public:
     bool ConfirmOverwrite(const std::string& path);
     // After each finished file: lists a preview file, or validates an export
     // file when validation is on (a failing file is deleted, 1440 shown and
-    // false returned); counts the file.
+    // false returned; a check the job's cancel stopped returns false and
+    // leaves the file as written); counts the file.
     bool FileDone(const std::string& path);
     // "<!DOCTYPE root SYSTEM "location">", the location as a URI (a path as
     // its file: URL, see LocationAsUri); in apostrophes when it holds a
@@ -127,6 +129,8 @@ private:
     std::string m_stylesheetUri;
     std::string m_processingInstructions;
     bool m_validate = false;
+    // The cancel flag of the host of the running WriteXml, for the checks.
+    std::function<bool()> m_cancelProbe;
 };
 
 } // namespace tarnwick

@@ -192,6 +192,16 @@ bool CXmlValidator::Fail(const XmlParseError& error)
     return false;
 }
 
+bool CXmlValidator::Cancel(const std::string& path)
+{
+    m_outcome = Outcome::Cancelled;
+    m_error = {};
+    m_error.url = path;
+    m_error.errorCode = 1;
+    m_error.reason = "The check was cancelled.";
+    return false;
+}
+
 bool CXmlValidator::ValidateFile(const std::string& path)
 {
     m_outcome = Outcome::Invalid;
@@ -284,34 +294,52 @@ bool CXmlValidator::ValidateFile(const std::string& path)
         location = xdr.location;
         if (location.empty() || location.front() == '#')
             return unavailable("a schema inside the file");
+        // Every fault of the XDR schema, and of the XML schema written for it,
+        // is the schema's: told without a line, since the error page lists
+        // the checked file.
+        auto schemaFail = [&](const std::string& reason) {
+            XmlParseError error;
+            error.url = path;
+            error.reason = "Cannot read the schema \"" + location + "\": " + reason;
+            return Fail(error);
+        };
+        if (CancelRequested())
+            return Cancel(path);
         XdrStandIn standIn;
         bool loaded = false;
         {
             // The schema's own parse errors are told in the reason, not as
             // errors of the checked file (whose lines the page lists).
             FirstErrorCatcher schemaErrors;
-            loaded = LoadXdrStandIn(session, path, location, xdr.ns, standIn, error);
+            loaded = LoadXdrStandIn(session, path, location, xdr.ns, standIn, error, m_xdrLimits);
         }
         if (!loaded)
-            return failWith("Cannot read the schema \"" + location + "\": " + error);
+            return schemaFail(error);
         LogXdrUnchecked(location, standIn.unchecked);
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
         std::string refused;
         for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
+            if (xsd->empty())
+                continue;
+            if (CancelRequested())
+                return Cancel(path);
             XsdSchemaSet set;
             set.SetLoadSession(&session);
-            if (!set.LoadText(*xsd, standIn.location, error))
-                return failWith("Cannot read the schema \"" + location + "\": " + error);
             FirstErrorCatcher schemaErrors;
+            if (!set.LoadText(*xsd, standIn.location, error))
+                return schemaFail(schemaErrors.Caught() ? schemaErrors.Error().reason : error);
             compiled = CompileSchema(set, error);
             if (compiled.schema && !schemaErrors.Caught())
                 break;
             refused = schemaErrors.Caught() ? schemaErrors.Error().reason : error;
             compiled.Reset();
             WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
-                          refused + ")" + (xsd == &standIn.xsd ? "; they are checked as open ones" : ""));
+                          refused + ")" +
+                          (xsd == &standIn.xsd && !standIn.openXsd.empty() ? "; they are checked as open ones" : ""));
         }
+        if (CancelRequested())
+            return Cancel(path);
         if (!compiled.schema)
             return unavailable("the schema " + location + " says what no XML schema can: " + refused);
     } else {
@@ -355,10 +383,12 @@ bool CXmlValidator::ValidateFile(const std::string& path)
     return true;
 }
 
-std::optional<XmlParseError> CheckXmlFile(const std::string& path)
+std::optional<XmlParseError> CheckXmlFile(const std::string& path, std::function<bool()> cancelProbe)
 {
     CXmlValidator validator;
-    if (validator.ValidateFile(path) || validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
+    validator.SetCancelProbe(std::move(cancelProbe));
+    if (validator.ValidateFile(path) || validator.LastOutcome() == CXmlValidator::Outcome::Unavailable ||
+        validator.LastOutcome() == CXmlValidator::Outcome::Cancelled)
         return std::nullopt;
     return validator.GetParseError();
 }

@@ -6,7 +6,9 @@
 // a failed check.
 
 #include "core/ResourceLoader.h"
+#include "schema/XdrToXsd.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,8 +26,9 @@ struct XmlParseError {
 
 class CXmlValidator {
 public:
-    // What the last ValidateFile found.
-    enum class Outcome { Valid, Invalid, Unavailable };
+    // What the last ValidateFile found. Cancelled: the cancel probe stopped
+    // the check before it knew (the file is neither valid nor invalid).
+    enum class Outcome { Valid, Invalid, Unavailable, Cancelled };
 
     // True when the file is well-formed and valid against the DTD or schema
     // it names (a file naming none only has to be well-formed). False when it
@@ -35,19 +38,27 @@ public:
     Outcome LastOutcome() const { return m_outcome; }
     // What one check may read of DTDs, schemas and their parts.
     void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }
+    // How large the XML schema written for an XDR schema may grow.
+    void SetXdrLimits(const XdrConversionLimits& limits) { m_xdrLimits = limits; }
+    // Polled between the steps of a check (a build job's cancel flag).
+    void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
     const XmlParseError& GetParseError() const { return m_error; }
 
 private:
     bool Fail(const XmlParseError& error);
+    bool CancelRequested() const { return m_cancelProbe && m_cancelProbe(); }
+    bool Cancel(const std::string& path);
 
     Outcome m_outcome = Outcome::Invalid;
     XmlParseError m_error;
     LoadBudget m_budget;
+    XdrConversionLimits m_xdrLimits;
+    std::function<bool()> m_cancelProbe;
 };
 
 // Checks a file as the preview shows it: its failed check, or nothing when it
-// passes or no validator serves its schema kind.
-std::optional<XmlParseError> CheckXmlFile(const std::string& path);
+// passes, no validator serves its schema kind or the probe cancelled it.
+std::optional<XmlParseError> CheckXmlFile(const std::string& path, std::function<bool()> cancelProbe = {});
 
 // Writes the error page of the validator's last failed check (or of the given
 // error) as a new file at outputPath (CR LF lines): heading, reason, the

@@ -27,8 +27,10 @@ namespace tarnwick {
 
 namespace {
 
-// Room beside a title for the window's icon and title bar buttons.
-constexpr int kTitleBarButtons = 120;
+// Room on each side of a title: title bars centre it between the window's
+// icon or menu on one side and its buttons on the other, so the wider side
+// is kept on both.
+constexpr int kTitleBarSide = 80;
 
 QString ShownText(QString text)
 {
@@ -239,8 +241,10 @@ QSize GrowWrappedLabel(QLabel& label)
 
 void FitWindowTitle(QWidget& window)
 {
-    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
-    const int needed = metrics.horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
+    // Title bars draw their text bold.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int needed = QFontMetrics(font).horizontalAdvance(window.windowTitle()) + 2 * kTitleBarSide;
     if (window.windowTitle().isEmpty() || window.width() >= needed)
         return;
     // A window of fixed size keeps a fixed size, the title's width.

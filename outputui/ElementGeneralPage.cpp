@@ -167,14 +167,10 @@ bool CElementGeneralPage::OnInitDialog()
         }
         const QSignalBlocker block(m_fieldList);
         const int at = m_fieldList->findText(Q(m_datum.GetFieldName()), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        // A field that is gone leaves the first one chosen, as filling the
-        // list does: the list never opens without a field while it has one.
-        if (at >= 0) {
-            m_fieldList->setCurrentIndex(at);
-            m_rememberedField = m_datum.GetFieldName();
-        } else if (m_fieldList->currentIndex() >= 0) {
-            m_rememberedField = A(m_fieldList->currentText());
-        }
+        // The field is chosen by its exact name: a field that is gone leaves
+        // none chosen, so OK asks for one instead of mapping another quietly.
+        m_fieldList->setCurrentIndex(at);
+        m_rememberedField = m_datum.GetFieldName();
     }
 
     m_datatype->SetBkColor(kWhite);

@@ -88,6 +88,9 @@ CElementTreeCtrl::CElementTreeCtrl(QWidget* parent) : QTreeView(parent)
     // A double click edits the element; it does not expand or collapse it.
     setExpandsOnDoubleClick(false);
     setItemDelegate(new CElementLabelDelegate(this));
+    // A collapsed branch takes the selection from the element it hides, as a
+    // native tree does: the commands and the Properties pane act on what shows.
+    connect(this, &QTreeView::collapsed, this, &CElementTreeCtrl::OnCollapsed);
 
     TreeDragRules rules;
     rules.canDrag = [this](const QModelIndex& index) {
@@ -225,6 +228,21 @@ CElementTreeItem* CElementTreeCtrl::MoveItemAfter(CElementTreeItem* item, CEleme
 bool CElementTreeCtrl::DeleteItem(CElementTreeItem* item) { return Tree() && Tree()->DeleteItem(item); }
 
 // ---------------------------------------------------------------- expanding
+
+void CElementTreeCtrl::OnCollapsed(const QModelIndex& index)
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection || !index.isValid())
+        return;
+    const QModelIndex current = selection->currentIndex();
+    bool hidden = false;
+    for (QModelIndex above = current.parent(); above.isValid() && !hidden; above = above.parent())
+        hidden = above == index;
+    if (!hidden)
+        return;
+    const bool selected = selection->isSelected(current);
+    selection->setCurrentIndex(index, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+}
 
 void CElementTreeCtrl::ExpandBranch(const CElementTreeItem* item, int maxDepth)
 {

@@ -137,6 +137,8 @@ protected:
 
 private:
     void sendCommand(int id);
+    // The current element is under the collapsed one: the collapsed one takes its place.
+    void OnCollapsed(const QModelIndex& index);
     void restartLabelEdit(QPersistentModelIndex index, QString text, unsigned message, unsigned style);
     void reportTooDeep() const;
 

@@ -28,13 +28,14 @@ CFormulaDialog::CFormulaDialog(QWidget* parent, const QString& templateName, con
       m_editor(new CFormulaEditor(
           this, false, {[this](std::string_view text) { return CheckExpression(text); }, {}}, std::move(services)))
 {
-    resize(470, 405);
-    auto* ok = MakeAutoDefaultButton(this, kIdOk, tr("OK"), {220, 372, 75, 23});
+    const int extra = m_editor->ExtraWidth();
+    resize(470 + extra, 405);
+    auto* ok = MakeAutoDefaultButton(this, kIdOk, tr("OK"), {220 + extra, 372, 75, 23});
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CFormulaDialog::accept);
-    auto* cancel = MakeAutoDefaultButton(this, kIdCancel, tr("Cancel"), {300, 372, 75, 23});
+    auto* cancel = MakeAutoDefaultButton(this, kIdCancel, tr("Cancel"), {300 + extra, 372, 75, 23});
     connect(cancel, &QPushButton::clicked, this, &CFormulaDialog::reject);
-    MakeAutoDefaultButton(this, kIdHelpCommand, tr("&Help"), {385, 372, 75, 23});
+    MakeAutoDefaultButton(this, kIdHelpCommand, tr("&Help"), {385 + extra, 372, 75, 23});
     m_editor->AddAnchors(Resizer());
     SetResizable(true);
 }

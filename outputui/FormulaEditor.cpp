@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -79,6 +80,29 @@ CFormulaEditor::CFormulaEditor(QWidget* owner, bool page, Hooks hooks, CFormulaE
 
 CFormulaEditor::~CFormulaEditor() = default;
 
+int CFormulaEditor::OperatorCellWidth() const
+{
+    int widest = 0;
+    for (const FormulaOperator& op : FormulaOperators())
+        widest = std::max(widest, m_operators->fontMetrics().horizontalAdvance(Q(op.text)));
+    // The item's text margins and focus frame either side.
+    const int margin = m_operators->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_operators) + 1;
+    return widest + 2 * margin + 4;
+}
+
+int CFormulaEditor::OperatorRowHeight() const { return m_operators->fontMetrics().height() + 2; }
+
+int CFormulaEditor::OperatorColumns() const
+{
+    // Three columns, or as many as the operators need in rows of this font
+    // (counted as if a scroll bar took its room below them).
+    const int scrollBar = m_operators->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_operators);
+    const int rows =
+        std::max(1, (m_operators->height() - 2 * m_operators->frameWidth() - scrollBar) / OperatorRowHeight());
+    const int count = static_cast<int>(FormulaOperators().size());
+    return std::max(kOperatorColumns, (count + rows - 1) / rows);
+}
+
 void CFormulaEditor::MakeControls(QWidget* owner, bool page)
 {
     m_fields = MakeList(owner, kIdFormulaFields, {10, 26, 145, 140});
@@ -88,14 +112,20 @@ void CFormulaEditor::MakeControls(QWidget* owner, bool page)
     m_operators->setFlow(QListView::TopToBottom);
     m_operators->setWrapping(true);
     m_operators->setResizeMode(QListView::Adjust);
-    MakeLabel(owner, tr("&Operators:"), {165, 8, 115, 16}, m_operators);
-    m_categories = Make<QComboBox>(owner, kIdFormulaCategories, {290, 26, 170, 24});
-    MakeLabel(owner, tr("F&unctions:"), {290, 8, 170, 16}, m_categories);
-    m_functions = MakeList(owner, kIdFormulaFunctions, {290, 54, 170, 112});
-    m_expression = Make<CInsertRichEditCtrl>(owner, kIdFormulaExpression, {10, 190, 450, 96});
+    // Wide enough for three columns of whole operators (".NotIn.()"): what
+    // stands right of the list moves along, what spans the editor widens.
+    m_extraWidth = std::max(0, OperatorColumns() * OperatorCellWidth() + 2 * m_operators->frameWidth() -
+                                   m_operators->width());
+    const int extra = m_extraWidth;
+    m_operators->resize(m_operators->width() + extra, m_operators->height());
+    MakeLabel(owner, tr("&Operators:"), {165, 8, 115 + extra, 16}, m_operators);
+    m_categories = Make<QComboBox>(owner, kIdFormulaCategories, {290 + extra, 26, 170, 24});
+    MakeLabel(owner, tr("F&unctions:"), {290 + extra, 8, 170, 16}, m_categories);
+    m_functions = MakeList(owner, kIdFormulaFunctions, {290 + extra, 54, 170, 112});
+    m_expression = Make<CInsertRichEditCtrl>(owner, kIdFormulaExpression, {10, 190, 450 + extra, 96});
     m_expressionLabel = MakeLabel(owner, tr("&Expression:"), {10, 172, 100, 16}, m_expression);
-    m_helpPane = Make<CBrowserMsgWnd>(owner, kIdFormulaHelpPane, {10, 290, 450, 44});
-    const int insertLeft = page ? 10 : 300;
+    m_helpPane = Make<CBrowserMsgWnd>(owner, kIdFormulaHelpPane, {10, 290, 450 + extra, 44});
+    const int insertLeft = page ? 10 : 300 + extra;
     m_insert = Make<QPushButton>(owner, kIdFormulaInsert, {insertLeft, 340, 75, 23});
     m_insert->setText(tr("&Insert"));
     m_insert->setAutoDefault(false);
@@ -198,8 +228,8 @@ void CFormulaEditor::FillFieldList(const CReportDB* fields)
 void CFormulaEditor::FillOperatorList()
 {
     m_operators->clear();
-    const int columnWidth = std::max(m_operators->viewport()->width() / 3, 1);
-    m_operators->setGridSize(QSize(columnWidth, m_operators->fontMetrics().height() + 2));
+    const int columnWidth = std::max(m_operators->viewport()->width() / OperatorColumns(), OperatorCellWidth());
+    m_operators->setGridSize(QSize(columnWidth, OperatorRowHeight()));
     for (const FormulaOperator& op : FormulaOperators()) {
         auto* item = new QListWidgetItem(Q(op.text), m_operators);
         item->setData(kItemHelpRole, op.helpId);

@@ -130,6 +130,10 @@ public:
     QPushButton* ClearButton() const { return m_clear; }
     QLabel* ExpressionLabel() const { return m_expressionLabel; }
 
+    // Pixels the editor is wider than its place for one font: the operator
+    // list's columns need them in the font in use. The owner widens by as much.
+    int ExtraWidth() const { return m_extraWidth; }
+
     // The editing controls (lists, combo, expression, Insert, Clear) on or off.
     void EnableEditing(bool enable);
 
@@ -139,7 +143,14 @@ protected:
 private:
     enum class List { Fields, Operators, Functions };
 
+    static constexpr int kOperatorColumns = 3;
+
     void MakeControls(QWidget* owner, bool page);
+    // The width of an operator cell that shows the widest operator whole.
+    int OperatorCellWidth() const;
+    int OperatorRowHeight() const;
+    // The columns the operator list shows its operators in.
+    int OperatorColumns() const;
     void Connect();
     void FillFieldList(const CReportDB* fields);
     void FillOperatorList();
@@ -184,6 +195,7 @@ private:
     QPushButton* m_insert = nullptr;
     QPushButton* m_clear = nullptr;
     bool m_page = false;
+    int m_extraWidth = 0;
 };
 
 } // namespace tarnwick

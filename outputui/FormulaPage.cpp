@@ -43,10 +43,11 @@ CFormulaPage::CFormulaPage(QWidget* parent, CFormulaEditorServices services)
                                   std::move(services))),
       m_typeLabel(new QLabel(this))
 {
-    resize(470, 372);
+    const int extra = m_editor->ExtraWidth();
+    resize(470 + extra, 372);
     m_typeLabel->setObjectName(QString::number(kIdFormulaFieldType));
     m_typeLabel->setTextFormat(Qt::PlainText);
-    m_typeLabel->setGeometry(190, 343, 270, 18);
+    m_typeLabel->setGeometry(190, 343, 270 + extra, 18);
     // Anchored while the page still has its first size.
     m_editor->AddAnchors(Resizer());
     Resizer().Add(m_typeLabel, kAnchorLeft | kAnchorRight | kAnchorBottom);

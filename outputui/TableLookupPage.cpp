@@ -88,11 +88,13 @@ void CTableLookupPage::CreateControls()
     m_grid->Initialize();
     m_grid->resize(std::max(m_grid->width(), m_grid->WidthForTitles()), m_grid->height());
     m_grid->FitSectionsToTitles();
+    // The option groups stand right of the grid, however wide its titles made it.
+    const int groupsLeft = m_grid->geometry().right() + 11;
     auto* gridLabel = new QLabel(tr("Lookup &Table:"), this);
     gridLabel->setGeometry(10, 36, 150, 20);
     gridLabel->setBuddy(m_grid);
 
-    m_matchGroup = Make<QGroupBox>(this, kIdLookupMatchGroup, {270, 4, 190, 94});
+    m_matchGroup = Make<QGroupBox>(this, kIdLookupMatchGroup, {groupsLeft, 4, 190, 94});
     m_matchGroup->setTitle(tr("&Match"));
     m_exact = Make<QRadioButton>(m_matchGroup, kIdLookupExact, {8, 20, 176, 20}, tr("&Exact"));
     m_contains =
@@ -102,7 +104,7 @@ void CTableLookupPage::CreateControls()
     match->addButton(m_exact);
     match->addButton(m_contains);
 
-    m_notFoundGroup = Make<QGroupBox>(this, kIdLookupNotFoundGroup, {270, 104, 190, 180});
+    m_notFoundGroup = Make<QGroupBox>(this, kIdLookupNotFoundGroup, {groupsLeft, 104, 190, 180});
     m_notFoundGroup->setTitle(tr("&Output when no match is found"));
     m_passThrough =
         Make<QRadioButton>(m_notFoundGroup, kIdLookupPassThrough, {8, 20, 176, 20}, tr("&Value from Input Field"));
@@ -111,6 +113,7 @@ void CTableLookupPage::CreateControls()
     m_defaultText = Make<QLineEdit>(m_notFoundGroup, kIdLookupDefaultText, {26, 92, 156, 22});
     m_nullAsNotFound = Make<QCheckBox>(m_notFoundGroup, kIdLookupNullAsNotFound, {8, 122, 176, 48},
                                        tr("Treat null input field values as \"no match\""));
+    resize(std::max(width(), m_notFoundGroup->geometry().right() + 11), height());
     auto* notFound = new QButtonGroup(this);
     notFound->addButton(m_passThrough);
     notFound->addButton(m_null);

@@ -88,9 +88,20 @@ CTableView::CTableView(IOutputFrame& frame, ITableViewHost& host, QWidget* paren
     disconnect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int section) { AutosizeColumns(section + 1, section + 1); });
+    // A click on a title makes the grid's current cell current, as a click on
+    // a cell does: a column title that a search found gives way to it even
+    // when the grid's current cell stays where it was.
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
+        connect(header, &QHeaderView::sectionPressed, this, [this] {
+            if (!m_searchCell)
+                return;
+            m_searchCell.reset();
+            ShowColumnDescription();
+        });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
         if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
             return;
+        m_searchCell.reset();
         if (m_model.rowCount() > 0)
             setCurrentIndex(m_model.index(std::max(0, rowAt(0)), section));
         RunCommand(tablecmd::kProperties);
@@ -579,36 +590,46 @@ std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
     // The selection is walked as its ranges: a whole table selected is one
     // range, however many cells it covers.
     std::vector<QItemSelectionRange> ranges;
-    int top = 0, bottom = -1, left = 0, right = -1;
+    int left = 0, right = -1;
     for (const QItemSelectionRange& range : selection) {
         if (!range.isValid() || range.isEmpty())
             continue;
-        if (ranges.empty()) {
-            top = range.top(), bottom = range.bottom(), left = range.left(), right = range.right();
-        } else {
-            top = std::min(top, range.top());
-            bottom = std::max(bottom, range.bottom());
-            left = std::min(left, range.left());
-            right = std::max(right, range.right());
-        }
+        left = ranges.empty() ? range.left() : std::min(left, range.left());
+        right = ranges.empty() ? range.right() : std::max(right, range.right());
         ranges.push_back(range);
     }
     if (ranges.empty())
         return {};
-    if (selectedRows)
-        *selectedRows = bottom - top + 1;
-    bottom = std::min(bottom, top + std::max(1, maxRows) - 1);
     std::sort(ranges.begin(), ranges.end(),
               [](const QItemSelectionRange& a, const QItemSelectionRange& b) { return a.top() < b.top(); });
+    // Only rows that hold a selected cell count and go: rows between two
+    // ranges are not copied, so the bound counts what was selected.
+    int rowsSelected = 0;
+    for (int i = 0, reach = -1; i < static_cast<int>(ranges.size()); ++i) {
+        const QItemSelectionRange& range = ranges[static_cast<std::size_t>(i)];
+        const int from = std::max(range.top(), reach + 1);
+        if (range.bottom() >= from)
+            rowsSelected += range.bottom() - from + 1;
+        reach = std::max(reach, range.bottom());
+    }
+    if (selectedRows)
+        *selectedRows = rowsSelected;
+    const int wanted = std::max(1, maxRows);
     auto& model = const_cast<CTableModel&>(m_model);
     std::vector<const QItemSelectionRange*> active; // the ranges that hold the row
     std::size_t next = 0;
     std::vector<char> selected(static_cast<std::size_t>(right - left + 1));
     std::string text;
-    for (int row = top; row <= bottom; ++row) {
+    int row = ranges.front().top();
+    for (int taken = 0; taken < wanted; ++row) {
+        std::erase_if(active, [row](const QItemSelectionRange* range) { return range->bottom() < row; });
+        if (active.empty()) {
+            if (next >= ranges.size())
+                break;
+            row = std::max(row, ranges[next].top()); // over the rows no range holds
+        }
         while (next < ranges.size() && ranges[next].top() <= row)
             active.push_back(&ranges[next++]);
-        std::erase_if(active, [row](const QItemSelectionRange* range) { return range->bottom() < row; });
         std::fill(selected.begin(), selected.end(), 0);
         for (const QItemSelectionRange* range : active)
             std::fill(selected.begin() + (range->left() - left), selected.begin() + (range->right() - left + 1), 1);
@@ -619,6 +640,7 @@ std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
                 text += model.CellText(row, column, false).value_or(std::string());
         }
         text += '\n'; // the line end of the desktop the text is pasted on
+        ++taken;
     }
     return text;
 }
@@ -817,7 +839,11 @@ void CTableView::contextMenuEvent(QContextMenuEvent* event)
         QAction* source = m_frame.CommandAction(id);
         if (!source)
             continue;
-        QAction* action = menu.addAction(source->text());
+        // The menu names each command's key as the window's menus do.
+        QString text = source->text();
+        if (!text.contains(QLatin1Char('\t')) && !source->shortcut().isEmpty())
+            text += QLatin1Char('\t') + source->shortcut().toString(QKeySequence::NativeText);
+        QAction* action = menu.addAction(text);
         action->setEnabled(IsCommandEnabled(id));
         connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     }

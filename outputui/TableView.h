@@ -161,9 +161,10 @@ public:
     bool IsCommandEnabled(int id) const;
     // Runs a command of the view; false when it is not the view's or not enabled.
     bool RunCommand(int id);
-    // The selected cells as tab-separated rows (LF after each row), at
-    // most maxRows rows from the top of the selection; selectedRows: the rows
-    // the selection spans.
+    // The selected cells as tab-separated rows (LF after each row): the
+    // first maxRows rows that hold a selected cell, from the top; rows
+    // between the selection's ranges are left out. selectedRows: the rows
+    // that hold a selected cell.
     std::string SelectedText(int maxRows = kMaxCopyRows, int* selectedRows = nullptr) const;
     // Copies the selected cells (at most kMaxCopyRows rows) and says in the
     // status bar how many rows went; a cut selection is also told in a message.

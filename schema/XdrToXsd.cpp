@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <tuple>
 
 namespace tarnwick {
 
@@ -123,15 +125,48 @@ std::string OccursText(const Occurs& occurs)
     return text;
 }
 
+std::size_t CountOf(std::string_view text, std::string_view what)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// The particles of written declarations, as the XSD size check counts them.
+std::uint64_t ParticlesIn(std::string_view text)
+{
+    return CountOf(text, "<xs:choice") + CountOf(text, "<xs:sequence") + CountOf(text, "<xs:any ") +
+           CountOf(text, "<xs:element ref=");
+}
+
 class Converter {
 public:
-    Converter(const std::string& targetNamespace, bool allOpen) : m_namespace(targetNamespace), m_allOpen(allOpen) {}
+    Converter(const std::string& targetNamespace, bool allOpen, const XdrConversionLimits& limits)
+        : m_namespace(targetNamespace), m_allOpen(allOpen), m_limits(limits)
+    {
+    }
 
     XdrConversion Run(xmlDoc* doc)
     {
         Collect(doc);
         std::string elements;
         std::set<std::string> declared;
+        std::uint64_t particles = 0;
+        // Checked as the schema grows, so that one far too large is given up early.
+        auto tooLarge = [&] {
+            XdrConversion refused;
+            if (particles > m_limits.particles)
+                refused.tooLarge = "the XML schema written for it would hold more than " +
+                                   std::to_string(m_limits.particles) + " particles";
+            else if (elements.size() + m_simpleTypes.size() + m_attributeGroups.size() > m_limits.bytes)
+                refused.tooLarge = "the XML schema written for it would be larger than " +
+                                   std::to_string(m_limits.bytes) + " bytes";
+            else
+                return std::optional<XdrConversion>();
+            refused.unchecked = std::move(m_notes);
+            return std::optional<XdrConversion>(std::move(refused));
+        };
         for (xmlNode* type : m_elementTypes) {
             const std::string name = Attr(type, "name");
             if (!IsNCName(name)) {
@@ -140,7 +175,11 @@ public:
             }
             if (!declared.insert(name).second)
                 continue; // the reader refuses such a schema before this
-            elements += ElementDeclaration(type, name);
+            const std::string declaration = ElementDeclaration(type, name);
+            particles += ParticlesIn(declaration);
+            elements += declaration;
+            if (auto refused = tooLarge())
+                return std::move(*refused);
         }
         for (const std::string& name : m_referenced) {
             if (declared.count(name))
@@ -148,6 +187,8 @@ public:
             Note("element type " + Quoted(name) + " is named but not declared: its content is not checked");
             elements += "  <xs:element name=\"" + Escape(name) + "\"/>\n";
         }
+        if (auto refused = tooLarge())
+            return std::move(*refused);
         if (!m_openTypes.empty()) {
             std::string list;
             for (std::size_t i = 0; i < m_openTypes.size() && i < kListedOpenTypes; ++i)
@@ -164,8 +205,10 @@ public:
                      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"";
         if (!m_namespace.empty())
             result.xsd += " targetNamespace=\"" + Escape(m_namespace) + "\" xmlns:t=\"" + Escape(m_namespace) + "\"";
-        result.xsd += " elementFormDefault=\"qualified\">\n" + elements + m_simpleTypes + "</xs:schema>\n";
+        result.xsd += " elementFormDefault=\"qualified\">\n" + elements + m_simpleTypes + m_attributeGroups +
+                      "</xs:schema>\n";
         result.unchecked = std::move(m_notes);
+        result.closedModels = m_closedModels;
         return result;
     }
 
@@ -229,8 +272,10 @@ private:
         const std::string content = Attr(type, "content");
         xmlNode* datatypeHolder = nullptr;
         const std::string datatype = Datatype(type, &datatypeHolder);
-        const bool closed = Attr(type, "model") == "closed" &&
-                            !(m_allOpen && content != "empty" && content != "textOnly" && datatype.empty());
+        const bool closedModel =
+            Attr(type, "model") == "closed" && content != "empty" && content != "textOnly" && datatype.empty();
+        m_closedModels = m_closedModels || closedModel;
+        const bool closed = Attr(type, "model") == "closed" && !(m_allOpen && closedModel);
 
         bool foreignAttributes = false;
         const std::string attributes = Attributes(type, where, foreignAttributes);
@@ -255,7 +300,7 @@ private:
         }
 
         if (!datatype.empty() && (content.empty() || content == "textOnly")) {
-            const std::string base = SimpleType(datatype, Attr(datatypeHolder, "dt:values"), where);
+            const std::string base = SimpleType(datatypeHolder, datatype, where);
             return head + "   <xs:complexType><xs:simpleContent><xs:extension base=\"" + base + "\">\n" + attributes +
                    anyAttribute + "   </xs:extension></xs:simpleContent></xs:complexType>\n" + tail;
         }
@@ -415,41 +460,77 @@ private:
                 declaration = found->second;
             else if (auto global = m_globalAttributes.find(name); global != m_globalAttributes.end())
                 declaration = global->second;
-            std::string datatype = "xs:string";
-            std::string required = Attr(node, "required");
-            std::string defaultValue = Attr(node, "default");
-            bool hasDefault = xmlHasProp(node, reinterpret_cast<const xmlChar*>("default")) != nullptr;
-            if (declaration) {
-                xmlNode* holder = nullptr;
-                if (const std::string declared = Datatype(declaration, &holder); !declared.empty())
-                    datatype = SimpleType(declared, Attr(holder, "dt:values"),
-                                          where + ", attribute " + Quoted(name));
-                if (required.empty())
-                    required = Attr(declaration, "required");
-                if (!hasDefault) {
-                    hasDefault = xmlHasProp(declaration, reinterpret_cast<const xmlChar*>("default")) != nullptr;
-                    defaultValue = Attr(declaration, "default");
-                }
-            } else {
+            if (!declaration) {
                 Note(where + ": attribute type " + Quoted(name) + " is not declared; its values are not checked");
-                datatype = "xs:anySimpleType";
+                text += AttributeDeclaration(name, "xs:anySimpleType", Attr(node, "required"), HasDefault(node),
+                                             node, where);
+                return;
             }
-            text += "    <xs:attribute name=\"" + Escape(name) + "\" type=\"" + Escape(datatype) + "\"";
-            if (required == "yes") {
-                text += " use=\"required\"";
-                if (hasDefault)
-                    Note(where + ": the default of the required attribute " + Quoted(name) + " is not checked");
-            } else if (hasDefault) {
-                text += " default=\"" + Escape(defaultValue) + "\"";
-            }
-            text += "/>\n";
+            // The use's own "required" and "default" win over the declaration's.
+            std::string required = Attr(node, "required");
+            if (required.empty())
+                required = Attr(declaration, "required");
+            xmlNode* defaultFrom = HasDefault(node) ? node : HasDefault(declaration) ? declaration : nullptr;
+            text += "    <xs:attributeGroup ref=\"" +
+                    Escape(Qualify(AttributeGroup(declaration, required == "yes", defaultFrom, name, where))) +
+                    "\"/>\n";
         });
         return text;
     }
 
-    // The XSD type of an XDR datatype: a built-in one, or a simple type of
-    // this schema derived from one.
-    std::string SimpleType(const std::string& datatype, const std::string& values, const std::string& where)
+    static bool HasDefault(xmlNode* node)
+    {
+        return xmlHasProp(node, reinterpret_cast<const xmlChar*>("default")) != nullptr;
+    }
+
+    // The named attribute group that holds the attribute as the declaration
+    // and the use's own values make it, written the first time it is named.
+    std::string AttributeGroup(xmlNode* declaration, bool required, xmlNode* defaultFrom, const std::string& name,
+                               const std::string& where)
+    {
+        auto [entry, added] = m_attributeGroupNames.emplace(AttributeKey{declaration, required, defaultFrom}, "");
+        if (!added)
+            return entry->second;
+        entry->second = "_xdrA" + std::to_string(m_attributeGroupNames.size());
+        std::string datatype = "xs:string";
+        xmlNode* holder = nullptr;
+        if (const std::string declared = Datatype(declaration, &holder); !declared.empty())
+            datatype = SimpleType(holder, declared, where + ", attribute " + Quoted(name));
+        m_attributeGroups += "  <xs:attributeGroup name=\"" + entry->second + "\">\n" +
+                             AttributeDeclaration(name, datatype, required ? "yes" : "", defaultFrom != nullptr,
+                                                  defaultFrom, where) +
+                             "  </xs:attributeGroup>\n";
+        return entry->second;
+    }
+
+    std::string AttributeDeclaration(const std::string& name, const std::string& datatype,
+                                     const std::string& required, bool hasDefault, xmlNode* defaultFrom,
+                                     const std::string& where)
+    {
+        std::string text = "    <xs:attribute name=\"" + Escape(name) + "\" type=\"" + Escape(datatype) + "\"";
+        if (required == "yes") {
+            text += " use=\"required\"";
+            if (hasDefault)
+                Note(where + ": the default of the required attribute " + Quoted(name) + " is not checked");
+        } else if (hasDefault) {
+            text += " default=\"" + Escape(Attr(defaultFrom, "default")) + "\"";
+        }
+        return text + "/>\n";
+    }
+
+    // The XSD type of the XDR datatype of holder (its "dt:type" and
+    // "dt:values"): a built-in one, or a simple type of this schema derived
+    // from one, made once per holder.
+    std::string SimpleType(xmlNode* holder, const std::string& datatype, const std::string& where)
+    {
+        if (auto known = m_holderTypes.find(holder); known != m_holderTypes.end())
+            return known->second;
+        std::string type = MakeSimpleType(holder, datatype, where);
+        m_holderTypes.emplace(holder, type);
+        return type;
+    }
+
+    std::string MakeSimpleType(xmlNode* holder, const std::string& datatype, const std::string& where)
     {
         static const std::map<std::string, std::string> kBuiltin = {
             {"string", "string"},         {"number", "double"},          {"int", "integer"},
@@ -481,12 +562,19 @@ private:
         } else if (key == "uuid") {
             body = "<xs:restriction base=\"xs:string\"><xs:pattern value=\"[0-9A-Fa-f\\-]*\"/></xs:restriction>";
         } else if (key == "enumeration") {
-            std::istringstream words(values);
+            std::istringstream words(Attr(holder, "dt:values"));
             std::string word;
             std::set<std::string> seen;
-            while (words >> word)
-                if (seen.insert(word).second)
-                    body += "<xs:enumeration value=\"" + Escape(word) + "\"/>";
+            while (words >> word) {
+                if (!seen.insert(word).second)
+                    continue;
+                if (seen.size() > m_limits.enumerationValues) {
+                    Note(where + ": an enumeration of more than " + std::to_string(m_limits.enumerationValues) +
+                         " values is checked as a name only");
+                    return "xs:NMTOKEN";
+                }
+                body += "<xs:enumeration value=\"" + Escape(word) + "\"/>";
+            }
             if (body.empty()) {
                 Note(where + ": an enumeration without values is checked as a name only");
                 return "xs:NMTOKEN";
@@ -504,24 +592,42 @@ private:
         return Qualify(entry->second);
     }
 
+    // An attribute use as its declaration, its "required" and the node its
+    // default comes from (the use, the declaration or none) make it.
+    struct AttributeKey {
+        const xmlNode* declaration;
+        bool required;
+        const xmlNode* defaultFrom;
+        bool operator<(const AttributeKey& o) const
+        {
+            return std::tie(declaration, required, defaultFrom) < std::tie(o.declaration, o.required, o.defaultFrom);
+        }
+    };
+
     std::string m_namespace;
     bool m_allOpen = false;
+    XdrConversionLimits m_limits;
+    bool m_closedModels = false;
     std::vector<xmlNode*> m_elementTypes;
     std::map<std::string, xmlNode*> m_globalAttributes;
     std::set<std::string> m_referenced;
     std::vector<std::string> m_openTypes;
     std::map<std::string, std::string> m_derived; // type body -> name
     std::string m_simpleTypes;
+    std::map<const xmlNode*, std::string> m_holderTypes; // datatype holder -> XSD type
+    std::map<AttributeKey, std::string> m_attributeGroupNames;
+    std::string m_attributeGroups;
     std::vector<std::string> m_notes;
 };
 
 } // namespace
 
-XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen)
+XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen,
+                              const XdrConversionLimits& limits)
 {
     if (xdr == nullptr)
         return {};
-    return Converter(targetNamespace, allOpen).Run(xdr);
+    return Converter(targetNamespace, allOpen, limits).Run(xdr);
 }
 
 } // namespace tarnwick

@@ -11,19 +11,43 @@
 // elements and attributes anywhere, which an XSD content model cannot mix
 // with its declared order: its elements are checked each by its own type, but
 // not their order and number.
+//
+// Each attribute type and each derived datatype is written once, as a named
+// attribute group or simple type, and named where it is used: a large
+// default or enumeration shared by many element types is not copied into
+// each. The written schema is bounded in bytes and particles; a schema that
+// would exceed them is not written at all (libxml2 would take minutes and
+// gigabytes to read it, and refuse it then).
 
 #include <libxml/tree.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tarnwick {
 
+struct XdrConversionLimits {
+    std::size_t bytes = 8u * 1024 * 1024;
+    // Model groups, element references and wildcards, counted as the XSD
+    // size check counts them.
+    std::uint64_t particles = 200000;
+    // A longer enumeration is checked as names only: libxml2 compares a
+    // value with each of the values in turn.
+    std::size_t enumerationValues = 1000;
+};
+
 struct XdrConversion {
-    std::string xsd; // the schema text (UTF-8)
+    std::string xsd; // the schema text (UTF-8); empty when tooLarge is set
     // One short note per construct the schema checks more loosely than the
     // XDR schema says, in document order.
     std::vector<std::string> unchecked;
+    // Why no schema was written: it would exceed the limits.
+    std::string tooLarge;
+    // Whether the schema holds closed element content models (which allOpen
+    // would write as open ones).
+    bool closedModels = false;
 };
 
 // Converts the XDR schema document (its "Schema" elements, unprefixed, as the
@@ -32,6 +56,7 @@ struct XdrConversion {
 // elements in ("x-schema:" and the location).
 // With allOpen every element type with element content is taken as open,
 // for content models that XSD refuses (ones that are not deterministic).
-XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen = false);
+XdrConversion ConvertXdrToXsd(xmlDoc* xdr, const std::string& targetNamespace, bool allOpen = false,
+                              const XdrConversionLimits& limits = {});
 
 } // namespace tarnwick

@@ -17,6 +17,7 @@
 #include "buildengine/MappingAnalysis.h"
 #include "outputui/ElementClipboard.h"
 #include "outputui/ElementPropertiesSheet.h"
+#include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/ElementTreeModel.h"
 #include "support/TempDir.h"
@@ -343,9 +344,10 @@ TEST_F(FrameElementTest, ADragReleasedOverEmptySpaceDropsBehindTheLastElementPas
     EXPECT_FALSE(f.doc.IsModified());
 }
 
-// An element whose text is mapped to a field that is gone: the sheet opens
-// with a field of its template chosen, so OK takes it without message 1403.
-TEST_F(FrameElementTest, TheSheetsFieldListNeverOpensWithoutAField)
+// An element whose text is mapped to a field that is gone: the sheet chooses
+// the field by its exact name, so none is chosen; OK asks for one (1403) and
+// leaves the element and the profile as they were. A field chosen then is taken.
+TEST_F(FrameElementTest, OkOnAnUntouchedSheetWhoseFieldIsGoneAsksForAFieldAndChangesNothing)
 {
     CElementDialogPrompts dialogs(f.frame.get());
     f.elementPrompts.real = &dialogs;
@@ -363,19 +365,87 @@ TEST_F(FrameElementTest, TheSheetsFieldListNeverOpensWithoutAField)
     text.SetFieldName("Gone");
     mapped.AddDatum(text);
     f.elements.AssignNode(id, mapped);
+    f.doc.SetModifiedFlag(false);
+    f.engine.SetPreviewOutOfDate(false);
 
     std::string chosen = "(no sheet)";
+    bool stayed = false;
     select(id);
     answerSheet([&](CElementPropertiesSheet& sheet) {
         auto* fieldList = sheet.findChild<QComboBox*>(ControlName(1011));
         chosen = fieldList ? fieldList->currentText().toStdString() : "(no list)";
         pressOk(sheet);
+        stayed = sheet.isVisible();
     });
     ASSERT_TRUE(run(cmd::kEditElement));
-    EXPECT_EQ(chosen, "Alpha");
-    EXPECT_EQ(shownIds(), std::vector<unsigned>{});
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(shownIds(), std::vector<unsigned>{1403});
+    EXPECT_TRUE(stayed);
     ASSERT_NE(id->GetNode().FindTextDatum(), nullptr);
-    EXPECT_EQ(id->GetNode().FindTextDatum()->GetFieldName(), "Alpha");
+    EXPECT_EQ(id->GetNode().FindTextDatum()->GetFieldName(), "Gone");
+    EXPECT_EQ(id->GetNode().FindTextDatum()->GetLevel(), 1);
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_FALSE(f.engine.IsPreviewOutOfDate());
+
+    // A field the user chooses is taken.
+    select(id);
+    answerSheet([&](CElementPropertiesSheet& sheet) {
+        auto* fieldList = sheet.findChild<QComboBox*>(ControlName(1011));
+        ASSERT_NE(fieldList, nullptr);
+        fieldList->setCurrentIndex(fieldList->findText(QStringLiteral("Beta")));
+        pressOk(sheet);
+    });
+    ASSERT_TRUE(run(cmd::kEditElement));
+    EXPECT_EQ(shownIds(), std::vector<unsigned>{1403});
+    EXPECT_EQ(id->GetNode().FindTextDatum()->GetFieldName(), "Beta");
+    EXPECT_TRUE(f.doc.IsModified());
+}
+
+// Collapsing a branch by its expander: the selection stays when it shows,
+// and moves to the collapsed element when the branch hid it, as a native
+// tree does; the Properties pane, its Change... and the Delete key then act
+// on the element that shows.
+TEST_F(FrameElementTest, CollapsingTheBranchOfTheSelectionSelectsTheCollapsedElement)
+{
+    CElementTreeCtrl& ctrl = tree();
+    CElementPropertyView& pane = *f.frame->ElementPropertyView();
+    auto collapse = [&](const CElementTreeItem* item) {
+        const QRect row = ctrl.visualRect(ctrl.IndexOf(item));
+        QTest::mouseClick(ctrl.viewport(), Qt::LeftButton, {},
+                          QPoint(row.left() - ctrl.indentation() / 2, row.center().y()));
+        QApplication::processEvents();
+        ASSERT_FALSE(ctrl.isExpanded(ctrl.IndexOf(item)));
+    };
+
+    select(note);
+    collapse(line);
+    EXPECT_EQ(ctrl.SelectedItem(), note);
+    EXPECT_EQ(pane.Element(), note);
+
+    tree().ExpandAll(-1);
+    select(qty);
+    ASSERT_EQ(pane.Element(), qty);
+    collapse(order);
+    EXPECT_EQ(ctrl.SelectedItem(), order);
+    EXPECT_EQ(pane.Element(), order);
+    EXPECT_TRUE(ctrl.selectionModel()->isSelected(ctrl.IndexOf(order)));
+
+    auto* change = pane.findChild<QPushButton*>(ControlName(CElementPropertyView::kIdChange));
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->isEnabled());
+    f.elementPrompts.editedItems.clear();
+    QTest::mouseClick(change, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(f.elementPrompts.editedItems.empty());
+    EXPECT_EQ(f.elementPrompts.editedItems.back(), order);
+
+    f.reset.messages->queueReply(IDCANCEL);
+    ctrl.setFocus();
+    QTest::keyClick(&ctrl, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_FALSE(f.reset.messages->boxes().empty());
+    EXPECT_EQ(f.reset.messages->boxes().back().text, "Okay to delete element \"order\" and all its subelements?");
+    EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "note"}));
 }
 
 // Generate Schema over a large tree from the window: its progress window

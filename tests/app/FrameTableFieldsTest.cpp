@@ -201,6 +201,35 @@ protected:
         const QPoint at = view.visualRect(view.Model().index(row - 1, column - 1)).center();
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
+    void ClickTitle(int column)
+    {
+        QHeaderView* header = tableView().horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    void ClickRowNumber(int row, Qt::KeyboardModifiers modifiers)
+    {
+        QHeaderView* header = tableView().verticalHeader();
+        const QPoint at(header->width() / 2,
+                        header->sectionViewportPosition(row - 1) + header->sectionSize(row - 1) / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+    }
+    // Find Next from the cell at row 1, column 2 lands on the title of Double.
+    void FindDoubleFromTheCustomerColumn()
+    {
+        ClickCell(1, 2);
+        tableView().RestartSearch(); // as Find First does
+        GetFindState().findText = "Double";
+        GetFindState().searchDown = true;
+        GetFindState().matchCase = false;
+        ASSERT_TRUE(enabled(cmd::kFindNext));
+        window->Action(cmd::kFindNext)->trigger();
+        QApplication::processEvents();
+        GetFindState().findText.clear();
+        ASSERT_EQ(tableView().CurrentCell(), (std::pair{0, 4}));
+        ASSERT_EQ(tableView().ColumnDescription().rfind("Double", 0), 0u);
+    }
     void DoubleClickTitle(int column)
     {
         QHeaderView* header = tableView().horizontalHeader();
@@ -382,9 +411,56 @@ TEST_F(FrameTableFieldsTest, AClickAfterFindFoundAColumnTitleMakesTheClickedCell
     EXPECT_NE(table.FindField("Double"), nullptr);
 }
 
-// Copy walks the selection's ranges: rows from the top of the selection up
-// to the bound, each row's unselected cells left empty, and the status bar
-// tells how many rows went.
+// Find lands on a column title; a click or a double click on the title of
+// the column whose cell was current before the search then acts on that
+// column: Delete Field asks about its field, the sheet opens on it.
+TEST_F(FrameTableFieldsTest, AClickOnATitleAfterFindFoundAColumnTitleActsOnTheClickedColumn)
+{
+    ShowOrders(apptest::kTableTab);
+    FindDoubleFromTheCustomerColumn();
+    ClickTitle(2);
+    EXPECT_EQ(tableView().CurrentCell(), (std::pair{1, 2}));
+    EXPECT_EQ(tableView().ColumnDescription().rfind("Customer", 0), 0u) << tableView().ColumnDescription();
+    messages->queueReply(IDCANCEL);
+    ASSERT_TRUE(enabled(tablecmd::kDeleteField));
+    window->Action(tablecmd::kDeleteField)->trigger();
+    ASSERT_FALSE(messages->boxes().empty());
+    EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
+    EXPECT_NE(table.FindField("Double"), nullptr);
+
+    FindDoubleFromTheCustomerColumn();
+    QString caption;
+    bool seen = false;
+    WhenModal<CFieldPropertiesSheet>(
+        [&](CFieldPropertiesSheet& sheet) {
+            caption = sheet.windowTitle();
+            Click(sheet, kIdCancel);
+        },
+        &seen);
+    DoubleClickTitle(2);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(caption.contains(QStringLiteral("Customer"))) << caption.toStdString();
+    EXPECT_FALSE(caption.contains(QStringLiteral("Double"))) << caption.toStdString();
+}
+
+// Rows picked apart with Ctrl on their numbers: Copy takes those rows only,
+// not the rows between them, and counts them.
+TEST_F(FrameTableFieldsTest, CopyTakesTheRowsPickedApartAndCountsOnlyThem)
+{
+    ShowOrders(apptest::kTableTab);
+    QApplication::clipboard()->clear();
+    ClickRowNumber(1, Qt::NoModifier);
+    ClickRowNumber(5, Qt::ControlModifier);
+    ASSERT_TRUE(enabled(cmd::kCopy));
+    window->Action(cmd::kCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1001\tAcme\t12.50\t25.00\n1005\tDelta\t2.00\t4.00\n");
+    EXPECT_EQ(FirstPane(), QStringLiteral("Rows copied to the clipboard: 2."));
+    EXPECT_TRUE(messages->boxes().empty());
+}
+
+// Copy walks the selection's ranges: the rows that hold a selected cell,
+// from the top of the selection up to the bound, each row's unselected cells
+// left empty, and the status bar tells how many rows went.
 TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowManyRows)
 {
     ShowOrders(apptest::kTableTab);
@@ -415,7 +491,12 @@ TEST_F(FrameTableFieldsTest, CopyTakesTheSelectedRangesUpToItsBoundAndSaysHowMan
         {"two ranges apart",
          {QItemSelectionRange(model.index(1, 0), model.index(1, 1)),
           QItemSelectionRange(model.index(3, 2), model.index(4, 3))},
-         100, "1002\tACME\t\t\n\t\t\t\n\t\t3.75\t7.50\n\t\t2.00\t4.00\n", 4},
+         100, "1002\tACME\t\t\n\t\t3.75\t7.50\n\t\t2.00\t4.00\n", 3},
+        {"rows apart, cut at two of the rows selected",
+         {QItemSelectionRange(model.index(0, 0), model.index(0, 3)),
+          QItemSelectionRange(model.index(2, 0), model.index(2, 3)),
+          QItemSelectionRange(model.index(4, 0), model.index(4, 3))},
+         2, "1001\tAcme\t12.50\t25.00\n1003\tBeta\t1234567.25\t2469134.50\n", 3},
         {"a range inside another's rows",
          {QItemSelectionRange(model.index(0, 1), model.index(2, 1)),
           QItemSelectionRange(model.index(1, 3), model.index(1, 3))},
@@ -488,6 +569,7 @@ TEST_F(FrameTableFieldsTest, ADoubleClickOnAReportFieldOpensTheSheetWithItsMappi
 
 // A selection longer than Copy's bound: the first rows up to the bound go to
 // the clipboard, and the status bar and a message say that the rest did not.
+// Two rows picked far apart are two rows, whatever lies between them.
 TEST_F(FrameTableFieldsTest, CopyOfMoreRowsThanItsBoundCopiesTheFirstAndSaysSo)
 {
     const int orders = CTableView::kMaxCopyRows + 3;
@@ -516,6 +598,20 @@ TEST_F(FrameTableFieldsTest, CopyOfMoreRowsThanItsBoundCopiesTheFirstAndSaysSo)
                                .arg(orders));
     ASSERT_EQ(messages->boxes().size(), 1u);
     EXPECT_EQ(messages->boxes()[0].stringId, 1221u);
+
+    // The first and the last row picked with Ctrl: the bound counts the rows
+    // selected, not the rows between them, so both go and nothing is cut.
+    QApplication::clipboard()->clear();
+    ClickRowNumber(1, Qt::NoModifier);
+    tableView().scrollToBottom();
+    QApplication::processEvents();
+    ClickRowNumber(orders, Qt::ControlModifier);
+    ASSERT_TRUE(enabled(cmd::kCopy));
+    window->Action(cmd::kCopy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("100000\n") + QString::number(100000 + orders - 1) + QStringLiteral("\n"));
+    EXPECT_EQ(FirstPane(), QStringLiteral("Rows copied to the clipboard: 2."));
+    EXPECT_EQ(messages->boxes().size(), 1u);
 }
 
 } // namespace

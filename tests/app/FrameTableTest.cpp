@@ -19,7 +19,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -175,6 +178,34 @@ TEST_F(FrameTableTest, ThePropertiesTabShowsTheSelectedTemplate)
     auto* direction = pane->findChild<QLabel*>(QString::number(CTemplatePropertyView::kIdDirection));
     ASSERT_NE(direction, nullptr);
     EXPECT_EQ(direction->text(), QStringLiteral("Does not apply to (Root)."));
+}
+
+// The table's context menu names its commands as the Table menu does, each
+// key beside its command.
+TEST_F(FrameTableTest, TheTablesContextMenuNamesItsCommandsAsTheTableMenuDoes)
+{
+    ShowOrders(apptest::kTableTab);
+    QStringList texts;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        for (const QAction* action : menu->actions())
+            texts << action->text();
+        menu->close();
+    });
+    QWidget* viewport = tableView().viewport();
+    const QPoint at = viewport->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(texts, (QStringList{"&Font...", "Autosize Column &Widths", "&Show/Hide Column...", "&Copy\tCtrl+C",
+                                  "&Find...\tCtrl+F", "Find &Next\tF3", "Find this Data in &Report\tCtrl+F5",
+                                  "&Add Calculated Field...", "&Calculated Fields...", "&Address Blocks...",
+                                  "Fi&lter...", "&Delete Field...", "&Properties..."}))
+        << texts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FrameTableTest, TheTablesCommandsFollowItsRulesWhileAJobRuns)

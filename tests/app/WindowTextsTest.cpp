@@ -1,11 +1,12 @@
 // The shell's dialogs, and the main window with each of its tabs and the
 // Properties panes, shown at their default sizes show each of their texts
 // whole: labels, buttons, check boxes, radio buttons, group titles, column
-// headers and window titles.
+// headers and window titles; the About box its title.
 
 #include "AppTestSupport.h"
 #include "tests/support/CutTexts.h"
 
+#include "app/CommandIds.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ExportXmlDlg.h"
 #include "app/FolderDlgs.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
 
 #include <functional>
 
@@ -99,3 +102,22 @@ TEST(WindowTexts, TheMainWindowsTabsAndPanesShowTheirTextsWhole)
 }
 
 } // namespace
+
+// The About box, laid out for its texts, still gives its title room.
+TEST(WindowTexts, TheAboutBoxShowsItsTitleWhole)
+{
+    apptest::FrameFixture f;
+    f.frame->show();
+    std::vector<std::string> found{"(no About box)"};
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about)
+            return;
+        QApplication::processEvents();
+        found = testsupport::CutTexts(*about);
+        about->close();
+    });
+    f.frame->UpdateCommands();
+    f.frame->Action(cmd::kAbout)->trigger();
+    EXPECT_TRUE(found.empty()) << Joined(found);
+}

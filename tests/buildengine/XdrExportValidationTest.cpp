@@ -33,14 +33,14 @@ protected:
 
     // Exports the tree with validation against the schema; true when the
     // export succeeded.
-    bool ExportChecked(CElementTree& source, const std::string& schema)
+    bool ExportChecked(CElementTree& source, const std::string& schema, IBuildStepHost* host = nullptr)
     {
         mark = messages->boxes().size();
         auto tree = std::make_shared<CVirtualTree>(true);
         EXPECT_TRUE(CopyElementTree(source, *tree));
         CXMLContext context = Context(tree);
         context.SetSchema(schema, true);
-        return Export(context);
+        return Export(context, host);
     }
 
     void ExpectKept()
@@ -122,3 +122,48 @@ TEST_F(XdrExportValidationTest, OrdersSchema)
 }
 
 } // namespace
+
+namespace {
+
+// A job cancelled once its file is written whole: only the file's check
+// sees the cancel.
+class CancelWhenOrdersWritten final : public IBuildStepHost {
+public:
+    explicit CancelWhenOrdersWritten(std::string path) : m_path(std::move(path)) {}
+    bool IsCancelRequested() const override
+    {
+        std::error_code error;
+        if (!std::filesystem::exists(m_path, error))
+            return false;
+        const std::string text = testsupport::readFile(m_path);
+        const std::string end = "\n</order>\r\n";
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+    void PostProgressText(std::string) override {}
+    void PostProgressRange(long long) override {}
+    void PostProgressPos(long long) override {}
+
+private:
+    std::string m_path;
+};
+
+} // namespace
+
+TEST_F(XdrExportValidationTest, CancellingTheJobStopsTheCheck)
+{
+    InvoiceReport();
+    const std::string schema = dir.write("orders.xdr", Xdr(kXdrOrders)).string();
+    // order > customer, line > order (each invoice) > customer; pay > cash.
+    CElementTree tree;
+    CElementTreeItem* root = Add(tree, "order", nullptr, {});
+    Add(tree, "customer", root, {FixedText("customer", "everyone")});
+    CElementTreeItem* line = Add(tree, "line", root, {});
+    CElementTreeItem* order = Add(tree, "order", line, {AttrDatum("no", 1, "InvNo")}, kTriggerPerTemplate, 1);
+    Add(tree, "customer", order, {TextDatum("customer", 1, "Customer")});
+    Add(tree, "cash", Add(tree, "pay", root, {}), {});
+    CancelWhenOrdersWritten host(out + "/orders.XML");
+    EXPECT_FALSE(ExportChecked(tree, schema, &host));
+    // The user knows why: no message.
+    EXPECT_TRUE(MessageIds().empty()) << ::testing::PrintToString(MessageIds());
+    EXPECT_NE(Log().find("Validation of " + out + "/orders.XML was cancelled"), std::string::npos) << Log();
+}

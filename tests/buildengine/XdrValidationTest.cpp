@@ -354,6 +354,136 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
     expectBounded("cyclic", [&] { EXPECT_EQ(Check("cyclic.xdr", nested), kValid) << validator.GetParseError().reason; });
 }
 
+// Each attribute type and enumeration is written once and named where it is
+// used; a schema that would be written beyond the bounds is refused before
+// libxml2 reads it, as the schema's fault.
+TEST_F(XdrValidationTest, SharedTypesAreWrittenOnceAndLargeSchemasAreRefusedAtOnce)
+{
+    using testsupport::expectBounded;
+    // A 1 MB default that 1,000 element types use, half of them saying again
+    // that it is not required.
+    std::string shared = "<AttributeType name='k' default='" + std::string(1000000, 'x') + "'/>";
+    for (int i = 0; i < 1000; ++i)
+        shared += "<ElementType name='e" + std::to_string(i) + "' content='empty' model='closed'><attribute type='k'" +
+                  (i % 2 ? " required='no'" : "") + "/></ElementType>";
+    shared += "<ElementType name='r' content='eltOnly'/>";
+    // 100,000 values that 50 element types use, and a file with 2,000 of them.
+    std::string values;
+    for (int i = 0; i < 100000; ++i)
+        values += " v" + std::to_string(i);
+    std::string enumeration = "<AttributeType name='k' dt:type='enumeration' dt:values='" + values + "'/>";
+    for (int i = 0; i < 50; ++i)
+        enumeration += "<ElementType name='e" + std::to_string(i) + "' content='empty'><attribute type='k'/>"
+                       "</ElementType>";
+    enumeration += "<ElementType name='r' content='eltOnly'/>";
+    std::string many = "<r>";
+    for (int i = 0; i < 2000; ++i)
+        many += "<e" + std::to_string(i % 50) + " k='v" + std::to_string(99999 - i * 37) + "'/>\n";
+    many += "</r>";
+    // 40,000 element types with nothing in them: 13 MB of open content models.
+    std::string bare;
+    for (int i = 0; i < 40000; ++i)
+        bare += "<ElementType name='e" + std::to_string(i) + "'/>";
+    // One content model naming 210,000 elements.
+    std::string refs = "<ElementType name='r' content='eltOnly' model='closed'>";
+    for (int i = 0; i < 210000; ++i)
+        refs += "<element type='r'/>";
+    refs += "</ElementType>";
+    struct Shape {
+        const char* what;
+        std::string schema;
+        std::string content;
+        CXmlValidator::Outcome outcome;
+        const char* told; // in the reason or, for a file that passes, in the log
+    };
+    const std::vector<Shape> cases = {
+        {"shared default", shared, "<r><e0/><e1 k='y'/><e999/></r>", kValid, ""},
+        {"shared default, a value refused", shared, "<r><e0 z='1'/></r>", kInvalid, "'z'"},
+        {"enumeration", enumeration, many, kValid, "an enumeration of more than 1000 values is checked as a name only"},
+        {"enumeration, not a name", enumeration, "<e0 k='a b'/>", kInvalid, "NMTOKEN"},
+        {"bare", bare, "<e0/>", kInvalid, "Cannot read the schema \"bare.xdr\": the XML schema written for it would be"
+                                          " larger than 8388608 bytes"},
+        {"refs", refs, "<r/>", kInvalid, "Cannot read the schema \"refs.xdr\": the XML schema written for it would hold"
+                                         " more than 200000 particles"},
+    };
+    for (const Shape& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.what).substr(0, std::string(c.what).find_first_of(" ,")) + ".xdr";
+        Write(name, Xdr(c.schema));
+        expectBounded(c.what, [&] { EXPECT_EQ(Check(name, c.content), c.outcome) << validator.GetParseError().reason; });
+        if (c.outcome == kValid) {
+            EXPECT_NE(Log().find(c.told), std::string::npos) << Log().substr(0, 2000);
+            continue;
+        }
+        EXPECT_NE(validator.GetParseError().reason.find(c.told), std::string::npos)
+            << validator.GetParseError().reason.substr(0, 300);
+        // A fault of the schema points at no line of the checked file.
+        if (validator.GetParseError().reason.rfind("Cannot read the schema", 0) == 0) {
+            EXPECT_EQ(validator.GetParseError().line, 0);
+            EXPECT_EQ(validator.GetParseError().srcText, "");
+        }
+    }
+}
+
+// libxml2 refuses to read the written schema itself (beyond its bound on the
+// input it looks ahead in, when the bound here lets it be written): the fault
+// is the schema's, and the error page highlights no line of the checked file.
+TEST_F(XdrValidationTest, TheWrittenSchemasFaultsAreTheSchemasNotTheFiles)
+{
+    // Two million quotes, written escaped: 12 MB.
+    Write("quotes.xdr", Xdr("<AttributeType name='k' default='" + std::string(2000000, '"') + "'/>"
+                            "<ElementType name='e' content='empty'><attribute type='k'/></ElementType>"));
+    std::string lines = "<e>";
+    for (int i = 0; i < 40; ++i)
+        lines += "\n";
+    const std::string file = Write("out.xml", Naming("quotes.xdr", lines + "</e>"));
+    XdrConversionLimits roomy;
+    roomy.bytes = 64u * 1024 * 1024;
+    validator.SetXdrLimits(roomy);
+    EXPECT_FALSE(validator.ValidateFile(file));
+    EXPECT_EQ(validator.LastOutcome(), kInvalid);
+    const XmlParseError& error = validator.GetParseError();
+    EXPECT_EQ(error.reason.rfind("Cannot read the schema \"quotes.xdr\": ", 0), 0u) << error.reason;
+    EXPECT_EQ(error.line, 0);
+    EXPECT_EQ(error.srcText, "");
+    EXPECT_EQ(error.url, file);
+    const std::string page = dir.file("error.htm").string();
+    ASSERT_TRUE(WriteValidationErrorPage(validator, page));
+    const std::string html = testsupport::readFile(page);
+    EXPECT_NE(html.find("Cannot read the schema \"quotes.xdr\": "), std::string::npos) << html.substr(0, 2000);
+    EXPECT_EQ(html.find("<span class=\"highlight\">"), std::string::npos) << html.substr(0, 2000);
+
+    // Within the usual bounds it is not written at all.
+    validator = CXmlValidator();
+    EXPECT_FALSE(validator.ValidateFile(file));
+    EXPECT_EQ(validator.GetParseError().reason,
+              "Cannot read the schema \"quotes.xdr\": the XML schema written for it would be larger than 8388608 bytes");
+    EXPECT_EQ(validator.GetParseError().line, 0);
+}
+
+// The check polls its cancel probe between its steps; a cancelled check is
+// neither valid nor invalid.
+TEST_F(XdrValidationTest, ACancelledCheckStopsWithoutAVerdict)
+{
+    Write("orders.xdr", Xdr(kXdrOrders));
+    const std::string file = Write("out.xml", Naming("orders.xdr", "<order><customer/><line/><pay><cash/></pay></order>"));
+    EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
+    // Cancelled at the first step, and at each later one.
+    for (int at = 1; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        int polls = 0;
+        validator = CXmlValidator();
+        validator.SetCancelProbe([&] { return ++polls >= at; });
+        EXPECT_FALSE(validator.ValidateFile(file));
+        EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Cancelled);
+        EXPECT_EQ(polls, at);
+        EXPECT_EQ(validator.GetParseError().reason, "The check was cancelled.");
+        // The preview shows nothing for it.
+        polls = 0;
+        EXPECT_EQ(CheckXmlFile(file, [&] { return ++polls >= at; }), std::nullopt);
+    }
+}
+
 // A namespace name that is no URI (a blank or a letter outside ASCII in a
 // hand-written "x-schema:" name) draws only a warning of the parser: the file
 // is checked against its schema all the same.

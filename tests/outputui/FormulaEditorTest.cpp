@@ -391,6 +391,55 @@ TEST_F(FormulaPageTest, ANewFormulaFieldTakesItsTypeFromTheExpression)
     EXPECT_EQ(page.TypeLabel()->text(), QStringLiteral("Field type - Numeric"));
 }
 
+// Every operator cell shows its operator whole (".And.", ".NotIn.()") in
+// the page and in the filter dialog, in a small font and a large one; the
+// lists beside the operators stay clear of them and inside the window.
+TEST_F(FormulaPageTest, EveryOperatorCellShowsItsOperatorWhole)
+{
+    struct FormulaFontPutBack {
+        QFont font = QApplication::font();
+        ~FormulaFontPutBack() { QApplication::setFont(font); }
+    } const previous;
+    auto check = [](CFormulaEditor& editor, QWidget& window) {
+        window.show();
+        QApplication::processEvents();
+        QListWidget* list = editor.OperatorsList();
+        const QRect shown = list->viewport()->rect();
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            const QRect cell = list->visualItemRect(item);
+            EXPECT_GE(cell.width(), list->fontMetrics().horizontalAdvance(item->text())) << item->text().toStdString();
+            EXPECT_TRUE(shown.contains(cell)) << item->text().toStdString() << " at " << cell.x() << "," << cell.y()
+                                              << " in " << shown.width() << "x" << shown.height();
+        }
+        const QRect operators(list->mapTo(&window, QPoint(0, 0)), list->size());
+        for (QWidget* beside : {static_cast<QWidget*>(editor.FunctionsList()),
+                                static_cast<QWidget*>(editor.CategoryCombo())}) {
+            const QRect place(beside->mapTo(&window, QPoint(0, 0)), beside->size());
+            EXPECT_FALSE(place.intersects(operators)) << beside->objectName().toStdString();
+            EXPECT_LE(place.right(), window.width()) << beside->objectName().toStdString();
+        }
+    };
+    for (const int points : {8, 16}) {
+        SCOPED_TRACE(points);
+        QFont font = previous.font;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        const auto field = NewFormulaField("Sum", kFieldNumeric, "1 + 2");
+        CFieldFormulaPage page(*field, *m_table);
+        page.EnsureInitialized();
+        {
+            SCOPED_TRACE("page");
+            check(page.Editor(), page);
+        }
+        const auto dialog = OpenFilter("", true);
+        {
+            SCOPED_TRACE("filter dialog");
+            check(dialog->Editor(), *dialog);
+        }
+    }
+}
+
 TEST_F(FormulaPageTest, TheListLeavesOutTheFieldItselfAndItsExpressionIsShown)
 {
     const auto field = NewFormulaField("bonus", kFieldNumeric, "x * 2");

@@ -162,6 +162,35 @@ TEST_F(TableLookupPageTest, InputListHoldsTheSelectedTemplatesOtherFieldsSorted)
     EXPECT_EQ(InputNames(), (QStringList{"Due", "Name", "Part", "Price", "Qty", "UsesLook", "When"}));
 }
 
+// The grid widens to show its titles whole; the option groups then stand
+// right of it, not over it, in a small font and in a large one.
+TEST_F(TableLookupPageTest, TheOptionGroupsStandClearOfTheGridHoweverWideItsTitlesMakeIt)
+{
+    struct FontPutBack {
+        QFont font = QApplication::font();
+        ~FontPutBack() { QApplication::setFont(font); }
+    } const previous;
+    for (const int points : {8, 16}) {
+        SCOPED_TRACE(points);
+        QFont font = previous.font;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Open(1);
+        auto* grid = m_sheet->findChild<CTableLookupGrid*>();
+        ASSERT_NE(grid, nullptr);
+        const QRect placed(grid->mapTo(m_page, QPoint(0, 0)), grid->size());
+        for (int id : {kIdLookupMatchGroup, kIdLookupNotFoundGroup}) {
+            QWidget* group = Control<QWidget>(id);
+            ASSERT_NE(group, nullptr);
+            const QRect box(group->mapTo(m_page, QPoint(0, 0)), group->size());
+            EXPECT_FALSE(placed.intersects(box)) << id << ": grid right " << placed.right() << ", group left "
+                                                 << box.left();
+            EXPECT_LE(box.right(), m_page->width()) << id;
+        }
+        m_sheet.reset();
+    }
+}
+
 TEST_F(TableLookupPageTest, ShowsTheDefinitionItOpensWith)
 {
     CLookupField& lookup = *static_cast<CLookupField*>(m_table.FindField("Look"));

@@ -10,6 +10,7 @@
 #include "engine/LookupField.h"
 #include "outputui/AddressBlockPropertiesSheet.h"
 #include "outputui/BrowseForDatatype.h"
+#include "outputui/CriteriaDialog.h"
 #include "outputui/DTDOpenDlg.h"
 #include "outputui/DatumDefinitionDlg.h"
 #include "outputui/ElementPropertiesSheet.h"
@@ -97,6 +98,7 @@ TEST_F(WindowTexts, EveryOutputDialogShowsItsTextsWhole)
     context.browseDatatype = nullptr;
 
     CAddressBlock block;
+    CCriteriaObject criteria;
     CObjectListContext lists;
     lists.fields = &m_app;
     lists.elements = &elements;
@@ -138,6 +140,7 @@ TEST_F(WindowTexts, EveryOutputDialogShowsItsTextsWhole)
         {"address blocks", [&] { return std::make_unique<CSelectAddressBlockDialog>(lists); }},
         {"hide columns", [this] { return std::make_unique<CHideDialog>(nullptr, &m_app, 1); }},
         {"formula", [this] { return std::make_unique<CFormulaDialog>(nullptr, QStringLiteral("Orders"), &m_app); }},
+        {"filter", [&] { return std::make_unique<CCriteriaDialog>(&criteria, "Quarterly customer orders"); }},
         {"address block sheet", [&] { return std::make_unique<CAddressBlockPropertiesSheet>(nullptr, block, m_app); }},
     };
     for (const Case& c : cases) {

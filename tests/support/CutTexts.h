@@ -29,9 +29,10 @@
 
 namespace testsupport {
 
-// Room a window keeps in its title bar beside the title: the icon and the
-// close, help and other buttons a window manager puts there.
-inline constexpr int kTitleBarButtons = 120;
+// Room a window keeps in its title bar on each side of the title: window
+// managers centre the bold title between the icon or menu and the close,
+// help and other buttons.
+inline constexpr int kTitleBarSide = 80;
 
 namespace cuttexts {
 
@@ -186,8 +187,9 @@ inline std::vector<std::string> CutTexts(QWidget& window)
     using namespace cuttexts;
     std::vector<std::string> found;
     if (window.isWindow() && !window.windowTitle().isEmpty()) {
-        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
-        const int needed = titleFont.horizontalAdvance(window.windowTitle()) + kTitleBarButtons;
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + 2 * kTitleBarSide;
         if (needed > window.width())
             found.push_back(Describe(window, window.windowTitle(), needed, window.width()) + " (title)");
     }

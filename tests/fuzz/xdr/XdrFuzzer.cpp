@@ -1,7 +1,10 @@
 // Arbitrary XDR schema text through the reader and the rewriting as an XML
-// schema (as declared and with every content model open): the schema written
-// is always well-formed; the size check and libxml2 may refuse it, nothing
-// else may happen. An odd first byte gives a target namespace.
+// schema (as declared and with every content model open), under small bounds
+// so that inputs of a few kilobytes reach them: the schema written is always
+// well-formed and within the bounds, or refused as too large; the size check
+// and libxml2 may refuse it; a schema libxml2 compiles checks a small document
+// of its first element type. Nothing else may happen. An odd first byte gives
+// a target namespace.
 
 #include "core/XmlParse.h"
 #include "schema/Dtd.h"
@@ -29,7 +32,22 @@ void check(bool ok)
         std::abort();
 }
 
-void compile(const std::string& xsd)
+// The name of the schema's first global element, or empty.
+std::string firstElementName(xmlDoc* xsd)
+{
+    xmlNode* root = xmlDocGetRootElement(xsd);
+    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || std::string(reinterpret_cast<const char*>(child->name)) != "element")
+            continue;
+        xmlChar* name = xmlGetNoNsProp(child, reinterpret_cast<const xmlChar*>("name"));
+        std::string text = name ? reinterpret_cast<const char*>(name) : "";
+        xmlFree(name);
+        return text;
+    }
+    return {};
+}
+
+void compileAndValidate(const std::string& xsd, const std::string& ns)
 {
     XmlDocOwner doc = ReadXmlBytes(xsd, "/nonexistent/fuzz.xsd");
     check(doc != nullptr);
@@ -40,11 +58,25 @@ void compile(const std::string& xsd)
         return;
     // Nothing outside the schema itself may be read.
     XmlResourceGate gate(std::map<std::string, std::string>{});
-    if (xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(doc.get())) {
-        if (xmlSchemaPtr schema = xmlSchemaParse(parser))
-            xmlSchemaFree(schema);
-        xmlSchemaFreeParserCtxt(parser);
+    xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(doc.get());
+    if (!parser)
+        return;
+    if (xmlSchemaPtr schema = xmlSchemaParse(parser)) {
+        const std::string name = firstElementName(doc.get());
+        if (!name.empty()) {
+            const std::string open = "<" + name + (ns.empty() ? "" : " xmlns=\"" + ns + "\"") + " a=\"1\">";
+            for (const std::string& text : {open + "</" + name + ">", open + "x<" + name + "/></" + name + ">"}) {
+                XmlDocOwner instance = ReadXmlBytes(text, "/nonexistent/fuzz.xml");
+                check(instance != nullptr);
+                if (xmlSchemaValidCtxtPtr valid = xmlSchemaNewValidCtxt(schema)) {
+                    xmlSchemaValidateDoc(valid, instance.get());
+                    xmlSchemaFreeValidCtxt(valid);
+                }
+            }
+        }
+        xmlSchemaFree(schema);
     }
+    xmlSchemaFreeParserCtxt(parser);
 }
 
 } // namespace
@@ -60,7 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reader.ReadText(text, "/nonexistent/fuzz.xdr") || !reader.SchemaFound())
         return 0;
     const std::string ns = (data[0] & 1) ? "x-schema:fuzz.xdr" : "";
-    for (const bool allOpen : {false, true})
-        compile(ConvertXdrToXsd(reader.GetDocument(), ns, allOpen).xsd);
+    XdrConversionLimits limits;
+    limits.bytes = 32 * 1024;
+    limits.particles = 400;
+    limits.enumerationValues = 20;
+    for (const bool allOpen : {false, true}) {
+        const XdrConversion conversion = ConvertXdrToXsd(reader.GetDocument(), ns, allOpen, limits);
+        if (!conversion.tooLarge.empty()) {
+            check(conversion.xsd.empty());
+            continue;
+        }
+        // The bound holds for the declarations; the schema element around them is small.
+        check(conversion.xsd.size() <= limits.bytes + 1024);
+        compileAndValidate(conversion.xsd, ns);
+    }
     return 0;
 }

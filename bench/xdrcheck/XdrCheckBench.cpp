@@ -1,0 +1,172 @@
+// The check of an exported file against the XDR schema it names, for the
+// schema shapes that cost most (each made in memory, written to a fresh
+// folder and checked once, in a child process of its own so that its peak
+// memory is its own):
+//   default      an attribute type whose 1 MB default 1,000 element types use;
+//   enumeration  an attribute type of 100,000 values that 50 element types
+//                use, and a 300 KB file whose 10,000 elements each carry one;
+//   enum-1000    the same with 1,000 values (the longest enumeration that is
+//                checked value by value);
+//   bare         300,000 element types with nothing in them;
+//   unreadable   a schema whose XML schema libxml2 cannot read: a default of
+//                two million quotes, written escaped (12 MB, over the
+//                parser's bound on the input it looks ahead in).
+// Prints wall time, peak memory and the outcome per shape; a shape still
+// running after the cap (seconds, default 60) is stopped and shown as "> cap".
+//
+//   bench_xdrcheck [cap seconds] [shapes...]
+
+#include "bench/BenchTiming.h"
+#include "buildengine/XmlValidation.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+using namespace benchtiming;
+
+std::string Xdr(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?>\n<Schema name=\"s\" xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n" +
+           body + "\n</Schema>\n";
+}
+
+struct Shape {
+    const char* name;
+    std::string schema;
+    std::string content; // the root element and what it holds, without the namespace
+};
+
+Shape DefaultShape()
+{
+    std::string body = "<AttributeType name=\"k\" default=\"" + std::string(1000000, 'x') + "\"/>\n";
+    for (int i = 0; i < 1000; ++i)
+        body += "<ElementType name=\"e" + std::to_string(i) + "\" content=\"empty\"><attribute type=\"k\"/>"
+                "</ElementType>\n";
+    return {"default", Xdr(body), "<e0/>"};
+}
+
+Shape EnumerationShape(const char* name, int count)
+{
+    std::string values;
+    for (int i = 0; i < count; ++i)
+        values += (i ? " v" : "v") + std::to_string(i);
+    std::string body = "<AttributeType name=\"k\" dt:type=\"enumeration\" dt:values=\"" + values + "\"/>\n";
+    for (int i = 0; i < 50; ++i)
+        body += "<ElementType name=\"e" + std::to_string(i) + "\" content=\"empty\"><attribute type=\"k\"/>"
+                "</ElementType>\n";
+    body += "<ElementType name=\"r\" content=\"eltOnly\"/>\n";
+    std::string content = "<r>";
+    for (int i = 0; i < 10000; ++i)
+        content += "<e" + std::to_string(i % 50) + " k=\"v" + std::to_string(count - 1 - (i * 7919) % count) + "\"/>\n";
+    return {name, Xdr(body), content + "</r>"};
+}
+
+Shape BareShape()
+{
+    std::string body;
+    for (int i = 0; i < 300000; ++i)
+        body += "<ElementType name=\"e" + std::to_string(i) + "\"/>\n";
+    return {"bare", Xdr(body), "<e0/>"};
+}
+
+Shape UnreadableShape()
+{
+    // Two million quotes in one value: the schema reader's parser takes
+    // them (one byte each), the XML schema written for it holds them
+    // escaped, six bytes each.
+    std::string body = "<AttributeType name=\"k\" default='" + std::string(2000000, '"') + "'/>\n"
+                       "<ElementType name=\"e\" content=\"empty\"><attribute type=\"k\"/></ElementType>\n";
+    return {"unreadable", Xdr(body), "<e/>"};
+}
+
+std::string Naming(const std::string& schema, const std::string& content)
+{
+    const auto close = content.find_first_of("/>", content.find('<') + 1);
+    return content.substr(0, close) + " xmlns=\"x-schema:" + schema + "\"" + content.substr(close);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs in the child: checks the file and prints the outcome.
+void CheckShape(const std::filesystem::path& folder, const Shape& shape)
+{
+    WriteFile(folder / "s.xdr", shape.schema);
+    WriteFile(folder / "out.xml", Naming("s.xdr", shape.content));
+    CXmlValidator validator;
+    const bool valid = validator.ValidateFile((folder / "out.xml").string());
+    const char* outcome = valid ? "valid"
+                          : validator.LastOutcome() == CXmlValidator::Outcome::Unavailable ? "unchecked"
+                                                                                             : "invalid";
+    std::string reason = validator.GetParseError().reason.substr(0, 110);
+    if (validator.GetParseError().line > 0)
+        reason += " (line " + std::to_string(validator.GetParseError().line) + ")";
+    std::printf("%s: %s\n", outcome, reason.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int cap = argc > 1 ? std::atoi(argv[1]) : 60;
+    std::vector<std::string> wanted(argv + std::min(argc, 2), argv + argc);
+    const std::vector<std::pair<const char*, std::function<Shape()>>> shapes = {
+        {"default", DefaultShape},
+        {"enumeration", [] { return EnumerationShape("enumeration", 100000); }},
+        {"enum-1000", [] { return EnumerationShape("enum-1000", 1000); }},
+        {"bare", BareShape},
+        {"unreadable", UnreadableShape},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_xdrcheck." +
+                                                                                   std::to_string(::getpid()));
+    std::printf("%-12s %9s %9s  %s\n", "shape", "wall s", "peak MB", "outcome");
+    std::fflush(stdout);
+    for (const auto& [name, make] : shapes) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+            continue;
+        std::filesystem::create_directories(folder);
+        const Clock::time_point start = Clock::now();
+        std::printf("%-12s ", name);
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(static_cast<unsigned>(cap));
+            // The line is finished by the parent; the outcome follows it.
+            const Shape shape = make();
+            CheckShape(folder, shape);
+            std::_Exit(0);
+        }
+        // Output of the child goes to the same stdout; print times after it.
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        const double seconds = Seconds(start);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            std::printf("stopped\n%-12s %9s %9ld\n", "", ("> " + std::to_string(cap)).c_str(), usage.ru_maxrss / 1024);
+        else
+            std::printf("%-12s %9.2f %9ld\n", "", seconds, usage.ru_maxrss / 1024);
+        std::fflush(stdout);
+        std::filesystem::remove_all(folder);
+    }
+    return 0;
+}
