@@ -64,8 +64,14 @@ test: configure
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
 	  -R '^($(TSAN_SUITES))\.'
 else
+# Outside the sanitizer run, every test's files live under a new folder named
+# as users name theirs: a blank, letters outside ASCII, "&", "%" and "#".
 test: build
 	@status=0; \
+	if [ -z "$(SANITIZE)" ]; then \
+	  tmp=$$(mktemp -d) && export TMPDIR="$$tmp/Données du café & 50% #1" && mkdir "$$TMPDIR" || exit 1; \
+	  trap 'rm -rf "$$tmp"' EXIT; \
+	fi; \
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
 	usual=$$(fc-match -f '%{family[0]}' monospace); \
 	other=$$(FONTCONFIG_FILE=$(OTHER_FONTS) fc-match -f '%{family[0]}' monospace); \

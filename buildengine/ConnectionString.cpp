@@ -95,6 +95,18 @@ std::optional<std::vector<CSetting>> ParseConnectionString(std::string_view text
     return settings;
 }
 
+std::string QuoteConnectionValue(std::string_view value)
+{
+    std::string quoted = "\"";
+    for (char ch : value) {
+        quoted.push_back(ch);
+        if (ch == '"')
+            quoted.push_back('"');
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
 std::string FindConnectionSetting(const std::vector<CSetting>& settings, std::string_view name)
 {
     std::string found;

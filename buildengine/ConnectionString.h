@@ -19,6 +19,10 @@ struct CSetting {
 // quoted value may hold ";" and doubles its quote character.
 std::optional<std::vector<CSetting>> ParseConnectionString(std::string_view text);
 
+// A value as a connection string holds it whatever its characters: in double
+// quotes, each double quote doubled (a work folder may hold ";" or "=").
+std::string QuoteConnectionValue(std::string_view value);
+
 // The value of the last pair whose name equals name without regard to ASCII case.
 std::string FindConnectionSetting(const std::vector<CSetting>& settings, std::string_view name);
 

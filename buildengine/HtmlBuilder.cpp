@@ -6,6 +6,7 @@
 #include "core/XmlText.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QCryptographicHash>
 
 #include <cerrno>
@@ -225,6 +226,42 @@ void CHtmlBuilder::WriteString(unsigned id, ...)
     const std::string text = FormatResStringV(id, args);
     va_end(args);
     WriteEscaped(text);
+}
+
+void CHtmlBuilder::WriteEscapedPath(std::string_view path)
+{
+    if (!IsOpen())
+        return;
+    // What came before is Windows-1252 and goes out first; the path is UTF-8
+    // already (bytes that are no UTF-8 shown as replacement characters).
+    Flush();
+    std::string escaped = EscapeHtml(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))
+                                         .toUtf8()
+                                         .toStdString());
+    DropXmlInvalidBytes(escaped);
+    if (!m_failed && !WriteAll(m_fd.get(), escaped))
+        m_failed = true;
+}
+
+void CHtmlBuilder::WriteEscapedWithPath(std::string_view text, std::string_view path)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t mark = text.find(kPathMark, start);
+        WriteEscaped(text.substr(start, mark == std::string_view::npos ? std::string_view::npos : mark - start));
+        if (mark == std::string_view::npos)
+            break;
+        WriteEscapedPath(path);
+        start = mark + 1;
+    }
+}
+
+void CHtmlBuilder::WriteStringWithPath(unsigned id, std::string_view path)
+{
+    if (!HasResString(id) || LoadResString(id).empty())
+        return;
+    const char mark[] = {kPathMark, '\0'};
+    WriteEscapedWithPath(FormatResString(id, mark), path);
 }
 
 void CHtmlBuilder::WriteListItem(std::string_view text, bool escape)

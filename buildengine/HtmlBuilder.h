@@ -63,6 +63,16 @@ public:
     // The string of id formatted with printf arguments (Windows-1252 texts),
     // escaped; nothing when the string is missing or empty.
     void WriteString(unsigned id, ...);
+    // A native path (UTF-8, never Windows-1252) escaped for the page.
+    void WriteEscapedPath(std::string_view path);
+    // The text (Windows-1252) escaped, each kPathMark in it standing for the
+    // path, which is written as WriteEscapedPath writes it.
+    void WriteEscapedWithPath(std::string_view text, std::string_view path);
+    // The string of id with its "%s" taken by the path; nothing when the
+    // string is missing or empty.
+    void WriteStringWithPath(unsigned id, std::string_view path);
+    // Stands for a path in a text formatted before the path is written.
+    static constexpr char kPathMark = '\x01';
     // "<li>", the text escaped, or the markup as it is and a line break, "</li>".
     void WriteListItem(std::string_view text, bool escape);
     void BeginList();

@@ -134,6 +134,8 @@ std::vector<std::string> FindUnusedFields(const CReportDB& fields, const std::ve
     return unused;
 }
 
+// The text names the file by the builder's path mark: the path is native
+// text and goes into the page as it is, not through Windows-1252.
 std::string ValidationText(const CAnalysisDocument& document)
 {
     if (!document.validate)
@@ -141,20 +143,31 @@ std::string ValidationText(const CAnalysisDocument& document)
     std::string folder = GetFolderSetting(kFolderXmlExport);
     if (!folder.empty() && folder.back() != '/')
         folder.push_back('/');
+    const char mark[] = {CHtmlBuilder::kPathMark, '\0'};
     std::string located;
     if (!LocateFileOrUrl(folder, document.validationPath, located, nullptr, false))
-        return FormatResString(kTextNoValidationFile, document.validationPath.c_str());
-    return FormatResString(kTextValidatingWith, document.validationPath.c_str());
+        return FormatResString(kTextNoValidationFile, mark);
+    return FormatResString(kTextValidatingWith, mark);
 }
 
 std::string StylesheetText(const CAnalysisDocument& document)
 {
     if (!document.includeStylesheet)
         return LoadResString(kTextNoStylesheet);
+    const char mark[] = {CHtmlBuilder::kPathMark, '\0'};
     std::string located;
     if (!LocateFileOrUrl("", document.stylesheetPath, located, nullptr, false))
-        return FormatResString(kTextNoStylesheetFile, document.stylesheetPath.c_str());
-    return FormatResString(kTextIncluding, document.stylesheetPath.c_str());
+        return FormatResString(kTextNoStylesheetFile, mark);
+    return FormatResString(kTextIncluding, mark);
+}
+
+// The string with a text naming a path by the path mark, as one paragraph.
+void WritePathParagraph(CHtmlBuilder& page, unsigned id, const std::string& text, std::string_view path)
+{
+    page.Write("<p>");
+    if (HasResString(id) && !LoadResString(id).empty())
+        page.WriteEscapedWithPath(FormatResString(id, text.c_str()), path);
+    page.EndParagraph();
 }
 
 } // namespace
@@ -254,14 +267,16 @@ bool WriteAnalysis(const CAnalysisInputs& inputs, std::string& outPath)
     // Report and profile.
     page.Write("<p>");
     if (inputs.firstReport)
-        page.WriteString(kTextReport, inputs.firstReport->c_str());
+        page.WriteStringWithPath(kTextReport, *inputs.firstReport);
     else
         page.WriteString(kTextNoReport);
     page.WriteLine("<br>");
     if (inputs.document) {
-        const std::string title =
-            inputs.document->title.empty() ? LoadResString(kTextUntitled) : inputs.document->title;
-        page.WriteString(kTextProfile, title.c_str());
+        // The title is the profile's file name, native text.
+        if (inputs.document->title.empty())
+            page.WriteString(kTextProfile, LoadResString(kTextUntitled).c_str());
+        else
+            page.WriteStringWithPath(kTextProfile, inputs.document->title);
         page.WriteLine("<br>");
     }
     page.EndParagraph();
@@ -271,8 +286,10 @@ bool WriteAnalysis(const CAnalysisInputs& inputs, std::string& outPath)
         WriteParagraph(page, kTextNoTemplates);
 
     if (inputs.document) {
-        WriteParagraph(page, kTextValidation, ValidationText(*inputs.document));
-        WriteParagraph(page, kTextStylesheet, StylesheetText(*inputs.document));
+        WritePathParagraph(page, kTextValidation, ValidationText(*inputs.document),
+                           inputs.document->validationPath);
+        WritePathParagraph(page, kTextStylesheet, StylesheetText(*inputs.document),
+                           inputs.document->stylesheetPath);
     }
 
     // The output tree.

@@ -54,9 +54,10 @@ public:
 // Makes the checks over a copy of the tree; null when the copy fails.
 using MappingAnalysisFactory = std::function<std::unique_ptr<IMappingAnalysis>(const CElementTree& tree)>;
 
-// What the analysis reads of the profile document.
+// What the analysis reads of the profile document. The title and the paths
+// are native (UTF-8) text.
 struct CAnalysisDocument {
-    std::string title;           // empty for a new profile
+    std::string title;           // the profile's file name; empty for a new profile
     bool validate = false;
     std::string validationPath;  // DTD or schema
     bool includeStylesheet = false;
@@ -67,7 +68,7 @@ struct CAnalysisInputs {
     const CLevelArray* levels = nullptr;         // the process-wide array when null
     const CReportDB* fields = nullptr;           // the application's field table
     const CElementTree* tree = nullptr;          // the output element tree; null counts as empty
-    std::optional<std::string> firstReport;      // the first input file, when one is loaded
+    std::optional<std::string> firstReport;      // the first input file's path, when one is loaded
     std::optional<CAnalysisDocument> document;   // the active document, when there is one
     bool tablesOutOfDate = true;                 // the level tables were not built since the last change
     MappingAnalysisFactory mappingAnalysis;      // empty: the writer's checks are not available

@@ -148,8 +148,7 @@ bool WriteFailedLoadLog(std::string_view schemaPath, const std::vector<std::stri
     page.WriteLine("</head>");
     page.WriteLine("<body>");
     page.Write("<p>");
-    const std::string name(schemaPath);
-    page.WriteString(kTextLoadFailed, name.c_str());
+    page.WriteStringWithPath(kTextLoadFailed, schemaPath);
     page.WriteLine("</p>");
     page.BeginList();
     for (const std::string& note : notes)

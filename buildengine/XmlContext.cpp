@@ -66,6 +66,15 @@ std::string QuotedLiteral(std::string_view text)
     return quote + std::string(text) + quote;
 }
 
+// Relative DTD, schema and stylesheet names are taken against the XML export folder.
+std::string ExportFolder()
+{
+    std::string folder = GetFolderSetting(kFolderXmlExport);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 bool HoldsBothQuotes(std::string_view text)
 {
     return text.find('"') != std::string_view::npos && text.find('\'') != std::string_view::npos;
@@ -113,6 +122,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
 {
     m_rootAttributes.clear();
     m_schemaLocation = std::string(location);
+    m_schemaUri = LocationAsUri(location, ExportFolder());
     m_validate = false;
     if (location.empty()) {
         m_schemaKind = kSchemaNone;
@@ -122,7 +132,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     if (extension == ".xdr") {
         m_schemaKind = kSchemaXdr;
         if (add)
-            m_rootAttributes = Attribute("xmlns", "x-schema:" + m_schemaLocation);
+            m_rootAttributes = Attribute("xmlns", "x-schema:" + m_schemaUri);
         m_validate = add;
         return;
     }
@@ -138,10 +148,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     std::string targetNamespace;
     std::vector<std::string> prefixes;
     std::vector<std::string> namespaces;
-    std::string base = GetFolderSetting(kFolderXmlExport);
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    if (LocateFileOrUrl(base, location, resolved, nullptr, false)) {
+    if (LocateFileOrUrl(ExportFolder(), location, resolved, nullptr, false)) {
         ReadXsdSchemaNamespaces(resolved, targetNamespace, prefixes, namespaces);
     } else if (add && m_preview) {
         ShowMessage(MB_ICONSTOP, kMsgNoSchemaAccess);
@@ -157,9 +164,9 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
     if (add) {
         if (!targetNamespace.empty()) {
             m_rootAttributes += Attribute("xmlns", targetNamespace);
-            m_rootAttributes += Attribute("xsi:schemaLocation", targetNamespace + " " + m_schemaLocation);
+            m_rootAttributes += Attribute("xsi:schemaLocation", targetNamespace + " " + m_schemaUri);
         } else {
-            m_rootAttributes += Attribute("xsi:noNamespaceSchemaLocation", m_schemaLocation);
+            m_rootAttributes += Attribute("xsi:noNamespaceSchemaLocation", m_schemaUri);
         }
     }
     m_validate = add;
@@ -168,6 +175,7 @@ void CXMLContext::SetSchema(std::string_view location, bool add)
 void CXMLContext::SetStylesheet(std::string_view location, std::string_view typeText)
 {
     m_stylesheetLocation = std::string(location);
+    m_stylesheetUri = LocationAsUri(location, ExportFolder());
     if (location.empty())
         m_stylesheetType = kStylesheetNone;
     else
@@ -255,7 +263,7 @@ bool CXMLContext::CheckValidationFile() const
 
 std::string CXMLContext::GetDoctype() const
 {
-    return "<!DOCTYPE " + m_doctypeRoot + " SYSTEM " + QuotedLiteral(m_schemaLocation) + ">";
+    return "<!DOCTYPE " + m_doctypeRoot + " SYSTEM " + QuotedLiteral(m_schemaUri) + ">";
 }
 
 std::string CXMLContext::GetStylesheetInstruction() const
@@ -263,7 +271,11 @@ std::string CXMLContext::GetStylesheetInstruction() const
     const char* type = m_stylesheetType == kStylesheetXsl ? "text/xsl"
                        : m_stylesheetType == kStylesheetCss ? "text/css"
                                                              : "";
-    return std::string("<?xml-stylesheet type=\"") + type + "\" href=" + QuotedLiteral(m_stylesheetLocation) + "?>";
+    // A pseudo-attribute holds "&" only as a reference.
+    std::string href;
+    for (char c : m_stylesheetUri)
+        href += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return std::string("<?xml-stylesheet type=\"") + type + "\" href=" + QuotedLiteral(href) + "?>";
 }
 
 bool CXMLContext::CheckOutputNames() const
@@ -275,14 +287,14 @@ bool CXMLContext::CheckOutputNames() const
             ShowMessage(MB_ICONSTOP, kMsgInvalidElementName, m_doctypeRoot.c_str());
             return false;
         }
-        if (HoldsBothQuotes(m_schemaLocation)) {
+        if (HoldsBothQuotes(m_schemaUri)) {
             ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, m_schemaLocation);
             return false;
         }
     }
     // "?>" would end the stylesheet instruction inside its own location.
     if (m_stylesheetType != kStylesheetNone &&
-        (HoldsBothQuotes(m_stylesheetLocation) || m_stylesheetLocation.find("?>") != std::string::npos)) {
+        (HoldsBothQuotes(m_stylesheetUri) || m_stylesheetUri.find("?>") != std::string::npos)) {
         ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, m_stylesheetLocation);
         return false;
     }

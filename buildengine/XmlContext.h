@@ -102,8 +102,9 @@ public:
     // against, when it is a local file: false after 1202 naming it when it
     // cannot be read (missing, a folder, a pipe, no permission).
     bool CheckValidationFile() const;
-    // "<!DOCTYPE root SYSTEM "location">"; the location in apostrophes when
-    // it holds a double quote.
+    // "<!DOCTYPE root SYSTEM "location">", the location as a URI (a path as
+    // its file: URL, see LocationAsUri); in apostrophes when it holds a
+    // double quote.
     std::string GetDoctype() const;
     std::string GetStylesheetInstruction() const;
     // True when the names and locations written into every file are sound
@@ -125,12 +126,14 @@ private:
     int m_fileCount = 0;
     std::string m_doctypeRoot;
     std::string m_schemaLocation;
+    std::string m_schemaUri; // the location as the files name it (LocationAsUri)
     std::string m_rootAttributes;
     int m_errorId = 0;
     int m_schemaKind = kSchemaNone;
     bool m_overwriteAll = false;
     int m_stylesheetType = kStylesheetNone;
     std::string m_stylesheetLocation;
+    std::string m_stylesheetUri;
     std::string m_processingInstructions;
     bool m_validate = false;
     // The cancel flag of the host of the running WriteXml, for the checks.

@@ -1,5 +1,6 @@
 #include "buildengine/XmlEngine.h"
 
+#include "buildengine/ConnectionString.h"
 #include "buildengine/ElementTemplateSource.h"
 #include "buildengine/Knitting.h"
 #include "buildengine/LevelTable.h"
@@ -77,7 +78,7 @@ CEngineIsBusy::~CEngineIsBusy()
 
 CXmlEngine::CXmlEngine(CReportDB* fields) : m_workDbPath(MakeWorkFileName("db")), m_fields(fields)
 {
-    SetWorkDbConnectionString("Provider=SQLite;Data Source=" + m_workDbPath);
+    SetWorkDbConnectionString("Provider=SQLite;Data Source=" + QuoteConnectionValue(m_workDbPath));
     m_knitter = [](IBuildStepHost& host) {
         CKnitContext knit(GetLevelArray(), host);
         return knit.Knit();

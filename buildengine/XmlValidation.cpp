@@ -40,10 +40,18 @@ public:
     const XmlParseError& Error() const { return m_error; }
 
 private:
+    // libxml2 tells of a namespace name or a system identifier that is no
+    // URI at the error level, yet the document stays well-formed and nothing
+    // fails by it: the name is still read as a path.
+    static bool IsUriWarning(int code)
+    {
+        return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE || code == XML_ERR_INVALID_URI;
+    }
+
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
-        if (!error || catcher->m_caught || error->level < XML_ERR_ERROR)
+        if (!error || catcher->m_caught || error->level < XML_ERR_ERROR || IsUriWarning(error->code))
             return;
         catcher->m_caught = true;
         catcher->m_error.line = error->line;
@@ -219,7 +227,9 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         return Fail(error);
     };
 
-    XmlDocOwner doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+    // libxml2 resolves the file's references against its file: URL.
+    const std::string url = XmlDocumentUrl(path);
+    XmlDocOwner doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
                                   XmlParseOptions()));
     if (!doc || catcher.Caught())
         return failWith("The file is not well-formed XML.");
@@ -247,7 +257,7 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
             return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
         }
         XmlResourceGate gate(session.Documents());
-        XmlDocOwner withDtd(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+        XmlDocOwner withDtd(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
                                           XmlParseOptions() | XML_PARSE_DTDLOAD));
         if (!withDtd || catcher.Caught())
             return failWith("Cannot read the DTD of the file.");

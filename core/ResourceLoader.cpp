@@ -37,7 +37,7 @@ std::string joinLocal(std::string_view base, std::string_view name)
     if (path.empty() || path.front() != '/') {
         std::string folder;
         if (startsWithNoCase(base, "file:"))
-            folder = ForwardSlashes(QUrl(QString::fromStdString(std::string(base))).toLocalFile().toStdString());
+            folder = PathFromFileUrl(base);
         else
             folder = ForwardSlashes(base);
         const auto slash = folder.rfind('/');
@@ -88,12 +88,14 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
                     "\".";
             return false;
         }
-        const QString host = url.host();
-        if (!host.isEmpty() && host != QLatin1String("localhost")) {
+        // libxml2 hands back the file: URLs it made of the documents' own
+        // (see ReadXmlBytes): their escapes are decoded here.
+        std::string path = PathFromFileUrl(combined);
+        if (path.empty()) {
             error = "Files on other hosts cannot be read: \"" + std::string(name) + "\".";
             return false;
         }
-        out.location = UrlUnescape(url.path(QUrl::FullyEncoded).toStdString());
+        out.location = std::move(path);
         out.local = true;
         return true;
     }

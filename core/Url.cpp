@@ -1,7 +1,6 @@
 #include "core/Url.h"
 
 #include "core/Messages.h"
-#include "core/Win1252.h"
 #include "resources/StringIds.h"
 
 #include <QDir>
@@ -12,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
@@ -36,16 +36,81 @@ QString toQ(std::string_view text)
 }
 
 
+std::string utf8Of(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+bool urlStartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string currentFolderPath()
+{
+    return utf8Of(QDir::currentPath());
+}
+
+// The folder, ending in "/", against which a path named by the base is
+// taken: the base itself when it ends in "/", else the folder that holds it.
+std::string folderForNames(std::string_view base)
+{
+    std::string folder = urlStartsWithNoCase(base, "file:") ? PathFromFileUrl(base) : ForwardSlashes(base);
+    const auto slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        folder.clear();
+    else
+        folder.resize(slash + 1);
+    if (folder.empty() || folder.front() != '/')
+        folder = currentFolderPath() + "/" + folder;
+    return folder;
+}
+
+// A relative path as a relative URI reference, every character that is no
+// plain character of a URI path escaped. A colon in the first segment would
+// read as the end of a scheme, so such a path starts with "./".
+QUrl escapedRelativeReference(std::string_view path)
+{
+    std::string text(path);
+    const auto colon = text.find(':');
+    if (colon != std::string::npos && colon < text.find('/'))
+        text.insert(0, "./");
+    QUrl reference;
+    reference.setPath(toQ(text), QUrl::DecodedMode);
+    return reference;
+}
+
+// True when the relative path, taken as a URI reference, names the same file:
+// it holds only characters a URI path holds as they are.
+bool readsAsUriReference(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    for (char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("-._~!$&'()*+,;=:@/").find(c) != std::string_view::npos;
+        if (!plain)
+            return false;
+    }
+    const auto colon = path.find(':');
+    return colon == std::string_view::npos || colon > path.find('/');
+}
+
 QUrl baseUrl(std::string_view base)
 {
     if (HasUrlScheme(base))
         return QUrl(toQ(base), QUrl::TolerantMode);
-    std::string path = ForwardSlashes(base);
-    if (path.empty())
-        path = QDir::currentPath().toStdString() + "/";
-    else if (path.front() != '/')
-        path = QDir::currentPath().toStdString() + "/" + path;
-    return QUrl::fromLocalFile(toQ(path));
+    return QUrl::fromLocalFile(toQ(folderForNames(base)));
 }
 
 // libcurl and the thirty-odd libraries it needs (TLS, Kerberos, LDAP...) are
@@ -255,31 +320,106 @@ std::string UrlUnescape(std::string_view text)
     return out;
 }
 
+std::string FileUrlFromPath(std::string_view path)
+{
+    std::string full(path);
+    if (full.empty() || full.front() != '/')
+        full = currentFolderPath() + "/" + full;
+    // "//name" would read as a host.
+    while (full.size() > 1 && full[1] == '/')
+        full.erase(0, 1);
+    std::string url = utf8Of(QUrl::fromLocalFile(toQ(full)).toString(QUrl::FullyEncoded));
+    // "&" escaped as well: it means the same in a file: URL, and libxml2 hands
+    // a namespace name back with "&#38;" in its place.
+    for (std::size_t at = url.find('&'); at != std::string::npos; at = url.find('&', at))
+        url.replace(at, 1, "%26");
+    return url;
+}
+
+std::string PathFromFileUrl(std::string_view url)
+{
+    if (!urlStartsWithNoCase(url, "file:"))
+        return {};
+    const QUrl parsed(toQ(url), QUrl::TolerantMode);
+    const QString host = parsed.host();
+    if (!parsed.isValid() || !parsed.isLocalFile() ||
+        (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
+        return {};
+    return utf8Of(parsed.toLocalFile());
+}
+
+std::string LocationAsUri(std::string_view location, std::string_view baseFolder)
+{
+    if (location.empty())
+        return {};
+    if (HasUrlScheme(location)) {
+        // A URL as given, unless it holds what no URI may (a blank, a letter
+        // outside ASCII): then with those escaped.
+        const bool valid = std::all_of(location.begin(), location.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   std::string_view("-._~!$&'()*+,;=:@/?#[]%").find(c) != std::string_view::npos;
+        });
+        const QUrl url(toQ(location), QUrl::TolerantMode);
+        return valid || !url.isValid() ? std::string(location) : utf8Of(url.toString(QUrl::FullyEncoded));
+    }
+    std::string path = ForwardSlashes(location);
+    if (path.front() != '/') {
+        // Kept relative, so that the file still names it when both move.
+        if (readsAsUriReference(path))
+            return path;
+        std::string folder = ForwardSlashes(baseFolder);
+        if (!folder.empty() && folder.back() != '/')
+            folder.push_back('/');
+        path = folderForNames(folder) + path;
+    }
+    return FileUrlFromPath(std::filesystem::path(path).lexically_normal().string());
+}
+
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& out)
 {
-    const QUrl b = baseUrl(base);
-    const QUrl r = HasUrlScheme(relative) ? QUrl(toQ(relative), QUrl::TolerantMode)
-                                       : QUrl(toQ(ForwardSlashes(relative)), QUrl::TolerantMode);
-    if (!b.isValid() || !r.isValid() || relative.empty()) {
+    if (relative.empty()) {
         out = std::string(base);
         return false;
     }
-    const QUrl combined = b.resolved(r);
-    if (!combined.isValid() || combined.scheme().isEmpty()) {
-        out = std::string(base);
-        return false;
+    if (HasUrlScheme(relative)) {
+        const QUrl b = baseUrl(base);
+        const QUrl r(toQ(relative), QUrl::TolerantMode);
+        const QUrl combined = b.isValid() ? b.resolved(r) : r;
+        if (!r.isValid() || !combined.isValid() || combined.scheme().isEmpty()) {
+            out = std::string(base);
+            return false;
+        }
+        out = utf8Of(combined.toString(QUrl::FullyEncoded));
+        return true;
     }
-    out = combined.toString(QUrl::FullyEncoded).toStdString();
+    const std::string path = ForwardSlashes(relative);
+    if (HasUrlScheme(base) && !urlStartsWithNoCase(base, "file:")) {
+        // A path named from a remote document is taken as a relative
+        // reference whose characters are all its own.
+        const QUrl b(toQ(base), QUrl::TolerantMode);
+        const QUrl r = escapedRelativeReference(path);
+        const QUrl combined = b.resolved(r);
+        if (!b.isValid() || !r.isValid() || !combined.isValid() || combined.scheme().isEmpty()) {
+            out = std::string(base);
+            return false;
+        }
+        out = utf8Of(combined.toString(QUrl::FullyEncoded));
+        return true;
+    }
+    const std::string full = path.front() == '/' ? path : folderForNames(base) + path;
+    out = FileUrlFromPath(std::filesystem::path(full).lexically_normal().string());
     return true;
 }
 
 bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& result, bool* isLocal,
                      bool showErrors)
 {
-    const std::string shownName = cp1252::fromUtf8(name);
+    // Names, paths and the library's reason are UTF-8: each is quoted into
+    // the message as it stands.
+    const std::string shownName(name);
     auto fail = [&](unsigned id, const std::string& argument) {
         if (showErrors)
-            ShowMessage(MB_ICONSTOP, id, argument.c_str());
+            ShowMessagePath(MB_ICONSTOP, id, argument);
         return false;
     };
 
@@ -292,15 +432,14 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
 
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("file")) {
-        const std::string path = UrlUnescape(url.path(QUrl::FullyEncoded).toStdString());
-        const QString host = url.host();
+        const std::string path = PathFromFileUrl(combined);
         struct stat st {};
-        const bool local = host.isEmpty() || host == QLatin1String("localhost");
+        const bool local = !path.empty();
         // A decoded NUL would end the path early for the system but not for the caller.
         const bool whole = path.find('\0') == std::string::npos;
         // Only a regular file: a pipe or a device would hold whoever reads it.
         if (!local || !whole || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return fail(ids::kCannotOpenFile, cp1252::fromUtf8(path));
+            return fail(ids::kCannotOpenFile, path.empty() ? std::string(name) : path);
         result = path;
         if (isLocal)
             *isLocal = true;
@@ -313,7 +452,7 @@ bool LocateFileOrUrl(std::string_view base, std::string_view name, std::string& 
     FetchFailure failure = FetchFailure::None;
     if (!ProbeUrl(combined, error, {}, &failure)) {
         if (failure == FetchFailure::Transfer)
-            return fail(ids::kPlainText, cp1252::fromUtf8(error));
+            return fail(ids::kPlainText, error);
         return fail(ids::kCannotParseUrl, shownName);
     }
     result = combined;

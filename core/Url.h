@@ -20,8 +20,24 @@ bool HasUrlScheme(std::string_view text);
 // The text with every "\\" turned into "/", as stored paths may use either.
 std::string ForwardSlashes(std::string_view path);
 
+// The one pair of helpers through which a path becomes a URI and back.
+// FileUrlFromPath: the file: URL of a local path, its bytes percent-escaped as
+// UTF-8, "&" too (a relative path is taken against the current folder).
+// PathFromFileUrl: the local path of a file: URL with its escapes decoded;
+// empty when the text is no file: URL of this host.
+std::string FileUrlFromPath(std::string_view path);
+std::string PathFromFileUrl(std::string_view url);
+
+// How a DTD, schema or stylesheet location is written into an exported file,
+// where readers take it as a URI: a URL as given (what no URI may hold escaped);
+// a relative path that reads the same as a URI reference as it stands; any
+// other path as its file: URL, a relative one taken against baseFolder.
+std::string LocationAsUri(std::string_view location, std::string_view baseFolder);
+
 // The name resolved against the base (a URL, or a local file or folder path;
-// empty: the current folder). False, out = base, when either cannot be parsed.
+// empty: the current folder). A name without a scheme is a path: "#", "?" and
+// "%" are characters of its file name. False, out = base, when either cannot
+// be parsed.
 bool CombineUrl(std::string_view base, std::string_view relative, std::string& out);
 
 // True when base and name lead to an existing regular local file (result = its path,

@@ -84,8 +84,9 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
             *error = "Out of memory.";
         return nullptr;
     }
+    const std::string url = XmlDocumentUrl(location);
     XmlDocOwner doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                      location.empty() ? nullptr : location.c_str(), nullptr, XmlParseOptions()));
+                                      url.empty() ? nullptr : url.c_str(), nullptr, XmlParseOptions()));
     if (!doc || !ctxt->wellFormed) {
         if (error) {
             const xmlError* e = xmlCtxtGetLastError(ctxt.get());
@@ -136,16 +137,18 @@ XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::s
     return ReadXmlBytes(bytes, resource.location, error);
 }
 
+std::string XmlDocumentUrl(std::string_view location)
+{
+    if (location.empty() || HasUrlScheme(location))
+        return std::string(location);
+    return FileUrlFromPath(location);
+}
+
 std::string NormalizeXmlLocation(std::string_view location)
 {
     std::string text(location);
-    auto startsWith = [&](std::string_view p) { return text.compare(0, p.size(), p) == 0; };
-    if (startsWith("file://localhost/"))
-        text = UrlUnescape(text.substr(16));
-    else if (startsWith("file:///"))
-        text = UrlUnescape(text.substr(7));
-    else if (startsWith("file:/"))
-        text = UrlUnescape(text.substr(5));
+    if (text.compare(0, 5, "file:") == 0)
+        text = PathFromFileUrl(text);
     if (!text.empty() && text.front() == '/')
         return std::filesystem::path(text).lexically_normal().string();
     return text;

@@ -23,8 +23,9 @@ using XmlDocOwner = std::unique_ptr<xmlDoc, XmlDocFree>;
 // The options of every parse.
 int XmlParseOptions();
 
-// Parses bytes; location becomes the document's URL (the base of relative
-// references). Null with the parser's first message in error on failure.
+// Parses bytes; location (a path or a URL) becomes the document's URL, the
+// base of the references libxml2 resolves itself. Null with the parser's
+// first message in error on failure.
 XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error = nullptr);
 
 // The bytes to hand libxml2 for a document it parses itself (a schema's
@@ -65,6 +66,11 @@ private:
 
 // Installs the program's loader for libxml2 (once; every parse here does it).
 void InstallXmlResourceLoader();
+
+// The URL libxml2 is given for a document read from location: a URL as it
+// is, a path as its file: URL, so that "#", "?", "%" and blanks in folder
+// names stay parts of the path when libxml2 resolves a reference against it.
+std::string XmlDocumentUrl(std::string_view location);
 
 // The key a location is filed under in a gate.
 std::string NormalizeXmlLocation(std::string_view location);

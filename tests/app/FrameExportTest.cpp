@@ -10,7 +10,8 @@
 // that reads only the invoices; a preview whose stylesheet cannot be read; a
 // validation file that cannot be read, refused before anything is asked or
 // written; a file that fails validation, which never takes the place of the
-// earlier file of its name; and such a file named as its path stands.
+// earlier file of its name; such a file named as its path stands; and all of
+// it with the files in folders named as users name theirs.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
@@ -21,11 +22,13 @@
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ElementPrompts.h"
 #include "app/MainView.h"
+#include "app/ProgramSchemaReaders.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "app/TreeBar.h"
 #include "buildengine/XmlFileSeries.h"
 #include "core/ShellServices.h"
+#include "core/Url.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "dialogbase/ListCtrlEx.h"
@@ -33,6 +36,7 @@
 #include "outputui/DatumDefinitionDlg.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
+#include "support/PathTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +53,13 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -399,8 +406,8 @@ TEST_F(FrameExportTest, AFileThatFailsValidationLeavesTheEarlierFileOfItsName)
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_EQ(asked, (std::vector<std::string>{Question("orders1.XML"), Question("orders2.XML")}));
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
-    EXPECT_NE(messages->boxes().back().text.find(out + "/orders2.XML"), std::string::npos)
-        << messages->boxes().back().text;
+    EXPECT_TRUE(ShownText(messages->boxes().back()).contains(QString::fromStdString(out + "/orders2.XML")))
+        << ShownText(messages->boxes().back()).toStdString();
     EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"orders1.XML", "orders2.XML", "orders3.XML"}));
     EXPECT_NE(ReadBytes(out + "/orders1.XML").find("<Invoice number=\"1001\""), std::string::npos);
     EXPECT_EQ(ReadBytes(out + "/orders2.XML"), earlier[1]);
@@ -921,3 +928,224 @@ TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
     SetFolderSetting(kFolderXmlExport, previousFolder);
 }
+
+namespace {
+
+// The test's temporary files (the report, the schemas, the output folder and
+// the work folder with its database) live under a folder of the given name:
+// set before the fixture makes its folders, put back once they are gone.
+class TempFilesUnderFolderNamed {
+public:
+    explicit TempFilesUnderFolderNamed(const std::string& name)
+    {
+        if (const char* previous = std::getenv("TMPDIR"))
+            m_previous = previous;
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-names-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        m_outer = pattern;
+        const std::filesystem::path folder = m_outer / name;
+        std::filesystem::create_directory(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFilesUnderFolderNamed()
+    {
+        if (m_previous)
+            ::setenv("TMPDIR", m_previous->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::error_code error;
+        std::filesystem::remove_all(m_outer, error);
+    }
+    TempFilesUnderFolderNamed(const TempFilesUnderFolderNamed&) = delete;
+    TempFilesUnderFolderNamed& operator=(const TempFilesUnderFolderNamed&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+    std::filesystem::path m_outer;
+};
+
+struct FolderNameCase {
+    const char* id; // the case's name in the test's name
+    const char* folder;
+};
+
+class FramePathNamesTest : private TempFilesUnderFolderNamed,
+                           public FrameExportTest,
+                           public ::testing::WithParamInterface<FolderNameCase> {
+protected:
+    FramePathNamesTest() : TempFilesUnderFolderNamed(GetParam().folder) {}
+};
+
+// The invoice elements as a DTD whose parts come from an entity beside it.
+constexpr char kPathNamesDtd[] = "<!ENTITY % parts SYSTEM \"parts.ent\">\n%parts;\n"
+                                 "<!ELEMENT Invoices (Invoice*)>\n<!ATTLIST Invoices source CDATA #IMPLIED>\n";
+constexpr char kPathNamesDtdParts[] =
+    "<!ELEMENT Invoice (Customer, Item*)>\n<!ATTLIST Invoice number CDATA #REQUIRED>\n"
+    "<!ELEMENT Customer (#PCDATA)>\n<!ELEMENT Item (#PCDATA)>\n"
+    "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n";
+// The same as an XML schema whose invoice comes from a schema it includes.
+constexpr char kPathNamesXsd[] =
+    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+    "  <xs:include schemaLocation=\"parts.xsd\"/>\n"
+    "  <xs:element name=\"Invoices\"><xs:complexType><xs:sequence>\n"
+    "    <xs:element ref=\"Invoice\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>\n"
+    "  </xs:sequence><xs:attribute name=\"source\"/></xs:complexType></xs:element>\n"
+    "</xs:schema>\n";
+constexpr char kPathNamesXsdParts[] =
+    "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+    "  <xs:element name=\"Invoice\"><xs:complexType><xs:sequence>\n"
+    "    <xs:element name=\"Customer\" type=\"xs:string\"/>\n"
+    "    <xs:element name=\"Item\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType><xs:simpleContent>\n"
+    "      <xs:extension base=\"xs:string\"><xs:attribute name=\"qty\"/><xs:attribute name=\"price\"/>"
+    "</xs:extension>\n"
+    "    </xs:simpleContent></xs:complexType></xs:element>\n"
+    "  </xs:sequence><xs:attribute name=\"number\" use=\"required\"/></xs:complexType></xs:element>\n"
+    "</xs:schema>\n";
+// As an XDR schema; invoice numbers of the given type.
+std::string PathNamesXdr(const char* numberType)
+{
+    return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+                       "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                       "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
+           numberType +
+           "\"/><ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
+           "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
+           "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
+           "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
+           "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
+           "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
+           "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
+}
+
+} // namespace
+
+// Everything lives in a folder named as users name theirs: Export XML
+// validates against a DTD, an XML schema and an XDR schema there (whose
+// parts lie beside them) and keeps its file, which names the schema by its
+// file: URL; a file the schema refuses is still refused; the name is found
+// beside its folder and as a URL; the Analysis page and the log of a failed
+// Load DTD/Schema name the files as they are; Load DTD/Schema reads the
+// schema with its included part.
+TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
+{
+    using testsupport::fileUrl;
+    using testsupport::htmlEscaped;
+    using testsupport::xmlEscaped;
+    const std::string folder = dir.path().string();
+    ASSERT_NE(folder.find(std::string("/") + GetParam().folder + "/"), std::string::npos) << folder;
+    InvoiceReport();
+    bool wasOpen = false;
+    const std::string report = dir.file("report.txt").string();
+    ASSERT_TRUE(files.OpenCurrentFile(report, wasOpen));
+    InvoiceElements(elements);
+    const std::string dtd = dir.write("orders.dtd", kPathNamesDtd).string();
+    dir.write("parts.ent", kPathNamesDtdParts);
+    const std::string xsd = dir.write("orders.xsd", kPathNamesXsd).string();
+    dir.write("parts.xsd", kPathNamesXsdParts);
+    const std::string xdr = dir.write("orders.xdr", PathNamesXdr("i4")).string();
+    const std::string dates = dir.write("dates.xdr", PathNamesXdr("date")).string();
+
+    // Export XML, validated.
+    struct Export {
+        std::string schema;
+        std::string named; // how the file names it
+        bool kept;
+    };
+    const Export exports[] = {
+        {dtd, "<!DOCTYPE Invoices SYSTEM \"" + fileUrl(dtd) + "\">", true},
+        {xsd, " xsi:noNamespaceSchemaLocation=\"" + xmlEscaped(fileUrl(xsd)) + "\"", true},
+        {xdr, "<Invoices xmlns=\"x-schema:" + xmlEscaped(fileUrl(xdr)) + "\"", true},
+        {dates, "", false}, // invoice numbers are no dates
+    };
+    doc->Output().validate = true;
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.schema);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+        doc->SetSchemaPath(e.schema);
+        ASSERT_TRUE(RunExport()) << Log();
+        if (!e.kept) {
+            EXPECT_TRUE(OutputFiles().empty());
+            EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+            continue;
+        }
+        ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"}) << Log();
+        EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
+        const std::string xml = ReadBytes(out + "/orders.XML");
+        EXPECT_NE(xml.find(e.named), std::string::npos) << xml;
+    }
+
+    // The file is found beside its folder, by its path and by its URL.
+    for (const auto& [base, name] : std::vector<std::pair<std::string, std::string>>{
+             {folder + "/", "orders.xsd"}, {"", xsd}, {"", fileUrl(xsd)}, {out + "/", "../orders.xsd"}}) {
+        std::string located;
+        bool local = false;
+        EXPECT_TRUE(LocateFileOrUrl(base, name, located, &local, true)) << base << " + " << name;
+        EXPECT_EQ(located, xsd);
+        EXPECT_TRUE(local);
+    }
+    mark = messages->boxes().size();
+
+    // The Analysis page names the report and the schema as they are.
+    doc->SetSchemaPath(xsd);
+    auto recorder = std::make_shared<apptest::PageRecordingShell>();
+    InstallShellUi(recorder);
+    frame->UpdateCommands();
+    frame->Action(cmd::kAnalysis)->trigger();
+    ASSERT_EQ(recorder->window.shown.size(), 1u);
+    const std::string analysis = ReadBytes(recorder->window.shown[0].url);
+    std::filesystem::remove(recorder->window.shown[0].url);
+    EXPECT_NE(analysis.find("Report: " + htmlEscaped(report) + "<br>"), std::string::npos) << analysis;
+    EXPECT_NE(analysis.find("<p>Validation: Validating with &quot;" + htmlEscaped(xsd) + "&quot;.</p>"),
+              std::string::npos)
+        << analysis;
+
+    // Load DTD/Schema reads the schema and its included part.
+    CProgramSchemaReaders readers;
+    doc->SetSchemaReaders(&readers);
+    elementPrompts.schemaName = xsd;
+    elementPrompts.rootElement = "Invoices";
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kLoadSchema)->isEnabled());
+    frame->Action(cmd::kLoadSchema)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
+    const CElementTreeItem* root = elements.GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetNode().GetName(), "Invoices");
+    ASSERT_EQ(root->GetChildCount(), 1);
+    EXPECT_EQ(root->GetChildren()[0]->GetNode().GetName(), "Invoice"); // from the included part
+    EXPECT_EQ(doc->SchemaPath(), xsd);
+
+    // A load that fails keeps its notes in a log that names the schema.
+    const std::string broken =
+        dir.write("broken.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                                "  <xs:element name=\"a\" type=\"xs:nothing\"/>\n</xs:schema>\n")
+            .string();
+    elementPrompts.schemaName = broken;
+    frame->Action(cmd::kLoadSchema)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1451});
+    const std::string log = doc->SchemaLogPath();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(ReadBytes(log).find("The schema &quot;" + htmlEscaped(broken) + "&quot; was not loaded."),
+              std::string::npos)
+        << ReadBytes(log);
+    doc->SetSchemaReaders(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, FramePathNamesTest,
+                         ::testing::Values(FolderNameCase{"Accent", "Données du café"},
+                                           FolderNameCase{"Omega", "Größe Ω"},
+                                           FolderNameCase{"Blank", "My Reports"},
+                                           FolderNameCase{"Ampersand", "a&b"},
+                                           FolderNameCase{"Percent", "50% off"},
+                                           FolderNameCase{"PercentEscape", "x%41y"},
+                                           FolderNameCase{"Hash", "no #1"},
+                                           FolderNameCase{"Question", "why?"},
+                                           FolderNameCase{"Semicolon", "a;b"},
+                                           FolderNameCase{"AllAtOnce", "Données du café & 50% #1"}),
+                         [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.id; });

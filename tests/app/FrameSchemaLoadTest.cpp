@@ -13,6 +13,7 @@
 #include "core/ShellServices.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "support/TempDir.h"
+#include "support/PathTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST(SchemaFolder, OnlyALocalFileGivesAFolder)
     };
     const Case cases[] = {
         {path, folder},
-        {"file://" + path, folder},
+        {testsupport::fileUrl(path), folder},
         {"http://127.0.0.1:9/a.dtd", std::nullopt},
         {"https://example.invalid/a.dtd", std::nullopt},
         {"ftp://example.invalid/a.dtd", std::nullopt},
@@ -411,7 +412,7 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadKeepsItsNotesInTheSchemaLog)
         QFile page(QString::fromStdString(log));
         ASSERT_TRUE(page.open(QIODevice::ReadOnly));
         const std::string html = page.readAll().toStdString();
-        EXPECT_NE(html.find("The schema &quot;" + path + "&quot; was not loaded."), std::string::npos) << html;
+        EXPECT_NE(html.find("The schema &quot;" + testsupport::htmlEscaped(path) + "&quot; was not loaded."), std::string::npos) << html;
         std::size_t at = 0;
         for (const std::string& note : c.notes) {
             const std::size_t found = html.find(note, at);

@@ -12,6 +12,7 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "schema/ElementTree.h"
+#include "support/PathTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,8 @@ TEST_F(AnalysisPageTest, FilesThatCannotBeLocatedAreReportedInThePage)
     CAnalysisDocument document{"p.pz", true, schema, true, (m_dir.path() / "gone<1>.xsl").string()};
     m_inputs.document = document;
     std::string page = Write();
-    EXPECT_TRUE(Has(page, "<p>Validation: Validating with &quot;" + schema + "&quot;.</p>"));
-    EXPECT_TRUE(Has(page, "<p>Stylesheet: Cannot access stylesheet &quot;" + m_dir.path().string()
+    EXPECT_TRUE(Has(page, "<p>Validation: Validating with &quot;" + testsupport::htmlEscaped(schema) + "&quot;.</p>"));
+    EXPECT_TRUE(Has(page, "<p>Stylesheet: Cannot access stylesheet &quot;" + testsupport::htmlEscaped(m_dir.path().string())
                               + "/gone&lt;1&gt;.xsl&quot;.</p>"));
 
     document.validationPath = "missing.dtd";
@@ -213,7 +214,7 @@ TEST_F(AnalysisPageTest, FilesThatCannotBeLocatedAreReportedInThePage)
     m_inputs.document = document;
     page = Write();
     EXPECT_TRUE(Has(page, "<p>Validation: Cannot access validation file or URL  &quot;missing.dtd&quot;.</p>"));
-    EXPECT_TRUE(Has(page, "<p>Stylesheet: Including &quot;" + schema + "&quot;.</p>"));
+    EXPECT_TRUE(Has(page, "<p>Stylesheet: Including &quot;" + testsupport::htmlEscaped(schema) + "&quot;.</p>"));
     EXPECT_TRUE(m_messages->boxes().empty());
 }
 

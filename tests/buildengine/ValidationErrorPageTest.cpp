@@ -3,6 +3,7 @@
 // the error's source line never reaches past that line.
 
 #include "buildengine/XmlValidation.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST_F(ValidationErrorPageTest, ThePageIsUtf8WithoutControlBytesOrMarkupFromTheF
     for (char c : html)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n') << static_cast<int>(c);
     EXPECT_NE(html.find("bad &lt;tag&gt;"), std::string::npos) << html;
-    EXPECT_NE(html.find("in \"" + dir.file("a&lt;b&gt;").string() + "/broken.xml\"."), std::string::npos) << html;
+    EXPECT_NE(html.find("in \"" + testsupport::htmlEscaped(dir.path().string()) + "/a&lt;b&gt;/broken.xml\"."), std::string::npos) << html;
     EXPECT_NE(html.find("000002: &lt;b&gt;M\xC3\xBCller&lt;/c&gt;</span>"), std::string::npos) << html;
 }
 

@@ -63,6 +63,19 @@ TEST(ConnectionString, ParsesPairsQuotesAndRejectsBadSyntax)
     }
 }
 
+// A work folder may hold any character a folder name may: the quoted value
+// reads back as it was.
+TEST(ConnectionString, AQuotedValueReadsBackWhateverItHolds)
+{
+    for (const std::string path : {"/tmp/a;b/x.db", "/tmp/say \"hi\"/x.db", "/tmp/it's = ok/x.db", " /lead", "",
+                                   "/tmp/Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1/x.db"}) {
+        const auto parsed = ParseConnectionString("Provider=SQLite;Data Source=" + QuoteConnectionValue(path));
+        ASSERT_TRUE(parsed.has_value()) << path;
+        EXPECT_EQ(FindConnectionSetting(*parsed, "Data Source"), path);
+        EXPECT_EQ(FindConnectionSetting(*parsed, "Provider"), "SQLite");
+    }
+}
+
 using WorkDbConnection = WorkDbFixture;
 
 TEST_F(WorkDbConnection, FirstConnectCreatesTheFileAndOnlyItsCloseDestroysIt)

@@ -3,6 +3,7 @@
 // kept) and one that does not (refused, no file left, the message shown).
 
 #include "XmlExportFixture.h"
+#include "support/PathTexts.h"
 #include "support/XdrSchemas.h"
 
 using namespace tarnwick;
@@ -71,7 +72,7 @@ TEST_F(XdrExportValidationTest, DeclarationsSchema)
     ASSERT_TRUE(ExportChecked(valid, schema)) << Log();
     ExpectKept();
     const std::string text = ReadBytes(out + "/orders.XML");
-    EXPECT_NE(text.find("<a xmlns=\"x-schema:" + schema + "\" id=\"invoices\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<a xmlns=\"x-schema:" + testsupport::xmlEscaped(testsupport::fileUrl(schema)) + "\" id=\"invoices\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<t>Gamma</t>"), std::string::npos) << text;
     // What the stand-in checks more loosely is named in the log.
     EXPECT_NE(Log().find("\"b\" is named but not declared"), std::string::npos) << Log();

@@ -483,3 +483,18 @@ TEST_F(XdrValidationTest, ACancelledCheckStopsWithoutAVerdict)
         EXPECT_EQ(CheckXmlFile(file, [&] { return ++polls >= at; }), std::nullopt);
     }
 }
+
+// A namespace name that is no URI (a blank or a letter outside ASCII in a
+// hand-written "x-schema:" name) draws only a warning of the parser: the file
+// is checked against its schema all the same.
+TEST_F(XdrValidationTest, ANamespaceNameThatIsNoUriFailsNothing)
+{
+    const std::string schema = Xdr(R"(
+  <ElementType name="orders" content="textOnly" model="closed"/>)");
+    for (const std::string name : {"my orders.xdr", "Gr\xC3\xB6\xC3\x9F" "e.xdr"}) {
+        SCOPED_TRACE(name);
+        Write(name, schema);
+        EXPECT_EQ(Check(name, "<orders>text</orders>"), kValid) << validator.GetParseError().reason;
+        EXPECT_EQ(Check(name, "<orders><x/></orders>"), kInvalid);
+    }
+}

@@ -8,6 +8,7 @@
 #include "buildengine/XmlFileSeries.h"
 #include "buildengine/XmlOutput.h"
 #include "buildengine/XmlValidation.h"
+#include "support/PathTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -125,19 +126,26 @@ TEST_F(XmlExportTest, RepeatingRootWritesANumberedSeries)
                     "  <Item qty=\"10\" price=\"1.10\">Flange</Item>", "</Invoice>"}));
 }
 
+// A relative name that is a URI reference as it stands stays relative; one
+// that is not (a blank, a quote) is named by the file: URL of the file in the
+// XML export folder.
 TEST_F(XmlExportTest, DoctypeStylesheetAndProcessingInstructionsFollowTheBanner)
 {
     InvoiceReport();
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, dir.path().string() + "/"));
     CXMLContext context = Context(InvoiceTree());
     context.SetSchema("orders.dtd", false);
     context.SetStylesheet("show \"it\".xsl", "xsl");
     context.SetProcessingInstructions("<?app one?>\r\n\r\n<?app two?>");
     ASSERT_TRUE(Export(context)) << Log();
+    const std::string stylesheet = "<?xml-stylesheet type=\"text/xsl\" href=\"" +
+                                   testsupport::fileUrl(dir.file("show \"it\".xsl")) + "\"?>";
     EXPECT_EQ(ReadBytes(out + "/orders.XML"),
               Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>", "<!-- Created by Tarnwick -->",
-                    "<!DOCTYPE Invoices SYSTEM \"orders.dtd\">",
-                    "<?xml-stylesheet type=\"text/xsl\" href='show \"it\".xsl'?>", "<?app one?>", "<?app two?>"}) +
+                    "<!DOCTYPE Invoices SYSTEM \"orders.dtd\">", stylesheet.c_str(), "<?app one?>", "<?app two?>"}) +
                   kInvoiceBody);
+    SetFolderSetting(kFolderXmlExport, previousFolder);
 }
 
 TEST_F(XmlExportTest, SchemaLocationAndNamespacesOnTheRootElement)
@@ -155,7 +163,8 @@ TEST_F(XmlExportTest, SchemaLocationAndNamespacesOnTheRootElement)
     const std::string text = ReadBytes(out + "/orders.XML");
     EXPECT_NE(text.find("<Invoices xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:p=\"urn:p\" "
                         "xsi:noNamespaceSchemaLocation=\"" +
-                        dir.file("orders.XSD").string() + "\" source=\"report\">\r\n"),
+                        testsupport::xmlEscaped(testsupport::fileUrl(dir.file("orders.XSD"))) +
+                        "\" source=\"report\">\r\n"),
               std::string::npos)
         << text;
     EXPECT_TRUE(messages->boxes().empty());
@@ -219,12 +228,6 @@ TEST_F(XmlExportTest, UnsafeNamesAndInstructionsAreRefusedBeforeAnyFile)
          [](CXMLContext&, CVirtualTree& tree) { tree.GetRoot()->GetElement()->GetDatum(0)->SetName("a b"); }, 1411},
         {"processing instruction",
          [](CXMLContext& context, CVirtualTree&) { context.SetProcessingInstructions("<?app x?><evil/>"); }, 1454},
-        {"DTD location with both quotes",
-         [](CXMLContext& context, CVirtualTree&) { context.SetSchema("a\"b'c.dtd", false); }, 1417},
-        {"stylesheet location with both quotes",
-         [](CXMLContext& context, CVirtualTree&) { context.SetStylesheet("a\"b'c.xsl", "xsl"); }, 1417},
-        {"stylesheet location ending the instruction",
-         [](CXMLContext& context, CVirtualTree&) { context.SetStylesheet("a.xsl?><evil/>", "xsl"); }, 1417},
     };
     InvoiceReport();
     for (const Case& c : cases) {
@@ -237,6 +240,34 @@ TEST_F(XmlExportTest, UnsafeNamesAndInstructionsAreRefusedBeforeAnyFile)
         EXPECT_TRUE(OutputFiles().empty());
         EXPECT_EQ(MessageIds(), std::vector<unsigned>{c.message});
     }
+}
+
+// Quotes and "?>" in a location are escaped with the rest of what a URI
+// cannot hold: the DOCTYPE and the stylesheet instruction stay whole.
+TEST_F(XmlExportTest, LocationsWithQuotesOrAnInstructionEndAreWrittenEscaped)
+{
+    InvoiceReport();
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, dir.path().string() + "/"));
+    for (const std::string stylesheet : {"a\"b'c.xsl", "a.xsl?><evil/>"}) {
+        SCOPED_TRACE(stylesheet);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+        CXMLContext context = Context(InvoiceTree());
+        context.SetSchema("a\"b'c.dtd", false);
+        context.SetStylesheet(stylesheet, "xsl");
+        ASSERT_TRUE(Export(context)) << Log();
+        EXPECT_TRUE(MessageIds().empty());
+        const std::string text = ReadBytes(out + "/orders.XML");
+        EXPECT_NE(text.find("<!DOCTYPE Invoices SYSTEM \"" + testsupport::fileUrl(dir.file("a\"b'c.dtd")) + "\">\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("href=\"" + testsupport::fileUrl(dir.file(stylesheet)) + "\"?>\r\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("<evil/>"), std::string::npos) << text;
+    }
+    SetFolderSetting(kFolderXmlExport, previousFolder);
 }
 
 TEST_F(XmlExportTest, ControlCharactersNeverReachTheFile)

@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "schema/VirtualTree.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(XmlValidationTest, ErrorPageShowsTheReasonThePlaceAndTheHighlightedListin
     const std::string html = ReadBytes(page);
     EXPECT_EQ(html.rfind("<html>\r\n<head>\r\n<title>Validation Error</title>\r\n<style>\r\n", 0), 0u) << html;
     EXPECT_NE(html.find("<h1>Validation Error:</h1>\r\n"), std::string::npos);
-    EXPECT_NE(html.find("<br>Error on line 12, position " + std::to_string(error.linePos) + " in \"" + path +
+    EXPECT_NE(html.find("<br>Error on line 12, position " + std::to_string(error.linePos) + " in \"" + testsupport::htmlEscaped(path) +
                         "\".</br>\r\n<pre><span class=\"errline\"> &lt;b&gt;&lt;/c&gt;\r\n" +
                         std::string(static_cast<size_t>(error.linePos - 1), '-') + "^</span>\r\n"),
               std::string::npos)
@@ -117,6 +118,22 @@ TEST_F(XmlValidationTest, ErrorWithoutALineGivesHeadingAndReasonOnly)
     EXPECT_NE(html.find("none.xsd"), std::string::npos);
     EXPECT_EQ(html.find("<pre>"), std::string::npos);
     EXPECT_FALSE(WriteValidationErrorPage(validator, dir.file("no/such/folder/page.htm").string()));
+}
+
+// A schema that declares an entity by a path that is no URI (a blank, "%",
+// a letter outside ASCII) draws only a warning of the parser: the file is
+// checked against the schema all the same.
+TEST_F(XmlValidationTest, AnEntityNamedByAPathThatIsNoUriFailsNothing)
+{
+    Write("order.xsd", "<!DOCTYPE xs:schema [<!ENTITY % unused SYSTEM \"50% items \xC3\xA9t\xC3\xA9.ent\">]>\n"
+                       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                       "<xs:element name=\"order\" type=\"xs:int\"/></xs:schema>");
+    const std::string xsi = "<order xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                            "xsi:noNamespaceSchemaLocation=\"order.xsd\">";
+    CXmlValidator validator;
+    EXPECT_TRUE(validator.ValidateFile(Write("good.xml", xsi + "1</order>"))) << validator.GetParseError().reason;
+    EXPECT_FALSE(validator.ValidateFile(Write("bad.xml", xsi + "x</order>")));
+    EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Invalid);
 }
 
 // A schema that cannot be read is the schema's fault: the page names the

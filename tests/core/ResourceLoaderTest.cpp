@@ -2,6 +2,7 @@
 #include "core/XmlParse.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 #include "support/TestFifo.h"
 
@@ -221,7 +222,7 @@ TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
     }
     // Every spelling of one local file is the same document.
     ASSERT_TRUE(session.Load(dir.path().string() + "/", "b.dtd", where, bytes, error)) << error;
-    ASSERT_TRUE(session.Load("", "file://" + dir.path().string() + "/x/../b.dtd", where, bytes, error)) << error;
+    ASSERT_TRUE(session.Load("", testsupport::fileUrl(dir.path() / "x/../b.dtd"), where, bytes, error)) << error;
     EXPECT_EQ(bytes, "BB");
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"/a.dtd", "/none.dtd"}));
     EXPECT_EQ(session.DocumentsRead(), 3);

@@ -3,6 +3,7 @@
 #include "core/Url.h"
 
 #include "support/LocalHttpServer.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,68 @@ TEST(CombineUrl, LocalAndRemoteBases)
     EXPECT_EQ(out, "/data/");
 }
 
+// A name without a scheme is a path: "#", "?", "%41", blanks and letters
+// outside ASCII are characters of its file name, never a fragment, a query or
+// an escape.
+TEST_F(UrlTest, ANameWithoutASchemeIsAPath)
+{
+    testsupport::TempDir dir;
+    for (const std::string folder : {"no #1", "why?", "x%41y", "50% off", "a&b", "a;b", "Donn\xC3\xA9" "es", "\xCE\xA9"}) {
+        SCOPED_TRACE(folder);
+        const auto file = dir.write(folder + "/my #2 ?.xsd", "<x/>");
+        // Something the name would lead to if it were read as a URL.
+        dir.write("x" + std::string("Ay") + "/my #2 ?.xsd", "<other/>");
+        std::string result = "unchanged";
+        bool local = false;
+        ASSERT_TRUE(LocateFileOrUrl(dir.path().string() + "/" + folder + "/", "my #2 ?.xsd", result, &local, true));
+        EXPECT_EQ(result, file.string());
+        EXPECT_TRUE(local);
+        result = "unchanged";
+        ASSERT_TRUE(LocateFileOrUrl("", file.string(), result, nullptr, true));
+        EXPECT_EQ(result, file.string());
+        ASSERT_TRUE(LocateFileOrUrl(dir.path().string() + "/" + folder + "/sub/", "../my #2 ?.xsd", result, nullptr,
+                                    true));
+        EXPECT_EQ(result, file.string());
+        // Its file: URL leads to it as well, and back.
+        const std::string url = FileUrlFromPath(file.string());
+        EXPECT_EQ(url.find_first_of(" #?\x80\xC3\xCE"), std::string::npos) << url;
+        EXPECT_EQ(PathFromFileUrl(url), file.string());
+        ASSERT_TRUE(LocateFileOrUrl("", url, result, nullptr, true));
+        EXPECT_EQ(result, file.string());
+        std::string combined;
+        ASSERT_TRUE(CombineUrl(dir.path().string() + "/" + folder + "/main.xsd", "my #2 ?.xsd", combined));
+        EXPECT_EQ(combined, url);
+    }
+    EXPECT_TRUE(service->boxes().empty());
+}
+
+// How a location is written into an exported file, where it is read as a URI.
+TEST(LocationAsUri, PathsBecomeFileUrlsAndUrlsStay)
+{
+    struct Case {
+        std::string location;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"orders.dtd", "orders.dtd"},
+        {"sub/a&b.xsd", "sub/a&b.xsd"}, // reads the same as a relative reference
+        {"my orders.dtd", "file:///export/my%20orders.dtd"},
+        {"x%41.dtd", "file:///export/x%2541.dtd"},
+        {"../up #1/a?.xsd", "file:///up%20%231/a%3F.xsd"},
+        {"a:b.dtd", "file:///export/a:b.dtd"}, // no scheme "a"
+        {"/data/orders.dtd", "file:///data/orders.dtd"},
+        {"/data/Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1/o.xsd",
+         "file:///data/Donn%C3%A9es%20du%20caf%C3%A9%20%26%2050%25%20%231/o.xsd"},
+        {"C:\\data\\o.xsd", "file:///export/C:/data/o.xsd"},
+        {"http://example.com/s/o.xsd", "http://example.com/s/o.xsd"},
+        {"http://example.com/s/x%41.xsd?a=1&b=2", "http://example.com/s/x%41.xsd?a=1&b=2"},
+        {"http://example.com/my s/\xCE\xA9.xsd", "http://example.com/my%20s/%CE%A9.xsd"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocationAsUri(c.location, "/export/"), c.written) << c.location;
+}
+
 TEST_F(UrlTest, LocatesLocalFiles)
 {
     testsupport::TempDir dir;
@@ -93,7 +156,7 @@ TEST_F(UrlTest, LocatesLocalFiles)
     ASSERT_TRUE(LocateFileOrUrl(dir.path().string() + "/", "my schema.xsd", result, &local, true));
     EXPECT_EQ(result, file.string());
     EXPECT_TRUE(local);
-    ASSERT_TRUE(LocateFileOrUrl("", "file://" + file.string(), result, nullptr, true));
+    ASSERT_TRUE(LocateFileOrUrl("", testsupport::fileUrl(file), result, nullptr, true));
     EXPECT_EQ(result, file.string());
     EXPECT_TRUE(service->boxes().empty());
 }
@@ -109,7 +172,7 @@ TEST_F(UrlTest, FolderOrMissingFileFailsWith1202)
     EXPECT_EQ(result, "unchanged");
     const auto boxes = service->boxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Cannot open file " + dir.file("sub").string() + ".");
+    EXPECT_EQ(ShownText(boxes[0]), QString::fromStdString("Cannot open file " + dir.file("sub").string() + "."));
     EXPECT_EQ(boxes[0].helpContext, 1202u);
     EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONSTOP);
 }
@@ -128,7 +191,7 @@ TEST_F(UrlTest, APipeOrADeviceIsNoFile)
     }
     const auto boxes = service->boxes();
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].text, "Cannot open file " + dir.file("look.xsl").string() + ".");
+    EXPECT_EQ(ShownText(boxes[0]), QString::fromStdString("Cannot open file " + dir.file("look.xsl").string() + "."));
 }
 
 // An encoded NUL would end the path where the system reads it, so the name

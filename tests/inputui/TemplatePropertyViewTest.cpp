@@ -8,6 +8,7 @@
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "core/ShellServices.h"
+#include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/DisplayField.h"
@@ -647,7 +648,8 @@ TEST_F(TemplatePropertyViewTest, ATemplateNameThatLooksLikeMarkupShowsAsItStands
         Select(kOrders);
         int naming = 0;
         for (const QLabel* label : pane->findChildren<QLabel*>()) {
-            if (!label->text().contains(QString::fromStdString(name)))
+            // Template names are Windows-1252 text, as the label shows them.
+            if (!label->text().contains(cp1252::toQString(name)))
                 continue;
             ++naming;
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
