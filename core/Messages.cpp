@@ -166,6 +166,11 @@ int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed)
     return ShowRequest(request, style, id);
 }
 
+int ShowOutsideCharacterSet(unsigned style, const QString& typed)
+{
+    return ShowMessageQuoting(style, ids::kOutsideCharacterSet, cp1252::missingCharacters(typed));
+}
+
 int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)
 {
     MessageRequest request;

@@ -94,6 +94,10 @@ int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...);
 // typed, also the characters that Windows-1252 has no byte for.
 int ShowMessageQuoting(unsigned style, unsigned id, const QString& typed);
 
+// The one refusal of a typed text that holds characters Windows-1252 has no
+// byte for: it says so and quotes those characters (message 1294).
+int ShowOutsideCharacterSet(unsigned style, const QString& typed);
+
 // True when boxes of this id carry a Help button.
 bool MessageHasHelp(unsigned id);
 

@@ -131,10 +131,11 @@ void CTrapStringEdit::PasteClipboard()
     // Only the first line is pasted: only it must have a Windows-1252 form.
     const QString text = QApplication::clipboard()->text();
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (const auto first = cp1252::fromQStringExact(lineEnd < 0 ? text : text.left(lineEnd)))
+    const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd);
+    if (const auto first = cp1252::fromQStringExact(firstLine))
         Paste(*first);
     else
-        QApplication::beep();
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, firstLine);
 }
 
 void CTrapStringEdit::Paste(const std::string& text)
@@ -277,7 +278,7 @@ void CTrapStringEdit::HandleKey(QKeyEvent* event, bool forwarded)
             // A letter without a Windows-1252 byte is refused, never typed as "?".
             const std::string typed = cp1252::fromQStringExact(event->text()).value_or(std::string());
             if (typed.empty())
-                QApplication::beep();
+                ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, event->text());
             else if (static_cast<unsigned char>(typed[0]) >= 32 && TrapTypeChar(m_state, typed[0])) {
                 Store();
                 m_bar.AutoScrollCaret(Qt::Key_Right, false);
