@@ -426,7 +426,7 @@ TEST_F(TemplateTreeTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
         QTest::keyClicks(QApplication::focusWidget(), "abc");
         settle();
         EXPECT_EQ(field->text(), "abc");
-        EXPECT_EQ(messageIds().size(), before + edit);
+        ASSERT_EQ(messageIds().size(), before + edit) << "said again";
         EXPECT_EQ(GetLevelArray()[1].GetName(), "Alpha");
         dialog.close();
         f.frame->activateWindow();

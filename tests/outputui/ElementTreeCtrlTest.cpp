@@ -240,7 +240,7 @@ TEST_F(ElementTreeCtrlTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
         QTest::keyClicks(QApplication::focusWidget(), "abc");
         settle();
         EXPECT_EQ(field->text(), "abc");
-        EXPECT_EQ(messages->boxes().size(), shown + edit);
+        ASSERT_EQ(messages->boxes().size(), shown + edit) << "said again";
         EXPECT_EQ(note->GetNode().GetName(), "note");
         dialog.close();
         ctrl.activateWindow();
