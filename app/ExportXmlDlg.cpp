@@ -66,6 +66,14 @@ CExportXmlDlg::CExportXmlDlg(QWidget* parent, CKestraDoc& doc, COvRecentFileList
 
     m_baseFolder = MakeControl<QLineEdit>(this, kIdBaseFolder, {110, 100, 290, 24});
     m_baseFolder->setReadOnly(true);
+    {
+        // Read-only as a read-only box looks: on the dialog's face, not on an
+        // edit's white; "&Folder..." is where it changes.
+        QPalette face = m_baseFolder->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            face.setColor(group, QPalette::Base, face.color(group, QPalette::Window));
+        m_baseFolder->setPalette(face);
+    }
     auto* baseLabel = new QLabel(tr("Base folder:"), this);
     baseLabel->setGeometry(10, 102, 100, 20);
     auto* folder = MakeControl<QPushButton>(this, kIdFolder, {410, 100, 80, 24});

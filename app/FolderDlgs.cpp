@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "resources/StringIds.h"
 #include "resources/icons/ProgramIcons.h"
 
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -48,6 +50,13 @@ bool IsExistingFolder(const std::string& path)
     // A NUL inside the text would have the system look at the folder before it.
     struct stat st {};
     return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Nothing at all at the path (as opposed to a file, or a folder the program may not enter).
+bool IsMissingPath(const std::string& path)
+{
+    struct stat st {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 std::string SettingName(unsigned settingId)
@@ -173,9 +182,11 @@ bool CFolderDlg::ValidateFolders()
         m_folders[i] = AbsoluteFolder(TrimmedNativeText(m_edits[i]->text()));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const std::string& folder = m_folders[i];
-        // A file where a folder belongs would fail at the first use, so it is refused as well.
+        // A file where a folder belongs would fail at the first use, so it is
+        // refused as well; a folder that is not there is named as missing.
         if (!folder.empty() && !IsExistingFolder(folder)) {
-            ShowMessagePath(MB_ICONSTOP, kDirectoryNotAccessible, folder);
+            ShowMessagePath(MB_ICONSTOP, IsMissingPath(folder) ? ids::kFolderMissing : kDirectoryNotAccessible,
+                            folder);
             m_edits[i]->setFocus(Qt::OtherFocusReason);
             return false;
         }

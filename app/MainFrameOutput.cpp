@@ -115,6 +115,11 @@ void CMainFrame::onChildShown(int child)
 {
     if (m_shownChild == CKestraView::kBrowse && child != CKestraView::kBrowse)
         m_browse->OnActivateView(false);
+    // The table's column description and filter state describe the table only.
+    if (m_shownChild == CKestraView::kTable && child != CKestraView::kTable) {
+        OnSetStatusPane(1, QString());
+        OnSetStatusPane(2, QString());
+    }
     m_shownChild = child;
     IFindTarget* target = nullptr;
     if (child == CKestraView::kReport)

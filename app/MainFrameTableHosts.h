@@ -38,10 +38,17 @@ public:
     {
         return m_frame.m_services.engine && m_frame.m_services.engine->EvaluateTemplateFilter(level);
     }
-    void SetStatusMessage(unsigned id) override { tarnwick::SetStatusMessage(&m_frame, id); }
+    // The table follows the document's changes while hidden as well; its texts
+    // reach the status bar only while its tab is shown.
+    void SetStatusMessage(unsigned id) override
+    {
+        if (m_frame.IsTableViewActive())
+            tarnwick::SetStatusMessage(&m_frame, id);
+    }
     void SetFirstPaneText(const std::string& text) override
     {
-        m_frame.OnSetStatusPane(1, cp1252::toQString(text));
+        if (m_frame.IsTableViewActive())
+            m_frame.OnSetStatusPane(1, cp1252::toQString(text));
     }
     void SetProfileModified() override { tarnwick::SetProfileModified(true); }
     void GoToReportLine(int page, int line) override { m_frame.GoToReportLine(page, line); }

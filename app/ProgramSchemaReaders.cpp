@@ -1,10 +1,13 @@
 #include "app/ProgramSchemaReaders.h"
 
 #include "core/Messages.h"
+#include "core/Win1252.h"
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
 #include "schema/XdrSchema.h"
 #include "schema/XsdSchema.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -17,18 +20,32 @@ constexpr unsigned kXdrCannotParse = 1451;
 constexpr unsigned kNoElementDefinitions = 1452;
 constexpr unsigned kNoSchemaFound = 1453;
 
-// The context goes into a one-line message: line ends and tabs become blanks.
-std::string OneLine(std::string text)
+// The context goes into a one-line message as the DTD's author reads it:
+// line ends, tabs and other control characters become blanks, and a DTD
+// written in UTF-8 (as most are) shows its letters, not two signs for each.
+std::string ReadableContext(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue; // the LF that follows becomes the one blank
-        out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
     }
-    return out;
+    if (cp1252::isAscii(out))
+        return out;
+    // The excerpt may begin inside a letter (the parser reads bytes) and end
+    // inside one: both pieces are left out when the rest reads as UTF-8.
+    std::size_t begin = 0;
+    while (begin < 3 && begin < out.size() && (static_cast<unsigned char>(out[begin]) & 0xC0) == 0x80)
+        ++begin;
+    const std::string_view rest = std::string_view(out).substr(begin);
+    if (cp1252::isAscii(rest))
+        return out;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+    return utf8.hasError() ? out : cp1252::fromQString(decoded);
 }
 
 } // namespace
@@ -46,8 +63,10 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
     if (!parser.Parse(path)) {
         m_notes.push_back(parser.GetErrorMessage());
         if (!quiet)
-            ShowMessage(MB_OK | MB_ICONSTOP, kDtdParseError, parser.GetErrorMessage().c_str(),
-                        OneLine(parser.GetErrorContext()).c_str());
+            ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError,
+                                 FormatResString(kDtdParseError, kQuoteMarker, parser.GetErrorMessage().c_str(),
+                                                 ReadableContext(parser.GetErrorContext()).c_str()),
+                                 PathToQString(path));
         return nullptr;
     }
     if (model->GetElements().empty()) {

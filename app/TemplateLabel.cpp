@@ -3,6 +3,7 @@
 #include "core/FieldNames.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
+#include "resources/StringIds.h"
 
 namespace tarnwick {
 
@@ -26,7 +27,9 @@ TemplateLabelCheck CheckTemplateLabel(const QString& typed, int level, const CLe
     if (trimmed.isEmpty())
         return {kNameRequired, {}};
     const std::optional<std::string> name = cp1252::fromQStringExact(trimmed);
-    if (!name || !IsValidTableName(*name))
+    if (!name)
+        return {ids::kOutsideCharacterSet, {}};
+    if (!IsValidTableName(*name))
         return {kIllegalCharacter, {}};
     for (int other = 0; other < CLevelArray::GetSize(); ++other) {
         if (other != level && levels[other].IsUsed() && cp1252::equalsNoCase(levels[other].GetName(), *name))

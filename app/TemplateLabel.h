@@ -17,8 +17,9 @@ struct TemplateLabelCheck {
     std::string name;     // the trimmed name, when accepted
 };
 
-// The name typed for template level: 1217 empty, 1292 an illegal character
-// (or one Windows-1252 cannot store), 1284 another defined template's name.
+// The name typed for template level: 1217 empty, 1294 a character that
+// Windows-1252 cannot store, 1292 an illegal character, 1284 another defined
+// template's name.
 TemplateLabelCheck CheckTemplateLabel(const QString& typed, int level, const CLevelArray& levels);
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/TreeDrag.h"
 #include "engine/LevelArray.h"
+#include "resources/StringIds.h"
 #include "resources/icons/ProgramIcons.h"
 
 #include <QContextMenuEvent>
@@ -314,6 +315,9 @@ bool CTemplateTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& te
         return false;
     const TemplateLabelCheck check = CheckTemplateLabel(text, level, GetLevelArray());
     if (check.message != 0) {
+        // The reopened editor ended with the text refused: the old name stays, quietly.
+        if (m_rejected.WasRefused(index, text))
+            return false;
         // The message and the new edit come once this editor has closed.
         QTimer::singleShot(0, this, [this, index = QPersistentModelIndex(index), text, message = check.message] {
             restartLabelEdit(index, text, message);
@@ -328,7 +332,10 @@ bool CTemplateTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& te
 
 void CTemplateTreeCtrl::restartLabelEdit(QPersistentModelIndex index, QString text, unsigned message)
 {
-    ShowMessage(MB_OK | MB_ICONSTOP, message);
+    if (message == ids::kOutsideCharacterSet)
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, text);
+    else
+        ShowMessage(MB_OK | MB_ICONSTOP, message);
     setFocus();
     if (!index.isValid())
         return;

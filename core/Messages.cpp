@@ -222,6 +222,11 @@ int ShowMessagePathWithReason(unsigned style, unsigned id, std::string_view path
     return ShowRequest(request, style, id);
 }
 
+int ShowOutsideCharacterSet(unsigned style, const QString& typed)
+{
+    return ShowMessageQuoting(style, ids::kOutsideCharacterSet, cp1252::missingCharacters(typed));
+}
+
 int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)
 {
     MessageRequest request;

@@ -120,6 +120,10 @@ QString QuoteIntoText(std::string_view formatted, const QString& quoted);
 // The text of string id with the quoted text for its one "%s".
 QString FormatResStringQuoting(unsigned id, const QString& quoted);
 
+// The one refusal of a typed text that holds characters Windows-1252 has no
+// byte for: it says so and quotes those characters (message 1294).
+int ShowOutsideCharacterSet(unsigned style, const QString& typed);
+
 // True when boxes of this id carry a Help button.
 bool MessageHasHelp(unsigned id);
 

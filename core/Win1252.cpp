@@ -247,6 +247,23 @@ std::optional<std::string> fromQStringExact(const QString& text)
     return out;
 }
 
+QString missingCharacters(const QString& text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        const bool held = !c.isSurrogate() && fromUnicode(c.unicode());
+        if (!held && !out.contains(character))
+            out += character;
+    }
+    return out;
+}
+
 bool isUpper(unsigned char c) { return kClasses[c] & kUpper; }
 bool isLower(unsigned char c) { return kClasses[c] & kLower; }
 bool isAlpha(unsigned char c) { return kClasses[c] & (kUpper | kLower); }

@@ -39,6 +39,9 @@ std::string fromQString(const QString& text);
 // character has no byte: names typed in a widget are refused rather than
 // stored with kReplacement in place of a character.
 std::optional<std::string> fromQStringExact(const QString& text);
+// The characters of a text that have no Windows-1252 byte, each once, in the
+// order they first appear (a surrogate pair stays one character).
+QString missingCharacters(const QString& text);
 
 // Character classes.
 bool isUpper(unsigned char c);

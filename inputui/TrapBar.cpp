@@ -715,7 +715,7 @@ void CTrapBar::OnOK()
     // A letter without a Windows-1252 byte would be stored as "?": the name is refused.
     const std::optional<std::string> name = cp1252::fromQStringExact(m_name->text());
     if (!name) {
-        ShowMessage(MB_OK | MB_ICONSTOP, trapmsg::kIllegalName);
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, m_name->text());
         m_name->setFocus();
         return;
     }

@@ -22,6 +22,18 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kIdTrapPosition = 844;
+
+// The refusal's box comes up over the trap as it stands, drawn, even in the
+// middle of a key that holds the editor's painting.
+void RefuseTrapTextOutsideCharacterSet(QWidget& editor, const QString& text)
+{
+    const bool held = !editor.updatesEnabled();
+    if (held)
+        editor.setUpdatesEnabled(true);
+    ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, text);
+    if (held)
+        editor.setUpdatesEnabled(false);
+}
 constexpr int kUpdateDelayMs = 500;
 constexpr int kIdCut = 57635;
 constexpr int kIdCopy = 57634;
@@ -131,10 +143,11 @@ void CTrapStringEdit::PasteClipboard()
     // Only the first line is pasted: only it must have a Windows-1252 form.
     const QString text = QApplication::clipboard()->text();
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (const auto first = cp1252::fromQStringExact(lineEnd < 0 ? text : text.left(lineEnd)))
+    const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd);
+    if (const auto first = cp1252::fromQStringExact(firstLine))
         Paste(*first);
     else
-        QApplication::beep();
+        RefuseTrapTextOutsideCharacterSet(*this, firstLine);
 }
 
 void CTrapStringEdit::Paste(const std::string& text)
@@ -277,7 +290,7 @@ void CTrapStringEdit::HandleKey(QKeyEvent* event, bool forwarded)
             // A letter without a Windows-1252 byte is refused, never typed as "?".
             const std::string typed = cp1252::fromQStringExact(event->text()).value_or(std::string());
             if (typed.empty())
-                QApplication::beep();
+                RefuseTrapTextOutsideCharacterSet(*this, event->text());
             else if (static_cast<unsigned char>(typed[0]) >= 32 && TrapTypeChar(m_state, typed[0])) {
                 Store();
                 m_bar.AutoScrollCaret(Qt::Key_Right, false);

@@ -79,8 +79,11 @@ bool CAddressBlockGeneralPage::OnWizardNext()
     const std::string name = typed ? std::string(TrimWhitespace(*typed)) : std::string();
     unsigned problem = 0;
     if (!typed) {
-        problem = kMsgIllegalCharacter;
-    } else if (name.empty()) {
+        ShowOutsideCharacterSet(MB_ICONSTOP, m_name->text());
+        m_name->setFocus();
+        return false;
+    }
+    if (name.empty()) {
         problem = kMsgNameRequired;
     } else if (!IsValidTableName(name)) {
         problem = kMsgIllegalCharacter;

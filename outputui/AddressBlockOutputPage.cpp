@@ -173,7 +173,12 @@ bool CAddressBlockOutputPage::OnWizardFinish()
             block.SetOutputFieldName(row, {});
             continue;
         }
-        unsigned problem = typed ? CheckOutputFieldName(name) : kMsgIllegalCharacter;
+        if (!typed) {
+            ShowOutsideCharacterSet(MB_ICONSTOP, RowName(row)->text());
+            RowName(row)->setFocus();
+            return false;
+        }
+        unsigned problem = CheckOutputFieldName(name);
         if (problem == 0) {
             const bool earlier = std::any_of(accepted.begin(), accepted.end(),
                                              [&](const std::string& other) { return cp1252::equalsNoCase(other, name); });

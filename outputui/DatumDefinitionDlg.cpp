@@ -38,7 +38,6 @@ constexpr unsigned kMsgNotAttributeName = elementtext::kNotAttributeName;
 constexpr unsigned kMsgAttributeUsed = elementtext::kAttributeUsed;
 constexpr unsigned kMsgChooseTemplate = elementtext::kChooseTemplate;
 constexpr unsigned kMsgChooseField = elementtext::kChooseField;
-constexpr unsigned kMsgInvalidValue = elementtext::kInvalidValue;
 constexpr unsigned kTextUntitled = elementtext::kUntitled;
 
 
@@ -313,8 +312,8 @@ void CDatumDefinitionDlg::accept()
         return;
     }
     if (!exact) {
-        // The typed text stays as it is, for the user to mend, and is quoted as typed.
-        ShowMessageQuoting(MB_OK, kMsgNotAttributeName, m_name->text().trimmed());
+        // The typed text stays as it is, for the user to mend; the letters are named.
+        ShowOutsideCharacterSet(MB_OK, m_name->text());
         m_name->setFocus();
         return;
     }
@@ -328,13 +327,13 @@ void CDatumDefinitionDlg::accept()
     // Windows-1252 cannot hold is refused, never stored as "?".
     const std::optional<std::string> fixedText = cp1252::fromQStringExact(m_fixedText->text());
     if (m_fixed->isChecked() && !fixedText) {
-        ShowMessage(MB_OK, kMsgInvalidValue);
+        ShowOutsideCharacterSet(MB_OK, m_fixedText->text());
         m_fixedText->setFocus();
         return;
     }
     const std::optional<std::string> datatype = cp1252::fromQStringExact(m_datatype->text());
     if (!datatype) {
-        ShowMessage(MB_OK, kMsgInvalidValue);
+        ShowOutsideCharacterSet(MB_OK, m_datatype->text());
         m_datatype->setFocus();
         return;
     }

@@ -31,6 +31,13 @@ using namespace elementui;
 
 namespace {
 
+// A text with characters Windows-1252 cannot hold is refused, naming them.
+bool RefuseElementTextOutsideCharacterSet(QLineEdit* edit)
+{
+    ShowOutsideCharacterSet(MB_OK, edit->text());
+    edit->setFocus();
+    return false;
+}
 
 } // namespace
 
@@ -257,8 +264,8 @@ bool CElementGeneralPage::OnKillActive()
     }
     // A character without a Windows-1252 byte: the name stays as typed, for mending.
     if (!exact) {
-        // Quoted as typed, with the letters that have no Windows-1252 byte.
-        ShowMessageQuoting(MB_OK, elementtext::kNotElementName, m_nameEdit->text().trimmed());
+        // Valid XML, maybe, but no name the program can write: the letters are named.
+        ShowOutsideCharacterSet(MB_OK, m_nameEdit->text());
         m_nameEdit->setFocus();
         return false;
     }
@@ -271,10 +278,10 @@ bool CElementGeneralPage::OnKillActive()
     // Windows-1252 cannot hold is refused, never stored as "?".
     const std::optional<std::string> fixedText = cp1252::fromQStringExact(m_fixedText->text());
     if (text && !fromReport && !fixedText)
-        return Refuse(elementtext::kInvalidValue, m_fixedText);
+        return RefuseElementTextOutsideCharacterSet(m_fixedText);
     const std::optional<std::string> datatype = cp1252::fromQStringExact(m_datatype->text());
     if (text && !datatype)
-        return Refuse(elementtext::kInvalidValue, m_datatype);
+        return RefuseElementTextOutsideCharacterSet(m_datatype);
 
     CDatum filled = m_datum;
     if (text) {

@@ -7,6 +7,7 @@
 #include "outputui/ElementClipboard.h"
 #include "outputui/ElementTreeModel.h"
 #include "outputui/OutputFrame.h"
+#include "resources/StringIds.h"
 #include "schema/ElementPaths.h"
 #include "schema/ElementTree.h"
 
@@ -351,10 +352,17 @@ bool CElementTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& tex
     } else {
         // A character without a Windows-1252 byte makes no XML name the program can write.
         name = cp1252::fromQStringExact(trimmed);
-        if (!name || !IsValidQName(*name))
+        if (!name) {
+            message = ids::kOutsideCharacterSet;
+            style = MB_OK | MB_ICONSTOP;
+        } else if (!IsValidQName(*name)) {
             message = kNotAnElementName;
+        }
     }
     if (message != 0) {
+        // The reopened editor ended with the text refused: the old name stays, quietly.
+        if (m_rejected.WasRefused(index, trimmed))
+            return false;
         // The message and the new edit come once this editor has closed.
         QTimer::singleShot(0, this, [this, index = QPersistentModelIndex(index), trimmed, message, style] {
             restartLabelEdit(index, trimmed, message, style);
@@ -366,7 +374,10 @@ bool CElementTreeCtrl::EndLabelEdit(const QModelIndex& index, const QString& tex
 
 void CElementTreeCtrl::restartLabelEdit(QPersistentModelIndex index, QString text, unsigned message, unsigned style)
 {
-    ShowMessageQuoting(style, message, text);
+    if (message == ids::kOutsideCharacterSet)
+        ShowOutsideCharacterSet(style, text);
+    else
+        ShowMessageQuoting(style, message, text);
     setFocus();
     if (!index.isValid())
         return;

@@ -196,7 +196,12 @@ bool CFieldAdvancedPage::OnKillActive()
     std::string startString;
     if (startEdit) {
         const std::optional<std::string> text = cp1252::fromQStringExact(startEdit->text());
-        if (!text || (startType == kStartPreviousLine && text->empty())) {
+        if (!text) {
+            ShowOutsideCharacterSet(MB_ICONSTOP, startEdit->text());
+            startEdit->setFocus();
+            return false;
+        }
+        if (startType == kStartPreviousLine && text->empty()) {
             ShowMessage(MB_ICONSTOP, fieldmsg::kInvalidValue);
             startEdit->setFocus();
             return false;

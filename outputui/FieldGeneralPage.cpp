@@ -240,8 +240,12 @@ bool CFieldGeneralPage::OnKillActive()
     // A character without a Windows-1252 byte cannot be part of a field name.
     const std::optional<std::string> typed = cp1252::fromQStringExact(m_name->text());
     const std::string name = typed ? std::string(TrimWhitespace(*typed)) : std::string();
-    const unsigned problem = typed ? m_sheet.CheckFieldName(name) : fieldmsg::kIllegalCharacter;
-    if (problem != 0) {
+    if (!typed) {
+        ShowOutsideCharacterSet(MB_ICONSTOP, m_name->text());
+        m_name->setFocus();
+        return false;
+    }
+    if (const unsigned problem = m_sheet.CheckFieldName(name); problem != 0) {
         ShowMessage(MB_ICONSTOP, problem);
         m_name->setFocus();
         return false;

@@ -60,6 +60,7 @@ constexpr HelpTopic kTopics[] = {
     {1277, "cannot_open_file.htm#m1277"},
     {1281, "field_properties.htm#m1281"},
     {1284, "trap_bar.htm#m1284"},
+    {1295, "cannot_open_file.htm#m1295"},
     {1298, "trap_bar.htm#m1298"},
     {1299, "trap_bar.htm#m1299"},
     {1302, "trap_bar.htm#m1302"},

@@ -151,6 +151,8 @@ constexpr StringRow kStrings[] = {
     {1291, "Column \"%s\" was not found in the destination table."},
     {1292, "Illegal character in name. Period(.), exclamation point(!), accent grave(`), and brackets([]) "
            "are not allowed."},
+    {1294, "The letters \"%s\" are outside the Western European character set and cannot be used here."},
+    {1295, "Directory %s does not exist."},
     {1298, "Postal trap cannot be used with Page Header template."},
     {1299, "Selected text exceeds 64 lines."},
     {1302, "Maximum field width (254) exceeded.  Width has been truncated to 254."},
@@ -199,9 +201,9 @@ constexpr StringRow kStrings[] = {
            "settings."},
     {1446, "These templates have a relationship setting of many-to-one with their parent templates and require a "
            "corresponding repetition setting in the output tree: \n%s"},
-    {1449, "DTD parse error: %s\nContext: ...%s..."},
+    {1449, "DTD parse error in \"%s\": %s\nContext: ...%s..."},
     {1450, "The following fields appear more than once in \"Distinct Values\" repetition settings: %s"},
-    {1451, "Cannot parse schema, using the libxml2 XML Schema parser, in \"%s\"."},
+    {1451, "Cannot parse schema in \"%s\"."},
     {1452, "No element definitions were found in \"%s\"."},
     {1453, "No schema found in \"%s\"."},
     {1454, "Invalid processing instructions."},

@@ -211,6 +211,23 @@ TEST_F(ExportXmlDlgTest, TheDescriptionsTellTheDocumentsOptionsAndTheBaseFolder)
     EXPECT_EQ(dialog->GetHelpId(), 750u);
 }
 
+// The base folder changes only through "Folder...": its box looks read-only
+// (the dialog's face behind the text, not an edit's) and typing changes nothing.
+TEST_F(ExportXmlDlgTest, TheBaseFolderBoxLooksAndActsReadOnly)
+{
+    auto dialog = Open();
+    QLineEdit* base = Control(*dialog, CExportXmlDlg::kIdBaseFolder);
+    QLineEdit* subfolder = Control(*dialog, CExportXmlDlg::kIdSubfolder);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(base->palette().color(group, QPalette::Base), dialog->palette().color(group, QPalette::Window));
+        EXPECT_NE(base->palette().color(group, QPalette::Base), subfolder->palette().color(group, QPalette::Base));
+    }
+    base->setFocus();
+    QTest::keyClicks(base, "more");
+    QTest::keyClick(base, Qt::Key_Backspace);
+    EXPECT_EQ(base->text(), QStringLiteral("/data/out/"));
+}
+
 TEST_F(ExportXmlDlgTest, OptionsChangedFromTheDialogMarkTheProfileChangedEvenWhenTheExportIsCancelled)
 {
     int runs = 0;

@@ -101,12 +101,15 @@ struct MissingCase {
     int button;     // OK or Update
     int badEdit;    // the edit that holds the missing folder
     enum Kind { Missing, PlainFile, InnerNul } kind;
+    bool output = false; // Output Folders instead of Input Folders
 };
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class FolderDlgMissing : public FolderDlgTest, public testing::WithParamInterface<MissingCase> {};
 
-TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFocusOnItsEdit)
+// A folder that is not there is named as missing (1295); a file where the
+// folder belongs, or a name no folder can have, may not be accessible (1205).
+TEST_P(FolderDlgMissing, AFolderThatIsNotThereIsRefusedAsMissingWithTheFocusOnItsEdit)
 {
     const MissingCase& c = GetParam();
     const std::string good = dir.path().string();
@@ -115,12 +118,19 @@ TEST_P(FolderDlgMissing, AFolderThatDoesNotExistIsRefusedWithMessage1205AndTheFo
     const std::string bad = c.kind == MissingCase::PlainFile  ? dir.write("plain.txt", "x").string()
                             : c.kind == MissingCase::InnerNul ? good + std::string("\0/gone", 6)
                                                               : dir.file("gone").string();
-    auto dialog = Open<CInputFolderDlg>();
-    for (int id : {CInputFolderDlg::kIdReports, CInputFolderDlg::kIdProfiles, CInputFolderDlg::kIdSchemas})
-        Control(*dialog, id)->setText(QString::fromStdString(id == c.badEdit ? bad : good));
+    std::unique_ptr<CFolderDlg> dialog;
+    if (c.output) {
+        dialog = Open<COutputFoldersDlg>();
+        for (int id : {COutputFoldersDlg::kIdExport, COutputFoldersDlg::kIdStylesheets})
+            Control(*dialog, id)->setText(QString::fromStdString(id == c.badEdit ? bad : good));
+    } else {
+        dialog = Open<CInputFolderDlg>();
+        for (int id : {CInputFolderDlg::kIdReports, CInputFolderDlg::kIdProfiles, CInputFolderDlg::kIdSchemas})
+            Control(*dialog, id)->setText(QString::fromStdString(id == c.badEdit ? bad : good));
+    }
     Click(*dialog, c.button);
 
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1205});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{c.kind == MissingCase::Missing ? 1295u : 1205u});
     ASSERT_FALSE(messages->boxes().empty());
     EXPECT_TRUE(ShownText(messages->boxes().front()).contains(QString::fromUtf8(bad.c_str())));
     EXPECT_EQ(dialog->focusWidget(), Control(*dialog, c.badEdit));
@@ -141,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderDlgMissing,
                                          MissingCase{"OkPlainFile", kIdOk, CInputFolderDlg::kIdProfiles,
                                                      MissingCase::PlainFile},
                                          MissingCase{"UpdateInnerNul", CFolderDlg::kIdUpdate,
-                                                     CInputFolderDlg::kIdReports, MissingCase::InnerNul}),
+                                                     CInputFolderDlg::kIdReports, MissingCase::InnerNul},
+                                         MissingCase{"OutputOkExport", kIdOk, COutputFoldersDlg::kIdExport,
+                                                     MissingCase::Missing, true},
+                                         MissingCase{"OutputUpdatePlainFile", CFolderDlg::kIdUpdate,
+                                                     COutputFoldersDlg::kIdStylesheets, MissingCase::PlainFile, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- OK, Update, Reset ----------------------------------------------------------------

@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 #include <optional>
@@ -164,4 +167,42 @@ TEST(FrameCommands, AFailedBuildWithoutAMessageShowsNone)
         EXPECT_TRUE(f.engine.IsIdle()) << state;
     }
     EXPECT_TRUE(f.reset.messages->boxes().empty());
+}
+
+// The shell's option, folder and search commands stand in their menus with
+// their menu texts, and the status bar tells what each one sets.
+TEST(FrameCommands, TheOptionFolderAndSearchCommandsCarryTheirTextsAndPrompts)
+{
+    apptest::FrameFixture f;
+    struct Case {
+        const char* menu;
+        int id;
+        const char* text;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"&Edit", cmd::kSearchXmlNames, "&Search Xml Names", "Search the name and paths in the output tree"},
+        {"&Input", cmd::kInputOptions, "&Options...", "Set options for processing report input"},
+        {"&Input", cmd::kInputFolders, "&Folders...", "Set default folders for profiles, reports and DTDs/Schemas"},
+        {"&Output", cmd::kOutputFolders, "&Folders...", "Set default folder for XML exporting"},
+        {"&Output", cmd::kOutputOptions, "&Options...", "Set validation & stylesheet options for XML output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QMenu* menu = nullptr;
+        for (QAction* entry : f.frame->menuBar()->actions())
+            if (entry->text() == QString::fromUtf8(c.menu))
+                menu = entry->menu();
+        ASSERT_NE(menu, nullptr) << c.menu;
+        QAction* action = f.frame->Action(c.id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(menu->actions().contains(action));
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(action->statusTip(), QString::fromUtf8(c.prompt));
+        // Pointed at in its menu, the prompt is what the status bar shows.
+        f.frame->statusBar()->clearMessage();
+        QStatusTipEvent tip(action->statusTip());
+        QApplication::sendEvent(f.frame.get(), &tip);
+        EXPECT_EQ(f.frame->statusBar()->currentMessage(), QString::fromUtf8(c.prompt));
+    }
 }

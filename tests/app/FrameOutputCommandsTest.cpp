@@ -20,6 +20,7 @@
 #include "outputui/BrowseView.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
+#include "resources/pages/ProgramPages.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 
@@ -27,6 +28,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -521,4 +527,27 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     EXPECT_EQ(browse->State(), CBrowseView::kStateNothing);
     ASSERT_FALSE(f->reset.messages->boxes().empty());
     EXPECT_EQ(f->reset.messages->boxes().back().stringId, 1439u);
+}
+
+// The Browse tab without XML sends the user to Analysis by the menu where
+// the command stands.
+TEST_F(FrameOutputTest, TheBrowseTabWithoutXmlPointsToTheMenuThatHoldsAnalysis)
+{
+    f->frame->SwitchMode(1, 1);
+    const QUrl url = f->frame->BrowseView()->RequestedUrl();
+    ASSERT_EQ(url, CBrowseView::PageUrl(CBrowseView::kPageNoXml));
+    QFile page(resources::ProgramPagePath(url.fileName()));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << url.toString().toStdString();
+    const QString text = QString::fromUtf8(page.readAll());
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("use the (\\w+) \\| (\\w+) menu option")).match(text);
+    ASSERT_TRUE(named.hasMatch()) << text.toStdString();
+    QMenu* menu = nullptr;
+    for (QAction* entry : f->frame->menuBar()->actions())
+        if (entry->text().remove(QLatin1Char('&')) == named.captured(1))
+            menu = entry->menu();
+    ASSERT_NE(menu, nullptr) << named.captured(1).toStdString();
+    QAction* analysis = f->frame->Action(cmd::kAnalysis);
+    EXPECT_TRUE(menu->actions().contains(analysis));
+    EXPECT_EQ(analysis->text().remove(QLatin1Char('&')), named.captured(2));
 }

@@ -334,6 +334,8 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
         EXPECT_NE(text.find(path), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
+        // The message is the program's: no library is named in it.
+        EXPECT_EQ(text.substr(0, text.find("\n\n")).find("libxml2"), std::string::npos) << text;
         EXPECT_EQ(rootName(), "old") << c.file;
     }
 }
@@ -365,6 +367,42 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadNamesTheFileAsItsPathStands)
             EXPECT_TRUE(shown.contains("\"" + QString::fromStdString(path) + "\"")) << shown.toStdString();
             EXPECT_EQ(rootName(), "old") << path;
         }
+    }
+}
+
+// A DTD that does not parse names its file, and the text at the fault reads
+// as it was written: one line, its UTF-8 letters as letters.
+TEST_F(FrameSchemaLoadTest, ADtdThatFailsNamesItsFileAndShowsTheTextAtTheFault)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string context; // Windows-1252, as the box shows it
+    };
+    const Case cases[] = {
+        {"tabs.dtd", "<!ELEMENT a (b,\n\tc d)>", "d)>"},
+        // Written in UTF-8: its letters show as letters, not two signs each.
+        {"accents.dtd", "<!ELEMENT a (b,,c)>\r\n<!-- Gr\xC3\xBC\xC3\x9F" "e -->\n", ",c)> <!-- Gr\xFC\xDF" "e -->"},
+        // The fault found inside a letter: the text shows from the next one.
+        {"inside.dtd", "<!ELEMENT caf\xC3\xA9 (b,\x01\r\n\xC3\xA9t\xC3\xA9)>", " (b,  \xE9t\xE9)>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const std::size_t before = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        const auto boxes = f.reset.messages->boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        const std::string& text = boxes.back().text;
+        EXPECT_EQ(boxes.back().stringId, 1449u);
+        EXPECT_TRUE(ShownText(boxes.back()).contains("\"" + QString::fromStdString(path) + "\""))
+            << ShownText(boxes.back()).toStdString();
+        const std::size_t at = text.find("\nContext: ...");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string context = text.substr(at + 13);
+        EXPECT_EQ(context.find_first_of(std::string("\t\r\n\x01", 4)), std::string::npos) << text;
+        EXPECT_EQ(context.substr(0, c.context.size()), c.context) << text;
+        EXPECT_EQ(rootName(), "old");
     }
 }
 

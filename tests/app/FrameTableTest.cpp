@@ -8,6 +8,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
+#include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
 #include "dialogbase/FindDialog.h"
 #include "dialogbase/ListCtrlEx.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QTest>
 
 namespace {
 
@@ -237,3 +239,24 @@ TEST_F(FrameTableTest, TheTablesCommandsFollowItsRulesWhileAJobRuns)
 }
 
 } // namespace
+
+// The table's texts on the status bar (the column under the cursor, whether a
+// filter applies) describe the table: switching to output mode with Ctrl+M
+// leaves none of them behind.
+TEST_F(FrameTableTest, OutputModeDoesNotKeepTheTablesStatusTexts)
+{
+    ShowOrders(apptest::kTableTab);
+    tableView().setFocus();
+    tableView().setCurrentIndex(tableView().Model().index(0, 1));
+    QApplication::processEvents();
+    CStatusBarEx* bar = window->StatusBarEx();
+    ASSERT_FALSE(bar->PaneText(0).isEmpty() && bar->PaneText(1).isEmpty());
+    const QString tableTexts = bar->PaneText(0) + "|" + bar->PaneText(1);
+
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(window->Mode(), 1);
+    EXPECT_EQ(bar->PaneText(0), QString()) << tableTexts.toStdString();
+    EXPECT_EQ(bar->PaneText(1), QString()) << tableTexts.toStdString();
+}

@@ -12,11 +12,13 @@
 #include "browsercontrol/BtBrowserWnd.h"
 #include "core/Win1252.h"
 #include "dialogbase/TreeDrag.h"
+#include "tests/support/OutsideCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -350,7 +352,7 @@ TEST_F(TemplateTreeTest, LabelEditsAreCheckedBeforeTheNameIsStored)
         {"[x]", 1292, "Alpha"},
         {"bETA", 1284, "Alpha"},                          // another template's name in other case
         {QString::fromUtf8("Price \u20AC"), 0, "Price \x80"}, // the euro sign has a Windows-1252 byte
-        {QString::fromUtf8("Sum \u03A3"), 1292, "Price \x80"}, // sigma has none: never stored as "?"
+        {QString::fromUtf8("Sum \u03A3"), 1294, "Price \x80"}, // sigma has none: never stored as "?"
         {"ALPHA", 0, "ALPHA"},                             // its own name in other case
         {"  Spaced  ", 0, "Spaced"},
         {QString(32, 'X'), 0, std::string(31, 'X')},       // the editor takes 31 characters
@@ -373,6 +375,10 @@ TEST_F(TemplateTreeTest, LabelEditsAreCheckedBeforeTheNameIsStored)
         } else {
             ASSERT_EQ(ids.size(), boxesBefore + 1) << c.typed.toStdString();
             EXPECT_EQ(ids.back(), c.message) << c.typed.toStdString();
+            if (c.message == 1294) { // said as what it is, naming the letter
+                EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(f.reset.messages->boxes().back(),
+                                                                      QString::fromUtf8("\u03A3")));
+            }
             // Editing starts again with the rejected text, all of it selected.
             QLineEdit* again = labelEditor();
             ASSERT_NE(again, nullptr) << c.typed.toStdString();
@@ -386,6 +392,48 @@ TEST_F(TemplateTreeTest, LabelEditsAreCheckedBeforeTheNameIsStored)
     // The root's label cannot be edited at all.
     tree().BeginRename(tree().RootItem());
     EXPECT_EQ(labelEditor(), nullptr);
+}
+
+// A refusal is said once: the editor that reopens with the refused name and
+// loses the keyboard to a dialog ends quietly, the old name stays, and what
+// is typed lands in the dialog. A new edit refused again is said again.
+TEST_F(TemplateTreeTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
+{
+    f.frame->show();
+    f.frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+    const std::size_t before = messageIds().size();
+    for (std::size_t edit = 1; edit <= 2; ++edit) {
+        SCOPED_TRACE(edit);
+        tree().setCurrentItem(item(1));
+        tree().BeginRename(item(1));
+        QLineEdit* editor = labelEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        typeText(editor, "Bad.Name");
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(messageIds().size(), before + edit);
+        ASSERT_NE(labelEditor(), nullptr); // editing again, with the refused name
+
+        QDialog dialog(f.frame.get());
+        auto* field = new QLineEdit(&dialog);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        settle();
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        settle();
+        EXPECT_EQ(field->text(), "abc");
+        ASSERT_EQ(messageIds().size(), before + edit) << "said again";
+        EXPECT_EQ(GetLevelArray()[1].GetName(), "Alpha");
+        dialog.close();
+        f.frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+        settle();
+        EXPECT_EQ(labelEditor(), nullptr);
+    }
 }
 
 TEST_F(TemplateTreeTest, EveryTreeEditIsRefusedWhileABuildRuns)

@@ -441,7 +441,7 @@ TEST_F(TemplatePropertyViewTest, ANameWindows1252CannotHoldIsRefusedAndChangesNo
     Select(kOrders);
     SelectRow("Code");
     EditSelectedTo(QString::fromUtf8("Co\xCE\xA9" "de")); // a Greek capital omega
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1292});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1294});
     EXPECT_NE(frame.app.FindField("Code"), nullptr);
     EXPECT_EQ(Columns(work), (std::vector<std::string>{"_line", "Amount", "Code", "When"}));
     EXPECT_EQ(frame.rowsetsClosed, 0);

@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -754,22 +756,27 @@ TEST_F(TrapBarWidgetTest, TheFieldSheetCountsTheApplicationsFilterFieldsAmongThe
 }
 
 // Letters without a Windows-1252 byte are refused where they are typed, never
-// stored as "?": in the template's name (OK says why and keeps the bar open)
-// and in the trap (the key is not taken).
+// stored as "?": in the trap (the key or the paste is not taken) and in the
+// template's name (OK keeps the bar open); each time the message names them.
 TEST_F(TrapBarWidgetTest, LettersWithoutAWindows1252FormAreRefusedNotReplaced)
 {
     Open();
     bar->TrapEditor()->setFocus();
     QTest::keyClicks(bar->TrapEditor(), "INV");
+    const std::size_t before = messages->boxes().size();
     QKeyEvent omega(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x03A9)));
     QApplication::sendEvent(bar->TrapEditor(), &omega);
+    ASSERT_EQ(messages->boxes().size(), before + 1);
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), QString(QChar(0x03A9))));
     QTest::keyClicks(bar->TrapEditor(), "OICE");
     bar->Session().ApplyTrap(true);
     EXPECT_EQ(levels[1].GetMask(), "INVOICE");
-    QApplication::clipboard()->setText(QString::fromUtf8("\u0416\nSECOND"));
+    QApplication::clipboard()->setText(QString::fromUtf8("A\u0416B\u0416\nSECOND\u03A9"));
     QTest::keyClick(bar->TrapEditor(), Qt::Key_V, Qt::ControlModifier);
     bar->Session().ApplyTrap(true);
     EXPECT_EQ(levels[1].GetMask(), "INVOICE");
+    ASSERT_EQ(messages->boxes().size(), before + 2);
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), QString::fromUtf8("\u0416")));
 
     auto* name = bar->findChild<QLineEdit*>("9638");
     ASSERT_NE(name, nullptr);
@@ -778,7 +785,8 @@ TEST_F(TrapBarWidgetTest, LettersWithoutAWindows1252FormAreRefusedNotReplaced)
     QTest::mouseClick(Button("1"), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 0);
     ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().stringId, 1292u);
+    // Said as what it is, not with the list of forbidden punctuation.
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), QString::fromUtf8("\u03a9")));
     EXPECT_EQ(name->text(), QString::fromUtf8("Ohm \u03a9")) << "the typed name stays for the user to mend";
 
     name->setText("Ohm");
@@ -809,7 +817,7 @@ TEST_F(TrapBarWidgetTest, ATypedNameKeepsItsLettersWhenTheBarRefreshes)
     QTest::mouseClick(Button("1"), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 0);
     ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().stringId, 1292u);
+    EXPECT_EQ(messages->boxes().back().stringId, 1294u);
     EXPECT_EQ(name->text(), typed);
     EXPECT_NE(levels[1].GetName(), "Ohm ?");
 }

@@ -8,6 +8,8 @@
 #include "engine/ParseContext.h"
 #include "resources/StringTable.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -110,8 +112,9 @@ TEST_F(AddressBlockWizard, GeneralPageChecksTheNameAndFormats)
         {QStringLiteral("Bill.To"), 1, kMsgIllegalCharacter},
         {QStringLiteral("Bill[1]"), 1, kMsgIllegalCharacter},
         {QStringLiteral("SHIP"), 1, kMsgDuplicateNames},
-        // A character Windows-1252 has no byte for is refused, not stored as "?".
-        {QStringLiteral("Bill") + QChar(0x4E00), 1, kMsgIllegalCharacter},
+        // A character Windows-1252 has no byte for is refused, not stored as "?",
+        // and the message names it.
+        {QStringLiteral("Bill") + QChar(0x4E00), 1, 1294},
         {QStringLiteral("Bill") + QChar(0x20AC), 1, 0},   // the euro sign is a Windows-1252 byte
         {QStringLiteral("  Bill To  "), 0, kMsgNoFormats},
         {QStringLiteral("  Bill To  "), (1 << 5) | (1 << 11), 0},
@@ -129,6 +132,9 @@ TEST_F(AddressBlockWizard, GeneralPageChecksTheNameAndFormats)
             ASSERT_EQ(shown.size(), before + 1) << c.name.toStdString();
             EXPECT_EQ(shown.back(), c.message) << c.name.toStdString();
             EXPECT_EQ(messages->boxes().back().style & MB_ICONMASK, MB_ICONSTOP);
+            if (c.message == 1294) {
+                EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), QString(QChar(0x4E00))));
+            }
             EXPECT_EQ(sheet->GetActiveIndex(), 0);
             EXPECT_EQ(block.GetName(), "");
             EXPECT_EQ(block.GetFormatFlags(), 0x3000 | 1);
@@ -404,7 +410,7 @@ TEST_F(AddressBlockWizard, OutputPageChecksTheNames)
     const Case cases[] = {
         {"no outputs", {}, {}, kMsgNoOutputs},
         {"only blank names", {{6, "   "}}, {}, kMsgNoOutputs},
-        {"outside Windows-1252", {}, QStringLiteral("City") + QChar(0x0394), kMsgIllegalCharacter},
+        {"outside Windows-1252", {}, QStringLiteral("City") + QChar(0x0394), 1294},
         {"underscore", {{6, "_City"}}, {}, kMsgLeadingUnderscore},
         {"too long", {{6, std::string(63, 'c')}}, {}, kMsgNameTooLong},
         {"reserved column", {{6, "rowid"}}, {}, kMsgIllegalCharacter},
@@ -430,6 +436,9 @@ TEST_F(AddressBlockWizard, OutputPageChecksTheNames)
         }
         ASSERT_EQ(messages->boxes().size(), before + 1) << c.what;
         EXPECT_EQ(MessageIds().back(), c.message) << c.what;
+        if (c.message == 1294) {
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), QString(QChar(0x0394))));
+        }
         EXPECT_TRUE(Stays(*sheet, CAddressBlockPropertiesSheet::kOutputPage)) << c.what;
         EXPECT_EQ(block.GetOutputFieldName(kAddressCity).find('?'), std::string::npos) << c.what;
     }

@@ -13,6 +13,8 @@
 #include "engine/TableField.h"
 #include "schema/ElementTree.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -251,7 +253,8 @@ TEST_F(DatumDialogTest, ANameWithACharacterOutsideWindows1252IsRefusedAsTyped)
     ClickOk(*dialog);
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(m_messages->boxes().size(), 1u);
-    EXPECT_EQ(m_messages->boxes()[0].stringId, 1411u);
+    // Said as what it is, naming the letter.
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes()[0], QString::fromUtf8("\u0101")));
     // What the user typed stays for mending; nothing stands in for the character.
     EXPECT_EQ(Control<QLineEdit>(*dialog, 1039)->text(), typed);
     EXPECT_EQ(dialog->focusWidget()->objectName(), "1039");

@@ -17,6 +17,7 @@
 #include "engine/ReportDB.h"
 #include "engine/TableField.h"
 #include "schema/ElementTree.h"
+#include "tests/support/OutsideCharacterSet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,7 +263,8 @@ TEST_F(ElementSheetTest, RefusedNamesAndMappingsKeepThePageWithTheFocusOnTheFaul
     const Case cases[] = {
         {"1st", false, false, nullptr, 1410, 1039, "1st"},
         {"  a b ", false, false, nullptr, 1410, 1039, "a b"},
-        {macron, false, false, nullptr, 1410, 1039, macron},
+        // Valid XML, but with a letter Windows-1252 lacks: that is what is said.
+        {macron, false, false, nullptr, 1294, 1039, macron},
         {"line", true, true, nullptr, 1402, 1010, "line"},
         {"line", true, true, "Notes", 1403, 1011, "line"},
     };
@@ -288,6 +290,9 @@ TEST_F(ElementSheetTest, RefusedNamesAndMappingsKeepThePageWithTheFocusOnTheFaul
         EXPECT_EQ(MessageIds(), (std::vector<unsigned>{c.message, c.message}));
         EXPECT_EQ(sheet->focusWidget()->objectName(), QString::number(c.focus));
         EXPECT_EQ(General<QLineEdit>(*sheet, 1039)->text(), c.nameAfter);
+        if (c.message == 1294) {
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes().back(), QString::fromUtf8("\u0101")));
+        }
     }
 }
 
@@ -300,11 +305,12 @@ TEST_F(ElementSheetTest, AFixedValueOrDatatypeWithoutAWindows1252FormIsRefused)
         QString fixed;
         QString datatype;
         int focus; // 0: taken
+        QString named; // the characters the refusal names
     };
     const Case cases[] = {
-        {omega, "decimal", 1012},
-        {"n/a", QString::fromUtf8("d\u0101te"), 1106},
-        {QString::fromUtf8("caf\u00e9 \u20ac"), "string", 0},
+        {omega, "decimal", 1012, QString::fromUtf8("\u03a9")},
+        {"n/a", QString::fromUtf8("d\u0101te"), 1106, QString::fromUtf8("\u0101")},
+        {QString::fromUtf8("caf\u00e9 \u20ac"), "string", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixed.toStdString() + " / " + c.datatype.toStdString());
@@ -330,7 +336,8 @@ TEST_F(ElementSheetTest, AFixedValueOrDatatypeWithoutAWindows1252FormIsRefused)
         EXPECT_EQ(sheet->GetActiveIndex(), 0);
         ClickOk(*sheet);
         EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(MessageIds(), (std::vector<unsigned>{4053, 4053}));
+        EXPECT_EQ(MessageIds(), (std::vector<unsigned>{1294, 1294}));
+        EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes().back(), c.named));
         EXPECT_EQ(sheet->focusWidget()->objectName(), QString::number(c.focus));
         // The typed texts stay for mending.
         EXPECT_EQ(General<QLineEdit>(*sheet, 1012)->text(), c.fixed);

@@ -11,6 +11,7 @@
 #include "outputui/DatumDefinitionDlg.h"
 #include "outputui/ElementPropertyView.h"
 #include "resources/StringTable.h"
+#include "tests/support/OutsideCharacterSet.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -260,21 +261,26 @@ TEST_F(ElementPropertyViewTest, AddRefusesTextsWithoutAWindows1252Form)
 {
     pane.SetElement(orderItem);
     struct Case {
+        QString name;
         QString fixed;
         QString datatype;
         int focus;
+        QString named; // the characters the refusal names
     };
     const Case cases[] = {
-        {QString::fromUtf8("\u041e\u041a"), QString(), kIdFixedText},
-        {"web", QString::fromUtf8("\u03a9type"), kIdDatatype},
+        {"channel", QString::fromUtf8("\u041e\u041a\u041e"), QString(), kIdFixedText, QString::fromUtf8("\u041e\u041a")},
+        {"channel", "web", QString::fromUtf8("\u03a9type"), kIdDatatype, QString::fromUtf8("\u03a9")},
+        // A Greek name is valid XML; what stops it is the character set.
+        {QString::fromUtf8("\u03ba\u03b1\u03bd\u03b1\u03bb\u03b9"), "web", QString(), kIdDatumName,
+         QString::fromUtf8("\u03ba\u03b1\u03bd\u03bb\u03b9")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixed.toStdString() + " / " + c.datatype.toStdString());
+        SCOPED_TRACE(c.name.toStdString() + " / " + c.fixed.toStdString() + " / " + c.datatype.toStdString());
         const std::size_t before = shown.messages->boxes().size();
         bool refused = false;
         EXPECT_EQ(WithDialog(Pane::kIdAdd,
                              [&](CDatumDefinitionDlg& d) {
-                                 SetName(d, "channel");
+                                 d.findChild<QLineEdit*>(QString::number(kIdDatumName))->setText(c.name);
                                  Choose(d, kIdAttribute);
                                  Choose(d, kIdFixedValue);
                                  d.findChild<QLineEdit*>(QString::number(kIdFixedText))->setText(c.fixed);
@@ -290,7 +296,7 @@ TEST_F(ElementPropertyViewTest, AddRefusesTextsWithoutAWindows1252Form)
         EXPECT_TRUE(refused);
         // Refused at each OK: the one in the fill and the helper's own.
         ASSERT_EQ(shown.messages->boxes().size(), before + 2);
-        EXPECT_EQ(shown.messages->boxes().back().stringId, 4053u);
+        EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(shown.messages->boxes().back(), c.named));
         EXPECT_EQ(Attributes(orderItem), (std::vector<std::string>{"id", "kind"}));
         EXPECT_EQ(shown.frame.changes, 0);
     }

@@ -7,10 +7,12 @@
 
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "tests/support/OutsideCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 
@@ -153,17 +155,24 @@ TEST_F(ElementTreeCtrlTest, RenamingInPlaceTakesTrimmedXmlNamesOnly)
         unsigned message; // 0: taken
         unsigned icon; // asked without one, a box shows the exclamation mark
         QString restartedWith;
+        QString named; // the characters a refusal for the character set names
     };
     const Case cases[] = {
-        {QStringLiteral("  item  "), 0, 0, {}},
-        {QStringLiteral("ns:item"), 0, 0, {}},
-        {QStringLiteral(" 9lives "), 1410, MB_ICONEXCLAMATION, QStringLiteral("9lives")},
-        {QStringLiteral("   "), 1217, MB_ICONSTOP, QStringLiteral("")},
-        {QStringLiteral("a:b:c"), 1410, MB_ICONEXCLAMATION, QStringLiteral("a:b:c")},
-        // No Windows-1252 byte for it: no name the program can write.
-        {QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83"), 1410, MB_ICONEXCLAMATION, QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83")},
-        {QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"), 1410, MB_ICONEXCLAMATION,
-         QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7")},
+        {QStringLiteral("  item  "), 0, 0, {}, {}},
+        {QStringLiteral("ns:item"), 0, 0, {}, {}},
+        {QStringLiteral(" 9lives "), 1410, MB_ICONEXCLAMATION, QStringLiteral("9lives"), {}},
+        {QStringLiteral("   "), 1217, MB_ICONSTOP, QStringLiteral(""), {}},
+        {QStringLiteral("a:b:c"), 1410, MB_ICONEXCLAMATION, QStringLiteral("a:b:c"), {}},
+        // No Windows-1252 byte for it: no name the program can write, and
+        // the message says so, naming the characters.
+        {QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83"), 1294, MB_ICONSTOP,
+         QString::fromUtf8("na\xe2\x82\xacme\xe2\x98\x83"), QString::fromUtf8("\xe2\x98\x83")},
+        {QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"), 1294, MB_ICONSTOP,
+         QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"),
+         QString::fromUtf8("\xd0\xb7\xd0\xb0\xd0\xba")},
+        // Greek letters make a valid XML name; only the character set stops them.
+        {QString::fromUtf8(" \xce\xb1\xce\xb2\xce\xb3 "), 1294, MB_ICONSTOP,
+         QString::fromUtf8("\xce\xb1\xce\xb2\xce\xb3"), QString::fromUtf8("\xce\xb1\xce\xb2\xce\xb3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -186,10 +195,8 @@ TEST_F(ElementTreeCtrlTest, RenamingInPlaceTakesTrimmedXmlNamesOnly)
         ASSERT_EQ(messages->boxes().size(), shown + 1);
         EXPECT_EQ(messages->boxes().back().stringId, c.message);
         EXPECT_EQ(messages->boxes().back().style & MB_ICONMASK, c.icon);
-        if (!cp1252::fromQStringExact(c.typed)) {
-            // The message quotes the name as typed, not with "?" for its letters.
-            EXPECT_EQ(QString::fromStdString(messages->boxes().back().typedText),
-                      "\"" + c.typed.trimmed() + "\" is not a valid XML element name.");
+        if (!c.named.isEmpty()) {
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().back(), c.named));
         }
         EXPECT_EQ(note->GetNode().GetName(), "note");
         // Editing starts again with the rejected text, all of it selected.
@@ -201,6 +208,46 @@ TEST_F(ElementTreeCtrlTest, RenamingInPlaceTakesTrimmedXmlNamesOnly)
         settle();
     }
     EXPECT_EQ(frame.renames, (std::vector<std::string>{"item", "ns:item"}));
+}
+
+// A refusal is said once: the editor that reopens with the refused name and
+// loses the keyboard to a dialog ends quietly, the old name stays, and what
+// is typed lands in the dialog. A new edit refused again is said again.
+TEST_F(ElementTreeCtrlTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
+{
+    ctrl.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+    const std::size_t shown = messages->boxes().size();
+    for (int edit = 1; edit <= 2; ++edit) {
+        SCOPED_TRACE(edit);
+        ASSERT_TRUE(ctrl.BeginRename(note));
+        QLineEdit* editor = labelEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "note");
+        QTest::keyClicks(editor, "9lives");
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(messages->boxes().size(), shown + edit);
+        ASSERT_NE(labelEditor(), nullptr); // editing again, with the refused name
+
+        QDialog dialog(&ctrl);
+        auto* field = new QLineEdit(&dialog);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus();
+        settle();
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        settle();
+        EXPECT_EQ(field->text(), "abc");
+        ASSERT_EQ(messages->boxes().size(), shown + edit) << "said again";
+        EXPECT_EQ(note->GetNode().GetName(), "note");
+        dialog.close();
+        ctrl.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+        settle();
+        EXPECT_EQ(labelEditor(), nullptr);
+    }
 }
 
 TEST_F(ElementTreeCtrlTest, DoubleClickAndDeleteKeySendTheWindowsCommands)

@@ -8,6 +8,8 @@
 #include "outputui/FieldGeneralPage.h"
 #include "schema/ElementTree.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -300,11 +302,14 @@ TEST_F(FieldAdvancedPageTest, StartAndStopValuesAreChecked)
         const char* what;
         int radio;
         int edit;
-        const char* text;
+        const char* text; // UTF-8
         unsigned expected;
     };
     const Case cases[] = {
         {"String with no text", kIdStartString, kIdStringText, "", 4053},
+        // Said as what it is, naming the letter.
+        {"String with a letter Windows-1252 lacks", kIdStartString, kIdStringText, "Sum \xCE\xA3:", 1294},
+        {"Preceding string with one", kIdStartPreceding, kIdPrecedingText, "\xCE\xA3", 1294},
         {"String with text", kIdStartString, kIdStringText, "Notes:", 0},
         {"Preceding string with no text", kIdStartPreceding, kIdPrecedingText, "", 0},
         {"Nonblank above the start column", kIdStopNonblank, kIdNonblankCount, "7", 4053},
@@ -320,9 +325,12 @@ TEST_F(FieldAdvancedPageTest, StartAndStopValuesAreChecked)
         SetMessageService(m_messages);
         auto copy = CopyOf("Lines");
         auto sheet = OpenAdvanced(*copy);
-        Control<QLineEdit>(*sheet, c.edit)->setText(c.text);
+        Control<QLineEdit>(*sheet, c.edit)->setText(QString::fromUtf8(c.text));
         Control<QRadioButton>(*sheet, c.radio)->setChecked(true);
         ClickOk(*sheet);
+        if (c.expected == 1294 && !m_messages->boxes().empty()) {
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes().back(), QString::fromUtf8("\xCE\xA3")));
+        }
         EXPECT_EQ(sheet->isVisible(), c.expected != 0) << c.what;
         EXPECT_EQ(MessageIds(), c.expected ? std::vector<unsigned>{c.expected} : std::vector<unsigned>{}) << c.what;
         if (c.expected) {

@@ -10,6 +10,7 @@
 #include "outputui/FieldGeneralPage.h"
 #include "outputui/FormulaEditor.h"
 #include "schema/ElementTree.h"
+#include "tests/support/OutsideCharacterSet.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -71,7 +72,9 @@ TEST_F(FieldSheetTest, ANameWithACharacterOutsideWindows1252IsRefusedNotStoredWi
     name->setText(QString::fromUtf8("Tot\xCE\xA9l")); // a Greek capital omega
     ClickOk(*sheet);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1292});
+    // Said as what it is, not with the list of forbidden punctuation.
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1294});
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes().back(), QString::fromUtf8("\xCE\xA9")));
     EXPECT_EQ(copy->GetField()->GetName(), "Total");
     // A name Windows-1252 holds, accented letters and the euro sign included, passes.
     name->setText(QString::fromUtf8("Tot\xC3\xA4l \xE2\x82\xAC"));

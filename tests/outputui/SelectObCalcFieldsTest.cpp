@@ -34,6 +34,8 @@
 #include "resources/StringTable.h"
 #include "schema/ElementTree.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -551,7 +553,7 @@ TEST_F(CalcFieldsDialog, ANameWithACharacterOutsideWindows1252IsRefusedWithTheNa
     ClickCalc(*dialog, kIdEditButton);
     EXPECT_TRUE(refused);
     ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().front().stringId, 1292u);
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes().front(), QString::fromUtf8("\xCE\xA9")));
     EXPECT_NE(table.FindField("Town"), nullptr);
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"Label", "Town"}));
     EXPECT_FALSE(dialog->IsChanged());
@@ -569,7 +571,7 @@ TEST_F(CalcFieldsDialog, ANameWithACharacterOutsideWindows1252IsRefusedWithTheNa
     ClickCalc(*dialog, kIdNewButton);
     EXPECT_TRUE(newRefused);
     ASSERT_GT(messages->boxes().size(), shown);
-    EXPECT_EQ(messages->boxes()[shown].stringId, 1292u);
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(messages->boxes()[shown], QString::fromUtf8("\xE4\xB8\xAD")));
     EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"Label", "Town"}));
 }
 

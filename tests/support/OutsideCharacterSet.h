@@ -1,0 +1,25 @@
+#pragma once
+// The one refusal of typed characters that Windows-1252 has no byte for, as
+// every window shows it: message 1294, naming those characters as typed.
+
+#include "core/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace testsupport {
+
+inline ::testing::AssertionResult NamesCharactersOutsideTheSet(const tarnwick::MessageRequest& box,
+                                                               const QString& characters)
+{
+    const QString expected = QStringLiteral("The letters \"") + characters +
+                             QStringLiteral("\" are outside the Western European character set and cannot be used here.");
+    if (box.stringId != 1294)
+        return ::testing::AssertionFailure() << "message " << box.stringId << ": " << box.text;
+    if (QString::fromStdString(box.typedText) != expected)
+        return ::testing::AssertionFailure() << "shown: " << box.typedText;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace testsupport
