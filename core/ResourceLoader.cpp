@@ -15,40 +15,13 @@ namespace tarnwick {
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // A plain name against a local base, kept as a path: no URL escaping, so
 // names holding '%', '#' or '?' stay the files they name.
 std::string joinLocal(std::string_view base, std::string_view name)
 {
     std::string path = ForwardSlashes(name);
-    if (path.empty() || path.front() != '/') {
-        std::string folder;
-        if (startsWithNoCase(base, "file:"))
-            folder = PathFromFileUrl(base);
-        else
-            folder = ForwardSlashes(base);
-        const auto slash = folder.rfind('/');
-        if (slash == std::string::npos)
-            folder.clear();
-        else
-            folder.resize(slash + 1);
-        if (folder.empty() || folder.front() != '/')
-            folder = std::filesystem::current_path().string() + "/" + folder;
-        path = folder + path;
-    }
+    if (path.empty() || path.front() != '/')
+        path = FolderForNames(base) + path;
     return std::filesystem::path(path).lexically_normal().string();
 }
 
@@ -56,7 +29,7 @@ std::string joinLocal(std::string_view base, std::string_view name)
 
 bool IsRemoteLocation(std::string_view base)
 {
-    return startsWithNoCase(base, "http://") || startsWithNoCase(base, "https://");
+    return StartsWithUrlPrefix(base, "http://") || StartsWithUrlPrefix(base, "https://");
 }
 
 bool ResolveResource(std::string_view base, std::string_view name, ResolvedResource& out, std::string& error)
@@ -66,7 +39,7 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
         return false;
     }
     if (!HasUrlScheme(name) && !IsRemoteLocation(base) && (base.empty() || !HasUrlScheme(base) ||
-                                                        startsWithNoCase(base, "file:"))) {
+                                                        StartsWithUrlPrefix(base, "file:"))) {
         out.location = joinLocal(base, name);
         out.local = true;
         return true;

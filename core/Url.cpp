@@ -42,40 +42,6 @@ std::string utf8Of(const QString& text)
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
-bool urlStartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-std::string currentFolderPath()
-{
-    return utf8Of(QDir::currentPath());
-}
-
-// The folder, ending in "/", against which a path named by the base is
-// taken: the base itself when it ends in "/", else the folder that holds it.
-std::string folderForNames(std::string_view base)
-{
-    std::string folder = urlStartsWithNoCase(base, "file:") ? PathFromFileUrl(base) : ForwardSlashes(base);
-    const auto slash = folder.rfind('/');
-    if (slash == std::string::npos)
-        folder.clear();
-    else
-        folder.resize(slash + 1);
-    if (folder.empty() || folder.front() != '/')
-        folder = currentFolderPath() + "/" + folder;
-    return folder;
-}
-
 // A relative path as a relative URI reference, every character that is no
 // plain character of a URI path escaped. A colon in the first segment would
 // read as the end of a scheme, so such a path starts with "./".
@@ -110,7 +76,7 @@ QUrl baseUrl(std::string_view base)
 {
     if (HasUrlScheme(base))
         return QUrl(toQ(base), QUrl::TolerantMode);
-    return QUrl::fromLocalFile(toQ(folderForNames(base)));
+    return QUrl::fromLocalFile(toQ(FolderForNames(base)));
 }
 
 // libcurl and the thirty-odd libraries it needs (TLS, Kerberos, LDAP...) are
@@ -324,7 +290,7 @@ std::string FileUrlFromPath(std::string_view path)
 {
     std::string full(path);
     if (full.empty() || full.front() != '/')
-        full = currentFolderPath() + "/" + full;
+        full = utf8Of(QDir::currentPath()) + "/" + full;
     // "//name" would read as a host.
     while (full.size() > 1 && full[1] == '/')
         full.erase(0, 1);
@@ -338,7 +304,7 @@ std::string FileUrlFromPath(std::string_view path)
 
 std::string PathFromFileUrl(std::string_view url)
 {
-    if (!urlStartsWithNoCase(url, "file:"))
+    if (!StartsWithUrlPrefix(url, "file:"))
         return {};
     const QUrl parsed(toQ(url), QUrl::TolerantMode);
     const QString host = parsed.host();
@@ -346,6 +312,33 @@ std::string PathFromFileUrl(std::string_view url)
         (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
         return {};
     return utf8Of(parsed.toLocalFile());
+}
+
+bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size())
+        return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string FolderForNames(std::string_view base)
+{
+    std::string folder = StartsWithUrlPrefix(base, "file:") ? PathFromFileUrl(base) : ForwardSlashes(base);
+    const auto slash = folder.rfind('/');
+    if (slash == std::string::npos)
+        folder.clear();
+    else
+        folder.resize(slash + 1);
+    if (folder.empty() || folder.front() != '/')
+        folder = utf8Of(QDir::currentPath()) + "/" + folder;
+    return folder;
 }
 
 std::string LocationAsUri(std::string_view location, std::string_view baseFolder)
@@ -370,7 +363,7 @@ std::string LocationAsUri(std::string_view location, std::string_view baseFolder
         std::string folder = ForwardSlashes(baseFolder);
         if (!folder.empty() && folder.back() != '/')
             folder.push_back('/');
-        path = folderForNames(folder) + path;
+        path = FolderForNames(folder) + path;
     }
     return FileUrlFromPath(std::filesystem::path(path).lexically_normal().string());
 }
@@ -393,7 +386,7 @@ bool CombineUrl(std::string_view base, std::string_view relative, std::string& o
         return true;
     }
     const std::string path = ForwardSlashes(relative);
-    if (HasUrlScheme(base) && !urlStartsWithNoCase(base, "file:")) {
+    if (HasUrlScheme(base) && !StartsWithUrlPrefix(base, "file:")) {
         // A path named from a remote document is taken as a relative
         // reference whose characters are all its own.
         const QUrl b(toQ(base), QUrl::TolerantMode);
@@ -406,7 +399,7 @@ bool CombineUrl(std::string_view base, std::string_view relative, std::string& o
         out = utf8Of(combined.toString(QUrl::FullyEncoded));
         return true;
     }
-    const std::string full = path.front() == '/' ? path : folderForNames(base) + path;
+    const std::string full = path.front() == '/' ? path : FolderForNames(base) + path;
     out = FileUrlFromPath(std::filesystem::path(full).lexically_normal().string());
     return true;
 }

@@ -28,6 +28,14 @@ std::string ForwardSlashes(std::string_view path);
 std::string FileUrlFromPath(std::string_view path);
 std::string PathFromFileUrl(std::string_view url);
 
+// True when the text begins with the scheme or prefix, given in lower case,
+// in any case ("FILE:", "Http://").
+bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix);
+// The absolute folder, ending in "/", against which a path named by base is
+// taken: base itself when it ends in "/", else the folder that holds it; a
+// file: URL as its path; a relative one against the current folder.
+std::string FolderForNames(std::string_view base);
+
 // How a DTD, schema or stylesheet location is written into an exported file,
 // where readers take it as a URI: a URL as given (what no URI may hold escaped);
 // a relative path that reads the same as a URI reference as it stands; any

@@ -22,8 +22,9 @@ inline std::string fileUrl(const std::filesystem::path& path)
     return url.toString(QUrl::FullyEncoded).replace(QLatin1String("&"), QLatin1String("%26")).toStdString();
 }
 
-// The text as an exported XML file holds it in an attribute value.
-inline std::string xmlEscaped(std::string_view text)
+// The characters of markup as references, the rest (a path's UTF-8
+// included) as it is; the apostrophe as the writer spells it.
+inline std::string markupEscaped(std::string_view text, std::string_view apostrophe)
 {
     std::string out;
     for (char c : text) {
@@ -32,29 +33,23 @@ inline std::string xmlEscaped(std::string_view text)
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '\'': out += apostrophe; break;
         default: out.push_back(c);
         }
     }
     return out;
 }
 
-// The text as an HTML page of the program holds it: the characters of
-// markup as references, the rest (a path's UTF-8 included) as it is.
+// The text as an exported XML file holds it in an attribute value.
+inline std::string xmlEscaped(std::string_view text)
+{
+    return markupEscaped(text, "&apos;");
+}
+
+// The text as an HTML page of the program holds it.
 inline std::string htmlEscaped(std::string_view text)
 {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
+    return markupEscaped(text, "&#39;");
 }
 
 } // namespace testsupport
