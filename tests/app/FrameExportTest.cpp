@@ -67,6 +67,24 @@ namespace {
 
 using apptest::EngineOf;
 
+// The invoice elements as an XDR schema; invoice numbers of the given type.
+std::string InvoicesXdr(const char* numberType)
+{
+    return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+                       "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                       "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
+           numberType +
+           "\"/><ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
+           "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
+           "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
+           "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
+           "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
+           "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
+           "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
+}
+
 class FrameExportTest : public XmlExportFixture {
 protected:
     void SetUp() override
@@ -260,25 +278,9 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
     bool wasOpen = false;
     ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
     InvoiceElements(elements);
-    auto schema = [](const char* numberType) {
-        return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-                           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
-                           "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
-               numberType +
-               "\"/>"
-               "<ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
-               "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
-               "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-               "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
-               "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-               "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
-               "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
-               "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
-               "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
-    };
     doc->Output().validate = true;
 
-    doc->SetSchemaPath(dir.write("orders.xdr", schema("i4")).string());
+    doc->SetSchemaPath(dir.write("orders.xdr", InvoicesXdr("i4")).string());
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
     EXPECT_NE(ReadBytes(out + "/orders.XML").find("<Invoices xmlns=\"x-schema:"), std::string::npos);
@@ -286,7 +288,7 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 
     // Invoice numbers are no dates: the file fails, is deleted, and the window says so.
     std::filesystem::remove_all(out);
-    doc->SetSchemaPath(dir.write("dates.xdr", schema("date")).string());
+    doc->SetSchemaPath(dir.write("dates.xdr", InvoicesXdr("date")).string());
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_TRUE(OutputFiles().empty());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
@@ -1002,23 +1004,6 @@ constexpr char kPathNamesXsdParts[] =
     "    </xs:simpleContent></xs:complexType></xs:element>\n"
     "  </xs:sequence><xs:attribute name=\"number\" use=\"required\"/></xs:complexType></xs:element>\n"
     "</xs:schema>\n";
-// As an XDR schema; invoice numbers of the given type.
-std::string PathNamesXdr(const char* numberType)
-{
-    return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-                       "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
-                       "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
-           numberType +
-           "\"/><ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
-           "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
-           "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-           "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
-           "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-           "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
-           "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
-           "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
-           "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
-}
 
 } // namespace
 
@@ -1045,8 +1030,8 @@ TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
     dir.write("parts.ent", kPathNamesDtdParts);
     const std::string xsd = dir.write("orders.xsd", kPathNamesXsd).string();
     dir.write("parts.xsd", kPathNamesXsdParts);
-    const std::string xdr = dir.write("orders.xdr", PathNamesXdr("i4")).string();
-    const std::string dates = dir.write("dates.xdr", PathNamesXdr("date")).string();
+    const std::string xdr = dir.write("orders.xdr", InvoicesXdr("i4")).string();
+    const std::string dates = dir.write("dates.xdr", InvoicesXdr("date")).string();
 
     // Export XML, validated.
     struct Export {
