@@ -48,11 +48,7 @@ namespace {
 class FrameLoadReportTest : public apptest::ShownFrameFixture {
 protected:
     void BeforeTheWindow() override { savedInputFolder = GetFolderSetting(kFolderInput); }
-    void TearDown() override
-    {
-        ShownFrameFixture::TearDown();
-        SetFolderSetting(kFolderInput, savedInputFolder);
-    }
+    void AfterTheWindow() override { SetFolderSetting(kFolderInput, savedInputFolder); }
 
     // Answers the next modal dialog of that name with what the handler does to it.
     template <typename Dialog>

@@ -39,13 +39,16 @@ protected:
     void TearDown() override
     {
         f.reset();
+        AfterTheWindow();
         list.CloseAll();
         tarnwick::SetExtFileList(nullptr);
         work.reset();
     }
 
-    // What a suite sets up once the file list is in place, before the window is made.
+    // What a suite sets up once the file list is in place, before the window
+    // is made, and takes down once the window went.
     virtual void BeforeTheWindow() {}
+    virtual void AfterTheWindow() {}
 
     // The window's report view; the suite asserts it is there.
     tarnwick::CGViewWnd* ReportViewOfTheWindow() const
