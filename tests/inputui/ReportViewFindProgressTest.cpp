@@ -14,6 +14,7 @@
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
+#include "tests/support/ReportPages.h"
 #include "tests/support/SendMouse.h"
 
 #include <QLabel>
@@ -85,24 +86,12 @@ protected:
         std::vector<std::vector<std::string>> lines = FillerPages(pages);
         for (const auto& [page, line] : needles)
             lines[page - 1][line - 1] = "a needle here";
-        Open(dir.write("needles.txt", PagesText(lines)).string());
+        Open(dir.write("needles.txt", testsupport::ReportPagesText(lines)).string());
     }
     // Pages of eight filler lines each.
     static std::vector<std::vector<std::string>> FillerPages(int pages)
     {
         return std::vector<std::vector<std::string>>(pages, std::vector<std::string>(8, "filler text"));
-    }
-    // The report text of the given pages of lines.
-    static std::string PagesText(const std::vector<std::vector<std::string>>& lines)
-    {
-        std::string text;
-        for (size_t p = 0; p < lines.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const std::string& line : lines[p])
-                text += line + "\r\n";
-        }
-        return text;
     }
     Spot Selected() const
     {
@@ -232,7 +221,7 @@ TEST_F(ReportViewFindProgressTest, APageSourceBoxOpenedDuringASearchTakesItsClic
     std::vector<std::vector<std::string>> lines = FillerPages(40);
     lines[29][2] = std::string(1500, 'x'); // page 30: longer than the page source's lines may be
     lines[34][4] = "a needle here";       // page 35
-    Open(dir.write("long lines.txt", PagesText(lines)).string());
+    Open(dir.write("long lines.txt", testsupport::ReportPagesText(lines)).string());
     SetFind("needle", true);
 
     bool shown = false, duringSearch = false, clicked = false, swallowed = false;
