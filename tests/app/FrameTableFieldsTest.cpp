@@ -235,6 +235,16 @@ protected:
         ASSERT_EQ(tableView().CurrentCell(), (std::pair{0, 4}));
         ASSERT_EQ(tableView().ColumnDescription().rfind("Double", 0), 0u);
     }
+    // Delete Field, answered Cancel, asked about Customer and deleted nothing.
+    void DeleteFieldAsksAboutCustomerAndCancelKeepsDouble()
+    {
+        messages->queueReply(IDCANCEL);
+        ASSERT_TRUE(enabled(tablecmd::kDeleteField));
+        window->Action(tablecmd::kDeleteField)->trigger();
+        ASSERT_FALSE(messages->boxes().empty());
+        EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
+        EXPECT_NE(table.FindField("Double"), nullptr);
+    }
     void DoubleClickTitle(int column)
     {
         QTest::mouseDClick(tableView().horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -396,12 +406,7 @@ TEST_F(FrameTableFieldsTest, AClickAfterFindFoundAColumnTitleMakesTheClickedCell
 
     ClickCell(1, 2);
     EXPECT_EQ(tableView().CurrentCell(), (std::pair{1, 2}));
-    messages->queueReply(IDCANCEL);
-    ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-    window->Action(tablecmd::kDeleteField)->trigger();
-    ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
-    EXPECT_NE(table.FindField("Double"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(DeleteFieldAsksAboutCustomerAndCancelKeepsDouble());
 }
 
 // Find lands on a column title; a click or a double click on the title of
@@ -414,12 +419,7 @@ TEST_F(FrameTableFieldsTest, AClickOnATitleAfterFindFoundAColumnTitleActsOnTheCl
     ClickTitle(2);
     EXPECT_EQ(tableView().CurrentCell(), (std::pair{1, 2}));
     EXPECT_EQ(tableView().ColumnDescription().rfind("Customer", 0), 0u) << tableView().ColumnDescription();
-    messages->queueReply(IDCANCEL);
-    ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-    window->Action(tablecmd::kDeleteField)->trigger();
-    ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
-    EXPECT_NE(table.FindField("Double"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(DeleteFieldAsksAboutCustomerAndCancelKeepsDouble());
 
     FindDoubleFromTheCustomerColumn();
     QString caption;
