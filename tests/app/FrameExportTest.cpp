@@ -121,12 +121,17 @@ protected:
         XmlExportFixture::TearDown();
     }
 
-    // Three invoices, each its own file (a repeating root), the report open in the window.
-    void ThreeFileMapping()
+    // The invoices written and opened as the window's report.
+    void OpenInvoiceReport()
     {
         InvoiceReport();
         bool wasOpen = false;
         ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    }
+    // Three invoices, each its own file (a repeating root), the report open in the window.
+    void ThreeFileMapping()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
         InvoiceElements(elements, true);
         frame->UpdateCommands();
     }
@@ -259,9 +264,7 @@ TEST_F(FrameExportTest, CancelDuringTheExportLeavesTheWindowReady)
 
 TEST_F(FrameExportTest, ValidationOffWritesNoSchemaAttributes)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->SetSchemaPath("orders.xsd");
     doc->Output().validate = false;
@@ -274,9 +277,7 @@ TEST_F(FrameExportTest, ValidationOffWritesNoSchemaAttributes)
 
 TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->Output().validate = true;
 
@@ -298,9 +299,7 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 // ASCII is named in message 1440 as its path stands.
 TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     // The invoices have content this schema does not allow.
     doc->SetSchemaPath(dir.write("empty.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
@@ -326,9 +325,7 @@ TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
 // was and the window names the file it cannot open.
 TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIsAskedOrWritten)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->Output().validate = true;
     std::filesystem::create_directories(out);
@@ -646,9 +643,7 @@ TEST_F(FrameExportTest, ATreeOfTheInvoicesAloneWritesEveryInvoiceOnce)
         {false, {"orders.XML"}},
         {true, {"orders1.XML", "orders2.XML", "orders3.XML"}},
     };
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeatingRoot ? "one file per invoice" : "one file");
         elements.Clear();
@@ -731,9 +726,7 @@ TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
 
 TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     frame->SwitchMode(1, 0);
     frame->TreeBar()->show();
@@ -812,9 +805,7 @@ TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
 // the old options are not taken for the new ones; the preview is built again.
 TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     const std::string stylesheet = dir.file("orders.xsl").string();
     std::ofstream(stylesheet) << "<xsl:stylesheet version=\"1.0\" "
@@ -865,9 +856,7 @@ TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
 // the page; a stylesheet that can be read shows no such line.
 TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     std::filesystem::create_directories(out);
     const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
@@ -1021,10 +1010,8 @@ TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
     using testsupport::xmlEscaped;
     const std::string folder = dir.path().string();
     ASSERT_NE(folder.find(std::string("/") + GetParam().folder + "/"), std::string::npos) << folder;
-    InvoiceReport();
-    bool wasOpen = false;
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     const std::string report = dir.file("report.txt").string();
-    ASSERT_TRUE(files.OpenCurrentFile(report, wasOpen));
     InvoiceElements(elements);
     const std::string dtd = dir.write("orders.dtd", kPathNamesDtd).string();
     dir.write("parts.ent", kPathNamesDtdParts);
