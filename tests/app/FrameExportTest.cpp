@@ -121,6 +121,17 @@ protected:
         XmlExportFixture::TearDown();
     }
 
+    // Analysis, as the window shows it; the page's file goes once read.
+    void ReadTheAnalysisPage(std::string& page)
+    {
+        auto recorder = std::make_shared<apptest::PageRecordingShell>();
+        InstallShellUi(recorder);
+        frame->UpdateCommands();
+        frame->Action(cmd::kAnalysis)->trigger();
+        ASSERT_EQ(recorder->window.shown.size(), 1u);
+        page = ReadBytes(recorder->window.shown[0].url);
+        std::filesystem::remove(recorder->window.shown[0].url);
+    }
     // The invoices written and opened as the window's report.
     void OpenInvoiceReport()
     {
@@ -438,13 +449,8 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     GetLevelArray()[2].AddSampleLine("  ITEM Widget       3    12.50");
     ASSERT_TRUE(BuildTables()) << Log();
     table.SetTablesOutOfDate(false);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string page = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string page;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(page));
     // Every test ran over the tables: none reads "Not performed".
     EXPECT_EQ(page.find("Not performed"), std::string::npos) << page;
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
@@ -464,13 +470,8 @@ TEST_F(FrameExportTest, TheAnalysisNamesABadAttributeByItsOwnPath)
     line.AddDatum(AttrDatum("kind", 1, "Lost"));
     line.AddDatum(TextDatum("line", 1, "Missing"));
     ASSERT_NE(elements.InsertElement(line, invoice), nullptr);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string page = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string page;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(page));
     EXPECT_NE(page.find("Bad data items:<ul>\r\n"
                         "<li>Invoice/line/code(2) refers to unknown field &quot;Gone&quot;</li>\r\n"
                         "<li>Invoice/line/kind refers to unknown field &quot;Lost&quot;</li>\r\n"
@@ -1063,13 +1064,8 @@ TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
 
     // The Analysis page names the report and the schema as they are.
     doc->SetSchemaPath(xsd);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string analysis = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string analysis;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(analysis));
     EXPECT_NE(analysis.find("Report: " + htmlEscaped(report) + "<br>"), std::string::npos) << analysis;
     EXPECT_NE(analysis.find("<p>Validation: Validating with &quot;" + htmlEscaped(xsd) + "&quot;.</p>"),
               std::string::npos)
