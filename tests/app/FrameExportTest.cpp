@@ -67,6 +67,24 @@ namespace {
 
 using apptest::EngineOf;
 
+// The invoice elements as an XDR schema; invoice numbers of the given type.
+std::string InvoicesXdr(const char* numberType)
+{
+    return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
+                       "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
+                       "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
+           numberType +
+           "\"/><ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
+           "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
+           "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
+           "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
+           "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
+           "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
+           "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
+           "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
+}
+
 class FrameExportTest : public XmlExportFixture {
 protected:
     void SetUp() override
@@ -103,12 +121,28 @@ protected:
         XmlExportFixture::TearDown();
     }
 
-    // Three invoices, each its own file (a repeating root), the report open in the window.
-    void ThreeFileMapping()
+    // Analysis, as the window shows it; the page's file goes once read.
+    void ReadTheAnalysisPage(std::string& page)
+    {
+        auto recorder = std::make_shared<apptest::PageRecordingShell>();
+        InstallShellUi(recorder);
+        frame->UpdateCommands();
+        frame->Action(cmd::kAnalysis)->trigger();
+        ASSERT_EQ(recorder->window.shown.size(), 1u);
+        page = ReadBytes(recorder->window.shown[0].url);
+        std::filesystem::remove(recorder->window.shown[0].url);
+    }
+    // The invoices written and opened as the window's report.
+    void OpenInvoiceReport()
     {
         InvoiceReport();
         bool wasOpen = false;
         ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    }
+    // Three invoices, each its own file (a repeating root), the report open in the window.
+    void ThreeFileMapping()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
         InvoiceElements(elements, true);
         frame->UpdateCommands();
     }
@@ -241,9 +275,7 @@ TEST_F(FrameExportTest, CancelDuringTheExportLeavesTheWindowReady)
 
 TEST_F(FrameExportTest, ValidationOffWritesNoSchemaAttributes)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->SetSchemaPath("orders.xsd");
     doc->Output().validate = false;
@@ -256,29 +288,11 @@ TEST_F(FrameExportTest, ValidationOffWritesNoSchemaAttributes)
 
 TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
-    auto schema = [](const char* numberType) {
-        return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-                           "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
-                           "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
-               numberType +
-               "\"/>"
-               "<ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
-               "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
-               "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-               "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
-               "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-               "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
-               "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
-               "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
-               "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
-    };
     doc->Output().validate = true;
 
-    doc->SetSchemaPath(dir.write("orders.xdr", schema("i4")).string());
+    doc->SetSchemaPath(dir.write("orders.xdr", InvoicesXdr("i4")).string());
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
     EXPECT_NE(ReadBytes(out + "/orders.XML").find("<Invoices xmlns=\"x-schema:"), std::string::npos);
@@ -286,7 +300,7 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 
     // Invoice numbers are no dates: the file fails, is deleted, and the window says so.
     std::filesystem::remove_all(out);
-    doc->SetSchemaPath(dir.write("dates.xdr", schema("date")).string());
+    doc->SetSchemaPath(dir.write("dates.xdr", InvoicesXdr("date")).string());
     ASSERT_TRUE(RunExport()) << Log();
     EXPECT_TRUE(OutputFiles().empty());
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
@@ -296,9 +310,7 @@ TEST_F(FrameExportTest, XdrSchemaKeepsAMatchingFileAndRefusesAFailingOne)
 // ASCII is named in message 1440 as its path stands.
 TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     // The invoices have content this schema does not allow.
     doc->SetSchemaPath(dir.write("empty.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
@@ -324,9 +336,7 @@ TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
 // was and the window names the file it cannot open.
 TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIsAskedOrWritten)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->Output().validate = true;
     std::filesystem::create_directories(out);
@@ -439,13 +449,8 @@ TEST_F(FrameExportTest, TheAnalysisReadsTheBuiltTables)
     GetLevelArray()[2].AddSampleLine("  ITEM Widget       3    12.50");
     ASSERT_TRUE(BuildTables()) << Log();
     table.SetTablesOutOfDate(false);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string page = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string page;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(page));
     // Every test ran over the tables: none reads "Not performed".
     EXPECT_EQ(page.find("Not performed"), std::string::npos) << page;
     const bool tablesTested = page.find("Table Tests: OK") != std::string::npos ||
@@ -465,13 +470,8 @@ TEST_F(FrameExportTest, TheAnalysisNamesABadAttributeByItsOwnPath)
     line.AddDatum(AttrDatum("kind", 1, "Lost"));
     line.AddDatum(TextDatum("line", 1, "Missing"));
     ASSERT_NE(elements.InsertElement(line, invoice), nullptr);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string page = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string page;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(page));
     EXPECT_NE(page.find("Bad data items:<ul>\r\n"
                         "<li>Invoice/line/code(2) refers to unknown field &quot;Gone&quot;</li>\r\n"
                         "<li>Invoice/line/kind refers to unknown field &quot;Lost&quot;</li>\r\n"
@@ -644,9 +644,7 @@ TEST_F(FrameExportTest, ATreeOfTheInvoicesAloneWritesEveryInvoiceOnce)
         {false, {"orders.XML"}},
         {true, {"orders1.XML", "orders2.XML", "orders3.XML"}},
     };
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.repeatingRoot ? "one file per invoice" : "one file");
         elements.Clear();
@@ -729,9 +727,7 @@ TEST_F(FrameExportTest, WithoutAFolderNoExportStartsAndTheUserIsTold)
 
 TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     frame->SwitchMode(1, 0);
     frame->TreeBar()->show();
@@ -810,9 +806,7 @@ TEST_F(FrameExportTest, ThePropertiesTabFollowsTheHighlightAndItsButtonsActOnIt)
 // the old options are not taken for the new ones; the preview is built again.
 TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     const std::string stylesheet = dir.file("orders.xsl").string();
     std::ofstream(stylesheet) << "<xsl:stylesheet version=\"1.0\" "
@@ -863,9 +857,7 @@ TEST_F(FrameExportTest, AnOptionChangedWhileThePreviewBuildsIsNotLost)
 // the page; a stylesheet that can be read shows no such line.
 TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
 {
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     std::filesystem::create_directories(out);
     const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
@@ -1002,23 +994,6 @@ constexpr char kPathNamesXsdParts[] =
     "    </xs:simpleContent></xs:complexType></xs:element>\n"
     "  </xs:sequence><xs:attribute name=\"number\" use=\"required\"/></xs:complexType></xs:element>\n"
     "</xs:schema>\n";
-// As an XDR schema; invoice numbers of the given type.
-std::string PathNamesXdr(const char* numberType)
-{
-    return std::string("<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" "
-                       "xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">"
-                       "<AttributeType name=\"number\" required=\"yes\" dt:type=\"") +
-           numberType +
-           "\"/><ElementType name=\"Invoices\" content=\"eltOnly\" model=\"closed\">"
-           "<AttributeType name=\"source\"/><attribute type=\"source\"/>"
-           "<element type=\"Invoice\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-           "<ElementType name=\"Invoice\" content=\"eltOnly\" model=\"closed\"><attribute type=\"number\"/>"
-           "<element type=\"Customer\"/><element type=\"Item\" minOccurs=\"0\" maxOccurs=\"*\"/></ElementType>"
-           "<ElementType name=\"Customer\" content=\"textOnly\" model=\"closed\"/>"
-           "<AttributeType name=\"qty\" dt:type=\"int\"/><AttributeType name=\"price\" dt:type=\"fixed.14.4\"/>"
-           "<ElementType name=\"Item\" content=\"textOnly\" model=\"closed\">"
-           "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
-}
 
 } // namespace
 
@@ -1036,17 +1011,15 @@ TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
     using testsupport::xmlEscaped;
     const std::string folder = dir.path().string();
     ASSERT_NE(folder.find(std::string("/") + GetParam().folder + "/"), std::string::npos) << folder;
-    InvoiceReport();
-    bool wasOpen = false;
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     const std::string report = dir.file("report.txt").string();
-    ASSERT_TRUE(files.OpenCurrentFile(report, wasOpen));
     InvoiceElements(elements);
     const std::string dtd = dir.write("orders.dtd", kPathNamesDtd).string();
     dir.write("parts.ent", kPathNamesDtdParts);
     const std::string xsd = dir.write("orders.xsd", kPathNamesXsd).string();
     dir.write("parts.xsd", kPathNamesXsdParts);
-    const std::string xdr = dir.write("orders.xdr", PathNamesXdr("i4")).string();
-    const std::string dates = dir.write("dates.xdr", PathNamesXdr("date")).string();
+    const std::string xdr = dir.write("orders.xdr", InvoicesXdr("i4")).string();
+    const std::string dates = dir.write("dates.xdr", InvoicesXdr("date")).string();
 
     // Export XML, validated.
     struct Export {
@@ -1091,13 +1064,8 @@ TEST_P(FramePathNamesTest, SchemasInTheFolderServeTheExportTheLoadAndThePages)
 
     // The Analysis page names the report and the schema as they are.
     doc->SetSchemaPath(xsd);
-    auto recorder = std::make_shared<apptest::PageRecordingShell>();
-    InstallShellUi(recorder);
-    frame->UpdateCommands();
-    frame->Action(cmd::kAnalysis)->trigger();
-    ASSERT_EQ(recorder->window.shown.size(), 1u);
-    const std::string analysis = ReadBytes(recorder->window.shown[0].url);
-    std::filesystem::remove(recorder->window.shown[0].url);
+    std::string analysis;
+    ASSERT_NO_FATAL_FAILURE(ReadTheAnalysisPage(analysis));
     EXPECT_NE(analysis.find("Report: " + htmlEscaped(report) + "<br>"), std::string::npos) << analysis;
     EXPECT_NE(analysis.find("<p>Validation: Validating with &quot;" + htmlEscaped(xsd) + "&quot;.</p>"),
               std::string::npos)

@@ -3,7 +3,7 @@
 // one that cannot be opened named as its path stands; and a report opened
 // through Open Profile or the command line.
 
-#include "AppTestSupport.h"
+#include "ShownFrameFixture.h"
 
 #include "app/Application.h"
 #include "app/CommandIds.h"
@@ -45,29 +45,10 @@ using namespace tarnwick;
 
 namespace {
 
-class FrameLoadReportTest : public ::testing::Test {
+class FrameLoadReportTest : public apptest::ShownFrameFixture {
 protected:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
-
-    void SetUp() override
-    {
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        SetExtFileList(&list);
-        savedInputFolder = GetFolderSetting(kFolderInput);
-        f = std::make_unique<apptest::FrameFixture>();
-        f->frame->resize(900, 700);
-        f->frame->show();
-    }
-    void TearDown() override
-    {
-        f.reset();
-        list.CloseAll();
-        SetExtFileList(nullptr);
-        SetFolderSetting(kFolderInput, savedInputFolder);
-        work.reset();
-    }
+    void BeforeTheWindow() override { savedInputFolder = GetFolderSetting(kFolderInput); }
+    void AfterTheWindow() override { SetFolderSetting(kFolderInput, savedInputFolder); }
 
     // Answers the next modal dialog of that name with what the handler does to it.
     template <typename Dialog>
@@ -96,11 +77,7 @@ protected:
         return list.GetFirstFileName().value_or(std::string());
     }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<PrivateWorkFolder> work;
-    CExtFileList list;
     std::string savedInputFolder;
-    std::unique_ptr<apptest::FrameFixture> f;
 };
 
 // A build that runs until it is cancelled.

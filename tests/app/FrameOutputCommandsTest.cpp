@@ -4,7 +4,7 @@
 // Validate and Include Stylesheet marking the preview out of date, the
 // analysis page, and Search Xml Names.
 
-#include "AppTestSupport.h"
+#include "ShownFrameFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
@@ -73,37 +73,24 @@ CDatum FieldText(const char* name, int level)
     return datum;
 }
 
-class FrameOutputTest : public ::testing::Test {
+class FrameOutputTest : public apptest::ShownFrameFixture {
 public:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+    // The tables of cases change the window and the report list from outside.
+    using ShownFrameFixture::f;
+    using ShownFrameFixture::list;
 
-    void SetUp() override
-    {
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        SetExtFileList(&files);
-        previousUi = InstallShellUi(ui);
-        f = std::make_unique<apptest::FrameFixture>();
-        f->frame->resize(900, 700);
-        f->frame->show();
-    }
-    void TearDown() override
-    {
-        f.reset();
-        InstallShellUi(previousUi);
-        files.CloseAll();
-        SetExtFileList(nullptr);
-        work.reset();
-    }
+protected:
+    void BeforeTheWindow() override { previousUi = InstallShellUi(ui); }
+    void AfterTheWindow() override { InstallShellUi(previousUi); }
 
+public:
     // Everything an XML build needs: a template with lines, a report, and a
     // root whose child takes a field of that template.
     void Buildable()
     {
         GetLevelArray()[1].SetDefinition(1, "Order", "ORDER", 1, {"ORDER"}, 0, false, 0, 0);
         bool wasOpen = false;
-        ASSERT_TRUE(files.OpenCurrentFile(dir.write("report.txt", "ORDER 1\r\n").string(), wasOpen));
+        ASSERT_TRUE(list.OpenCurrentFile(dir.write("report.txt", "ORDER 1\r\n").string(), wasOpen));
         CElementTreeItem* root = f->elements.InsertElement(CElementNode("orders"), nullptr);
         CElementTreeItem* order = f->elements.InsertElement(CElementNode("order"), root);
         CElementNode number("number");
@@ -134,12 +121,8 @@ public:
         return paths;
     }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<PrivateWorkFolder> work;
-    CExtFileList files;
     std::shared_ptr<PageRecorder> ui = std::make_shared<PageRecorder>();
     std::shared_ptr<IShellUi> previousUi;
-    std::unique_ptr<apptest::FrameFixture> f;
 };
 
 } // namespace
@@ -155,7 +138,7 @@ TEST_F(FrameOutputTest, CanBuildXmlNeedsATemplateAReportARootAndATemplatesDataIt
     };
     const Case cases[] = {
         {"no template has lines", [](FrameOutputTest&) { GetLevelArray().ClearAll(); }},
-        {"no report", [](FrameOutputTest& t) { t.files.CloseAll(); }},
+        {"no report", [](FrameOutputTest& t) { t.list.CloseAll(); }},
         {"no root", [](FrameOutputTest& t) { t.f->elements.Clear(); }},
         {"the data item is fixed text",
          [](FrameOutputTest& t) {
@@ -171,7 +154,7 @@ TEST_F(FrameOutputTest, CanBuildXmlNeedsATemplateAReportARootAndATemplatesDataIt
         SCOPED_TRACE(c.what);
         f->elements.Clear();
         GetLevelArray().ClearAll();
-        files.CloseAll();
+        list.CloseAll();
         Buildable();
         ASSERT_TRUE(f->frame->CanBuildXml());
         c.change(*this);
@@ -182,7 +165,7 @@ TEST_F(FrameOutputTest, CanBuildXmlNeedsATemplateAReportARootAndATemplatesDataIt
     // The page header's lines count too; the data item may sit on the root itself.
     f->elements.Clear();
     GetLevelArray().ClearAll();
-    files.CloseAll();
+    list.CloseAll();
     Buildable();
     GetLevelArray()[1].Clear();
     GetLevelArray()[0].SetDefinition(0, "Header", "PAGE", 1, {"PAGE"}, 0, false, 0, 0);

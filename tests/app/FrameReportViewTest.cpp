@@ -4,7 +4,7 @@
 // its end, Ctrl+F8 verifies, the view's context menu holds the window's Find
 // and Find Next, and an open find dialog moves off the text it found.
 
-#include "AppTestSupport.h"
+#include "ShownFrameFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
@@ -47,31 +47,22 @@ using namespace tarnwick;
 
 namespace {
 
-class FrameReportViewTest : public testing::Test {
+class FrameReportViewTest : public apptest::ShownFrameFixture {
 protected:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+    FrameReportViewTest() : ShownFrameFixture({780, 560}) {}
 
     void SetUp() override
     {
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        SetExtFileList(&list);
-        f = std::make_unique<apptest::FrameFixture>();
-        f->frame->resize(780, 560);
-        f->frame->show();
+        ASSERT_NO_FATAL_FAILURE(ShownFrameFixture::SetUp());
         QApplication::processEvents();
-        view = qobject_cast<CGViewWnd*>(f->frame->View()->ChildAt(CKestraView::kReport));
+        view = ReportViewOfTheWindow();
         ASSERT_NE(view, nullptr);
     }
     void TearDown() override
     {
         DestroyFindReplaceDialog();
         GetFindState().findText.clear();
-        f.reset();
-        list.CloseAll();
-        SetExtFileList(nullptr);
-        work.reset();
+        ShownFrameFixture::TearDown();
     }
 
     void Open(const std::string& text)
@@ -147,10 +138,6 @@ protected:
     }
 
     static constexpr int kMarkedRows = 24;
-    testsupport::TempDir dir;
-    std::unique_ptr<PrivateWorkFolder> work;
-    CExtFileList list;
-    std::unique_ptr<apptest::FrameFixture> f;
     CGViewWnd* view = nullptr;
 };
 

@@ -201,12 +201,17 @@ protected:
         const QPoint at = view.visualRect(view.Model().index(row - 1, column - 1)).center();
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    void ClickTitle(int column)
+    // The middle of a column's title (columns from 1), in the title row's viewport.
+    QPoint TitleMiddle(int column)
     {
         QHeaderView* header = tableView().horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return {header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2,
+                header->height() / 2};
+    }
+    void ClickTitle(int column)
+    {
+        QTest::mouseClick(tableView().horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          TitleMiddle(column));
     }
     void ClickRowNumber(int row, Qt::KeyboardModifiers modifiers)
     {
@@ -230,12 +235,20 @@ protected:
         ASSERT_EQ(tableView().CurrentCell(), (std::pair{0, 4}));
         ASSERT_EQ(tableView().ColumnDescription().rfind("Double", 0), 0u);
     }
+    // Delete Field, answered Cancel, asked about Customer and deleted nothing.
+    void DeleteFieldAsksAboutCustomerAndCancelKeepsDouble()
+    {
+        messages->queueReply(IDCANCEL);
+        ASSERT_TRUE(enabled(tablecmd::kDeleteField));
+        window->Action(tablecmd::kDeleteField)->trigger();
+        ASSERT_FALSE(messages->boxes().empty());
+        EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
+        EXPECT_NE(table.FindField("Double"), nullptr);
+    }
     void DoubleClickTitle(int column)
     {
-        QHeaderView* header = tableView().horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2,
-                        header->height() / 2);
-        QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tableView().horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           TitleMiddle(column));
     }
 
     // The orders with the address block Bill over Customer and OrderNo, built and shown.
@@ -389,26 +402,11 @@ TEST_F(FrameTableFieldsTest, DeleteInTheTemplatePaneKeepsTheAddressBlocksThatUse
 TEST_F(FrameTableFieldsTest, AClickAfterFindFoundAColumnTitleMakesTheClickedCellCurrent)
 {
     ShowOrders(apptest::kTableTab);
-    ClickCell(1, 2);
-    tableView().RestartSearch(); // as Find First does
-    GetFindState().findText = "Double";
-    GetFindState().searchDown = true;
-    GetFindState().matchCase = false;
-    ASSERT_TRUE(enabled(cmd::kFindNext));
-    window->Action(cmd::kFindNext)->trigger();
-    QApplication::processEvents();
-    GetFindState().findText.clear();
-    ASSERT_EQ(tableView().CurrentCell(), (std::pair{0, 4}));
-    ASSERT_EQ(tableView().ColumnDescription().rfind("Double", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(FindDoubleFromTheCustomerColumn());
 
     ClickCell(1, 2);
     EXPECT_EQ(tableView().CurrentCell(), (std::pair{1, 2}));
-    messages->queueReply(IDCANCEL);
-    ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-    window->Action(tablecmd::kDeleteField)->trigger();
-    ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
-    EXPECT_NE(table.FindField("Double"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(DeleteFieldAsksAboutCustomerAndCancelKeepsDouble());
 }
 
 // Find lands on a column title; a click or a double click on the title of
@@ -421,12 +419,7 @@ TEST_F(FrameTableFieldsTest, AClickOnATitleAfterFindFoundAColumnTitleActsOnTheCl
     ClickTitle(2);
     EXPECT_EQ(tableView().CurrentCell(), (std::pair{1, 2}));
     EXPECT_EQ(tableView().ColumnDescription().rfind("Customer", 0), 0u) << tableView().ColumnDescription();
-    messages->queueReply(IDCANCEL);
-    ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-    window->Action(tablecmd::kDeleteField)->trigger();
-    ASSERT_FALSE(messages->boxes().empty());
-    EXPECT_EQ(messages->boxes().back().text, "Okay to delete field \"Customer\"?");
-    EXPECT_NE(table.FindField("Double"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(DeleteFieldAsksAboutCustomerAndCancelKeepsDouble());
 
     FindDoubleFromTheCustomerColumn();
     QString caption;

@@ -3,7 +3,7 @@
 // swaps to the trap bar's key table (no clipboard keys) and keeps the view's
 // other commands going; Cancel puts everything back.
 
-#include "AppTestSupport.h"
+#include "ShownFrameFixture.h"
 
 #include "app/Application.h"
 #include "app/TranslInDialog.h"
@@ -52,35 +52,18 @@ using namespace tarnwick;
 
 namespace {
 
-class FrameTemplateEditingTest : public testing::Test {
+class FrameTemplateEditingTest : public apptest::ShownFrameFixture {
 protected:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
+    FrameTemplateEditingTest() : ShownFrameFixture({1000, 700}) {}
 
     void SetUp() override
     {
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        SetExtFileList(&list);
-        f = std::make_unique<apptest::FrameFixture>();
-        f->frame->resize(1000, 700);
-        f->frame->show();
-        view = qobject_cast<CGViewWnd*>(f->frame->View()->ChildAt(CKestraView::kReport));
+        ASSERT_NO_FATAL_FAILURE(ShownFrameFixture::SetUp());
+        view = ReportViewOfTheWindow();
         ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override
-    {
-        f.reset();
-        list.CloseAll();
-        SetExtFileList(nullptr);
-        work.reset();
     }
     QAction* Action(int id) const { return f->frame->Action(id); }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<PrivateWorkFolder> work;
-    CExtFileList list;
-    std::unique_ptr<apptest::FrameFixture> f;
     CGViewWnd* view = nullptr;
 };
 

@@ -5,7 +5,7 @@
 // that the report shows to be its children moved under it. Also a double
 // click on a template opens it in the trap bar.
 
-#include "AppTestSupport.h"
+#include "ShownFrameFixture.h"
 
 #include "app/MainView.h"
 #include "app/TemplateTreeCtrl.h"
@@ -43,30 +43,15 @@ constexpr char kReport[] = "REPORT TITLE\r\n"
                            "INVOICE 1004\r\n"
                            "ITEM G   7.00\r\n";
 
-class TemplatePlacementTest : public ::testing::Test {
+class TemplatePlacementTest : public apptest::ShownFrameFixture {
 protected:
-    static void SetUpTestSuite() { testsupport::LoadPageSource(); }
-    static void TearDownTestSuite() { testsupport::UnloadPageSource(); }
-
     void SetUp() override
     {
-        work = std::make_unique<PrivateWorkFolder>(dir.path().string());
-        ASSERT_TRUE(work->valid());
-        SetExtFileList(&list);
-        f = std::make_unique<apptest::FrameFixture>();
-        f->frame->resize(900, 700);
-        f->frame->show();
-        view = qobject_cast<CGViewWnd*>(f->frame->View()->ChildAt(CKestraView::kReport));
+        ASSERT_NO_FATAL_FAILURE(ShownFrameFixture::SetUp());
+        view = ReportViewOfTheWindow();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->Doc().OpenReport(dir.write("invoices.txt", kReport).string()));
         f->frame->UpdateAllViews();
-    }
-    void TearDown() override
-    {
-        f.reset();
-        list.CloseAll();
-        SetExtFileList(nullptr);
-        work.reset();
     }
 
     static void Define(int level, const std::string& name, const std::string& trap)
@@ -88,10 +73,6 @@ protected:
     }
     CTemplateTreeCtrl& Tree() const { return *f->frame->TemplateTree(); }
 
-    testsupport::TempDir dir;
-    std::unique_ptr<PrivateWorkFolder> work;
-    CExtFileList list;
-    std::unique_ptr<apptest::FrameFixture> f;
     CGViewWnd* view = nullptr;
 };
 

@@ -12,13 +12,13 @@
 #include "browsercontrol/BtBrowserWnd.h"
 #include "core/Win1252.h"
 #include "dialogbase/TreeDrag.h"
+#include "tests/support/DialogOverEditor.h"
 #include "tests/support/OutsideCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -416,22 +416,10 @@ TEST_F(TemplateTreeTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
         ASSERT_EQ(messageIds().size(), before + edit);
         ASSERT_NE(labelEditor(), nullptr); // editing again, with the refused name
 
-        QDialog dialog(f.frame.get());
-        auto* field = new QLineEdit(&dialog);
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        field->setFocus();
-        settle();
-        QTest::keyClicks(QApplication::focusWidget(), "abc");
-        settle();
-        EXPECT_EQ(field->text(), "abc");
-        ASSERT_EQ(messageIds().size(), before + edit) << "said again";
-        EXPECT_EQ(GetLevelArray()[1].GetName(), "Alpha");
-        dialog.close();
-        f.frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoADialogOver(*f.frame, [&] {
+            ASSERT_EQ(messageIds().size(), before + edit) << "said again";
+            EXPECT_EQ(GetLevelArray()[1].GetName(), "Alpha");
+        }));
         EXPECT_EQ(labelEditor(), nullptr);
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/TableField.h"
 #include "tests/engine/FieldTestSupport.h"
 #include "tests/reportinput/ReportFixture.h"
+#include "tests/support/ReportPages.h"
 
 #include <sqlite3.h>
 
@@ -58,14 +59,7 @@ protected:
     // Pages of lines, separated by form feeds, added as the only input file.
     std::string UseReport(const std::vector<std::vector<std::string>>& pages, const std::string& name = "report.txt")
     {
-        std::string text;
-        for (size_t p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const auto& line : pages[p])
-                text += line + "\r\n";
-        }
-        const std::string path = dir.write(name, text).string();
+        const std::string path = dir.write(name, testsupport::ReportPagesText(pages)).string();
         std::uint16_t id = 0;
         EXPECT_TRUE(files.AddFile(path, id));
         return path;

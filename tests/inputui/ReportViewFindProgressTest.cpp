@@ -14,6 +14,7 @@
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
+#include "tests/support/ReportPages.h"
 #include "tests/support/SendMouse.h"
 
 #include <QLabel>
@@ -82,17 +83,15 @@ protected:
     // Pages of filler lines; the needle at the given (page, line) spots.
     void OpenWithNeedles(int pages, const std::vector<std::pair<int, int>>& needles)
     {
-        std::vector<std::vector<std::string>> lines(pages, std::vector<std::string>(8, "filler text"));
+        std::vector<std::vector<std::string>> lines = FillerPages(pages);
         for (const auto& [page, line] : needles)
             lines[page - 1][line - 1] = "a needle here";
-        std::string text;
-        for (size_t p = 0; p < lines.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const std::string& line : lines[p])
-                text += line + "\r\n";
-        }
-        Open(dir.write("needles.txt", text).string());
+        Open(dir.write("needles.txt", testsupport::ReportPagesText(lines)).string());
+    }
+    // Pages of eight filler lines each.
+    static std::vector<std::vector<std::string>> FillerPages(int pages)
+    {
+        return std::vector<std::vector<std::string>>(pages, std::vector<std::string>(8, "filler text"));
     }
     Spot Selected() const
     {
@@ -219,17 +218,10 @@ TEST_F(ReportViewFindProgressTest, AClickOnAnotherWindowDuringASearchReachesNoth
 // answered by a click on its button, and the search goes on to its text.
 TEST_F(ReportViewFindProgressTest, APageSourceBoxOpenedDuringASearchTakesItsClickAndTheSearchGoesOn)
 {
-    std::vector<std::vector<std::string>> lines(40, std::vector<std::string>(8, "filler text"));
+    std::vector<std::vector<std::string>> lines = FillerPages(40);
     lines[29][2] = std::string(1500, 'x'); // page 30: longer than the page source's lines may be
     lines[34][4] = "a needle here";       // page 35
-    std::string text;
-    for (size_t p = 0; p < lines.size(); ++p) {
-        if (p > 0)
-            text += '\f';
-        for (const std::string& line : lines[p])
-            text += line + "\r\n";
-    }
-    Open(dir.write("long lines.txt", text).string());
+    Open(dir.write("long lines.txt", testsupport::ReportPagesText(lines)).string());
     SetFind("needle", true);
 
     bool shown = false, duringSearch = false, clicked = false, swallowed = false;

@@ -4,6 +4,7 @@
 #include "ViewFixture.h"
 
 #include "core/ShellServices.h"
+#include "tests/support/ReportPages.h"
 
 #include <optional>
 #include <tuple>
@@ -23,14 +24,7 @@ protected:
     // Pages of the given lines, separated by form feeds.
     void OpenPages(const std::vector<std::vector<std::string>>& pages)
     {
-        std::string text;
-        for (size_t p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const std::string& line : pages[p])
-                text += line + "\r\n";
-        }
-        Open(dir.write("find.txt", text).string());
+        Open(dir.write("find.txt", testsupport::ReportPagesText(pages)).string());
     }
     // Where the next search finds the text; nothing when it finds none.
     std::optional<Match> Next(const std::string& text, bool down, bool matchCase = true)

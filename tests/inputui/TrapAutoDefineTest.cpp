@@ -19,6 +19,7 @@
 #include "inputui/TrapBarSession.h"
 #include "inputui/TrapPageSource.h"
 #include "reportinput/ReportFixture.h"
+#include "support/ReportPages.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -55,14 +56,7 @@ protected:
     void OpenReport(std::vector<std::vector<std::string>> pages)
     {
         report = std::move(pages);
-        std::string text;
-        for (size_t p = 0; p < report.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const std::string& line : report[p])
-                text += line + "\r\n";
-        }
-        const std::string path = dir.write("report.txt", text).string();
+        const std::string path = dir.write("report.txt", testsupport::ReportPagesText(report)).string();
         doc = std::make_unique<CPelicorDoc>(&list);
         ASSERT_TRUE(doc->OpenReport(path));
     }

@@ -36,7 +36,19 @@ namespace {
 
 using namespace verifytest;
 
-class VerifyDialogTest : public VerifyFixture {};
+class VerifyDialogTest : public VerifyFixture {
+protected:
+    // Verify from the report view and the dialog's Continue: the run starts and says so.
+    void StartTheRun(QPointer<CVerifyDialog>& dialog)
+    {
+        ASSERT_TRUE(view->HandleCommand(reportcmd::kVerify));
+        dialog = view->GetVerifyDialog();
+        ASSERT_TRUE(dialog);
+        QCoreApplication::sendPostedEvents(); // Continue: the run starts
+        ASSERT_TRUE(dialog->IsRunning());
+        EXPECT_TRUE(Status(dialog).startsWith("Verifying fields in ")) << Status(dialog).toStdString();
+    }
+};
 
 constexpr int kChar = kFieldCharacter, kNum = kFieldNumeric, kDate = kFieldDate;
 
@@ -361,12 +373,8 @@ TEST_F(VerifyDialogTest, RenamesReachTheStopAndTheIgnoreLists)
 TEST_F(VerifyDialogTest, TheRunNamesTheReportAsItsPathStands)
 {
     MakeRecordReport({{"clean", {{"Clean", kChar, 0, 5}}}}, 6, "Größe Ω.txt");
-    ASSERT_TRUE(view->HandleCommand(reportcmd::kVerify));
-    QPointer<CVerifyDialog> dialog = view->GetVerifyDialog();
-    ASSERT_TRUE(dialog);
-    QCoreApplication::sendPostedEvents(); // Continue: the run starts
-    ASSERT_TRUE(dialog->IsRunning());
-    EXPECT_TRUE(Status(dialog).startsWith("Verifying fields in ")) << Status(dialog).toStdString();
+    QPointer<CVerifyDialog> dialog;
+    ASSERT_NO_FATAL_FAILURE(StartTheRun(dialog));
     EXPECT_TRUE(Status(dialog).endsWith(QString::fromUtf8("/Größe Ω.txt"))) << Status(dialog).toStdString();
     Control<QPushButton>(dialog, CVerifyDialog::kIdClose)->click();
     for (int i = 0; i < 100 && dialog; ++i)
@@ -377,12 +385,8 @@ TEST_F(VerifyDialogTest, CloseWhileRunningStopsTheRunAndTheDialogGoesAfterTheSte
 {
     std::vector<RecordRow> rows = {{"clean", {{"Clean", kChar, 0, 5}}}};
     MakeRecordReport(rows, 6);
-    ASSERT_TRUE(view->HandleCommand(reportcmd::kVerify));
-    QPointer<CVerifyDialog> dialog = view->GetVerifyDialog();
-    ASSERT_TRUE(dialog);
-    QCoreApplication::sendPostedEvents(); // Continue: the run starts
-    ASSERT_TRUE(dialog->IsRunning());
-    EXPECT_TRUE(Status(dialog).startsWith("Verifying fields in ")) << Status(dialog).toStdString();
+    QPointer<CVerifyDialog> dialog;
+    ASSERT_NO_FATAL_FAILURE(StartTheRun(dialog));
     EXPECT_FALSE(Control<QPushButton>(dialog, CVerifyDialog::kIdContinue)->isEnabled());
     // Two pages verified, one turn of the event loop each.
     for (int i = 0; i < 100 && dialog->Position().page < 3; ++i)

@@ -7,12 +7,12 @@
 
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "tests/support/DialogOverEditor.h"
 #include "tests/support/OutsideCharacterSet.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 
@@ -230,22 +230,10 @@ TEST_F(ElementTreeCtrlTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
         ASSERT_EQ(messages->boxes().size(), shown + edit);
         ASSERT_NE(labelEditor(), nullptr); // editing again, with the refused name
 
-        QDialog dialog(&ctrl);
-        auto* field = new QLineEdit(&dialog);
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        field->setFocus();
-        settle();
-        QTest::keyClicks(QApplication::focusWidget(), "abc");
-        settle();
-        EXPECT_EQ(field->text(), "abc");
-        ASSERT_EQ(messages->boxes().size(), shown + edit) << "said again";
-        EXPECT_EQ(note->GetNode().GetName(), "note");
-        dialog.close();
-        ctrl.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoADialogOver(ctrl, [&] {
+            ASSERT_EQ(messages->boxes().size(), shown + edit) << "said again";
+            EXPECT_EQ(note->GetNode().GetName(), "note");
+        }));
         EXPECT_EQ(labelEditor(), nullptr);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/ExtFileList.h"
 #include "core/ExternalFile.h"
 #include "engine/LevelArray.h"
+#include "tests/support/ReportPages.h"
 #include "engine/PageCache.h"
 #include "engine/ReportDB.h"
 #include "engine/TemplateFieldLists.h"
@@ -56,15 +57,9 @@ protected:
     {
         ReportFixture::SetUp();
         const PagesCase& c = GetParam();
-        std::string text;
-        for (size_t p = 0; p < c.pages.size(); ++p) {
-            if (p > 0)
-                text += '\f';
-            for (const std::string& line : c.pages[p])
-                text += line + "\r\n";
-        }
         bool wasOpen = false;
-        ExternalFile* file = list.OpenCurrentFile(dir.write("invoices.txt", text).string(), wasOpen);
+        ExternalFile* file =
+            list.OpenCurrentFile(dir.write("invoices.txt", testsupport::ReportPagesText(c.pages)).string(), wasOpen);
         ASSERT_NE(file, nullptr);
         EXPECT_FALSE(file->GoToPage(1000));
         ASSERT_EQ(file->GetTotalPages(), static_cast<int>(c.pages.size()));
