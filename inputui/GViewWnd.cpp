@@ -34,10 +34,11 @@ namespace {
 
 constexpr unsigned kPageFormat = 845;
 
+// The log's texts spell the page as "%ld": it is passed as a long to match.
 void LogPage(const char* format, int page)
 {
     char text[160];
-    std::snprintf(text, sizeof text, format, page);
+    std::snprintf(text, sizeof text, format, static_cast<long>(page));
     WriteDebugLog(text);
 }
 
