@@ -108,7 +108,11 @@ protected:
             const int column = 10 * row - first;
             const columnink::Ink ink =
                 columnink::InkIn(image, QRect(margin, row * lh, image.width() - margin, lh), background);
-            if (column < 0 || column >= visible) {
+            // The column right of the last whole one shows in part, as far
+            // as the window reaches: its mark may or may not be in sight.
+            if (column == visible)
+                continue;
+            if (column < 0 || column > visible) {
                 EXPECT_FALSE(ink.Found()) << when << ": row " << row << " at column " << first;
                 continue;
             }
