@@ -2,7 +2,6 @@
 
 #include "core/Messages.h"
 #include "core/ResourceLoader.h"
-#include "core/Url.h"
 #include "core/WorkFiles.h"
 
 #include <unistd.h>
@@ -73,10 +72,8 @@ bool AppendListing(std::string& page, const std::string& url, long errorLine)
     std::string bytes;
     std::string error;
     ResolvedResource where;
-    std::string target = url;
-    if (url.rfind("file:", 0) == 0)
-        target = UrlUnescape(url.substr(url.rfind("file://", 0) == 0 ? 7 : 5));
-    if (!ResolveResource({}, target, where, error)) {
+    // A path as it stands; a file: URL decoded by the loader itself.
+    if (!ResolveResource({}, url, where, error)) {
         ShowMessagePath(MB_ICONSTOP, kMsgCannotParseUrl, url);
         return false;
     }

@@ -241,8 +241,9 @@ bool CXMLContext::CheckValidationFile() const
 {
     if (!m_validate || m_schemaLocation.empty())
         return true;
-    // Found as the check finds it: relative to the exported files' folder.
-    // A schema inside the file itself and a remote one are left to the check.
+    // Found as the check finds it: the location the files name, relative to
+    // the exported files' folder. A schema inside the file itself and a
+    // remote one are left to the check.
     if (m_schemaKind == kSchemaXdr && m_schemaLocation.front() == '#')
         return true;
     std::string folder = m_folder;
@@ -250,7 +251,7 @@ bool CXMLContext::CheckValidationFile() const
         folder += '/';
     ResolvedResource resolved;
     std::string error;
-    if (!ResolveResource(folder, m_schemaLocation, resolved, error)) {
+    if (!ResolveResource(folder, m_schemaUri, resolved, error)) {
         ShowMessagePath(MB_ICONSTOP, kMsgCannotOpenFile, m_schemaLocation);
         return false;
     }

@@ -104,17 +104,43 @@ std::string sessionKey(const ResolvedResource& resource)
     return resource.location;
 }
 
+// Opens a local file for reading when it is a regular one, without waiting
+// (a pipe is refused, never waited on): its descriptor and size, or -1 with
+// why not.
+int openRegularFile(const std::string& path, std::string& why, off_t& size)
+{
+    // A NUL (a decoded "%00") would end the path early for the system and
+    // open another file than the one named.
+    const int fd = path.find('\0') == std::string::npos
+                       ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                       : -1;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        why = "Cannot open file " + path + ".";
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "Cannot open file " + path + ": it is not a regular file.";
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
 } // namespace
 
 bool CanReadLocalFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    std::string why;
+    off_t size = 0;
+    const int fd = openRegularFile(path, why, size);
     if (fd < 0)
         return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return regular;
+    return true;
 }
 
 bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes,
@@ -122,25 +148,13 @@ bool ReadLocalFile(const std::string& path, std::string& bytes, std::string& err
 {
     if (tooLarge)
         *tooLarge = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = "Cannot open file " + path + ".";
+    off_t size = 0;
+    const int fd = openRegularFile(path, error, size);
+    if (fd < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        error = "Cannot open file " + path + ".";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "Cannot open file " + path + ": it is not a regular file.";
-        return false;
-    }
     std::string data;
-    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= maxBytes)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+    if (size > 0 && static_cast<std::uint64_t>(size) <= maxBytes)
+        data.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

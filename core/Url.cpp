@@ -311,7 +311,10 @@ std::string PathFromFileUrl(std::string_view url)
     if (!parsed.isValid() || !parsed.isLocalFile() ||
         (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0))
         return {};
-    return utf8Of(parsed.toLocalFile());
+    // Qt gives a URL with a host as "//host/path": "localhost" is this host.
+    QUrl local = parsed;
+    local.setHost(QString());
+    return utf8Of(local.toLocalFile());
 }
 
 bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix)

@@ -147,8 +147,10 @@ std::string XmlDocumentUrl(std::string_view location)
 std::string NormalizeXmlLocation(std::string_view location)
 {
     std::string text(location);
-    if (text.compare(0, 5, "file:") == 0)
-        text = PathFromFileUrl(text);
+    // A file: URL of another host keeps its own text: it names no local file,
+    // and must not share the key of every other such URL.
+    if (std::string path = PathFromFileUrl(text); !path.empty())
+        text = std::move(path);
     if (!text.empty() && text.front() == '/')
         return std::filesystem::path(text).lexically_normal().string();
     return text;

@@ -97,6 +97,24 @@ TEST_F(ValidationErrorPageTest, ThePageIsUtf8WithoutControlBytesOrMarkupFromTheF
     EXPECT_NE(html.find("000002: &lt;b&gt;M\xC3\xBCller&lt;/c&gt;</span>"), std::string::npos) << html;
 }
 
+// The checked file named by a path, or by a file: URL in any of its
+// spellings: the listing shows the file either way.
+TEST_F(ValidationErrorPageTest, TheListingReadsTheFileByItsPathOrItsFileUrl)
+{
+    const XmlParseError error = ErrorOnLine2(3, "<b></c>");
+    const std::string url = testsupport::fileUrl(error.url);
+    ASSERT_EQ(url.rfind("file:///", 0), 0u) << url;
+    int number = 0;
+    for (const std::string& named : {error.url, url, "file://localhost" + url.substr(7)}) {
+        SCOPED_TRACE(named);
+        XmlParseError naming = error;
+        naming.url = named;
+        const std::string page = dir.file("listing" + std::to_string(++number) + ".htm").string();
+        ASSERT_TRUE(WriteValidationErrorPage(naming, page));
+        EXPECT_NE(ReadPage(page).find("000002: &lt;b&gt;&lt;/c&gt;</span>"), std::string::npos) << ReadPage(page);
+    }
+}
+
 TEST_F(ValidationErrorPageTest, ANameThatIsTakenIsRefusedAndLeftAsItWas)
 {
     const XmlParseError error = ErrorOnLine2(3, "<b></c>");

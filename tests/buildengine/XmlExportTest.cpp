@@ -215,6 +215,26 @@ TEST_F(XmlExportTest, DtdValidationPassesAndFails)
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
 }
 
+// A relative DTD name that is no URI reference as it stands is written as
+// the file: URL of the DTD in the XML export folder: the check before any file
+// looks for the DTD there too, not in the folder the files go to.
+TEST_F(XmlExportTest, ARelativeDtdNameWithABlankIsFoundWhereTheFilesNameIt)
+{
+    InvoiceReport();
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, dir.path().string() + "/"));
+    dir.write("my invoices.dtd", "<!ELEMENT Invoices (Invoice*)><!ATTLIST Invoices source CDATA #IMPLIED>"
+                                 "<!ELEMENT Invoice (Customer, Item*)><!ATTLIST Invoice number CDATA #REQUIRED>"
+                                 "<!ELEMENT Customer (#PCDATA)><!ELEMENT Item (#PCDATA)>"
+                                 "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>");
+    CXMLContext context = Context(InvoiceTree());
+    context.SetSchema("my invoices.dtd", true);
+    EXPECT_TRUE(Export(context)) << Log();
+    EXPECT_TRUE(MessageIds().empty()) << ::testing::PrintToString(MessageIds());
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+    SetFolderSetting(kFolderXmlExport, previousFolder);
+}
+
 TEST_F(XmlExportTest, UnsafeNamesAndInstructionsAreRefusedBeforeAnyFile)
 {
     struct Case {

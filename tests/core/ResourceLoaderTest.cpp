@@ -1,4 +1,5 @@
 #include "core/ResourceLoader.h"
+#include "core/Url.h"
 #include "core/XmlParse.h"
 
 #include "support/LocalHttpServer.h"
@@ -87,6 +88,23 @@ TEST(ResourceLoader, RefusesAPipeWithoutWaiting)
     }));
     EXPECT_FALSE(read);
     EXPECT_NE(error.find("pipe.xsd"), std::string::npos) << error;
+}
+
+// A file: URL whose "%00" decodes to a NUL names no file: the part before
+// it is never read in its place.
+TEST(ResourceLoader, ANulInADecodedPathOpensNothing)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.write("real.xsd", "<r/>");
+    ResolvedResource where;
+    std::string error;
+    ASSERT_TRUE(ResolveResource("", FileUrlFromPath(path.string()) + "%00.txt", where, error)) << error;
+    ASSERT_NE(where.location.find('\0'), std::string::npos);
+    std::string bytes = "kept";
+    EXPECT_FALSE(ReadResource(where, bytes, error));
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_FALSE(CanReadLocalFile(where.location));
+    EXPECT_TRUE(CanReadLocalFile(path.string()));
 }
 
 TEST(ResourceLoader, RemoteDocumentsThroughTheLoader)

@@ -111,6 +111,9 @@ TEST_F(UrlTest, ANameWithoutASchemeIsAPath)
         const std::string url = FileUrlFromPath(file.string());
         EXPECT_EQ(url.find_first_of(" #?\x80\xC3\xCE"), std::string::npos) << url;
         EXPECT_EQ(PathFromFileUrl(url), file.string());
+        EXPECT_EQ(PathFromFileUrl("file://localhost" + url.substr(7)), file.string());
+        ASSERT_TRUE(LocateFileOrUrl("", "file://LocalHost" + url.substr(7), result, nullptr, true));
+        EXPECT_EQ(result, file.string());
         ASSERT_TRUE(LocateFileOrUrl("", url, result, nullptr, true));
         EXPECT_EQ(result, file.string());
         std::string combined;
