@@ -782,10 +782,9 @@ void CGViewWnd::OnHScroll(int code, int position)
     next = std::clamp(next, 0, bar->maximum());
     if (next == current)
         return;
-    m_settingH = true;
-    bar->setValue(next);
-    m_settingH = false;
+    // Taken as shown first: the bar's valueChanged then has nothing to follow.
     m_hShown = next;
+    bar->setValue(next);
     // The trap and sample editors keep their columns under the report's.
     if (CTrapBar* trapBar = GetTrapBar())
         trapBar->ScrollWithView(code, (next - current) * m_charWidth, next);
@@ -794,7 +793,7 @@ void CGViewWnd::OnHScroll(int code, int position)
 
 void CGViewWnd::OnHorizontalValue(int value)
 {
-    if (m_settingH || value == m_hShown)
+    if (value == m_hShown)
         return;
     const int shown = m_hShown;
     m_hShown = value;

@@ -378,7 +378,6 @@ private:
     int m_vMax = 1;
     // The column the view shows first: the horizontal position it last took.
     int m_hShown = 0;
-    bool m_settingH = false;
     // Wheel turns smaller than one notch, kept until they add up to one.
     int m_wheelRestX = 0, m_wheelRestY = 0;
 

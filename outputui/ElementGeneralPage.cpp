@@ -263,12 +263,9 @@ bool CElementGeneralPage::OnKillActive()
         return false;
     }
     // A character without a Windows-1252 byte: the name stays as typed, for mending.
-    if (!exact) {
-        // Valid XML, maybe, but no name the program can write: the letters are named.
-        ShowOutsideCharacterSet(MB_OK, m_nameEdit->text());
-        m_nameEdit->setFocus();
-        return false;
-    }
+    // Valid XML, maybe, but no name the program can write: the letters are named.
+    if (!exact)
+        return RefuseElementTextOutsideCharacterSet(m_nameEdit);
     if (!IsValidQName(name)) {
         m_nameEdit->setText(Q(name));
         return Refuse(elementtext::kNotElementName, m_nameEdit, name);

@@ -605,8 +605,8 @@ std::string CTableView::SelectedText(int maxRows, int* selectedRows) const
     // Only rows that hold a selected cell count and go: rows between two
     // ranges are not copied, so the bound counts what was selected.
     int rowsSelected = 0;
-    for (int i = 0, reach = -1; i < static_cast<int>(ranges.size()); ++i) {
-        const QItemSelectionRange& range = ranges[static_cast<std::size_t>(i)];
+    int reach = -1; // the bottom row counted so far
+    for (const QItemSelectionRange& range : ranges) {
         const int from = std::max(range.top(), reach + 1);
         if (range.bottom() >= from)
             rowsSelected += range.bottom() - from + 1;
