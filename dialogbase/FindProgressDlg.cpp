@@ -189,9 +189,14 @@ bool CFindProgressDlg::IsOpenedDuringSearch(QObject* object) const
 bool CFindProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
+        // Only a box that must be answered (modal, so the windows under it
+        // take no input meanwhile) or a popup of one gets its input: any
+        // other window that shows, a tool window of the main one for
+        // instance, could act on the report under the search.
         auto* widget = qobject_cast<QWidget*>(watched);
         QWidget* mainWindow = parentWidget() ? parentWidget()->window() : nullptr;
         if (widget && widget->isWindow() && widget != mainWindow && !IsOwnObject(widget) &&
+            (widget->isModal() || (widget->parentWidget() && IsOpenedDuringSearch(widget->parentWidget()))) &&
             std::find(m_opened.begin(), m_opened.end(), widget) == m_opened.end())
             m_opened.emplace_back(widget);
         return false;

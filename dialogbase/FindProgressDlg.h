@@ -6,9 +6,9 @@
 // Esc or Cancel in it stops the search, and the program stays painted and
 // responsive. While it pumps, no keyboard or mouse input reaches any other
 // window that was there before the search (it is swallowed, not kept for
-// later); a window that opens during the search, such as a box of the page
-// source reading a page, gets its input, so that it can be answered and the
-// search goes on. A build job's completion
+// later); a modal window that opens during the search, such as a box of the
+// page source reading a page, gets its input (its popups too), so that it
+// can be answered and the search goes on. A build job's completion
 // is held back and delivered only when the search has ended, so that the
 // frame never handles it while the search holds the page lock. Nor does the
 // main window close under it: its close box does nothing, and a close the

@@ -157,6 +157,31 @@ TEST_F(FindProgressTest, InputAimedAtAnotherWindowWhileItPumpsReachesNothing)
     EXPECT_EQ(frame.presses, 1) << "after the search input reaches the window again";
 }
 
+// A box that opens during the search and must be answered gets its input;
+// any other window that shows meanwhile (which could act on the report under
+// the search) gets none, as the windows there before.
+TEST_F(FindProgressTest, OnlyAModalWindowOpenedWhileItPumpsGetsInput)
+{
+    CountingWindow box, tool;
+    box.setWindowModality(Qt::ApplicationModal);
+    {
+        auto progress = Make();
+        tool.show();
+        box.show();
+        PostClick(&tool);
+        PostClick(&box);
+        QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        progress->PumpMessages();
+        EXPECT_EQ(box.presses, 1);
+        EXPECT_EQ(box.keys, 1);
+        EXPECT_EQ(tool.presses, 0) << "a window that need not be answered is not let through";
+        box.hide();
+        PostClick(&frame);
+        progress->PumpMessages();
+        EXPECT_EQ(frame.presses, 0);
+    }
+}
+
 TEST_F(FindProgressTest, ABuildsCompletionWaitsUntilTheSearchEnds)
 {
     BuildRecorder frameEvents;
