@@ -7,6 +7,7 @@
 #include "tests/buildengine/ExtractionFixture.h"
 
 #include "core/Formatter.h"
+#include "core/LocaleSnapshot.h"
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 #include "engine/DisplayField.h"
@@ -112,6 +113,8 @@ protected:
         ExtractionFixture::SetUp();
         m_savedNumbers = GetNumberDateSettings();
         SetNumberDateSettings(NumberDateSettings{});
+        // The cells' numbers as the expectations spell them, whatever the machine's locale.
+        InstallFormatter(LocaleSnapshot::englishUnitedStates());
         settings::remove(CTableView::kSection, keys::kFont);
         settings::remove(CTableView::kSection, keys::kFontSize);
         rawEngine = engine.get();
@@ -121,6 +124,7 @@ protected:
         view.reset();
         rawEngine = nullptr;
         SetNumberDateSettings(m_savedNumbers);
+        InstallSystemFormatter();
         ExtractionFixture::TearDown();
     }
 
