@@ -69,11 +69,18 @@ ConnectionPool& Pool()
 
 // One spelling per file, so that every client of a file on a thread finds the
 // same connection.
+// The file's folder with its links resolved: a temporary or home folder
+// reached through a link is ordinary, while SQLite refuses any link on the
+// way to a file it opens without following links. The file itself is left
+// as named, so a link put in its place is still refused.
 std::string NormalPath(const std::string& path)
 {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec)
+        return path;
+    const std::filesystem::path folder = std::filesystem::canonical(absolute.parent_path(), ec);
+    return ec ? absolute.string() : (folder / absolute.filename()).string();
 }
 
 bool Exists(const std::string& path)

@@ -153,6 +153,26 @@ TEST_F(WorkDbConnection, RefusesALinkInPlaceOfTheFile)
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A work folder reached through a link (a linked temporary or home folder)
+// serves like any other; only a link in place of the file itself is refused.
+TEST_F(WorkDbConnection, AFolderReachedThroughALinkOpens)
+{
+    fs::create_directory(m_dir.file("real"));
+    fs::create_directory_symlink(m_dir.file("real"), m_dir.file("linked"));
+    const std::string throughLink = m_dir.file("linked").string() + "/work.db";
+    COleDbWrapper db;
+    ASSERT_TRUE(db.Connect("Provider=SQLite;Data Source=" + QuoteConnectionValue(throughLink))) << Log();
+    ASSERT_TRUE(db.ExecuteSql("CREATE TABLE t (x integer)"));
+    EXPECT_TRUE(fs::exists(m_dir.file("real") / "work.db"));
+    db.Close();
+
+    fs::create_symlink(m_dir.file("elsewhere.db"), m_dir.file("real") / "other.db");
+    COleDbWrapper linkedFile;
+    EXPECT_FALSE(linkedFile.Connect("Provider=SQLite;Data Source=" +
+                                    QuoteConnectionValue(m_dir.file("linked").string() + "/other.db")));
+    EXPECT_FALSE(fs::exists(m_dir.file("elsewhere.db")));
+}
+
 TEST_F(WorkDbConnection, NotADatabaseFails)
 {
     m_dir.write("work.db", "this is not a database file, just some text of enough length to be read");

@@ -145,8 +145,11 @@ public:
 private:
     bool WrittenWhole() const
     {
-        const std::string folder = std::filesystem::path(m_path).parent_path().string() + "/";
+        // The system names an open file by its real path: a folder reached
+        // through a link is compared as resolved.
         std::error_code error;
+        const std::string folder =
+            std::filesystem::weakly_canonical(std::filesystem::path(m_path).parent_path(), error).string() + "/";
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
             const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
             if (error || target.rfind(folder, 0) != 0)
