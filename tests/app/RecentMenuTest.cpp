@@ -110,7 +110,9 @@ TEST(RecentMenu, AProfileInAFolderOfAnyNameShowsItsNameInTheTitleAndTheMenu)
     const QString fileName = QString::fromUtf8("Größe Ω.pz");
     for (const char* folder : kRecentMenuFolderNames) {
         std::filesystem::create_directories(dir.path() / folder);
-        const std::string path = dir.write(std::string(folder) + "/" + fileName.toStdString(), "profile\n").string();
+        // As the current folder reads back: with the links of the temporary folder resolved.
+        const std::string path =
+            std::filesystem::canonical(dir.write(std::string(folder) + "/" + fileName.toStdString(), "profile\n")).string();
         f.recentProfiles.Add(path);
         f.frame->UpdateCommands();
         f.frame->Action(cmd::kRecentProfileFirst)->trigger();
@@ -123,7 +125,7 @@ TEST(RecentMenu, AProfileInAFolderOfAnyNameShowsItsNameInTheTitleAndTheMenu)
 
     // A name longer than the menu shows is cut between letters, never inside one.
     const QString longName = QString::fromUtf8("ÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩÉtéΩ.pz");
-    f.recentProfiles.Add(dir.write(longName.toStdString(), "profile\n").string());
+    f.recentProfiles.Add(std::filesystem::canonical(dir.write(longName.toStdString(), "profile\n")).string());
     f.frame->UpdateCommands();
     EXPECT_EQ(f.frame->Action(cmd::kRecentProfileFirst)->text().toStdString(), ("&1 " + longName.left(27) + "...").toStdString());
 
