@@ -558,7 +558,7 @@ std::string GetTokenSubtypeName(int subtype, bool withPrefix)
     return lookUpCodeName(kSubtypeNames, subtype, withPrefix);
 }
 
-bool DecodeCharacterReference(std::string_view text, char& out)
+bool DecodeCharacterReferenceCodePoint(std::string_view text, char32_t& out)
 {
     if (text.empty() || text.front() != '#')
         return false;
@@ -587,6 +587,15 @@ bool DecodeCharacterReference(std::string_view text, char& out)
             return false;
     }
     if (value == 0)
+        return false;
+    out = static_cast<char32_t>(value);
+    return true;
+}
+
+bool DecodeCharacterReference(std::string_view text, char& out)
+{
+    char32_t value = 0;
+    if (!DecodeCharacterReferenceCodePoint(text, value))
         return false;
     // A character Windows-1252 cannot show becomes '?', never a cut-off byte.
     const unsigned byte = UnicodeToCp1252(static_cast<unsigned>(value));

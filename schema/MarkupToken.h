@@ -153,6 +153,8 @@ std::string GetTokenSubtypeName(int subtype, bool withPrefix);
 // NUL byte, and for values beyond Unicode. A character that Windows-1252
 // cannot show gives '?'.
 bool DecodeCharacterReference(std::string_view text, char& out);
+// The same reference as the Unicode code point it names.
+bool DecodeCharacterReferenceCodePoint(std::string_view text, char32_t& out);
 // "lt", "&gt;" ... -> the character; '&' and ';' removed, at most four
 // characters compared.
 bool LookUpPredefinedEntity(std::string_view name, char& out);

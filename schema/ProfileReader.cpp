@@ -1,12 +1,29 @@
 #include "schema/ProfileReader.h"
 
 #include "core/Messages.h"
+#include "core/Url.h"
+#include "core/Win1252.h"
 #include "core/XmlText.h"
 #include "schema/DtdParser.h"
+
+#include <QStringDecoder>
 
 namespace tarnwick {
 
 namespace {
+
+std::string Utf8Of(char32_t codePoint)
+{
+    const char32_t one[1] = {codePoint};
+    return QString::fromUcs4(one, 1).toStdString();
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
 
 // Messages of bad tokens, by subtype, as the DTD parser gives them.
 int BadTokenError(int subtype)
@@ -30,6 +47,12 @@ constexpr int kInvalidEntityReference = 1421;
 constexpr std::size_t kContextLength = 40;
 
 } // namespace
+
+std::string ProfilePathOf(const ProfileValue& value)
+{
+    const bool earlierForm = !value.outside1252 && !cp1252::isAscii(value.text) && IsUtf8(value.text);
+    return ForwardSlashes(earlierForm ? value.text : value.characters);
+}
 
 CProfileReader::CProfileReader() = default;
 CProfileReader::~CProfileReader() = default;
@@ -71,9 +94,12 @@ bool CProfileReader::NextToken()
     if (!m_token.Read(*m_input, m_inTag))
         return false;
     if (m_token.type == tt_ENTITY_REF && m_token.subtype == tst_ENT_GENERAL) {
-        const bool decoded = !m_token.text.empty() && m_token.text.front() == '#'
-                                 ? DecodeCharacterReference(m_token.text, m_referenceChar)
-                                 : LookUpPredefinedEntity(m_token.text, m_referenceChar);
+        const bool reference = !m_token.text.empty() && m_token.text.front() == '#';
+        const bool decoded = reference ? DecodeCharacterReference(m_token.text, m_referenceChar) &&
+                                             DecodeCharacterReferenceCodePoint(m_token.text, m_referenceCodePoint)
+                                       : LookUpPredefinedEntity(m_token.text, m_referenceChar);
+        if (decoded && !reference)
+            m_referenceCodePoint = static_cast<unsigned char>(m_referenceChar);
         if (!decoded) {
             SetError(kInvalidEntityReference, m_token.text);
             return false;
@@ -131,10 +157,13 @@ bool CProfileReader::NextTag()
 bool CProfileReader::ReadText(std::string_view name)
 {
     m_text.clear();
+    m_characters.clear();
+    m_outside1252 = false;
     while (NextToken()) {
         switch (m_token.type) {
         case tt_PARSED_CDATA:
             m_text += m_token.text;
+            cp1252::appendUtf8(m_characters, m_token.text);
             break;
         case tt_ENTITY_REF:
             if (m_token.subtype != tst_ENT_GENERAL) {
@@ -142,6 +171,8 @@ bool CProfileReader::ReadText(std::string_view name)
                 return false;
             }
             m_text += m_referenceChar;
+            m_characters += Utf8Of(m_referenceCodePoint);
+            m_outside1252 = m_outside1252 || !cp1252::fromUnicode(m_referenceCodePoint);
             break;
         case tt_END_TAG:
             if (m_token.text == name)
@@ -178,6 +209,8 @@ void CProfileReader::ReadKnownOrSkip(std::string_view name, std::initializer_lis
         const std::int64_t position = m_tagPosition;
         if (ReadText(name)) {
             known.target->text = m_text;
+            known.target->characters = m_characters;
+            known.target->outside1252 = m_outside1252;
             known.target->present = true;
             known.target->position = position;
         } else {

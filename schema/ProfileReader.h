@@ -31,7 +31,19 @@ struct ProfileValue {
     std::string text;
     bool present = false;
     std::int64_t position = -1;
+    // The same text as UTF-8 characters: the file's bytes read as
+    // Windows-1252, each reference as the character it names, also one that
+    // Windows-1252 has no byte for (text holds '?' for that).
+    std::string characters;
+    bool outside1252 = false; // a reference named such a character
 };
+
+// A file path stored in a profile: its characters as a UTF-8 path, with "\"
+// taken as a separator. A profile of an earlier version stored each byte of
+// the UTF-8 path as the Windows-1252 character of that byte: a value whose
+// characters are all Windows-1252 and whose bytes then form UTF-8 beyond
+// ASCII is read as those bytes.
+std::string ProfilePathOf(const ProfileValue& value);
 
 class CProfileReader {
 public:
@@ -114,10 +126,13 @@ private:
     int m_tagKind = kTagNone;
     std::int64_t m_tagPosition = -1;
     std::string m_text;
+    std::string m_characters; // m_text as UTF-8 characters
+    bool m_outside1252 = false;
     std::string m_version;
 
     std::int64_t m_tokenPosition = -1;
     char m_referenceChar = 0;
+    char32_t m_referenceCodePoint = 0;
 
     int m_errorId = 0;
     std::string m_errorText;

@@ -249,11 +249,11 @@ bool CProfileReader::ReadSettings(ProfileMapping& mapping)
     mapping.suppressZeroes = IsFlagSet(suppress);
     mapping.nullValueText = nullText.text;
     if (!validationFile.text.empty()) {
-        mapping.output.validationFile = validationFile.text;
+        mapping.output.validationFile = ProfilePathOf(validationFile);
         mapping.output.validate = IsFlagSet(validate);
     }
     if (!stylesheet.text.empty()) {
-        mapping.output.SetStylesheet(stylesheet.text, stylesheetType.text);
+        mapping.output.SetStylesheet(ProfilePathOf(stylesheet), stylesheetType.text);
         mapping.output.includeStylesheet = IsFlagSet(includeStylesheet);
     }
     if (!piText.text.empty()) {
@@ -678,7 +678,7 @@ bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* paren
         if (tag == "name") {
             if (!ReadText(tag))
                 return false;
-            ProfileValue name{m_text, true, position};
+            ProfileValue name{m_text, true, position, {}, false};
             if (item)
                 return Fail(kDtdSyntaxError, name);
             if (!IsValidQName(name.text))
@@ -704,14 +704,14 @@ bool CProfileReader::ReadElementNode(CElementTree& tree, CElementTreeItem* paren
                 if (child == "key_field") {
                     if (!ReadText(child))
                         return false;
-                    keyTag = {m_text, true, childPosition};
+                    keyTag = {m_text, true, childPosition, {}, false};
                     if (!IsValidTableName(m_text))
                         return Fail(kInvalidFieldName, keyTag);
                     keys.push_back(m_text);
                 } else if (child == "type" || child == "level") {
                     if (!ReadText(child))
                         return false;
-                    (child == "type" ? mode : level) = {m_text, true, childPosition};
+                    (child == "type" ? mode : level) = {m_text, true, childPosition, {}, false};
                 } else {
                     SkipElement(child);
                 }

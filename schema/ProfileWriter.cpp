@@ -4,6 +4,7 @@
 #include "core/InputSettings.h"
 #include "core/ReportServices.h"
 #include "core/ShellServices.h"
+#include "core/Win1252.h"
 #include "core/XmlText.h"
 #include "engine/AddressBlockList.h"
 #include "engine/AddressField.h"
@@ -16,6 +17,9 @@
 #include "engine/TemplateTree.h"
 #include "engine/VariableInfo.h"
 #include "schema/ElementTree.h"
+
+#include <QList>
+#include <QStringDecoder>
 
 #include <array>
 #include <charconv>
@@ -88,6 +92,39 @@ bool CProfileWriter::WriteElement(int indent, std::string_view name, std::string
     return true;
 }
 
+bool CProfileWriter::WritePathElement(int indent, std::string_view name, std::string_view path)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString characters = decoder.decode(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
+    // A name whose bytes are no UTF-8 has no characters to write: its bytes
+    // are written as before, each as the Windows-1252 character of that byte.
+    if (decoder.hasError() || cp1252::isAscii(path))
+        return WriteElement(indent, name, path);
+    std::string text;
+    for (const char32_t codePoint : characters.toUcs4()) {
+        if (codePoint < 0x80) {
+            AppendEscapedXmlText(text, std::string(1, static_cast<char>(codePoint)));
+        } else {
+            char digits[16];
+            const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(codePoint));
+            text += "&#";
+            text.append(digits, result.ptr);
+            text += ';';
+        }
+    }
+    if (!IsValidQName(name))
+        return false;
+    m_out.append(static_cast<size_t>(indent), ' ');
+    m_out += '<';
+    m_out += name;
+    m_out += '>';
+    m_out += text;
+    m_out += "</";
+    m_out += name;
+    m_out += ">\n";
+    return true;
+}
+
 bool CProfileWriter::WriteNumber(int indent, std::string_view name, long long value)
 {
     char digits[24];
@@ -135,11 +172,11 @@ void CProfileWriter::WriteSettings(int indent, const ProfileOutputOptions* outpu
     if (output) {
         if (!output->validationFile.empty()) {
             WriteFlag(depth, "validate", output->validate);
-            WriteElement(depth, "validation_file", output->validationFile);
+            WritePathElement(depth, "validation_file", output->validationFile);
         }
         if (!output->stylesheet.empty()) {
             WriteFlag(depth, "include_stylesheet", output->includeStylesheet);
-            WriteElement(depth, "stylesheet", output->stylesheet);
+            WritePathElement(depth, "stylesheet", output->stylesheet);
             WriteElement(depth, "stylesheet_type", output->GetStylesheetType());
         }
         if (!output->processingInstructions.empty()) {

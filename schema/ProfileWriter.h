@@ -25,6 +25,9 @@ public:
     bool WriteStartTag(int indent, std::string_view name);
     bool WriteEndTag(int indent, std::string_view name);
     bool WriteElement(int indent, std::string_view name, std::string_view value);
+    // A file path (UTF-8) as its characters, each beyond ASCII as a character
+    // reference, so that any reader sees the path itself.
+    bool WritePathElement(int indent, std::string_view name, std::string_view path);
     bool WriteNumber(int indent, std::string_view name, long long value);
     bool WriteFlag(int indent, std::string_view name, bool value);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 
 using namespace tarnwick;
@@ -113,5 +115,73 @@ TEST_F(StoreFixture, MessagesNameTheProfilesFileAsItsPathStands)
         ASSERT_FALSE(boxes.empty());
         EXPECT_NE(boxes.back().typedText.find(file.string()), std::string::npos)
             << boxes.back().stringId << ": " << boxes.back().typedText;
+    }
+}
+
+namespace {
+
+// The text of a profile's first element of the name, as an XML reader other
+// than the program's reads it.
+std::string ElementTextAsXmlReadsIt(const std::string& profile, const QString& name)
+{
+    QXmlStreamReader xml(QByteArray::fromStdString(profile));
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == name)
+            return xml.readElementText().toStdString();
+        if (xml.hasError())
+            break;
+    }
+    return "<not read: " + xml.errorString().toStdString() + ">";
+}
+
+} // namespace
+
+// The validation file and the stylesheet are paths: stored as their
+// characters, which any XML reader reads as the path, and read back as the
+// same UTF-8 path; a value stored by Windows-1252 or by an earlier version
+// (each byte of the UTF-8 path as its Windows-1252 character) reads as the
+// path meant, with "\" taken as a separator.
+TEST_F(StoreFixture, PathsAreStoredAsTheirCharactersAndReadBackAsTheSamePath)
+{
+    const std::string schema = "/data/Zo\u00eb/Gr\u00f6\u00dfe \u03a9 \u65e5\u672c & 50%/orders.xsd";
+    const std::string stylesheet = "/data/Zo\u00eb/\u20ac view.xsl";
+    doc.Output().validationFile = schema;
+    doc.Output().validate = true;
+    doc.Output().SetStylesheet(stylesheet, "xsl");
+    doc.Output().includeStylesheet = true;
+    prompts.savePath = dir.file("paths.pz").string();
+    ASSERT_TRUE(doc.SaveAs());
+    const std::string saved = testsupport::readFile(prompts.savePath);
+    EXPECT_EQ(ElementTextAsXmlReadsIt(saved, QStringLiteral("validation_file")), schema) << saved;
+    EXPECT_EQ(ElementTextAsXmlReadsIt(saved, QStringLiteral("stylesheet")), stylesheet) << saved;
+    EXPECT_TRUE(std::all_of(saved.begin(), saved.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.OpenDocumentFile(prompts.savePath));
+    EXPECT_EQ(doc.SchemaPath(), schema);
+    EXPECT_EQ(doc.Output().stylesheet, stylesheet);
+
+    // Values as other writers and earlier versions stored them.
+    const auto start = saved.find("<validation_file>") + std::string("<validation_file>").size();
+    const auto end = saved.find("</validation_file>");
+    ASSERT_LT(start, end);
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"/d/Zo&#195;&#171;.xsd", "/d/Zo\u00eb.xsd"},        // each UTF-8 byte as a character
+        {"/d/Zo\xEB.xsd", "/d/Zo\u00eb.xsd"},                // a Windows-1252 byte
+        {"/d/Zo&#235;.xsd", "/d/Zo\u00eb.xsd"},              // a reference to the character
+        {"/d/Zo&#xEB;/&#8364;.xsd", "/d/Zo\u00eb/\u20ac.xsd"}, // one Windows-1252 puts at 0x80
+        {"/d/Zo\xC3\xAB.xsd", "/d/Zo\u00eb.xsd"},            // the UTF-8 bytes themselves
+        {"/d/&#26085;&#195;&#171;.xsd", "/d/\u65e5\u00c3\u00ab.xsd"}, // beyond Windows-1252: characters
+        {"schemas\\sub\\orders.xsd", "schemas/sub/orders.xsd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string path = dir.write("stored.pz", saved.substr(0, start) + c.stored + saved.substr(end)).string();
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.OpenDocumentFile(path));
+        EXPECT_EQ(doc.SchemaPath(), c.read);
     }
 }
