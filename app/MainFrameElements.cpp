@@ -96,7 +96,7 @@ std::optional<std::string> SchemaFolderOf(const std::string& name)
             return std::nullopt;
         local = url.toLocalFile().toStdString();
     }
-    const QFileInfo info(QString::fromStdString(ForwardSlashes(local)));
+    const QFileInfo info(QString::fromStdString(local));
     if (local.empty() || !info.isFile())
         return std::nullopt;
     std::string folder = info.absolutePath().toStdString();

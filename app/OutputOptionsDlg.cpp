@@ -63,7 +63,7 @@ std::optional<std::string> ChooseWithFileDialog(QWidget* parent, COutputFileRequ
 QString StartFolder(const std::string& typed, unsigned defaultFolderId)
 {
     if (!typed.empty() && !HasUrlScheme(typed)) {
-        std::filesystem::path path(ForwardSlashes(typed));
+        std::filesystem::path path(typed);
         if (path.has_parent_path()) {
             if (path.is_relative() && !GetFolderSetting(kFolderXmlExport).empty())
                 path = std::filesystem::path(ExportFolder()) / path;

@@ -179,16 +179,18 @@ std::vector<std::string> SplitPathIntoFolders(std::string_view path)
 
 bool CreateFolderPath(std::string_view folderPath)
 {
-    const std::vector<std::string> items = SplitPathIntoFolders(folderPath);
-    if (items.empty())
-        return true;
-    // A root or drive is taken as existing; a relative path's first folder is made too.
-    const bool rooted = items[0] == "/" || hasDrive(items[0]);
-    std::string current = rooted ? items[0] : std::string();
-    for (std::size_t i = rooted ? 1 : 0; i < items.size(); ++i) {
-        if (!current.empty() && current.back() != '/')
-            current.push_back('/');
-        current += items[i];
+    // The path is native: "/" alone separates its folders, and a backslash
+    // is a letter of a folder's name. The root is taken as existing; a relative
+    // path's first folder is made too.
+    std::size_t from = !folderPath.empty() && folderPath.front() == '/' ? 1 : 0;
+    while (from < folderPath.size()) {
+        std::size_t end = folderPath.find('/', from);
+        if (end == std::string_view::npos)
+            end = folderPath.size();
+        const std::string current(folderPath.substr(0, end));
+        from = end + 1;
+        if (end > 0 && folderPath[end - 1] == '/')
+            continue; // an empty name between two slashes
         struct stat st {};
         if (::stat(current.c_str(), &st) == 0)
             continue;

@@ -19,7 +19,7 @@ namespace {
 // names holding '%', '#' or '?' stay the files they name.
 std::string joinLocal(std::string_view base, std::string_view name)
 {
-    std::string path = ForwardSlashes(name);
+    std::string path(name);
     if (path.empty() || path.front() != '/')
         path = FolderForNames(base) + path;
     return std::filesystem::path(path).lexically_normal().string();

@@ -333,7 +333,7 @@ bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix)
 
 std::string FolderForNames(std::string_view base)
 {
-    std::string folder = StartsWithUrlPrefix(base, "file:") ? PathFromFileUrl(base) : ForwardSlashes(base);
+    std::string folder = StartsWithUrlPrefix(base, "file:") ? PathFromFileUrl(base) : std::string(base);
     const auto slash = folder.rfind('/');
     if (slash == std::string::npos)
         folder.clear();
@@ -358,12 +358,12 @@ std::string LocationAsUri(std::string_view location, std::string_view baseFolder
         const QUrl url(toQ(location), QUrl::TolerantMode);
         return valid || !url.isValid() ? std::string(location) : utf8Of(url.toString(QUrl::FullyEncoded));
     }
-    std::string path = ForwardSlashes(location);
+    std::string path(location);
     if (path.front() != '/') {
         // Kept relative, so that the file still names it when both move.
         if (readsAsUriReference(path))
             return path;
-        std::string folder = ForwardSlashes(baseFolder);
+        std::string folder(baseFolder);
         if (!folder.empty() && folder.back() != '/')
             folder.push_back('/');
         path = FolderForNames(folder) + path;
@@ -388,7 +388,7 @@ bool CombineUrl(std::string_view base, std::string_view relative, std::string& o
         out = utf8Of(combined.toString(QUrl::FullyEncoded));
         return true;
     }
-    const std::string path = ForwardSlashes(relative);
+    const std::string path(relative);
     if (HasUrlScheme(base) && !StartsWithUrlPrefix(base, "file:")) {
         // A path named from a remote document is taken as a relative
         // reference whose characters are all its own.

@@ -114,7 +114,7 @@ void CDTDOpenDlg::OnBrowse()
     if (typed.empty() || HasUrlScheme(typed)) {
         request.folder = QString::fromStdString(DtdFolder());
     } else {
-        std::filesystem::path path(ForwardSlashes(typed));
+        std::filesystem::path path(typed);
         if (path.is_relative() && !DtdFolder().empty())
             path = std::filesystem::path(DtdFolder()) / path;
         request.folder = QString::fromStdString(path.parent_path().string());

@@ -1115,5 +1115,6 @@ INSTANTIATE_TEST_SUITE_P(FolderNames, FramePathNamesTest,
                                            FolderNameCase{"Hash", "no #1"},
                                            FolderNameCase{"Question", "why?"},
                                            FolderNameCase{"Semicolon", "a;b"},
+                                           FolderNameCase{"Backslash", "back\\slash"},
                                            FolderNameCase{"AllAtOnce", "Données du café & 50% #1"}),
                          [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.id; });

@@ -63,6 +63,11 @@ TEST(PathUtils, CreateFolderPath)
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_TRUE(CreateFolderPath(target)); // existing folders are fine
     EXPECT_TRUE(CreateFolderPath(""));
+    // A backslash is a letter of a folder's name.
+    const std::string backslash = (dir.path() / "back\\slash" / "x").string();
+    EXPECT_TRUE(CreateFolderPath(backslash));
+    EXPECT_TRUE(std::filesystem::is_directory(backslash));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "back"));
     dir.write("file", "x");
     EXPECT_FALSE(CreateFolderPath((dir.path() / "file" / "sub").string()));
 }

@@ -31,7 +31,8 @@ TEST(ResourceLoader, ResolvesAgainstTheNamingDocument)
         {"/data/dtd/main.dtd", "sub/x.ent", true, "/data/dtd/sub/x.ent", true},
         {"/data/dtd/", "../y.ent", true, "/data/y.ent", true},
         {"/data/dtd/main.dtd", "/abs/z.ent", true, "/abs/z.ent", true},
-        {"/data/dtd/main.dtd", "win\\dir\\w.ent", true, "/data/dtd/win/dir/w.ent", true},
+        // A backslash is a letter of a file's name.
+        {"/data/dtd/main.dtd", "win\\dir\\w.ent", true, "/data/dtd/win\\dir\\w.ent", true},
         // Plain names keep '%', '#' and '?' as the file names they are.
         {"/data/", "a%20b#c?.dtd", true, "/data/a%20b#c?.dtd", true},
         {"file:///data/dtd/main.dtd", "x.ent", true, "/data/dtd/x.ent", true},

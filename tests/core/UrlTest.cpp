@@ -140,7 +140,7 @@ TEST(LocationAsUri, PathsBecomeFileUrlsAndUrlsStay)
         {"/data/orders.dtd", "file:///data/orders.dtd"},
         {"/data/Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1/o.xsd",
          "file:///data/Donn%C3%A9es%20du%20caf%C3%A9%20%26%2050%25%20%231/o.xsd"},
-        {"C:\\data\\o.xsd", "file:///export/C:/data/o.xsd"},
+        {"C:\\data\\o.xsd", "file:///export/C:%5Cdata%5Co.xsd"}, // a backslash is a letter of the name
         {"http://example.com/s/o.xsd", "http://example.com/s/o.xsd"},
         {"http://example.com/s/x%41.xsd?a=1&b=2", "http://example.com/s/x%41.xsd?a=1&b=2"},
         {"http://example.com/my s/\xCE\xA9.xsd", "http://example.com/my%20s/%CE%A9.xsd"},
