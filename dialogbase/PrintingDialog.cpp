@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 namespace tarnwick {
 
@@ -42,8 +43,15 @@ CObPrintingDialog::CObPrintingDialog(QWidget* mainWindow) : QDialog(nullptr, Qt:
     connect(cancel, &QPushButton::clicked, this, &CObPrintingDialog::reject);
     adjustSize();
     FitWindowTitle(*this);
-    if (mainWindow)
+    if (mainWindow) {
         move(mainWindow->frameGeometry().center() - rect().center());
+        // Owned by the main window, not by whichever window was active
+        // before: the window system keeps it above the main window. It is
+        // no child of the main window, whose disabling would disable it.
+        winId();
+        if (QWindow* owner = mainWindow->window()->windowHandle())
+            windowHandle()->setTransientParent(owner);
+    }
 }
 
 void CObPrintingDialog::SetDocument(const QString& text) { SetLine(*m_document, text); }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -312,6 +314,33 @@ TEST_F(ReportPrintTest, TheStatusWindowShowsItsTitleAndLinesWhole)
         for (const std::string& line : cut)
             lines += "  " + line + "\n";
         EXPECT_TRUE(cut.empty()) << lines;
+    }
+}
+
+// The status window belongs to the main window, whichever window was active
+// before (the Print dialog, hidden by now): the window system keeps it above
+// the main window, so that it does not fall behind it.
+TEST_F(ReportPrintTest, TheStatusWindowBelongsToTheMainWindow)
+{
+    Open(MakeReport(2, 3));
+    for (const bool otherWindowBefore : {false, true}) {
+        SCOPED_TRACE(otherWindowBefore);
+        QDialog before;
+        if (otherWindowBefore) {
+            before.show();
+            QApplication::setActiveWindow(&before);
+            QApplication::processEvents();
+            before.hide();
+        }
+        StatusWatch watch;
+        std::vector<const QWindow*> owners;
+        watch.onPage = [&](CObPrintingDialog& status, unsigned long) {
+            owners.push_back(status.windowHandle() ? status.windowHandle()->transientParent() : nullptr);
+        };
+        Watch(watch);
+        ASSERT_TRUE(PrintTo(dir.file("owned.pdf").string(), 1, 2, false));
+        ASSERT_NE(view->window()->windowHandle(), nullptr);
+        EXPECT_EQ(owners, (std::vector<const QWindow*>(2, view->window()->windowHandle())));
     }
 }
 
