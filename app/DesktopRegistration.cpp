@@ -26,16 +26,32 @@ bool writeFile(const QString& path, const QByteArray& text)
 
 QString underDataHome(const char* relative) { return QString::fromStdString(DataHome()) + QLatin1Char('/') + QLatin1String(relative); }
 
-// The Exec key quotes its argument: blanks, quotes, backslashes and "$" escaped.
+// The program's path as the Exec key's first argument. The argument is
+// quoted, a backslash before each '"', '`', '$' and backslash in it, and each
+// "%" doubled, since a single one starts a field code. The key's value is a
+// string whose own escapes come on top: each backslash doubled, a line break,
+// tab or carriage return written as "\n", "\t", "\r".
 QByteArray quotedExec(const std::string& path)
 {
-    QByteArray out = "\"";
+    std::string quoted = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
-            out += "\\\\";
-        out += c;
+            quoted += '\\';
+        else if (c == '%')
+            quoted += '%';
+        quoted += c;
     }
-    out += '"';
+    quoted += '"';
+    QByteArray out;
+    for (char c : quoted) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
     return out;
 }
 

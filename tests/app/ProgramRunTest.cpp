@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -31,7 +33,8 @@ struct RunResult {
     QString errors;
 };
 
-RunResult runProgram(const QStringList& args, const std::string& configHome, const std::string& dataHome)
+RunResult runProgram(const QStringList& args, const std::string& configHome, const std::string& dataHome,
+                     const QString& program = programPath())
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -39,7 +42,7 @@ RunResult runProgram(const QStringList& args, const std::string& configHome, con
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome));
     env.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
     process.setProcessEnvironment(env);
-    process.start(programPath(), args);
+    process.start(program, args);
     RunResult result;
     result.finished = process.waitForFinished(60000);
     if (!result.finished)
@@ -47,6 +50,47 @@ RunResult runProgram(const QStringList& args, const std::string& configHome, con
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.errors = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+// The arguments of a desktop entry's Exec key as GLib reads them: the key
+// file's string value, split as a shell would, then the field codes of a
+// start with no file expanded ("%%" a "%", "%f" nothing); a "%" of no field
+// code is an error.
+std::vector<std::string> execAsGLibReadsIt(const std::filesystem::path& desktop, std::string& error)
+{
+    GError* failure = nullptr;
+    GKeyFile* file = g_key_file_new();
+    gchar* exec = nullptr;
+    gint argc = 0;
+    gchar** argv = nullptr;
+    std::vector<std::string> arguments;
+    if (g_key_file_load_from_file(file, desktop.c_str(), G_KEY_FILE_NONE, &failure) &&
+        (exec = g_key_file_get_string(file, "Desktop Entry", "Exec", &failure)) != nullptr &&
+        g_shell_parse_argv(exec, &argc, &argv, &failure)) {
+        for (gint i = 0; i < argc; ++i) {
+            const std::string argument = argv[i];
+            if (argument == "%f")
+                continue;
+            std::string expanded;
+            for (std::size_t at = 0; at < argument.size(); ++at) {
+                if (argument[at] != '%')
+                    expanded += argument[at];
+                else if (at + 1 < argument.size() && argument[at + 1] == '%')
+                    expanded += argument[++at];
+                else
+                    error = "a field code in " + argument;
+            }
+            arguments.push_back(expanded);
+        }
+    }
+    if (failure) {
+        error = failure->message;
+        g_error_free(failure);
+    }
+    g_strfreev(argv);
+    g_free(exec);
+    g_key_file_free(file);
+    return arguments;
 }
 
 } // namespace
@@ -88,6 +132,33 @@ TEST(ProgramRun, EmbeddingStartsExitAtOnceAndRegisterWritesTheDesktopEntry)
     EXPECT_NE(testsupport::readFile(data.file("mime/packages/tarnwick-profile.xml")).find("*.pz"), std::string::npos);
     EXPECT_EQ(runProgram({"/unregserver"}, config.path().string(), data.path().string()).exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(desktop));
+}
+
+// Registered from a folder of any name, the desktop entry's Exec key names the
+// program as it is, read by GLib's own desktop entry parsing.
+TEST(ProgramRun, RegisterFromAFolderOfAnyNameWritesAnExecKeyNamingTheProgram)
+{
+    for (const char* name : {"My Programs", "50% off", "x%f%uy", "say \"hi\"", "$HOME and ${PATH}", "a`id`b",
+                             "back\\slash", "it's ~ #1 & more;", "Donn\u00e9es \\ \"%\" $`"}) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir config, data, place;
+        const std::filesystem::path folder = place.path() / name;
+        std::filesystem::create_directories(folder / "bin");
+        std::filesystem::create_directory_symlink(testsupport::buildLibraryDir(), folder / "lib");
+        const std::filesystem::path program = folder / "bin" / "tarnwick";
+        std::error_code linkError;
+        std::filesystem::create_hard_link(programPath().toStdString(), program, linkError);
+        if (linkError) {
+            ASSERT_TRUE(std::filesystem::copy_file(programPath().toStdString(), program));
+        }
+        const RunResult run = runProgram({"-Register"}, config.path().string(), data.path().string(),
+                                         QString::fromStdString(program.string()));
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        std::string error;
+        EXPECT_EQ(execAsGLibReadsIt(data.file("applications/tarnwick.desktop"), error),
+                  std::vector<std::string>{program.string()});
+        EXPECT_EQ(error, "") << testsupport::readFile(data.file("applications/tarnwick.desktop"));
+    }
 }
 
 // A termination signal ends the program as Exit does, asking nothing: it
