@@ -10,6 +10,8 @@ packages=(
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libxml2-dev libxslt1-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev
+  # GLib's key-file and shell parsers read back the desktop entry -Register writes.
+  libglib2.0-dev
   fonts-dejavu-core
   # A second fixed-pitch family: the widget tests run again under it
   # (tests/support/fonts/other-monospace.conf); fc-match checks it is in force.
