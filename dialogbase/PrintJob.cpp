@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/PrintingDialog.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -79,6 +81,36 @@ QString ReserveSpool(const QString& target)
             break; // the folder takes no new file
     }
     return {};
+}
+
+// Whether the PDF file was written whole, every byte on the disk: it ends with
+// its trailer, whose "startxref" names the offset of the cross-reference
+// table, and the table is there. The PDF writer does not report a failed
+// write, so a file cut short by a full disk, or one that lost bytes on the
+// way, is found here before it takes the place of the file there.
+bool IsWholePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0)
+        return false;
+    const qint64 size = file.size();
+    constexpr qint64 kTail = 1024;
+    if (!file.seek(std::max<qint64>(0, size - kTail)))
+        return false;
+    QByteArray tail = file.read(kTail);
+    while (!tail.isEmpty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
+        tail.chop(1);
+    static constexpr char kEnd[] = "%%EOF";
+    static constexpr char kStartXref[] = "startxref";
+    if (!tail.endsWith(kEnd))
+        return false;
+    const qsizetype at = tail.lastIndexOf(kStartXref);
+    if (at < 0)
+        return false;
+    const qsizetype from = at + qsizetype(sizeof kStartXref - 1);
+    bool ok = false;
+    const qint64 table = tail.mid(from, tail.size() - qsizetype(sizeof kEnd - 1) - from).trimmed().toLongLong(&ok);
+    return ok && table >= 0 && table + 4 <= size && file.seek(table) && file.read(4) == "xref";
 }
 
 } // namespace
@@ -183,10 +215,19 @@ bool CPrintJob::Finish()
     // A job that printed no page has nothing to put in place of the file
     // there (a PDF of one blank sheet), nor anything for a printer.
     bool complete = !m_failed && !IsCancelled() && (m_sheetStarted || m_preview);
+    // A sheet the file could not take (the PDF writer's write failed) or a
+    // file that is not whole once written: the disk had no room for it.
+    bool noRoom = m_failed && !m_spool.isEmpty();
     if (complete) {
         m_painter.end();
         if (!m_spool.isEmpty()) {
             m_printer.setOutputFileName(m_target);
+            if (!IsWholePdf(m_spool)) {
+                QFile::remove(m_spool);
+                Release();
+                ShowMessage(MB_OK | MB_ICONSTOP, ids::kInsufficientRoom);
+                return false;
+            }
             std::error_code error;
             std::filesystem::rename(m_spool.toStdString(), m_target.toStdString(), error);
             if (error) {
@@ -198,6 +239,8 @@ bool CPrintJob::Finish()
         Abort();
     }
     Release();
+    if (noRoom)
+        ShowMessage(MB_OK | MB_ICONSTOP, ids::kInsufficientRoom);
     return complete;
 }
 

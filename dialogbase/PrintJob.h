@@ -10,6 +10,7 @@
 // Output to a file is written beside it under a temporary name and put in
 // place only when the job is complete, so a cancelled or failed job, or one
 // that printed no page, never leaves a file (nor spoils the one there before).
+// Nor does one the disk could not take whole: that is said to the user.
 
 #include "dialogbase/BuildEventHold.h"
 

@@ -27,8 +27,10 @@
 #include <QWindow>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
+#include <sys/resource.h>
 
 namespace {
 
@@ -342,6 +344,75 @@ TEST_F(ReportPrintTest, TheStatusWindowBelongsToTheMainWindow)
         ASSERT_NE(view->window()->windowHandle(), nullptr);
         EXPECT_EQ(owners, (std::vector<const QWindow*>(2, view->window()->windowHandle())));
     }
+}
+
+// Files this process writes stop at a size (as on a disk that fills up) while
+// it lives; a write beyond fails instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A PDF that the disk cannot take whole is not put in place: the file printed
+// before stays as it was, no spool file is left, and the user is told the
+// disk is full.
+TEST_F(ReportPrintTest, APrintoutTheDiskCannotTakeWholeLeavesTheEarlierFileAndSaysSo)
+{
+    const std::string report = MakeReport(40, 20, "long.txt");
+    Open(report);
+    const std::string pdf = dir.file("long.pdf").string();
+    ASSERT_TRUE(PrintTo(pdf, 1, 1, false));
+    const std::string earlier = testsupport::readFile(pdf);
+    ASSERT_TRUE(PrintTo(dir.file("whole.pdf").string(), 1, 40, false));
+    const auto whole = std::filesystem::file_size(dir.file("whole.pdf"));
+    std::filesystem::remove(dir.file("whole.pdf"));
+    ASSERT_GT(whole, earlier.size());
+    auto shown = [this, mark = messages->boxes().size()]() mutable {
+        std::vector<unsigned> ids;
+        const auto boxes = messages->boxes();
+        for (std::size_t i = mark; i < boxes.size(); ++i)
+            ids.push_back(boxes[i].stringId);
+        mark = boxes.size();
+        return ids;
+    };
+
+    // Cut short at a quarter, at half, and a few bytes before its end.
+    for (const auto room : {whole / 4, whole / 2, whole - 8}) {
+        SCOPED_TRACE(room);
+        {
+            FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.IsSet());
+            EXPECT_FALSE(PrintTo(pdf, 1, 40, false));
+        }
+        EXPECT_TRUE(testsupport::readFile(pdf) == earlier) << "the earlier file is kept";
+        EXPECT_EQ(FilesBeside(report), (std::vector<std::string>{"long.pdf"})) << "no spool file is left";
+        EXPECT_EQ(shown(), std::vector<unsigned>{1212});
+        EXPECT_TRUE(view->window()->isEnabled());
+    }
+    // With room again the job puts its file in place.
+    ASSERT_TRUE(PrintTo(pdf, 1, 40, false));
+    EXPECT_EQ(PdfPages(pdf), 40);
+    EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(ReportPrintTest, ABuildCompletionDuringAJobIsHandledAfterItWithThePageLockFree)
