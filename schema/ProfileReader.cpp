@@ -51,7 +51,11 @@ constexpr std::size_t kContextLength = 40;
 std::string ProfilePathOf(const ProfileValue& value)
 {
     const bool earlierForm = !value.outside1252 && !cp1252::isAscii(value.text) && IsUtf8(value.text);
-    return ForwardSlashes(earlierForm ? value.text : value.characters);
+    const std::string& path = earlierForm ? value.text : value.characters;
+    // A path holding a "/" is native, its backslashes letters of its names
+    // (this program writes it so); one without is read with a backslash as its
+    // separator, as a profile made on another system writes it.
+    return path.find('/') == std::string::npos ? ForwardSlashes(path) : path;
 }
 
 CProfileReader::CProfileReader() = default;

@@ -39,10 +39,10 @@ struct ProfileValue {
 };
 
 // A file path stored in a profile: its characters as a UTF-8 path, with "\"
-// taken as a separator. A profile of an earlier version stored each byte of
-// the UTF-8 path as the Windows-1252 character of that byte: a value whose
-// characters are all Windows-1252 and whose bytes then form UTF-8 beyond
-// ASCII is read as those bytes.
+// taken as a separator in a path that holds no "/". A profile of an earlier
+// version stored each byte of the UTF-8 path as the Windows-1252 character of
+// that byte: a value whose characters are all Windows-1252 and whose bytes
+// then form UTF-8 beyond ASCII is read as those bytes.
 std::string ProfilePathOf(const ProfileValue& value);
 
 class CProfileReader {

@@ -175,7 +175,8 @@ TEST_F(StoreFixture, PathsAreStoredAsTheirCharactersAndReadBackAsTheSamePath)
         {"/d/Zo&#xEB;/&#8364;.xsd", "/d/Zo\u00eb/\u20ac.xsd"}, // one Windows-1252 puts at 0x80
         {"/d/Zo\xC3\xAB.xsd", "/d/Zo\u00eb.xsd"},            // the UTF-8 bytes themselves
         {"/d/&#26085;&#195;&#171;.xsd", "/d/\u65e5\u00c3\u00ab.xsd"}, // beyond Windows-1252: characters
-        {"schemas\\sub\\orders.xsd", "schemas/sub/orders.xsd"},
+        {"schemas\\sub\\orders.xsd", "schemas/sub/orders.xsd"},     // written on another system
+        {"/d/back\\slash/x\\y.xsd", "/d/back\\slash/x\\y.xsd"}, // native: a backslash is a letter
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
