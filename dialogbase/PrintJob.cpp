@@ -222,15 +222,11 @@ bool CPrintJob::Finish()
         m_painter.end();
         if (!m_spool.isEmpty()) {
             m_printer.setOutputFileName(m_target);
-            if (!IsWholePdf(m_spool)) {
-                QFile::remove(m_spool);
-                Release();
-                ShowMessage(MB_OK | MB_ICONSTOP, ids::kInsufficientRoom);
-                return false;
-            }
             std::error_code error;
-            std::filesystem::rename(m_spool.toStdString(), m_target.toStdString(), error);
-            if (error) {
+            noRoom = !IsWholePdf(m_spool);
+            if (!noRoom)
+                std::filesystem::rename(m_spool.toStdString(), m_target.toStdString(), error);
+            if (noRoom || error) {
                 QFile::remove(m_spool);
                 complete = false;
             }

@@ -21,6 +21,7 @@ std::string Utf8Of(char32_t codePoint)
 bool IsUtf8(std::string_view bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The bytes are decoded when the result is taken as a string.
     const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return !decoder.hasError();
 }
