@@ -324,7 +324,13 @@ void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
 {
     if (templateNumber < 0 || templateNumber >= CLevelArray::GetSize())
         return;
-    GetLevelArray()[templateNumber].SetName(trimBlanks(text));
+    std::string name = trimBlanks(text);
+    PlLevel& record = GetLevelArray()[templateNumber];
+    // A label edit that ends with the name it began with (Return at once, or
+    // the editor closed by the next command) changes nothing.
+    if (record.GetName() == name)
+        return;
+    record.SetName(std::move(name));
     SetProfileModified(true);
     if (m_hooks.updateAllViews)
         m_hooks.updateAllViews();
@@ -332,7 +338,14 @@ void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
 
 bool CKestraDoc::RenameElement(CElementTree& tree, CElementTreeItem& item, std::string_view name)
 {
-    if (!tree.SetItemName(&item, trimBlanks(name)))
+    const std::string trimmed = trimBlanks(name);
+    // The name it has already, its text data item named alike: nothing changes.
+    if (tree.Contains(&item) && item.GetNode().GetName() == trimmed) {
+        const CDatum* text = item.GetNode().HasText() ? item.GetNode().FindTextDatum() : nullptr;
+        if (!text || text->GetName() == trimmed)
+            return true;
+    }
+    if (!tree.SetItemName(&item, trimmed))
         return false;
     SetProfileModified(true);
     if (m_hooks.markPreviewOutOfDate)
