@@ -116,7 +116,8 @@ void CKestraDoc::setPath(std::string path)
 
 bool CKestraDoc::MaybeSave()
 {
-    if (!m_modified)
+    const bool editing = m_hooks.editInProgress && m_hooks.editInProgress();
+    if (!m_modified && !editing)
         return true;
     switch (m_prompts.AskSaveChanges(Title())) {
     case IDYES:
@@ -213,7 +214,15 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
 
 bool CKestraDoc::OnSaveDocument(const std::string& path)
 {
-    if (!m_store.Save(path, m_output))
+    // A template in the trap bar is written as it was before the edit: the
+    // file holds what is committed, whatever the edit ends with.
+    bool saved = false;
+    const auto save = [&] { saved = m_store.Save(path, m_output); };
+    if (m_hooks.withCommittedMapping)
+        m_hooks.withCommittedMapping(save);
+    else
+        save();
+    if (!saved)
         return false; // stays modified
     if (m_recentProfiles)
         m_recentProfiles->Add(path);
