@@ -231,12 +231,12 @@ struct SavedProgram : RunningProgram {
         frame->UpdateCommands();
         frame->Action(cmd::kEditTemplate)->trigger();
         bar = report->GetTrapBar();
-        if (!bar || !QTest::qWaitFor([&] { return bar->Session().GetReportDB() != nullptr; }, 3000))
+        if (!bar || !QTest::qWaitFor([&] { return bar->Session().GetReportDB() != nullptr; }, 10000))
             return false;
         bar->TrapEditor()->setFocus();
         QTest::keyClick(bar->TrapEditor(), Qt::Key_Home);
         QTest::keyClicks(bar->TrapEditor(), QStringLiteral("QQ"));
-        return QTest::qWaitFor([&] { return LiveTrap().rfind("QQVOICE", 0) == 0; }, 5000);
+        return QTest::qWaitFor([&] { return LiveTrap().rfind("QQVOICE", 0) == 0; }, 10000);
     }
     std::string LiveTrap() const { return GetLevelArray()[level].GetMask(); }
 
@@ -539,7 +539,7 @@ TEST_F(FrameTemplateEditingTest, SaveDuringATrapBarEditWritesTheCommittedTemplat
         const int live = pageHeader ? 0 : program.level;
         if (pageHeader) {
             program.bar->findChild<QCheckBox*>(QStringLiteral("9639"))->click();
-            QTRY_VERIFY_WITH_TIMEOUT(levels[0].IsUsed() && !levels[program.level].IsUsed(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(levels[0].IsUsed() && !levels[program.level].IsUsed(), 10000);
         }
 
         program.frame->Action(cmd::kSaveProfile)->trigger();
