@@ -173,6 +173,8 @@ CKestraApp::StartResult CKestraApp::InitInstance(const CommandLine& commandLine,
     // the frame's way, so it joins the recent reports too.
     hooks.loadReport = [frame](const std::string& path) { return frame->LoadReport(path); };
     hooks.updateAllViews = [frame] { frame->UpdateAllViews(); };
+    hooks.editInProgress = [frame] { return frame->IsEditingTemplate(); };
+    hooks.withCommittedMapping = [frame](const std::function<void()>& save) { frame->WithCommittedTemplates(save); };
     m_doc->SetHooks(std::move(hooks));
     if (CExtFileList* files = GetExtFileList())
         // Queued: the change that re-paged the report finishes before the views read it.

@@ -41,6 +41,7 @@
 #include "inputui/PrintSettings.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportViewFrame.h"
+#include "inputui/TrapBar.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
 #include "resources/StringIds.h"
@@ -773,6 +774,15 @@ void CMainFrame::EndTemplateEditing(bool applied, int oldTemplate, int templateN
     // The trap bar renumbers the display columns after this returns: the
     // builds and the views wait until it has.
     QMetaObject::invokeMethod(this, &CMainFrame::endTemplateChange, Qt::QueuedConnection);
+}
+
+void CMainFrame::WithCommittedTemplates(const std::function<void()>& work)
+{
+    CGViewWnd* report = ReportView();
+    if (CTrapBar* bar = report ? report->GetTrapBar() : nullptr)
+        bar->Session().WithCommittedTemplates(work);
+    else
+        work();
 }
 
 void CMainFrame::endTemplateChange()

@@ -91,6 +91,9 @@ public:
     bool IsEditingTemplate() const { return m_editingTemplate; }
     void BeginTemplateEditing();
     void EndTemplateEditing(bool applied, int oldTemplate, int templateNumber);
+    // Runs work (a save) with the templates as committed: a template being
+    // edited counts as it was before the edit until the edit is applied.
+    void WithCommittedTemplates(const std::function<void()>& work);
     // The template number of the template tree's selection; -1 when none.
     int GetSelectedTemplate() const;
     // Makes a key table the frame's: "128" the main one, "TrapBar" while the

@@ -116,7 +116,8 @@ void CKestraDoc::setPath(std::string path)
 
 bool CKestraDoc::MaybeSave()
 {
-    if (!m_modified)
+    const bool editing = m_hooks.editInProgress && m_hooks.editInProgress();
+    if (!m_modified && !editing)
         return true;
     switch (m_prompts.AskSaveChanges(Title())) {
     case IDYES:
@@ -213,7 +214,15 @@ bool CKestraDoc::OnOpenDocument(const std::string& path)
 
 bool CKestraDoc::OnSaveDocument(const std::string& path)
 {
-    if (!m_store.Save(path, m_output))
+    // A template in the trap bar is written as it was before the edit: the
+    // file holds what is committed, whatever the edit ends with.
+    bool saved = false;
+    const auto save = [&] { saved = m_store.Save(path, m_output); };
+    if (m_hooks.withCommittedMapping)
+        m_hooks.withCommittedMapping(save);
+    else
+        save();
+    if (!saved)
         return false; // stays modified
     if (m_recentProfiles)
         m_recentProfiles->Add(path);
@@ -324,7 +333,13 @@ void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
 {
     if (templateNumber < 0 || templateNumber >= CLevelArray::GetSize())
         return;
-    GetLevelArray()[templateNumber].SetName(trimBlanks(text));
+    std::string name = trimBlanks(text);
+    PlLevel& record = GetLevelArray()[templateNumber];
+    // A label edit that ends with the name it began with (Return at once, or
+    // the editor closed by the next command) changes nothing.
+    if (record.GetName() == name)
+        return;
+    record.SetName(std::move(name));
     SetProfileModified(true);
     if (m_hooks.updateAllViews)
         m_hooks.updateAllViews();
@@ -332,7 +347,14 @@ void CKestraDoc::RenameTemplate(int templateNumber, std::string_view text)
 
 bool CKestraDoc::RenameElement(CElementTree& tree, CElementTreeItem& item, std::string_view name)
 {
-    if (!tree.SetItemName(&item, trimBlanks(name)))
+    const std::string trimmed = trimBlanks(name);
+    // The name it has already, its text data item named alike: nothing changes.
+    if (tree.Contains(&item) && item.GetNode().GetName() == trimmed) {
+        const CDatum* text = item.GetNode().HasText() ? item.GetNode().FindTextDatum() : nullptr;
+        if (!text || text->GetName() == trimmed)
+            return true;
+    }
+    if (!tree.SetItemName(&item, trimmed))
         return false;
     SetProfileModified(true);
     if (m_hooks.markPreviewOutOfDate)

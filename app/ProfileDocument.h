@@ -43,6 +43,11 @@ public:
         std::function<bool(const std::string&)> loadReport; // the frame's Load Report
         std::function<void()> updateAllViews;
         std::function<void()> markPreviewOutOfDate; // the XML preview no longer shows the mapping
+        // An edit not applied yet (a template in the trap bar): it is an
+        // unsaved change like any other, and a save writes the mapping as
+        // committed, without it (run the save inside withCommittedMapping).
+        std::function<bool()> editInProgress;
+        std::function<void(const std::function<void()>&)> withCommittedMapping;
     };
 
     CKestraDoc(IProfileStore& store, IDocumentPrompts& prompts, QObject* parent = nullptr);
@@ -73,7 +78,9 @@ public:
     bool Save();
     bool SaveAs();
     bool DoSave(const std::string& path);
-    // True when the profile may be dropped: unchanged, saved, or the user said No.
+    // True when the profile may be dropped: unchanged, saved, or the user said
+    // No. An edit in progress is asked about as an unsaved change; Yes saves
+    // what is committed, and the edit is not applied.
     bool MaybeSave();
     void DeleteContents();
 

@@ -507,6 +507,37 @@ bool CTrapBarSession::CommitTemplate()
     return moved;
 }
 
+void CTrapBarSession::WithCommittedTemplates(const std::function<void()>& work)
+{
+    if (!m_active) {
+        work();
+        return;
+    }
+    // As Cancel puts them, but only for the while: the slot the template
+    // moved to is empty and the start slot holds the saved template.
+    struct Restore {
+        CLevelArray& levels;
+        int start, edit;
+        PlLevel liveStart, liveEdit;
+        CMultiColumnRegion region;
+        ~Restore()
+        {
+            levels[start] = liveStart;
+            levels[edit] = liveEdit;
+            levels.GetRegion() = region;
+            levels.ResetRelationCache();
+        }
+    } restore{m_levels, m_startIndex, m_editIndex, m_levels[m_startIndex], m_levels[m_editIndex],
+              m_levels.GetRegion()};
+    if (m_editIndex != m_startIndex) {
+        m_levels.ReplaceRegionLevel(m_editIndex, m_startIndex);
+        m_levels[m_editIndex] = PlLevel();
+    }
+    m_levels[m_startIndex] = m_saved;
+    m_levels.ResetRelationCache();
+    work();
+}
+
 void CTrapBarSession::FillCombinedTable(CReportDB& table) const
 {
     table.RemoveAllFields();

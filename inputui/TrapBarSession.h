@@ -122,6 +122,10 @@ public:
     void ApplyTrap(bool fromTimer);
     // Writes the working template into its live slot; true when it moved.
     bool CommitTemplate();
+    // Runs work (a save of the profile) with the live slots as the edit
+    // found them: what is committed, without the working template that the
+    // re-evaluations put there. The edit's slots are back afterwards.
+    void WithCommittedTemplates(const std::function<void()>& work);
 
     // ---- Fields ----
     bool DefineField(int line, int start, int width);

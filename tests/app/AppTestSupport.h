@@ -305,6 +305,10 @@ struct FrameFixture {
         };
         hooks.markPreviewOutOfDate = [this] { engine.SetPreviewOutOfDate(true); };
         hooks.loadReport = [this](const std::string& path) { return frame->LoadReport(path); };
+        hooks.editInProgress = [this] { return frame->IsEditingTemplate(); };
+        hooks.withCommittedMapping = [this](const std::function<void()>& save) {
+            frame->WithCommittedTemplates(save);
+        };
         doc.SetHooks(std::move(hooks));
         frame->RebuildTemplateTree();
     }

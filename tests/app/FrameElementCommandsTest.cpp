@@ -732,6 +732,57 @@ TEST_F(FrameElementTest, RenameStartsEditingAndTheDocumentTakesTheTrimmedName)
     EXPECT_TRUE(f.engine.IsPreviewOutOfDate());
 }
 
+// Output > Rename that ends with the name the element had, by Return or by
+// Output > Delete answered with Cancel while the label is being edited,
+// leaves the profile and the preview as they were. Another case is a new name.
+TEST_F(FrameElementTest, ARenameThatKeepsTheNameOrACancelledDeleteChangesNothing)
+{
+    struct Case {
+        const char* what;
+        QString typed; // null: the editor's text as it opened
+        bool deleteCancelled;
+        bool modified;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Return at once", QString(), false, false, "note"},
+        {"the name again between blanks", QStringLiteral(" note  "), false, false, "note"},
+        {"Delete cancelled", QString(), true, false, "note"},
+        {"another case", QStringLiteral("Note"), false, true, "Note"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.elements.SetItemName(note, "note");
+        SetProfileModified(false);
+        f.engine.SetPreviewOutOfDate(false);
+        select(note);
+        ASSERT_TRUE(run(cmd::kRenameElement));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
+            if (candidate->isVisible())
+                editor = candidate;
+        ASSERT_NE(editor, nullptr);
+        if (!c.typed.isNull())
+            editor->setText(c.typed);
+        if (c.deleteCancelled) {
+            f.reset.messages->queueReply(IDCANCEL);
+            ASSERT_TRUE(run(cmd::kDeleteElement));
+            EXPECT_EQ(shownIds().back(), 221u);
+            EXPECT_EQ(names(orders), (std::vector<std::string>{"order", "note"}));
+        } else {
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
+            EXPECT_FALSE(candidate->isVisible()) << "the label edit has ended";
+        EXPECT_EQ(note->GetNode().GetName(), c.stored);
+        EXPECT_EQ(note->GetNode().FindTextDatum()->GetName(), c.stored);
+        EXPECT_EQ(f.doc.IsModified(), c.modified);
+        EXPECT_EQ(f.frame->isWindowModified(), c.modified);
+        EXPECT_EQ(f.engine.IsPreviewOutOfDate(), c.modified);
+    }
+}
+
 TEST_F(FrameElementTest, CutCopyAndPasteGoToTheTreeWithTheFocus)
 {
     // The older clipboard keys work too.

@@ -28,6 +28,7 @@
 #include "inputui/GViewWnd.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/TrapBar.h"
+#include "support/ChooseFile.h"
 #include "support/PageSourceSuite.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
@@ -40,10 +41,14 @@
 #include <QTimer>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -100,7 +105,10 @@ public:
 
 // The program with its build engine, a report open and its view shown.
 struct RunningProgram {
-    explicit RunningProgram(QuietStartup& services)
+    // Profiles go through the store given; null: the program's own.
+    explicit RunningProgram(QuietStartup& services,
+                            std::unique_ptr<IProfileStore> store = std::make_unique<apptest::TextProfileStore>())
+        : app(std::move(store))
     {
         services.realEngine = true;
         started = app.InitInstance({}, services, false) == CKestraApp::StartResult::Run;
@@ -162,10 +170,81 @@ struct RunningProgram {
             [&] { return engine->IsIdle() && !engine->Job() && !app.ReportDB().AreTablesOutOfDate(); }, 30000);
     }
 
-    CKestraApp app{std::make_unique<apptest::TextProfileStore>()};
+    CKestraApp app;
     bool started = false;
     CMainFrame* frame = nullptr;
     CGViewWnd* report = nullptr;
+};
+
+// Answers the next modal dialog of that name with what the handler does to it.
+void AnswerModal(QObject* owner, const QString& name, std::function<void(QWidget&)> handler)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, handler] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        handler(*dialog);
+    });
+    timer->start();
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The program with its own profile store, a report of invoices and one
+// template on it, placed by the trap bar's OK and saved by Save As to `path`.
+struct SavedProgram : RunningProgram {
+    SavedProgram(QuietStartup& services, const testsupport::TempDir& dir, std::filesystem::path path)
+        : RunningProgram(services, nullptr), path(std::move(path))
+    {
+        if (!started)
+            return;
+        frame->resize(1000, 700);
+        frame->show();
+        QApplication::processEvents();
+        if (!report->Doc().OpenReport(dir.write("r.txt", "INVOICE 4711\r\n  ITEM 1\r\nINVOICE 4712\r\n").string()))
+            return;
+        frame->UpdateAllViews();
+        NewTemplate(1, "INVOICE");
+        level = frame->GetSelectedTemplate();
+        if (!Built() || level <= 0)
+            return;
+        AnswerModal(frame, QStringLiteral("SaveProfileDialog"), [this](QWidget& dialog) {
+            testsupport::ChooseFile(static_cast<QFileDialog&>(dialog), QString::fromStdString(this->path.string()));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        frame->Action(cmd::kSaveProfileAs)->trigger();
+        committed = FileText(this->path);
+        ready = !committed.empty() && !app.Document()->IsModified();
+    }
+    // Input > Edit on the template, its trap overtyped from column 0 with
+    // "QQ"; true once a re-evaluation has put the trap in the live slot.
+    bool EditTrap()
+    {
+        frame->UpdateCommands();
+        frame->Action(cmd::kEditTemplate)->trigger();
+        bar = report->GetTrapBar();
+        if (!bar || !QTest::qWaitFor([&] { return bar->Session().GetReportDB() != nullptr; }, 10000))
+            return false;
+        bar->TrapEditor()->setFocus();
+        QTest::keyClick(bar->TrapEditor(), Qt::Key_Home);
+        QTest::keyClicks(bar->TrapEditor(), QStringLiteral("QQ"));
+        return QTest::qWaitFor([&] { return LiveTrap().rfind("QQVOICE", 0) == 0; }, 10000);
+    }
+    std::string LiveTrap() const { return GetLevelArray()[level].GetMask(); }
+
+    std::filesystem::path path;
+    int level = -1;
+    std::string committed; // the file as Save As wrote it
+    bool ready = false;
+    CTrapBar* bar = nullptr;
 };
 
 } // namespace
@@ -434,5 +513,114 @@ TEST_F(FrameTemplateEditingTest, AFieldTheTrapBarRemovesLeavesTheAddressBlocksTh
         EXPECT_EQ(block->GetInputFieldNames(), std::vector<std::string>{kept});
         EXPECT_EQ(block->Validate(&fields), kBlockUsable);
         EXPECT_NE(fields.FindField("BillCity"), nullptr);
+    }
+}
+
+// The trap bar edits a working copy: while it is open, File > Save and Save
+// As write the template as it was committed (the same bytes as before the
+// edit), and the edit goes on with its trap in the report. Cancel then leaves
+// nothing unsaved; OK makes the trap the profile's, and Save writes it.
+TEST_F(FrameTemplateEditingTest, SaveDuringATrapBarEditWritesTheCommittedTemplate)
+{
+    f.reset(); // the program makes its own window
+    QuietStartup services;
+    SavedProgram program(services, dir, dir.path() / "orders.pz");
+    ASSERT_TRUE(program.ready);
+    ASSERT_NE(program.committed.find("INVOICE"), std::string::npos);
+    CKestraDoc* doc = program.app.Document();
+    std::filesystem::path copy; // where Save As wrote last: the document's file since
+    const CLevelArray& levels = GetLevelArray();
+
+    // The trap overtyped; then also moved to the page header slot by the bar's switch.
+    for (const bool pageHeader : {false, true}) {
+        SCOPED_TRACE(pageHeader ? "moved to the page header slot" : "trap overtyped");
+        copy = dir.path() / (pageHeader ? "copy 2.pz" : "copy 1.pz");
+        ASSERT_TRUE(program.EditTrap());
+        const int live = pageHeader ? 0 : program.level;
+        if (pageHeader) {
+            program.bar->findChild<QCheckBox*>(QStringLiteral("9639"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(levels[0].IsUsed() && !levels[program.level].IsUsed(), 10000);
+        }
+
+        program.frame->Action(cmd::kSaveProfile)->trigger();
+        EXPECT_EQ(FileText(program.path), program.committed) << "Save wrote the uncommitted template";
+        AnswerModal(program.frame, QStringLiteral("SaveProfileDialog"), [&](QWidget& dialog) {
+            testsupport::ChooseFile(static_cast<QFileDialog&>(dialog), QString::fromStdString(copy.string()));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        program.frame->Action(cmd::kSaveProfileAs)->trigger();
+        EXPECT_EQ(FileText(copy), program.committed) << "Save As wrote the uncommitted template";
+        // The edit goes on, the report showing what it traps.
+        EXPECT_EQ(program.report->GetTrapBar(), program.bar);
+        EXPECT_TRUE(program.frame->IsEditingTemplate());
+        EXPECT_EQ(levels[live].GetMask().rfind("QQVOICE", 0), 0u);
+        EXPECT_EQ(levels[0].IsUsed(), pageHeader);
+
+        QTest::mouseClick(program.bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+        EXPECT_EQ(program.LiveTrap().rfind("INVOICE", 0), 0u);
+        EXPECT_FALSE(levels[0].IsUsed());
+        EXPECT_FALSE(doc->IsModified()) << "the file holds what the window shows";
+        EXPECT_FALSE(program.frame->isWindowModified());
+    }
+
+    // OK makes the trap the profile's; Save writes it.
+    ASSERT_TRUE(program.EditTrap());
+    QTest::mouseClick(program.bar->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    ASSERT_EQ(program.report->GetTrapBar(), nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    program.frame->Action(cmd::kSaveProfile)->trigger();
+    EXPECT_NE(FileText(copy).find("QQVOICE"), std::string::npos);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// File > Exit while the trap bar edits asks the save question as for any
+// unsaved change. Cancel keeps the window and the edit (the commands that
+// would replace the profile stay refused meanwhile); No leaves the file as
+// it was; Yes saves what is committed, not the trap being typed.
+TEST_F(FrameTemplateEditingTest, ExitDuringATrapBarEditAsksAndCancelKeepsTheEdit)
+{
+    f.reset(); // the program makes its own window
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Cancel", QMessageBox::Cancel, false},
+        {"No", QMessageBox::No, true},
+        {"Yes", QMessageBox::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietStartup services;
+        SavedProgram program(services, dir, dir.path() / (std::string(c.what) + ".pz"));
+        ASSERT_TRUE(program.ready);
+        ASSERT_TRUE(program.EditTrap());
+        if (c.answer == QMessageBox::Yes)
+            std::filesystem::remove(program.path); // what Yes writes shows
+
+        bool asked = false;
+        AnswerModal(program.frame, QStringLiteral("SaveChanges"), [&](QWidget& box) {
+            asked = true;
+            static_cast<QMessageBox&>(box).button(c.answer)->click();
+        });
+        program.frame->Action(cmd::kExit)->trigger();
+        EXPECT_TRUE(asked) << "Exit left without a question";
+        EXPECT_EQ(program.frame->isVisible(), !c.closes);
+        EXPECT_EQ(FileText(program.path), program.committed);
+        if (c.closes)
+            continue;
+
+        EXPECT_EQ(program.report->GetTrapBar(), program.bar);
+        EXPECT_TRUE(program.frame->IsEditingTemplate());
+        EXPECT_EQ(program.LiveTrap().rfind("QQVOICE", 0), 0u);
+        EXPECT_EQ(program.bar->Session().TrapText().substr(0, 7), "QQVOICE");
+        program.frame->UpdateCommands();
+        for (int id : {cmd::kOpenProfile, cmd::kCloseAll, cmd::kRecentProfileFirst})
+            EXPECT_FALSE(program.frame->Action(id)->isEnabled()) << id;
+        program.frame->Action(cmd::kCloseAll)->trigger();
+        EXPECT_EQ(program.report->GetTrapBar(), program.bar);
+        EXPECT_EQ(program.LiveTrap().rfind("QQVOICE", 0), 0u);
+        QTest::mouseClick(program.bar->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
     }
 }

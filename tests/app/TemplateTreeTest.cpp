@@ -424,6 +424,58 @@ TEST_F(TemplateTreeTest, ARefusedRenameIsSaidOnceNotAgainOverTheNextDialog)
     }
 }
 
+// Input > Rename that ends with the name the template had, whether by
+// Return or by Input > Delete answered with Cancel while the label is being
+// edited, leaves the profile unchanged: no "*" in the title, nothing to save.
+// Another letter case is a new name.
+TEST_F(TemplateTreeTest, ARenameThatKeepsTheNameOrACancelledDeleteLeavesTheProfileUnchanged)
+{
+    struct Case {
+        const char* what;
+        QString typed;         // null: the editor's text as it opened
+        bool deleteCancelled;  // Input > Delete, Cancel, while the label is edited
+        bool modified;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Return at once", QString(), false, false, "Alpha"},
+        {"the name again between blanks", QStringLiteral("  Alpha "), false, false, "Alpha"},
+        {"Delete cancelled", QString(), true, false, "Alpha"},
+        {"another case", QStringLiteral("ALPHA"), false, true, "ALPHA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetLevelArray()[1].SetName("Alpha");
+        item(1)->setText(0, QStringLiteral("Alpha"));
+        SetProfileModified(false);
+        tree().setFocus();
+        tree().setCurrentItem(item(1));
+        f.frame->UpdateCommands();
+        ASSERT_TRUE(f.frame->Action(cmd::kRenameTemplate)->isEnabled());
+        f.frame->Action(cmd::kRenameTemplate)->trigger();
+        QLineEdit* editor = labelEditor();
+        ASSERT_NE(editor, nullptr);
+        if (!c.typed.isNull()) {
+            editor->clear();
+            typeText(editor, c.typed);
+        }
+        if (c.deleteCancelled) {
+            f.reset.messages->queueReply(IDCANCEL);
+            ASSERT_TRUE(f.frame->Action(cmd::kDeleteTemplate)->isEnabled());
+            f.frame->Action(cmd::kDeleteTemplate)->trigger();
+            EXPECT_EQ(messageIds().back(), 238u);
+            EXPECT_TRUE(GetLevelArray()[1].IsUsed());
+        } else {
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        settle();
+        EXPECT_EQ(labelEditor(), nullptr);
+        EXPECT_EQ(GetLevelArray()[1].GetName(), c.stored);
+        EXPECT_EQ(f.doc.IsModified(), c.modified);
+        EXPECT_EQ(f.frame->isWindowModified(), c.modified);
+    }
+}
+
 TEST_F(TemplateTreeTest, EveryTreeEditIsRefusedWhileABuildRuns)
 {
     startBuild();
