@@ -249,6 +249,7 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         reader.SetModelDump(false);
         reader.SetLoadSession(&session);
         reader.SetStopAtRootElement(true);
+        reader.SetKeepUtf8(true);
         reader.SetSourcePath(path);
         if (!reader.ParseText(bytes, true)) {
             const std::string systemId = doc->intSubset->SystemID
