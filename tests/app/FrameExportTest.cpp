@@ -1117,3 +1117,48 @@ INSTANTIATE_TEST_SUITE_P(FolderNames, FramePathNamesTest,
                                            FolderNameCase{"Semicolon", "a;b"},
                                            FolderNameCase{"AllAtOnce", "Données du café & 50% #1"}),
                          [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.id; });
+
+// Names beyond ASCII validate against a DTD as they do against an XML
+// schema: the DTD and each of its parts are read in the encoding they
+// declare, UTF-8 without a declaration, and names compare as characters.
+TEST_F(FrameExportTest, NamesBeyondAsciiValidateAgainstADtdInItsOwnEncoding)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    const std::string root = "Rechnungs\xFC" "bersicht"; // the program's Windows-1252
+    ASSERT_TRUE(elements.SetItemName(elements.GetRootItem(), root));
+    doc->Output().validate = true;
+    const std::string rootDecl = "<!ELEMENT " + root + " (Invoice*)>\n<!ATTLIST " + root + " source CDATA #IMPLIED>\n";
+    const std::string utf8RootDecl = "<!ELEMENT Rechnungsübersicht (Invoice*)>\n"
+                                     "<!ATTLIST Rechnungsübersicht source CDATA #IMPLIED>\n";
+    // An entity in Windows-1252 with a name of its own beyond ASCII.
+    dir.write("teile.ent", std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n") + kPathNamesDtdParts +
+                               "<!ATTLIST Invoice w\xE4hrung CDATA #IMPLIED>\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"utf8.dtd", utf8RootDecl + kPathNamesDtdParts, true},
+        {"parts.dtd", "<!ENTITY % parts SYSTEM \"teile.ent\">\n%parts;\n" + utf8RootDecl, true},
+        {"declared.dtd", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + rootDecl + kPathNamesDtdParts, true},
+        // Another name: the file does not match its DTD.
+        {"other.dtd", "<!ELEMENT Rechnungsuebersicht (Invoice*)>\n" + std::string(kPathNamesDtdParts), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+        doc->SetSchemaPath(dir.write(c.file, c.text).string());
+        ASSERT_TRUE(RunExport()) << Log();
+        if (!c.kept) {
+            EXPECT_TRUE(OutputFiles().empty());
+            EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+            continue;
+        }
+        EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
+        ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_NE(ReadBytes(out + "/orders.XML").find("<!DOCTYPE Rechnungsübersicht SYSTEM"), std::string::npos);
+    }
+}
