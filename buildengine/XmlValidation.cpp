@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/ResourceLoader.h"
+#include "core/Url.h"
 #include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
@@ -252,9 +253,12 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         reader.SetKeepUtf8(true);
         reader.SetSourcePath(path);
         if (!reader.ParseText(bytes, true)) {
-            const std::string systemId = doc->intSubset->SystemID
-                                             ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
-                                             : "";
+            std::string systemId = doc->intSubset->SystemID
+                                       ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
+                                       : "";
+            // Named as its path stands, not by the escaped URL the file names it with.
+            if (std::string path = PathFromFileUrl(systemId); !path.empty())
+                systemId = std::move(path);
             return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
         }
         XmlResourceGate gate(session.Documents());

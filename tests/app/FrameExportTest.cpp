@@ -921,6 +921,40 @@ TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
     SetFolderSetting(kFolderXmlExport, previousFolder);
 }
 
+// A DTD that cannot be read is named on the preview's error page as its path
+// stands, not by the escaped URL the previewed file names it with.
+TEST_F(FrameExportTest, ThePreviewsErrorPageNamesADtdThatCannotBeReadAsItsPathStands)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    std::filesystem::create_directories(out);
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, out + "/"));
+    std::filesystem::create_directories(dir.file("Données du café & 50% #1"));
+    const std::string dtd = dir.write("Données du café & 50% #1/orders.dtd", "<!ELEMENT Invoices (Invoice*>\n").string();
+    doc->SetSchemaPath(dtd);
+    doc->Output().validate = true;
+    CBrowseView* browse = frame->BrowseView();
+    ASSERT_NE(browse, nullptr);
+    frame->SwitchMode(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
+    engine->SetPreviewOutOfDate(true);
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
+    frame->Action(cmd::kRefreshXml)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() &&
+                   !browse->ErrorPagePath().empty();
+        },
+        30000))
+        << Log();
+    const std::string html = ReadBytes(browse->ErrorPagePath());
+    EXPECT_NE(html.find("Cannot read the DTD \"" + testsupport::htmlEscaped(dtd) + "\": "), std::string::npos) << html;
+    EXPECT_EQ(html.find("%20"), std::string::npos) << html;
+    SetFolderSetting(kFolderXmlExport, previousFolder);
+}
+
 namespace {
 
 // The test's temporary files (the report, the schemas, the output folder and
