@@ -385,6 +385,64 @@ TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIs
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
+// A DTD or schema that is there but cannot be used, itself or a part it
+// names, is refused before the overwrite question and before any file is
+// written, with 1400 naming it and the reason; the earlier export stays.
+TEST_F(FrameExportTest, ASchemaThatCannotBeUsedIsRefusedBeforeAnythingIsAskedOrWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    std::filesystem::create_directories(out);
+    const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
+    dir.write("out/orders.XML", earlier);
+    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+
+    const std::string schemaStart = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
+    testsupport::TestFifo fifo(dir.file("pipe.xsd"));
+    ASSERT_TRUE(fifo.made());
+    const std::filesystem::path locked = dir.write("locked.xsd", schemaStart + "</xs:schema>");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    auto including = [&](const std::string& name, const std::string& part) {
+        return dir.write(name, schemaStart + "<xs:include schemaLocation=\"" + part +
+                                   "\"/><xs:element name=\"Invoices\"/></xs:schema>")
+            .string();
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason; // a word of the reason
+    };
+    const Case cases[] = {
+        {"an included schema missing", including("gone-part.xsd", "gone.xsd"), "gone.xsd"},
+        {"an included schema a pipe", including("pipe-part.xsd", "pipe.xsd"), "pipe.xsd"},
+        {"an included schema unreadable", including("locked-part.xsd", "locked.xsd"), "locked.xsd"},
+        {"no XML schema", dir.write("plain.xsd", "<Invoices/>").string(), "plain.xsd"},
+        {"no DTD", dir.write("text.dtd", "Invoices hold invoices.\n").string(), "Content error in the external subset (line 1)"},
+        {"a DTD entity missing",
+         dir.write("parts.dtd", "<!ENTITY % parts SYSTEM \"gone.ent\">\n%parts;\n<!ELEMENT Invoices ANY>\n").string(),
+         "gone.ent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Run as root, the locked file reads all the same: nothing to refuse.
+        if (c.reason == std::string("locked.xsd") && ::access(locked.c_str(), R_OK) == 0)
+            continue;
+        mark = messages->boxes().size();
+        asked.clear();
+        doc->SetSchemaPath(c.path);
+        ASSERT_TRUE(RunExport()) << Log();
+        EXPECT_TRUE(asked.empty());
+        ASSERT_EQ(MessageIds(), std::vector<unsigned>{1400});
+        const std::string shown = ShownText(messages->boxes().back()).toStdString();
+        EXPECT_NE(shown.find("Failed to load DTD or Schema \"" + c.path + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason, shown.find("\n")), std::string::npos) << shown;
+        EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier);
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 namespace {
 
 // The invoices, each its own file, where only invoices 1001 and 1003 are valid.
