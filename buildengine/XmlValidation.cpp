@@ -270,8 +270,8 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         std::string systemId = doc->intSubset->SystemID ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
                                                         : "";
         // Named as its path stands, not by the escaped URL the file names it with.
-        if (std::string path = PathFromFileUrl(systemId); !path.empty())
-            systemId = std::move(path);
+        if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
+            systemId = std::move(dtdPath);
         if (!reader.ParseText(bytes, true))
             return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
         XmlResourceGate gate(session.Documents());
