@@ -30,6 +30,7 @@ namespace {
 
 constexpr unsigned kStrWritingXml = 229;
 constexpr unsigned kMsgCannotOpenFile = 1202;
+constexpr unsigned kMsgSchemaFailed = 1400;
 constexpr unsigned kMsgInvalidElementName = 1410;
 constexpr unsigned kMsgInvalidAttributeName = 1411;
 constexpr unsigned kMsgCannotParseUrl = 1417;
@@ -259,7 +260,36 @@ bool CXMLContext::CheckValidationFile() const
         ShowMessagePath(MB_ICONSTOP, kMsgCannotOpenFile, resolved.location);
         return false;
     }
-    return true;
+    // A remote schema is read by the check of the first file: reading it
+    // here as well would make every export wait for it twice.
+    return !resolved.local || CheckValidationSchema();
+}
+
+bool CXMLContext::CheckValidationSchema() const
+{
+    // The smallest file the export writes that names the schema: its prolog
+    // and its root element with the schema's attributes, read by the
+    // validator's own loading, parts and all.
+    const CElementNode* root = m_tree && m_tree->GetRoot() ? m_tree->GetRoot()->GetElement() : nullptr;
+    if (root == nullptr)
+        return true;
+    std::string probe = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n";
+    if (m_schemaKind == kSchemaDtd)
+        probe += GetDoctype() + "\r\n";
+    probe += "<" + (m_schemaKind == kSchemaDtd ? m_doctypeRoot : root->GetName()) + m_rootAttributes + "/>\r\n";
+    std::string folder = m_folder;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    CXmlValidator validator;
+    validator.SetCancelProbe(m_cancelProbe);
+    if (validator.LoadSchemaOf(folder + m_baseName + ".XML", cp1252::toUtf8(probe)) ||
+        validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
+        return true;
+    if (validator.LastOutcome() == CXmlValidator::Outcome::Cancelled)
+        return false;
+    WriteDebugLog("The schema " + m_schemaLocation + " cannot be used: " + validator.GetParseError().reason);
+    ShowMessagePathWithReason(MB_ICONSTOP, kMsgSchemaFailed, m_schemaLocation, validator.GetParseError().reason);
+    return false;
 }
 
 std::string CXMLContext::GetDoctype() const

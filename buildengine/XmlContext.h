@@ -100,8 +100,12 @@ public:
     bool FileDone(const std::string& path);
     // With validation on, the DTD or schema the export's files are checked
     // against, when it is a local file: false after 1202 naming it when it
-    // cannot be read (missing, a folder, a pipe, no permission).
+    // cannot be read (missing, a folder, a pipe, no permission), and false
+    // after 1400 naming it with the reason when it or a part of it cannot be
+    // used (CheckValidationSchema).
     bool CheckValidationFile() const;
+    // The schema and its parts loaded as the check of every file loads them.
+    bool CheckValidationSchema() const;
     // "<!DOCTYPE root SYSTEM "location">", the location as a URI (a path as
     // its file: URL, see LocationAsUri); in apostrophes when it holds a
     // double quote.

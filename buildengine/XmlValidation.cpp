@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "core/ResourceLoader.h"
+#include "core/Url.h"
 #include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
@@ -215,7 +216,22 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         error.reason = "The file cannot be opened.";
         return Fail(error);
     }
+    return Check(path, bytes);
+}
 
+bool CXmlValidator::LoadSchemaOf(const std::string& path, const std::string& text)
+{
+    m_outcome = Outcome::Invalid;
+    m_error = {};
+    m_error.url = path;
+    m_schemaOnly = true;
+    const bool usable = Check(path, text);
+    m_schemaOnly = false;
+    return usable;
+}
+
+bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
+{
     FirstErrorCatcher catcher;
     auto failWith = [&](std::string reason) {
         XmlParseError error = catcher.Caught() ? catcher.Error() : XmlParseError{};
@@ -249,18 +265,36 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         reader.SetModelDump(false);
         reader.SetLoadSession(&session);
         reader.SetStopAtRootElement(true);
+        reader.SetKeepUtf8(true);
         reader.SetSourcePath(path);
-        if (!reader.ParseText(bytes, true)) {
-            const std::string systemId = doc->intSubset->SystemID
-                                             ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
-                                             : "";
+        std::string systemId = doc->intSubset->SystemID ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
+                                                        : "";
+        // Named as its path stands, not by the escaped URL the file names it with.
+        if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
+            systemId = std::move(dtdPath);
+        if (!reader.ParseText(bytes, true))
             return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
-        }
         XmlResourceGate gate(session.Documents());
         XmlDocOwner withDtd(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
                                           XmlParseOptions() | XML_PARSE_DTDLOAD));
-        if (!withDtd || catcher.Caught())
-            return failWith("Cannot read the DTD of the file.");
+        if (!withDtd || catcher.Caught()) {
+            // The file itself was read above: what fails now lies in its DTD,
+            // told as the DTD's with its line, never at a line of the file.
+            XmlParseError error;
+            error.url = path;
+            error.reason = "Cannot read the DTD \"" + systemId + "\": ";
+            if (!catcher.Caught())
+                error.reason += "it is no usable DTD.";
+            else if (catcher.Error().line > 0)
+                error.reason += catcher.Error().reason + " (line " + std::to_string(catcher.Error().line) + ")";
+            else
+                error.reason += catcher.Error().reason;
+            return Fail(error);
+        }
+        if (m_schemaOnly) {
+            m_outcome = Outcome::Valid;
+            return true;
+        }
         std::unique_ptr<xmlValidCtxt, ValidCtxtFree> valid(xmlNewValidCtxt());
         if (!valid)
             return failWith("Out of memory.");
@@ -372,6 +406,10 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
             return failWith(schemaFault(error));
         if (!compiled.schema || schemaErrors.Caught())
             return failWith(schemaFault("it is no usable XML schema."));
+    }
+    if (m_schemaOnly) {
+        m_outcome = Outcome::Valid;
+        return true;
     }
     const std::unique_ptr<xmlSchema, SchemaFree>& schema = compiled.schema;
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));

@@ -39,6 +39,11 @@ public:
     // checked as the file at path, whose folder its relative names resolve
     // against and which the errors name.
     bool ValidateFile(const std::string& path, const std::string& readFrom);
+    // Reads the DTD or schema that text, a file to be written at path, names,
+    // with every part of it, as ValidateFile would, without checking the
+    // text against it: false with the error when it cannot be used (true
+    // with the outcome Unavailable for an XDR schema no XML schema can put).
+    bool LoadSchemaOf(const std::string& path, const std::string& text);
     Outcome LastOutcome() const { return m_outcome; }
     // What one check may read of DTDs, schemas and their parts.
     void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }
@@ -49,11 +54,15 @@ public:
     const XmlParseError& GetParseError() const { return m_error; }
 
 private:
+    // The check of a file's bytes; with m_schemaOnly it ends once the DTD or
+    // schema is read.
+    bool Check(const std::string& path, const std::string& bytes);
     bool Fail(const XmlParseError& error);
     bool CancelRequested() const { return m_cancelProbe && m_cancelProbe(); }
     bool Cancel(const std::string& path);
 
     Outcome m_outcome = Outcome::Invalid;
+    bool m_schemaOnly = false;
     XmlParseError m_error;
     LoadBudget m_budget;
     XdrConversionLimits m_xdrLimits;

@@ -25,6 +25,35 @@ bool AddTo(CDTD::Map<T>& map, std::unique_ptr<T>& object, const std::string& nam
     return true;
 }
 
+using TextRewrite = std::function<std::string(std::string_view)>;
+
+template <class T, class Fix>
+void RekeyAll(CDTD::Map<T>& map, const TextRewrite& convert, Fix fix)
+{
+    CDTD::Map<T> rewritten;
+    for (auto& [name, object] : map) {
+        fix(*object);
+        rewritten.try_emplace(convert(name), std::move(object));
+    }
+    map = std::move(rewritten);
+}
+
+void RewriteNode(CContentNode& node, const TextRewrite& convert)
+{
+    if (!node.GetName().empty())
+        node.SetName(convert(node.GetName()));
+    for (CContentNode& child : node.GetChildren())
+        RewriteNode(child, convert);
+}
+
+void RewriteEntity(CEntity& entity, const TextRewrite& convert)
+{
+    entity.name = convert(entity.name);
+    entity.literal = convert(entity.literal);
+    entity.replacementText = convert(entity.replacementText);
+    entity.notation = convert(entity.notation);
+}
+
 bool HasChildContent(int kind)
 {
     return kind == kContentElements || kind == kContentMixed;
@@ -95,6 +124,36 @@ bool CDTD::GetRootElementCandidates(std::vector<std::string>& names, bool onlyUn
     for (std::string_view name : candidates)
         names.emplace_back(name);
     return !names.empty();
+}
+
+void CDTD::RewriteText(const std::function<std::string(std::string_view)>& convert)
+{
+    RekeyAll(m_generalEntities, convert, [&](CEntity& entity) { RewriteEntity(entity, convert); });
+    RekeyAll(m_parameterEntities, convert, [&](CEntity& entity) { RewriteEntity(entity, convert); });
+    RekeyAll(m_notations, convert, [&](CNotation& notation) { notation.name = convert(notation.name); });
+    RekeyAll(m_elements, convert, [&](CElement& element) {
+        element.SetName(convert(element.GetName()));
+        std::vector<std::string> children = element.GetDeclaredChildNames();
+        for (std::string& child : children)
+            child = convert(child);
+        element.SetChildNames(std::move(children));
+        if (CContentNode* model = element.GetContentModel())
+            RewriteNode(*model, convert);
+    });
+    RekeyAll(m_attLists, convert, [&](CAttList& list) {
+        CAttList rewritten(convert(list.GetElementName()));
+        for (const std::string& name : list.GetAttributeNames()) {
+            CAttribute attribute = *list.FindAttribute(name);
+            attribute.name = convert(attribute.name);
+            attribute.element = convert(attribute.element);
+            for (std::string& value : attribute.values)
+                value = convert(value);
+            attribute.defaultValue = convert(attribute.defaultValue);
+            rewritten.AddAttribute(std::move(attribute));
+        }
+        list = std::move(rewritten);
+    });
+    m_documentElement = convert(m_documentElement);
 }
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 #include "schema/DtdEntity.h"
 #include "schema/NameMap.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -57,6 +58,12 @@ public:
 
     const std::string& GetRootElementName() const { return m_documentElement; }
     void SetRootElementName(std::string_view name) { m_documentElement = std::string(name); }
+
+    // Rewrites every name and text of the model through convert (the DTD
+    // parser's UTF-8 into the program's Windows-1252). System and public
+    // identifiers and bases stay as read: they name files. Of two names that
+    // become one, the first found stays.
+    void RewriteText(const std::function<std::string(std::string_view)>& convert);
 
     // The whole model as text, sections sorted by name; nothing for null.
     void Dump(std::ostream* log) const;

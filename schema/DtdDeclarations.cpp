@@ -3,6 +3,7 @@
 
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
+#include "schema/DtdEncoding.h"
 
 #include <algorithm>
 
@@ -523,12 +524,14 @@ int CParser::AppendLiteral(std::string_view literal, const std::string& owner, s
                 result = kDtdLimitExceeded;
             }
         } else if (!name.empty() && name.front() == '#') {
-            char decoded = 0;
+            char32_t decoded = 0;
             if (!DecodeCharacterReference(name, decoded)) {
                 result = kDtdBadCharRef;
                 break;
             }
-            out.push_back(decoded);
+            // What no text can hold becomes '?', as it always did.
+            const bool character = !(decoded >= 0xD800 && decoded <= 0xDFFF) && decoded != 0xFFFE && decoded != 0xFFFF;
+            AppendUtf8(out, character ? decoded : U'?');
         } else {
             // A declared general entity gives its text; the five predefined
             // entities are known without a declaration.

@@ -3,7 +3,9 @@
 #include "core/Messages.h"
 #include "core/ResourceLoader.h"
 #include "core/XmlText.h"
+#include "core/Win1252.h"
 #include "schema/Dtd.h"
+#include "schema/DtdEncoding.h"
 
 #include <ostream>
 
@@ -80,7 +82,8 @@ bool CParser::Parse(std::string_view pathOrUrl)
 
 bool CParser::ParseText(std::string_view text, bool asDocument)
 {
-    return Run(OpenStringStream(text), asDocument ? 0 : 4);
+    const std::optional<std::string> decoded = DtdTextAsUtf8(text);
+    return Run(OpenStringStream(decoded ? std::string_view(*decoded) : text, true), asDocument ? 0 : 4);
 }
 
 bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
@@ -102,6 +105,10 @@ bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
         else
             *m_log << "Analysis completed without errors.\n";
     }
+    // The program holds its names and texts in Windows-1252; a character that
+    // has no byte there becomes '?', as names read from XML schemas do.
+    if (m_model && !m_keepUtf8)
+        m_model->RewriteText([](std::string_view text) { return cp1252::fromUtf8(text); });
     if (m_model && m_modelDump && m_log)
         m_model->Dump(m_log);
     return !HasError();
@@ -123,15 +130,21 @@ const std::string* CParser::Load(std::string_view base, std::string_view name, s
     if (!ResolveResource(base, name, resource, reason))
         return nullptr;
     const std::string* bytes = Session().Get(resource, reason);
-    if (bytes)
-        resolved = resource.location;
-    return bytes;
+    if (bytes == nullptr)
+        return nullptr;
+    resolved = resource.location;
+    // Read in its own encoding, once per location: a text being read stays put.
+    std::optional<std::string> decoded = DtdTextAsUtf8(*bytes);
+    if (!decoded)
+        return bytes;
+    const auto [slot, added] = m_decodedTexts.try_emplace(resource.location, std::move(*decoded));
+    return &slot->second;
 }
 
 std::unique_ptr<CMarkupStream> CParser::OpenInput(std::string_view name, std::string& resolved, std::string& reason)
 {
     const std::string* bytes = Load(m_base, name, resolved, reason);
-    return bytes ? OpenStringStream(*bytes) : nullptr;
+    return bytes ? OpenStringStream(*bytes, true) : nullptr;
 }
 
 std::string CParser::SpentDetail()
@@ -285,7 +298,7 @@ bool CParser::OpenEntity(const CEntity& entity)
         std::string reason = "External entities are not read.";
         if (m_limits.allowExternal) {
             if (const std::string* bytes = Load(entity.base, entity.system, resolved, reason))
-                stream = OpenStringStream(*bytes);
+                stream = OpenStringStream(*bytes, true);
         }
         if (!stream) {
             RecordLoadFailure(kDtdCannotOpenEntity, entity.system);
@@ -294,7 +307,7 @@ bool CParser::OpenEntity(const CEntity& entity)
             return false;
         }
     } else {
-        stream = OpenStringStream(entity.replacementText);
+        stream = OpenStringStream(entity.replacementText, true);
     }
     if (!CountBytes(stream->Size(), entity.name))
         return false;
@@ -414,7 +427,10 @@ std::string CParser::GetErrorMessage() const
         return {};
     if (!HasResString(static_cast<unsigned>(m_errorCode)))
         return FormatResString(kDtdUnknownError, m_errorCode);
-    return FormatResString(static_cast<unsigned>(m_errorCode), m_errorText.c_str());
+    // The text quotes the DTD (UTF-8), except for the path of the input.
+    const std::string text =
+        m_keepUtf8 || m_errorCode == kDtdCannotOpenInput ? m_errorText : cp1252::fromUtf8(m_errorText);
+    return FormatResString(static_cast<unsigned>(m_errorCode), text.c_str());
 }
 
 std::string CParser::GetErrorContext() const

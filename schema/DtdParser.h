@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnwick {
@@ -73,9 +74,11 @@ public:
     // XML document of which the document type declaration is taken. Relative
     // names resolve against the source path.
     bool ParseText(std::string_view text, bool asDocument);
-    // The message of the first error; empty when none.
+    // The message of the first error (Windows-1252, or UTF-8 with KeepUtf8);
+    // empty when none.
     std::string GetErrorMessage() const;
-    // Up to 40 characters of input from the start of the token at the error.
+    // Up to 40 bytes of input from the start of the token at the error, as
+    // the parser reads it (UTF-8; the excerpt may end inside a character).
     std::string GetErrorContext() const;
     int GetErrorCode() const { return m_errorCode; }
 
@@ -97,6 +100,10 @@ public:
     // With a document, stop at its root element's start tag: what follows the
     // prolog declares nothing.
     void SetStopAtRootElement(bool on) { m_stopAtRoot = on; }
+    // The parser reads UTF-8 (each input in the encoding it declares) and
+    // leaves the model and its messages in the program's Windows-1252; on,
+    // they stay in UTF-8 (for a check that hands the DTD on to libxml2).
+    void SetKeepUtf8(bool on) { m_keepUtf8 = on; }
 
 private:
     struct Context {
@@ -177,6 +184,9 @@ private:
     std::size_t m_expandedBytes = 0;
     bool m_stopAtRoot = false;
     bool m_finished = false;
+    bool m_keepUtf8 = false;
+    // The texts of inputs that were not UTF-8 as they stand, by location.
+    std::unordered_map<std::string, std::string> m_decodedTexts;
     std::unique_ptr<ResourceLoadSession> m_ownSession;
     ResourceLoadSession* m_session = nullptr;
 };

@@ -108,6 +108,57 @@ bool isLetter(int c)
            (c >= 0xF8 && c <= 0xFF);
 }
 
+// The character of a well-formed UTF-8 sequence at the read position and its
+// length; length 0 for a byte that begins none.
+std::size_t utf8CharAhead(const CMarkupStream& in, char32_t& c)
+{
+    const int lead = in.Peek();
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = static_cast<char32_t>(lead & 0x1F);
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = static_cast<char32_t>(lead & 0x0F);
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = static_cast<char32_t>(lead & 0x07);
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const int next = in.PeekAt(i);
+        if (next == CMarkupStream::kEnd || (next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | static_cast<char32_t>(next & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// The length in bytes of the name (or name-start) character at the read
+// position; 0 when there is none.
+std::size_t nameCharAhead(const CMarkupStream& in, bool start, bool allowColon)
+{
+    const int c = in.Peek();
+    if (c == CMarkupStream::kEnd)
+        return 0;
+    if (!in.IsUtf8() || c < 0x80)
+        return (start ? IsNameStartChar(c, allowColon) : IsNameChar(c, allowColon)) ? 1 : 0;
+    char32_t character = 0;
+    const std::size_t length = utf8CharAhead(in, character);
+    if (length == 0)
+        return 0;
+    return (start ? IsUnicodeNameStartChar(character, allowColon) : IsUnicodeNameChar(character, allowColon))
+               ? length
+               : 0;
+}
+
 TokenSubtype syntaxSubtype(int c)
 {
     switch (c) {
@@ -161,9 +212,9 @@ std::unique_ptr<CMarkupStream> OpenFileStream(std::string_view path, std::size_t
     return std::make_unique<CMarkupStream>(std::move(bytes));
 }
 
-std::unique_ptr<CMarkupStream> OpenStringStream(std::string_view text)
+std::unique_ptr<CMarkupStream> OpenStringStream(std::string_view text, bool utf8)
 {
-    return std::make_unique<CMarkupStream>(std::string(text));
+    return std::make_unique<CMarkupStream>(std::string(text), utf8);
 }
 
 bool IsNameStartChar(int c, bool allowColon)
@@ -175,6 +226,24 @@ bool IsNameChar(int c, bool allowColon)
 {
     return isLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == 0xB7 ||
            (allowColon && c == ':');
+}
+
+bool IsUnicodeNameStartChar(char32_t c, bool allowColon)
+{
+    if (c < 0x80)
+        return IsNameStartChar(static_cast<int>(c), allowColon);
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsUnicodeNameChar(char32_t c, bool allowColon)
+{
+    if (c < 0x80)
+        return IsNameChar(static_cast<int>(c), allowColon);
+    return IsUnicodeNameStartChar(c, allowColon) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+           (c >= 0x203F && c <= 0x2040);
 }
 
 bool IsMarkupWhitespace(int c)
@@ -193,8 +262,10 @@ void CToken::Reset()
 
 void CToken::AppendNameChars(CMarkupStream& in)
 {
-    while (IsNameChar(in.Peek(), true))
-        text.push_back(static_cast<char>(in.Get()));
+    while (std::size_t length = nameCharAhead(in, false, true)) {
+        for (; length > 0; --length)
+            text.push_back(static_cast<char>(in.Get()));
+    }
 }
 
 bool CToken::Read(CMarkupStream& in, bool inMarkup)
@@ -222,7 +293,7 @@ void CToken::ReadAfterLessThan(CMarkupStream& in)
 {
     in.Skip();
     const int d = in.Peek();
-    if (isLetter(d) || d == '_' || d == ':') {
+    if (nameCharAhead(in, true, true) != 0) {
         type = tt_START_TAG;
         AppendNameChars(in);
         return;
@@ -293,7 +364,7 @@ void CToken::ReadAfterLessThan(CMarkupStream& in)
     }
     if (d == '/') {
         in.Skip();
-        if (IsNameStartChar(in.Peek(), true)) {
+        if (nameCharAhead(in, true, true) != 0) {
             AppendNameChars(in);
             while (IsMarkupWhitespace(in.Peek()))
                 in.Skip();
@@ -390,8 +461,8 @@ void CToken::ReadMarkup(CMarkupStream& in, int c)
             text.push_back(static_cast<char>(in.Get()));
         return;
     }
-    if (IsNameChar(c, true)) {
-        type = IsNameStartChar(c, true) ? tt_NAME : tt_NMTOKEN;
+    if (nameCharAhead(in, false, true) != 0) {
+        type = nameCharAhead(in, true, true) != 0 ? tt_NAME : tt_NMTOKEN;
         AppendNameChars(in);
         return;
     }
@@ -417,7 +488,7 @@ void CToken::ReadMarkup(CMarkupStream& in, int c)
     text.push_back(static_cast<char>(c));
     switch (c) {
     case '#':
-        if (IsNameStartChar(in.Peek(), false)) {
+        if (nameCharAhead(in, true, false) != 0) {
             AppendNameChars(in);
             const auto* found = std::lower_bound(std::begin(kReservedWords), std::end(kReservedWords), text,
                                                  [](const CodeName& row, const std::string& key) {
@@ -436,7 +507,7 @@ void CToken::ReadMarkup(CMarkupStream& in, int c)
         }
         return;
     case '%':
-        if (IsNameStartChar(in.Peek(), false)) {
+        if (nameCharAhead(in, true, false) != 0) {
             text.clear();
             for (;;) {
                 const int r = in.Get();
@@ -496,6 +567,11 @@ void CToken::ReadMarkup(CMarkupStream& in, int c)
         subtype = tst_RIGHT_SQ_BRACKET;
         return;
     default:
+        // A character of several bytes is told whole.
+        if (in.IsUtf8() && c >= 0xC2) {
+            while (text.size() < 4 && (in.Peek() & 0xC0) == 0x80)
+                text.push_back(static_cast<char>(in.Get()));
+        }
         type = tt_BAD;
         subtype = tst_UNKNOWN;
         return;
@@ -558,7 +634,18 @@ std::string GetTokenSubtypeName(int subtype, bool withPrefix)
     return lookUpCodeName(kSubtypeNames, subtype, withPrefix);
 }
 
-bool DecodeCharacterReferenceCodePoint(std::string_view text, char32_t& out)
+bool DecodeCharacterReference(std::string_view text, char& out)
+{
+    char32_t value = 0;
+    if (!DecodeCharacterReference(text, value))
+        return false;
+    // A character Windows-1252 cannot show becomes '?', never a cut-off byte.
+    const unsigned byte = UnicodeToCp1252(static_cast<unsigned>(value));
+    out = byte <= 0xFF ? static_cast<char>(byte) : '?';
+    return true;
+}
+
+bool DecodeCharacterReference(std::string_view text, char32_t& out)
 {
     if (text.empty() || text.front() != '#')
         return false;
@@ -589,17 +676,6 @@ bool DecodeCharacterReferenceCodePoint(std::string_view text, char32_t& out)
     if (value == 0)
         return false;
     out = static_cast<char32_t>(value);
-    return true;
-}
-
-bool DecodeCharacterReference(std::string_view text, char& out)
-{
-    char32_t value = 0;
-    if (!DecodeCharacterReferenceCodePoint(text, value))
-        return false;
-    // A character Windows-1252 cannot show becomes '?', never a cut-off byte.
-    const unsigned byte = UnicodeToCp1252(static_cast<unsigned>(value));
-    out = byte <= 0xFF ? static_cast<char>(byte) : '?';
     return true;
 }
 

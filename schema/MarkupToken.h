@@ -7,6 +7,7 @@
 // subtype. Also here: the two reference decoders, the opening of input
 // streams and the token log format.
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -82,13 +83,24 @@ using StreamPos = std::int64_t;
 inline constexpr StreamPos kInvalidPos = -1;
 
 // A read-only byte stream with look-ahead and positions that can be sought
-// back to. Every byte value is a character; only the end is the end.
+// back to. Every byte value is a character; only the end is the end. The
+// bytes are Windows-1252 unless the stream says they are UTF-8: then the
+// tokenizer takes a character of several bytes whole and tests it as a name
+// character by its Unicode class.
 class CMarkupStream {
 public:
-    explicit CMarkupStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit CMarkupStream(std::string bytes, bool utf8 = false) : m_bytes(std::move(bytes)), m_utf8(utf8) {}
 
     static constexpr int kEnd = -1;
+    bool IsUtf8() const { return m_utf8; }
     int Peek() const { return m_pos < m_bytes.size() ? static_cast<unsigned char>(m_bytes[m_pos]) : kEnd; }
+    // The byte offset bytes after the read position, or kEnd.
+    int PeekAt(std::size_t offset) const
+    {
+        return offset < m_bytes.size() - std::min(m_pos, m_bytes.size())
+                   ? static_cast<unsigned char>(m_bytes[m_pos + offset])
+                   : kEnd;
+    }
     int Get() { return m_pos < m_bytes.size() ? static_cast<unsigned char>(m_bytes[m_pos++]) : kEnd; }
     void Skip()
     {
@@ -107,16 +119,21 @@ public:
 private:
     std::string m_bytes;
     std::size_t m_pos = 0;
+    bool m_utf8 = false;
 };
 
 // Opens a file for byte reading after trimming white space from both ends of
 // the path; null when it cannot be opened or is larger than maxBytes.
 std::unique_ptr<CMarkupStream> OpenFileStream(std::string_view path, std::size_t maxBytes = 32u * 1024 * 1024);
-// A stream over a copy of the text.
-std::unique_ptr<CMarkupStream> OpenStringStream(std::string_view text);
+// A stream over a copy of the text (UTF-8 with utf8, else Windows-1252).
+std::unique_ptr<CMarkupStream> OpenStringStream(std::string_view text, bool utf8 = false);
 
+// Windows-1252 bytes.
 bool IsNameStartChar(int c, bool allowColon);
 bool IsNameChar(int c, bool allowColon);
+// Unicode characters, as XML 1.0 classes them.
+bool IsUnicodeNameStartChar(char32_t c, bool allowColon);
+bool IsUnicodeNameChar(char32_t c, bool allowColon);
 bool IsMarkupWhitespace(int c);
 
 class CToken {
@@ -153,8 +170,8 @@ std::string GetTokenSubtypeName(int subtype, bool withPrefix);
 // NUL byte, and for values beyond Unicode. A character that Windows-1252
 // cannot show gives '?'.
 bool DecodeCharacterReference(std::string_view text, char& out);
-// The same reference as the Unicode code point it names.
-bool DecodeCharacterReferenceCodePoint(std::string_view text, char32_t& out);
+// The same reference as its Unicode character (false as above).
+bool DecodeCharacterReference(std::string_view text, char32_t& out);
 // "lt", "&gt;" ... -> the character; '&' and ';' removed, at most four
 // characters compared.
 bool LookUpPredefinedEntity(std::string_view name, char& out);

@@ -101,7 +101,7 @@ bool CProfileReader::NextToken()
     if (m_token.type == tt_ENTITY_REF && m_token.subtype == tst_ENT_GENERAL) {
         const bool reference = !m_token.text.empty() && m_token.text.front() == '#';
         const bool decoded = reference ? DecodeCharacterReference(m_token.text, m_referenceChar) &&
-                                             DecodeCharacterReferenceCodePoint(m_token.text, m_referenceCodePoint)
+                                             DecodeCharacterReference(m_token.text, m_referenceCodePoint)
                                        : LookUpPredefinedEntity(m_token.text, m_referenceChar);
         if (decoded && !reference)
             m_referenceCodePoint = static_cast<unsigned char>(m_referenceChar);

@@ -385,6 +385,64 @@ TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIs
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
+// A DTD or schema that is there but cannot be used, itself or a part it
+// names, is refused before the overwrite question and before any file is
+// written, with 1400 naming it and the reason; the earlier export stays.
+TEST_F(FrameExportTest, ASchemaThatCannotBeUsedIsRefusedBeforeAnythingIsAskedOrWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    std::filesystem::create_directories(out);
+    const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
+    dir.write("out/orders.XML", earlier);
+    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+
+    const std::string schemaStart = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
+    testsupport::TestFifo fifo(dir.file("pipe.xsd"));
+    ASSERT_TRUE(fifo.made());
+    const std::filesystem::path locked = dir.write("locked.xsd", schemaStart + "</xs:schema>");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    auto including = [&](const std::string& name, const std::string& part) {
+        return dir.write(name, schemaStart + "<xs:include schemaLocation=\"" + part +
+                                   "\"/><xs:element name=\"Invoices\"/></xs:schema>")
+            .string();
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason; // a word of the reason
+    };
+    const Case cases[] = {
+        {"an included schema missing", including("gone-part.xsd", "gone.xsd"), "gone.xsd"},
+        {"an included schema a pipe", including("pipe-part.xsd", "pipe.xsd"), "pipe.xsd"},
+        {"an included schema unreadable", including("locked-part.xsd", "locked.xsd"), "locked.xsd"},
+        {"no XML schema", dir.write("plain.xsd", "<Invoices/>").string(), "plain.xsd"},
+        {"no DTD", dir.write("text.dtd", "Invoices hold invoices.\n").string(), "Content error in the external subset (line 1)"},
+        {"a DTD entity missing",
+         dir.write("parts.dtd", "<!ENTITY % parts SYSTEM \"gone.ent\">\n%parts;\n<!ELEMENT Invoices ANY>\n").string(),
+         "gone.ent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Run as root, the locked file reads all the same: nothing to refuse.
+        if (c.reason == std::string("locked.xsd") && ::access(locked.c_str(), R_OK) == 0)
+            continue;
+        mark = messages->boxes().size();
+        asked.clear();
+        doc->SetSchemaPath(c.path);
+        ASSERT_TRUE(RunExport()) << Log();
+        EXPECT_TRUE(asked.empty());
+        ASSERT_EQ(MessageIds(), std::vector<unsigned>{1400});
+        const std::string shown = ShownText(messages->boxes().back()).toStdString();
+        EXPECT_NE(shown.find("Failed to load DTD or Schema \"" + c.path + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason, shown.find("\n")), std::string::npos) << shown;
+        EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier);
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+
 namespace {
 
 // The invoices, each its own file, where only invoices 1001 and 1003 are valid.
@@ -921,6 +979,40 @@ TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
     SetFolderSetting(kFolderXmlExport, previousFolder);
 }
 
+// A DTD that cannot be read is named on the preview's error page as its path
+// stands, not by the escaped URL the previewed file names it with.
+TEST_F(FrameExportTest, ThePreviewsErrorPageNamesADtdThatCannotBeReadAsItsPathStands)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    std::filesystem::create_directories(out);
+    const std::string previousFolder = GetFolderSetting(kFolderXmlExport);
+    ASSERT_TRUE(SetFolderSetting(kFolderXmlExport, out + "/"));
+    std::filesystem::create_directories(dir.file("Données du café & 50% #1"));
+    const std::string dtd = dir.write("Données du café & 50% #1/orders.dtd", "<!ELEMENT Invoices (Invoice*>\n").string();
+    doc->SetSchemaPath(dtd);
+    doc->Output().validate = true;
+    CBrowseView* browse = frame->BrowseView();
+    ASSERT_NE(browse, nullptr);
+    frame->SwitchMode(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
+    engine->SetPreviewOutOfDate(true);
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
+    frame->Action(cmd::kRefreshXml)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() &&
+                   !browse->ErrorPagePath().empty();
+        },
+        30000))
+        << Log();
+    const std::string html = ReadBytes(browse->ErrorPagePath());
+    EXPECT_NE(html.find("Cannot read the DTD \"" + testsupport::htmlEscaped(dtd) + "\": "), std::string::npos) << html;
+    EXPECT_EQ(html.find("%20"), std::string::npos) << html;
+    SetFolderSetting(kFolderXmlExport, previousFolder);
+}
+
 namespace {
 
 // The test's temporary files (the report, the schemas, the output folder and
@@ -1118,3 +1210,48 @@ INSTANTIATE_TEST_SUITE_P(FolderNames, FramePathNamesTest,
                                            FolderNameCase{"Backslash", "back\\slash"},
                                            FolderNameCase{"AllAtOnce", "Données du café & 50% #1"}),
                          [](const ::testing::TestParamInfo<FolderNameCase>& info) { return info.param.id; });
+
+// Names beyond ASCII validate against a DTD as they do against an XML
+// schema: the DTD and each of its parts are read in the encoding they
+// declare, UTF-8 without a declaration, and names compare as characters.
+TEST_F(FrameExportTest, NamesBeyondAsciiValidateAgainstADtdInItsOwnEncoding)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    const std::string root = "Rechnungs\xFC" "bersicht"; // the program's Windows-1252
+    ASSERT_TRUE(elements.SetItemName(elements.GetRootItem(), root));
+    doc->Output().validate = true;
+    const std::string rootDecl = "<!ELEMENT " + root + " (Invoice*)>\n<!ATTLIST " + root + " source CDATA #IMPLIED>\n";
+    const std::string utf8RootDecl = "<!ELEMENT Rechnungsübersicht (Invoice*)>\n"
+                                     "<!ATTLIST Rechnungsübersicht source CDATA #IMPLIED>\n";
+    // An entity in Windows-1252 with a name of its own beyond ASCII.
+    dir.write("teile.ent", std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n") + kPathNamesDtdParts +
+                               "<!ATTLIST Invoice w\xE4hrung CDATA #IMPLIED>\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"utf8.dtd", utf8RootDecl + kPathNamesDtdParts, true},
+        {"parts.dtd", "<!ENTITY % parts SYSTEM \"teile.ent\">\n%parts;\n" + utf8RootDecl, true},
+        {"declared.dtd", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n" + rootDecl + kPathNamesDtdParts, true},
+        // Another name: the file does not match its DTD.
+        {"other.dtd", "<!ELEMENT Rechnungsuebersicht (Invoice*)>\n" + std::string(kPathNamesDtdParts), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(out);
+        mark = messages->boxes().size();
+        doc->SetSchemaPath(dir.write(c.file, c.text).string());
+        ASSERT_TRUE(RunExport()) << Log();
+        if (!c.kept) {
+            EXPECT_TRUE(OutputFiles().empty());
+            EXPECT_EQ(MessageIds(), std::vector<unsigned>{1440});
+            continue;
+        }
+        EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
+        ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
+        EXPECT_NE(ReadBytes(out + "/orders.XML").find("<!DOCTYPE Rechnungsübersicht SYSTEM"), std::string::npos);
+    }
+}

@@ -383,8 +383,9 @@ TEST_F(FrameSchemaLoadTest, ADtdThatFailsNamesItsFileAndShowsTheTextAtTheFault)
         {"tabs.dtd", "<!ELEMENT a (b,\n\tc d)>", "d)>"},
         // Written in UTF-8: its letters show as letters, not two signs each.
         {"accents.dtd", "<!ELEMENT a (b,,c)>\r\n<!-- Gr\xC3\xBC\xC3\x9F" "e -->\n", ",c)> <!-- Gr\xFC\xDF" "e -->"},
-        // The fault found inside a letter: the text shows from the next one.
-        {"inside.dtd", "<!ELEMENT caf\xC3\xA9 (b,\x01\r\n\xC3\xA9t\xC3\xA9)>", " (b,  \xE9t\xE9)>"},
+        // A letter of two bytes is one letter of the name: the fault is the
+        // control byte after it, and the text shows from there.
+        {"inside.dtd", "<!ELEMENT caf\xC3\xA9 (b,\x01\r\n\xC3\xA9t\xC3\xA9)>", "  \xE9t\xE9)>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -462,5 +463,48 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadKeepsItsNotesInTheSchemaLog)
         f.frame->Action(cmd::kSchemaLog)->trigger();
         ASSERT_FALSE(ui->window.shown.empty());
         EXPECT_EQ(ui->window.shown.back(), "Schema Log|" + log);
+    }
+}
+
+// Load DTD/Schema reads a DTD in the encoding it declares, UTF-8 without a
+// declaration, and one that declares Windows-1252 or is no UTF-8 as it was
+// always read; the element tree gets the names in the program's own
+// Windows-1252, and a letter that has no byte there becomes '?', as it does
+// from an XML schema.
+TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgramsOwn)
+{
+    const std::string root = "Rechnungs\xFC" "bersicht"; // Windows-1252, as the program holds it
+    const std::string size = "Gr\xF6\xDF" "e";
+    const std::string utf8 = "<!ELEMENT Rechnungsübersicht (Größe, Σumme?)>\n<!ELEMENT Größe (#PCDATA)>\n"
+                             "<!ELEMENT Σumme (#PCDATA)>\n";
+    const std::string cp1252 = "<!ELEMENT " + root + " (" + size + ")>\n<!ELEMENT " + size + " (#PCDATA)>\n";
+    dir.write("parts.ent", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!ELEMENT " + size + " (#PCDATA)>\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> children;
+    };
+    const Case cases[] = {
+        {"utf8.dtd", utf8, {size, "?umme"}},
+        {"bom.dtd", "\xEF\xBB\xBF" + utf8, {size, "?umme"}},
+        {"declared.dtd", "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n" + cp1252, {size}},
+        {"undeclared.dtd", cp1252, {size}},
+        // UTF-8 naming an entity in Windows-1252: each part in its own encoding.
+        {"mixed.dtd", "<!ENTITY % parts SYSTEM \"parts.ent\">\n%parts;\n<!ELEMENT Rechnungsübersicht (Größe)>\n",
+         {size}},
+    };
+    f.elementPrompts.rootElement = root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        f.elements.Clear();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(dir.write(c.file, c.text).string()));
+        ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+        ASSERT_EQ(rootName(), root);
+        std::vector<std::string> children;
+        for (int i = 0; i < f.elements.GetRootItem()->GetChildCount(); ++i)
+            children.push_back(f.elements.GetRootItem()->GetChild(i)->GetNode().GetName());
+        EXPECT_EQ(children, c.children);
     }
 }

@@ -479,6 +479,36 @@ TEST_F(DtdParserTest, LogShowsTokensErrorAndModel)
     EXPECT_NE(text.find("ELEMENTS:"), std::string::npos);
 }
 
+// The reader takes a character of several bytes whole: a UTF-8 letter is one
+// letter of a name, a sign that is no name character is told whole, and the
+// model holds Windows-1252 with '?' for what it cannot show; a byte that
+// begins no UTF-8 character in a text that claims UTF-8 makes it Windows-1252.
+TEST_F(DtdParserTest, CharactersOfSeveralBytesAreReadWhole)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string element;  // found in the model, Windows-1252
+        std::string message;  // empty: the parse succeeds
+    };
+    const Case cases[] = {
+        {"UTF-8 letter", "<!ELEMENT b\xC3\xA4r EMPTY>", "b\xE4r", ""},
+        {"beyond Windows-1252", "<!ELEMENT \xCE\xA3 EMPTY>", "?", ""},
+        {"declared UTF-8, yet no UTF-8", "<?xml version='1.0' encoding='UTF-8'?><!ELEMENT b\xE4r EMPTY>", "b\xE4r", ""},
+        {"a sign is no name", "<!ELEMENT a\xC3\x97" "b EMPTY>", "", "Unrecognized token '\xD7'"},
+        {"a reference beyond Windows-1252", "<!ENTITY % n 'b&#x3A3;'><!ELEMENT %n; EMPTY>", "b?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult r = parse(c.text);
+        EXPECT_EQ(r.message.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(r.ok, c.message.empty());
+        if (!c.element.empty()) {
+            EXPECT_NE(model->FindElement(c.element), nullptr) << model->DumpText();
+        }
+    }
+}
+
 TEST(CheckProcessingInstructions, Cases)
 {
     struct Case {
