@@ -23,13 +23,18 @@ export LSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions
 export TSAN_OPTIONS ?= suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=7
 
 # The thread tests: the programs that hold them and the suites that start
-# workers, post to the window, share the engine's marks with it, or pump the
-# window's events inside a search or a print job.
-TSAN_TARGETS := test_core test_buildengine test_app test_inputui test_dialogbase
+# workers or threads of their own, post to the window, share the engine's marks
+# or the page lock with it, or pump the window's events inside a search or a
+# print job.
+TSAN_TARGETS := test_core test_buildengine test_app test_inputui test_dialogbase test_reportinput
+TSAN_TARGETS += test_pagesource_GuiThread test_outputui
 TSAN_SUITES := OutOfDateMark|ThreadJob|ThreadJobQuit|EngineTask|BuildTablesTask|BuildXMLTask|XmlEngineTest
 TSAN_SUITES := $(TSAN_SUITES)|ProgressFromWorkerTest|GuiMessageService|FrameExportTest|FrameTableTest
 TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|FrameTableBuildsTest|FrameReportTest
 TSAN_SUITES := $(TSAN_SUITES)|ReportPrintTest|ReportViewFindProgressTest|FindProgressTest|PrintJobTest
+TSAN_SUITES := $(TSAN_SUITES)|ConcurrentReadTest|FramePathNamesTest|FrameClose|DebugLogTest|ResourceLoader
+TSAN_SUITES := $(TSAN_SUITES)|ResourceLoadSession|XmlResourceGate|WorkDbConnection|WorkDbTransactions
+TSAN_SUITES := $(TSAN_SUITES)|GuiThreadTest|TableViewSearchTest
 
 .PHONY: setup configure build run test bench fuzz clean
 
@@ -51,18 +56,21 @@ run: build
 # default fixed-pitch font, so that a test that holds for one font only cannot land.
 OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
 
-# A suite named in TSAN_SUITES that has no test (renamed, or in a program not
-# built) would otherwise drop out of the thread run unseen: the run refuses it.
+# A suite named in TSAN_SUITES that has no test (renamed, in a program not
+# built, or with every test disabled) would otherwise drop out of the thread run
+# unseen: the run refuses it. A disabled test keeps DISABLED_ in the filter
+# ctest runs it with; a parameterised suite is named Prefix/Suite.
 ifeq ($(SANITIZE),thread)
 test: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(TSAN_TARGETS)
-	@listed=$$(ctest --test-dir $(BUILD_DIR) -N) || exit 1; missing=; \
+	@listed=$$(ctest --test-dir $(BUILD_DIR) --show-only=json-v1 | grep -o '"--gtest_filter=[^"]*"' \
+	  | grep -v 'DISABLED_') || exit 1; missing=; \
 	for suite in $$(echo '$(TSAN_SUITES)' | tr '|' ' '); do \
-	  echo "$$listed" | grep -Eq "Test +#[0-9]+: $$suite\\." || missing="$$missing $$suite"; \
+	  echo "$$listed" | grep -Eq "^\"--gtest_filter=([A-Za-z0-9_]+/)?$$suite\\." || missing="$$missing $$suite"; \
 	done; \
-	if [ -n "$$missing" ]; then echo "TSAN_SUITES names suites with no test:$$missing"; exit 1; fi
+	if [ -n "$$missing" ]; then echo "TSAN_SUITES names suites with no test to run:$$missing"; exit 1; fi
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
-	  -R '^($(TSAN_SUITES))\.'
+	  -R '^([A-Za-z0-9_]+/)?($(TSAN_SUITES))\.'
 else
 # Outside the sanitizer run, every test's files live under a new folder named
 # as users name theirs: a blank, letters outside ASCII, "&", "%" and "#".

@@ -8,6 +8,8 @@
 //   enum-1000    the same with 1,000 values (the longest enumeration that is
 //                checked value by value);
 //   bare         300,000 element types with nothing in them;
+//   refs         one content model naming 210,000 elements (over the bound
+//                on the particles of the written schema, so refused);
 //   unreadable   a schema whose XML schema libxml2 cannot read: a default of
 //                two million quotes, written escaped (12 MB, over the
 //                parser's bound on the input it looks ahead in).
@@ -86,6 +88,14 @@ Shape BareShape()
     return {"bare", Xdr(body), "<e0/>"};
 }
 
+Shape RefsShape()
+{
+    std::string body = "<ElementType name=\"r\" content=\"eltOnly\" model=\"closed\">";
+    for (int i = 0; i < 210000; ++i)
+        body += "<element type=\"r\"/>";
+    return {"refs", Xdr(body + "</ElementType>\n"), "<r/>"};
+}
+
 Shape UnreadableShape()
 {
     // Two million quotes in one value: the schema reader's parser takes
@@ -135,6 +145,7 @@ int main(int argc, char** argv)
         {"enumeration", [] { return EnumerationShape("enumeration", 100000); }},
         {"enum-1000", [] { return EnumerationShape("enum-1000", 1000); }},
         {"bare", BareShape},
+        {"refs", RefsShape},
         {"unreadable", UnreadableShape},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_xdrcheck." +

@@ -395,6 +395,9 @@ TEST_F(XdrValidationTest, SharedTypesAreWrittenOnceAndLargeSchemasAreRefusedAtOn
         std::string content;
         CXmlValidator::Outcome outcome;
         const char* told; // in the reason or, for a file that passes, in the log
+        // The 210,000 references read into a tree of about 90 MB before the
+        // conversion counts them; what it must not reach is libxml2's unfolding.
+        long peakGrowthBoundKb = testsupport::kPeakGrowthBoundKb;
     };
     const std::vector<Shape> cases = {
         {"shared default", shared, "<r><e0/><e1 k='y'/><e999/></r>", kValid, ""},
@@ -404,13 +407,15 @@ TEST_F(XdrValidationTest, SharedTypesAreWrittenOnceAndLargeSchemasAreRefusedAtOn
         {"bare", bare, "<e0/>", kInvalid, "Cannot read the schema \"bare.xdr\": the XML schema written for it would be"
                                           " larger than 8388608 bytes"},
         {"refs", refs, "<r/>", kInvalid, "Cannot read the schema \"refs.xdr\": the XML schema written for it would hold"
-                                         " more than 200000 particles"},
+                                         " more than 200000 particles", 256 * 1024},
     };
     for (const Shape& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = std::string(c.what).substr(0, std::string(c.what).find_first_of(" ,")) + ".xdr";
         Write(name, Xdr(c.schema));
-        expectBounded(c.what, [&] { EXPECT_EQ(Check(name, c.content), c.outcome) << validator.GetParseError().reason; });
+        expectBounded(
+            c.what, [&] { EXPECT_EQ(Check(name, c.content), c.outcome) << validator.GetParseError().reason; },
+            c.peakGrowthBoundKb);
         if (c.outcome == kValid) {
             EXPECT_NE(Log().find(c.told), std::string::npos) << Log().substr(0, 2000);
             continue;

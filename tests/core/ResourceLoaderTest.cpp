@@ -83,7 +83,7 @@ TEST(ResourceLoader, RefusesAPipeWithoutWaiting)
     ASSERT_TRUE(fifo.made());
     bool read = true;
     std::string error;
-    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(2), [&] {
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(20), [&] {
         std::string bytes;
         read = ReadResource({fifo.path().string(), true}, bytes, error);
     }));
@@ -168,14 +168,17 @@ TEST(XmlResourceGate, EachThreadLoadsThroughItsOwnGate)
     bool holding = false, othersDone = false, othersDoneInTime = false;
     bool gatedOk = false, ungatedOk = false, holderOk = false;
 
-    // One thread holds its gate, as a slow load would, until the others are done.
+    // One thread holds its gate, as a slow load would, until the others are done
+    // (a gate that held them back would keep them waiting the whole time; the
+    // time is ten times what their loads take on a busy machine under the
+    // thread checker).
     std::thread holder([&] {
         XmlResourceGate gate(std::map<std::string, std::string>{{"/a/inc.xsd", kIncluded}});
         {
             std::unique_lock lock(mutex);
             holding = true;
             changed.notify_all();
-            othersDoneInTime = changed.wait_for(lock, std::chrono::seconds(3), [&] { return othersDone; });
+            othersDoneInTime = changed.wait_for(lock, std::chrono::seconds(30), [&] { return othersDone; });
         }
         holderOk = schemaWithIncludeParses("/a/main.xsd");
     });
@@ -220,7 +223,7 @@ TEST(XmlResourceGate, WithoutAGateLibxml2ReadsLocalFilesOnly)
     EXPECT_FALSE(readsWithLibxml2(server.url("/d.xml")));
     EXPECT_TRUE(server.requests().empty());
     bool read = true;
-    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(2), [&] { read = readsWithLibxml2(fifo.path().string()); }));
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(20), [&] { read = readsWithLibxml2(fifo.path().string()); }));
     EXPECT_FALSE(read);
 }
 

@@ -49,7 +49,10 @@ TEST_F(TableModelTest, AMillionRowsAreCountedOnceAndOnlyTheVisibleOnesFetched)
     CTableView& view = MakeView();
     const auto opened = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(view.Model().rowCount(), kMillion);
-    EXPECT_LT(opened, std::chrono::seconds(10));
+    // The fetch count below bounds the work; the clock only catches an open
+    // that walks the million rows over and over (one walk takes about a second
+    // on a busy machine, several under valgrind).
+    EXPECT_LT(opened, std::chrono::seconds(60));
     // Opening reads the row ids, not the rows.
     EXPECT_LE(view.Model().FetchCount(), 100);
 

@@ -25,6 +25,9 @@
 namespace {
 
 class TableViewTest : public TableViewFixture {};
+// The grid's search, which pumps the window's events between cells: a suite of
+// its own so that the thread-checker run can take it alone.
+class TableViewSearchTest : public TableViewFixture {};
 
 // Names of the shown columns, in grid order.
 std::vector<std::string> ColumnNames(CTableView& view)
@@ -329,7 +332,7 @@ TEST_F(TableViewTest, FindThisDataInReportGoesToThePageAndLineOfTheLineKey)
     EXPECT_EQ(host.reportLines, (std::vector<std::pair<int, int>>{{3, 2}}));
 }
 
-TEST_F(TableViewTest, FindNextFromAFreshFindStartsInTheHeaderRow)
+TEST_F(TableViewSearchTest, FindNextFromAFreshFindStartsInTheHeaderRow)
 {
     BuildOrders();
     CTableView& view = MakeView();
@@ -351,7 +354,7 @@ TEST_F(TableViewTest, FindNextFromAFreshFindStartsInTheHeaderRow)
     EXPECT_EQ(view.CurrentCell(), (std::pair{2, 2}));
 }
 
-TEST_F(TableViewTest, SearchingBackwardFromRowOneGoesThroughTheHeaderThenEndsNotFound)
+TEST_F(TableViewSearchTest, SearchingBackwardFromRowOneGoesThroughTheHeaderThenEndsNotFound)
 {
     BuildOrders();
     CTableView& view = MakeView();
@@ -364,7 +367,7 @@ TEST_F(TableViewTest, SearchingBackwardFromRowOneGoesThroughTheHeaderThenEndsNot
     EXPECT_FALSE(view.FindNext(false));
 }
 
-TEST_F(TableViewTest, CaseRulesOfTheSearch)
+TEST_F(TableViewSearchTest, CaseRulesOfTheSearch)
 {
     BuildOrders();
     CTableView& view = MakeView();
@@ -391,7 +394,7 @@ TEST_F(TableViewTest, CaseRulesOfTheSearch)
 }
 
 // The search pumps the progress window between cells and stops when it is cancelled.
-TEST_F(TableViewTest, ACancelledSearchStopsWithoutAMatch)
+TEST_F(TableViewSearchTest, ACancelledSearchStopsWithoutAMatch)
 {
     BuildOrders();
     CTableView& view = MakeView();
@@ -423,7 +426,7 @@ TEST_F(TableViewTest, ACancelledSearchStopsWithoutAMatch)
     EXPECT_EQ(view.CurrentCell(), (std::pair{5, 2}));
 }
 
-TEST_F(TableViewTest, DoFindNextTakesTheFindStateAndFinishesTheSearch)
+TEST_F(TableViewSearchTest, DoFindNextTakesTheFindStateAndFinishesTheSearch)
 {
     BuildOrders();
     CTableView& view = MakeView();

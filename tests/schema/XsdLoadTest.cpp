@@ -101,7 +101,12 @@ TEST(XsdLoad, SlowPartsStopAtTheLoadsTime)
     schema.SetLoadBudget(budget);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(schema.Load(server.url("/s/main.xsd")), kXsdCannotParse);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The six parts take 900 ms to serve one after another, whatever the
+    // machine's speed: the load gave up before asking for them all.
+    EXPECT_LT(server.requests().size(), 7u);
+    // Only the clock shows that it gave up at once: 400 ms, and a busy machine's
+    // delays more than ten times over.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_NE(schema.GetParseError().find("seconds"), std::string::npos) << schema.GetParseError();
 }
 

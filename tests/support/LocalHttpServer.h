@@ -2,7 +2,9 @@
 // A small HTTP server on 127.0.0.1 for tests that fetch DTDs and schemas: each
 // path answers with its reply, any other path with 404; every request is
 // counted in order. One thread per
-// connection; the server stops when the object goes away.
+// connection; the server stops when the object goes away, cutting short the
+// connections still open (a client still sending, or waiting for a delayed
+// reply, is let go at once).
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -50,10 +53,18 @@ public:
     {
         m_stop = true;
         ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
         m_acceptor.join();
-        std::lock_guard lock(m_mutex);
-        for (auto& t : m_workers)
+        ::close(m_listen);
+        // The workers are joined without the lock: a worker whose client gave
+        // up leaves recv() and takes the lock to note its request.
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(m_mutex);
+            workers.swap(m_workers);
+            for (const int fd : m_open)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto& t : workers)
             t.join();
     }
     LocalHttpServer(const LocalHttpServer&) = delete;
@@ -81,6 +92,7 @@ private:
             if (fd < 0)
                 return;
             std::lock_guard lock(m_mutex);
+            m_open.insert(fd);
             m_workers.emplace_back([this, fd] { serve(fd); });
         }
     }
@@ -124,6 +136,12 @@ private:
         else
             sendAll(fd, "HTTP/1.1 " + reply.status + "\r\nContent-Length: " + std::to_string(reply.body.size()) +
                             "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body);
+        {
+            // Out of the set before it is closed, so that the destructor never
+            // shuts a number the system has handed out again.
+            std::lock_guard lock(m_mutex);
+            m_open.erase(fd);
+        }
         ::close(fd);
     }
 
@@ -134,6 +152,7 @@ private:
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_workers;
+    std::set<int> m_open; // connections not yet closed
     std::vector<std::string> m_requests;
 };
 
