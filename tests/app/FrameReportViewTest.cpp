@@ -332,6 +332,17 @@ TEST_F(FrameReportViewTest, TheContextMenuHoldsFindAndFindNext)
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// The report view offers horizontal scrolling only while a report has lines
+// wider than it: none before a report.
+TEST_F(FrameReportViewTest, NoHorizontalScrollBarWithoutAReport)
+{
+    f->frame->UpdateAllViews();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << "with no report";
+    Open(std::string(400, 'W') + "\r\nshort\r\n");
+    EXPECT_TRUE(view->horizontalScrollBar()->isVisible()) << "a line wider than the view";
+}
+
 // Find First with the dialog over the line it finds: the dialog moves off it.
 TEST_F(FrameReportViewTest, AnOpenFindDialogMovesOffTheTextItFound)
 {
