@@ -44,6 +44,7 @@
 #include "inputui/TrapBar.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
+#include "resources/HelpMap.h"
 #include "resources/StringIds.h"
 #include "resources/icons/ProgramIcons.h"
 
@@ -1349,7 +1350,17 @@ void CMainFrame::OnAppAbout()
     about.exec();
 }
 
-void CMainFrame::OnHelp() { ShowHelpTopic(GetCurrentHelpContext()); }
+void CMainFrame::OnHelp()
+{
+    unsigned context = GetCurrentHelpContext();
+    // No window set a context: the pane with the focus names its own page.
+    for (const QWidget* widget = context ? nullptr : focusWidget(); widget && !context; widget = widget->parentWidget()) {
+        context = widget->property(resources::kHelpContextProperty).toUInt();
+        if (widget == this)
+            break;
+    }
+    ShowHelpTopic(context);
+}
 
 void CMainFrame::OnHelpTopics() { ShowHelpTopic(0); }
 

@@ -11,6 +11,7 @@
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FileChooser.h"
+#include "dialogbase/FitTexts.h"
 #include "resources/icons/ProgramIcons.h"
 #include "schema/DtdParser.h"
 
@@ -34,6 +35,7 @@ constexpr unsigned kNameRequired = 1217;
 constexpr unsigned kCannotOpenFile = 1202;
 constexpr unsigned kInvalidProcessingInstructions = 1454;
 constexpr unsigned kRelativeNote = 1074;
+constexpr unsigned kRelativeNoteNoFolder = 1078;
 constexpr unsigned kSchemaTitle = 224;
 constexpr unsigned kStylesheetTitle = 437;
 constexpr unsigned kSchemaFilters[] = {237, 235, 236};
@@ -142,6 +144,7 @@ COutputOptionsDlg::COutputOptionsDlg(QWidget* parent, CKestraDoc& doc, COvRecent
     m_relativeNote = MakeControl<QLabel>(this, kIdRelativeNote, {10, 214, 400, 36});
     m_relativeNote->setWordWrap(true);
     m_relativeNote->setTextFormat(Qt::PlainText);
+    m_relativeNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* instructions = new QGroupBox(tr("Processing Instructions"), this);
     instructions->setGeometry(10, 256, 400, 130);
@@ -188,7 +191,14 @@ bool COutputOptionsDlg::OnInitDialog()
     m_includePI->setChecked(options.includeProcessingInstructions);
     m_piText = options.processingInstructions;
 
-    m_relativeNote->setText(FormatResStringQuoting(kRelativeNote, PathToQString(GetFolderSetting(kFolderXmlExport))));
+    // With no export folder the note says so rather than "currently ."
+    const std::string exportFolder = GetFolderSetting(kFolderXmlExport);
+    m_relativeNote->setText(exportFolder.empty()
+                                ? cp1252::toQString(LoadResString(kRelativeNoteNoFolder))
+                                : FormatResStringQuoting(kRelativeNote, PathToQString(exportFolder)));
+    // A long folder takes more lines: the note grows downwards, and the box
+    // below with it, instead of running up into the Stylesheet box.
+    GrowWrappedLabel(*m_relativeNote);
 
     FillFromRecent(m_schema, m_recentDtds);
     FillFromRecent(m_stylesheet, m_recentStylesheets);

@@ -174,6 +174,8 @@ HRESULT CBtBrowserWnd::QueryInterface(Guid iid, void** object)
         *object = static_cast<IBtPageTrust*>(this);
     else if (IsEqualGuid(iid, IID_IBtWindowPlacement))
         *object = static_cast<IBtWindowPlacement*>(this);
+    else if (IsEqualGuid(iid, IID_IBtWindowCaption))
+        *object = static_cast<IBtWindowCaption*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -426,6 +428,13 @@ HRESULT CBtBrowserWnd::SetTrustedFolder(const char* folder)
     m_trustedFolder = QString::fromUtf8(folder ? folder : "");
     if (m_page)
         m_page->setTrustedFolder(m_trustedFolder);
+    return S_OK;
+}
+
+HRESULT CBtBrowserWnd::SetCaption(const char* lpszCaption)
+{
+    if (m_window)
+        m_window->setWindowTitle(fromAnsi(lpszCaption));
     return S_OK;
 }
 

@@ -32,7 +32,11 @@ private:
     CBtBrowserWnd& m_control;
 };
 
-class CBtBrowserWnd final : public QObject, public IBtBrowserWnd, public IBtPageTrust, public IBtWindowPlacement {
+class CBtBrowserWnd final : public QObject,
+                            public IBtBrowserWnd,
+                            public IBtPageTrust,
+                            public IBtWindowPlacement,
+                            public IBtWindowCaption {
 public:
     CBtBrowserWnd();
     ~CBtBrowserWnd() override;
@@ -55,6 +59,7 @@ public:
 
     HRESULT SetTrustedFolder(const char* folder) override;
     HRESULT KeepAbove(QWidget* dialog) override;
+    HRESULT SetCaption(const char* lpszCaption) override;
 
     // A script's call by dispatch id, with the arguments in the order given.
     HRESULT Invoke(int dispId, const QVariantList& args);

@@ -38,6 +38,17 @@ std::string privateWorkFolder()
     return folder;
 }
 
+// The window's title for the page it shows now.
+void SetWindowCaption(brightel::IBtBrowserWnd* control, const std::string& caption)
+{
+    void* object = nullptr;
+    if (brightel::Failed(control->QueryInterface(brightel::IID_IBtWindowCaption, &object)) || !object)
+        return;
+    auto* window = static_cast<brightel::IBtWindowCaption*>(object);
+    window->SetCaption(caption.c_str());
+    window->Release();
+}
+
 // A page asked for while a modal dialog is up (help from a message box or a
 // dialog's Help button) opens above that dialog and leaves it the keyboard.
 void KeepAboveModalDialog(brightel::IBtBrowserWnd* control)
@@ -100,6 +111,9 @@ bool CBrowserWrapper::Show(QWidget* owner, std::string_view caption, std::string
         KeepAboveModalDialog(m_control);
         if (brightel::Failed(m_control->Navigate(target.c_str())))
             return false;
+        // The window shows another page now: the analysis must not stand
+        // under the schema log's title, nor the other way round.
+        SetWindowCaption(m_control, std::string(caption));
     }
     DeleteTempFile();
     if (temporaryFile)

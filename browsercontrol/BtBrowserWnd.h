@@ -52,6 +52,7 @@ inline constexpr char IID_IBtBrowserWnd[] = "{68e126da-286f-49f5-b9c9-0c33407bc2
 inline constexpr char LIBID_BRIGHTELLib[] = "{092dac5f-8ef6-4fbb-942d-751f5dfe4803}";
 inline constexpr char IID_IBtPageTrust[] = "{2b2f05fa-4ffe-440d-86a2-e6cebbbe7152}";
 inline constexpr char IID_IBtWindowPlacement[] = "{b763b9ad-cb8d-4430-9bc2-78e0a0c98258}";
+inline constexpr char IID_IBtWindowCaption[] = "{5d0c7e1a-93b4-4f62-a8e1-2c6f0b9d4e37}";
 inline constexpr char IID_IBtUnknown[] = "{00000000-0000-0000-c000-000000000046}";
 inline constexpr char IID_IBtClassFactory[] = "{00000001-0000-0000-c000-000000000046}";
 
@@ -131,6 +132,17 @@ public:
 
 protected:
     ~IBtWindowPlacement() = default;
+};
+
+// The caption of the window shown: a window that shows another page of the
+// program is titled for that page.
+class IBtWindowCaption : public IBtUnknown {
+public:
+    // Windows-1252 text; no window yet: nothing changes.
+    virtual HRESULT SetCaption(const char* lpszCaption) = 0;
+
+protected:
+    ~IBtWindowCaption() = default;
 };
 
 // ---- Messages to the owner ----

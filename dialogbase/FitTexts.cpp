@@ -239,12 +239,21 @@ QSize GrowWrappedLabel(QLabel& label)
     return QSize(wider, taller);
 }
 
+QString TitleBarText(const QWidget& window)
+{
+    const QString title = window.windowTitle();
+    const QString program = QApplication::applicationDisplayName();
+    if (title.isEmpty() || program.isEmpty() || title.endsWith(program))
+        return title;
+    return title + QStringLiteral(u" \u2014 ") + program;
+}
+
 void FitWindowTitle(QWidget& window)
 {
     // Title bars draw their text bold.
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
-    const int needed = QFontMetrics(font).horizontalAdvance(window.windowTitle()) + 2 * kTitleBarSide;
+    const int needed = QFontMetrics(font).horizontalAdvance(TitleBarText(window)) + 2 * kTitleBarSide;
     if (window.windowTitle().isEmpty() || window.width() >= needed)
         return;
     // A window of fixed size keeps a fixed size, the title's width.

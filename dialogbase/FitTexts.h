@@ -22,7 +22,12 @@ int GrowToFitTexts(QWidget& container);
 // The growth in pixels.
 QSize GrowWrappedLabel(QLabel& label);
 
-// A title bar holds the title with the window's icon and buttons beside it.
+// The title as an X11 title bar shows it: the platform adds a dash and the
+// program's name to every title that does not end with that name already.
+QString TitleBarText(const QWidget& window);
+
+// A title bar holds the title (as TitleBarText gives it) with the window's
+// icon and buttons beside it.
 void FitWindowTitle(QWidget& window);
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "core/SettingsKeys.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FitTexts.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -76,6 +77,8 @@ CFontDlg::CFontDlg(QWidget* parent, bool fixedOnly) : QDialog(parent), m_fixedOn
     connect(m_faceList, &QComboBox::currentIndexChanged, this, &CFontDlg::OnFaceChanged);
     connect(m_sizeList, &QComboBox::currentIndexChanged, this, &CFontDlg::OnSizeChanged);
     setFixedSize(290, 196);
+    // The title bar adds the program's name to the title.
+    FitWindowTitle(*this);
 }
 
 void CFontDlg::SetCurrentFont(const QString& face, int points)

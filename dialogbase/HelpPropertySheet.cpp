@@ -8,6 +8,8 @@
 #include "core/Win1252.h"
 #include "resources/HelpMap.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -185,9 +187,13 @@ bool CHelpPropertySheet::OnInitDialog()
         if (!page->layout() && GrowToFitTexts(*page) > 0)
             page->setMinimumSize(page->minimumSize().expandedTo(page->size()));
     }
-    const QSize tabs = m_tabs->minimumSizeHint().expandedTo(m_tabs->sizeHint());
-    m_tabs->setGeometry(kMargin, kMargin, tabs.width(), tabs.height());
+    QSize tabs = m_tabs->minimumSizeHint().expandedTo(m_tabs->sizeHint());
     const int buttonsTop = kMargin + tabs.height() + kMargin;
+    resize(kMargin + tabs.width() + kMargin, buttonsTop + kButtonHeight + kMargin);
+    // A title wider than the pages widens the sheet: the tab control fills it.
+    FitWindowTitle(*this);
+    tabs.setWidth(std::max(tabs.width(), width() - 2 * kMargin));
+    m_tabs->setGeometry(kMargin, kMargin, tabs.width(), tabs.height());
     const int right = kMargin + tabs.width();
     QPushButton* row[] = {m_ok, m_cancel, m_help};
     int x = right - 3 * kButtonWidth - 2 * kButtonGap;
@@ -196,7 +202,6 @@ bool CHelpPropertySheet::OnInitDialog()
         x += kButtonWidth + kButtonGap;
     }
     resize(right + kMargin, buttonsTop + kButtonHeight + kMargin);
-    FitWindowTitle(*this);
 
     for (QWidget* button : {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_help)})
         m_resizer.Add(button, kAnchorRight | kAnchorBottom);

@@ -156,13 +156,11 @@ void ArrangeWindows(const std::vector<QWidget*>& windows, const QRect& area, uns
     }
 }
 
-void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear, const QRect& screen)
+std::optional<QPoint> PlaceClearOfRect(const QRect& frame, const QRect& keepClear, const QRect& screen)
 {
-    if (!window)
-        return;
-    const QRect r = window->geometry();
+    const QRect& r = frame;
     if (!r.intersects(keepClear))
-        return;
+        return std::nullopt;
     const int keepLeft = keepClear.x(), keepTop = keepClear.y();
     const int keepRight = keepClear.x() + keepClear.width(), keepBottom = keepClear.y() + keepClear.height();
     const int screenRight = screen.x() + screen.width(), screenBottom = screen.y() + screen.height();
@@ -186,8 +184,19 @@ void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear, const QRect&
         if (move.possible && (!best || move.distance < best->distance))
             best = &move;
     }
-    if (best)
-        window->move(best->to);
+    if (!best)
+        return std::nullopt;
+    return best->to;
+}
+
+void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear, const QRect& screen)
+{
+    if (!window)
+        return;
+    // The window manager's frame covers the text as much as the client area
+    // does; move() places a top-level window by its frame.
+    if (const std::optional<QPoint> to = PlaceClearOfRect(window->frameGeometry(), keepClear, screen))
+        window->move(*to);
 }
 
 void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear)

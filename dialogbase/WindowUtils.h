@@ -2,10 +2,12 @@
 // Numbers in window texts, and moving windows: a row or column of windows
 // inside an area, and a window moved off a rectangle it covers.
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -46,9 +48,14 @@ void ArrangeWindows(const std::vector<QWidget*>& windows, const QRect& area, uns
 // it is smaller still), and moved, not resized, to lie inside it.
 QRect KeepRectInArea(const QRect& placed, const QRect& area, QSize minimum);
 
-// Moves the window off the rectangle when it overlaps it: the shortest of the
-// moves up, down, left and right that keeps it 10 pixels clear and on the
-// screen (ties in that order); stays when none fits.
+// Where a window whose frame (title bar and borders included) covers the
+// rectangle goes: the new top-left of its frame for the shortest of the moves
+// up, down, left and right that keeps the frame 10 pixels clear and on the
+// screen (ties in that order); none when it does not overlap or none fits.
+std::optional<QPoint> PlaceClearOfRect(const QRect& frame, const QRect& keepClear, const QRect& screen);
+
+// Moves the window off the rectangle when its frame overlaps it (see
+// PlaceClearOfRect).
 void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear);
 // The same against a given screen area (tests).
 void MoveWindowClearOfRect(QWidget* window, const QRect& keepClear, const QRect& screen);

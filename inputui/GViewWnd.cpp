@@ -69,7 +69,8 @@ CGViewWnd::CGViewWnd(CExtFileList* files, QWidget* parent) : QAbstractScrollArea
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     verticalScrollBar()->setRange(1, 1);
-    horizontalScrollBar()->setRange(0, 1);
+    // No report, nothing to scroll sideways: the bar stays hidden.
+    horizontalScrollBar()->setRange(0, 0);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &CGViewWnd::OnVScrollAction);
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int position) {
         OnVScroll(SB_THUMBTRACK, position);
@@ -563,8 +564,13 @@ void CGViewWnd::SetScrollBarPosition(int position) { SetVerticalPosition(positio
 void CGViewWnd::UpdateScrollBars()
 {
     ExternalFile* file = CurrentFile();
-    if (!file)
+    if (!file) {
+        // The report closed: no lines, no sideways scrolling.
+        m_noHScroll = true;
+        horizontalScrollBar()->setValue(0);
+        horizontalScrollBar()->setRange(0, 0);
         return;
+    }
     if (m_doc->GetPagesCounted() != file->GetPagesIndexed())
         m_doc->UpdateScrollRange();
     const int visible = std::max(0, (m_clientWidth - m_leftMargin) / std::max(m_charWidth, 1));

@@ -189,6 +189,9 @@ void CAddressBlockInputPage::Add()
         return;
     const std::string name = cp1252::fromQString(m_available->GetItemText(item, 0));
     m_available->DeleteItem(item);
+    // The list moves its selection to the next item; Add stays off, so no
+    // item may look chosen for it.
+    m_available->clearSelection();
     AppendSelected(name);
     FocusItem(m_selected, m_selected->GetItemCount() - 1);
     m_clear->setEnabled(true);
@@ -208,6 +211,7 @@ void CAddressBlockInputPage::AddNearby()
         AppendSelected(name);
         TakeAvailable(name);
     }
+    m_available->clearSelection();
     const bool any = m_selected->GetItemCount() > 0;
     (any ? m_selected : m_available)->setFocus();
     m_clear->setEnabled(any);
@@ -223,6 +227,8 @@ void CAddressBlockInputPage::Remove()
         return;
     const std::string name = cp1252::fromQString(m_selected->GetItemText(item, 0));
     m_selected->DeleteItem(item);
+    // As after Add: Remove stays off, so the next item is not left selected.
+    m_selected->clearSelection();
     InsertAvailable(name);
     if (m_selected->GetItemCount() == 0)
         m_clear->setEnabled(false);

@@ -163,6 +163,7 @@ void CBrowseView::OnUpdate()
     if (!m_initialised)
         OnInitialUpdate();
     if (IsStale() && !m_buildHeld) {
+        const bool showedFiles = m_state == kStateShowing || m_state == kStateBuilt;
         m_state = kStateNothing;
         m_host.ShowFindDialog(false);
         ShowPage(kPageBuilding);
@@ -173,6 +174,11 @@ void CBrowseView::OnUpdate()
             return;
         }
         m_host.ShowFindDialog(true);
+        // The files the page showed are out of date and no build replaces
+        // them: they go, so that the status line and the series commands
+        // say what the page says.
+        if (showedFiles)
+            m_host.XmlFileSeries().Clear(true);
     }
 
     CXmlFileSeries& series = m_host.XmlFileSeries();
@@ -233,6 +239,9 @@ void CBrowseView::OnBuildFinished(bool succeeded)
         m_builtStylesheet = m_buildingStylesheet;
     } else {
         m_written->Clear(true);
+        // A build writes over the files of the preview before: once it
+        // failed, none is left to show or to step through.
+        m_host.XmlFileSeries().Clear(true);
     }
 }
 

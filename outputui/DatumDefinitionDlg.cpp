@@ -313,7 +313,7 @@ void CDatumDefinitionDlg::accept()
     }
     if (!exact) {
         // The typed text stays as it is, for the user to mend; the letters are named.
-        ShowOutsideCharacterSet(MB_OK, m_name->text());
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, m_name->text());
         m_name->setFocus();
         return;
     }
@@ -327,13 +327,13 @@ void CDatumDefinitionDlg::accept()
     // Windows-1252 cannot hold is refused, never stored as "?".
     const std::optional<std::string> fixedText = cp1252::fromQStringExact(m_fixedText->text());
     if (m_fixed->isChecked() && !fixedText) {
-        ShowOutsideCharacterSet(MB_OK, m_fixedText->text());
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, m_fixedText->text());
         m_fixedText->setFocus();
         return;
     }
     const std::optional<std::string> datatype = cp1252::fromQStringExact(m_datatype->text());
     if (!datatype) {
-        ShowOutsideCharacterSet(MB_OK, m_datatype->text());
+        ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, m_datatype->text());
         m_datatype->setFocus();
         return;
     }

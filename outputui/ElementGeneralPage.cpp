@@ -34,7 +34,7 @@ namespace {
 // A text with characters Windows-1252 cannot hold is refused, naming them.
 bool RefuseElementTextOutsideCharacterSet(QLineEdit* edit)
 {
-    ShowOutsideCharacterSet(MB_OK, edit->text());
+    ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, edit->text());
     edit->setFocus();
     return false;
 }

@@ -9,6 +9,7 @@
 #include "engine/LookupField.h"
 #include "engine/TableField.h"
 #include "outputui/TableLookupValues.h"
+#include "resources/StringIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -478,8 +479,16 @@ bool CTableLookupGrid::StoreEditedCell(int row, int column, const QString& text)
     if (row < 1 || row > GetRowCount() || column < 1 || column > kColumnCount)
         return false;
     const unsigned message = column == kInputColumn ? lookupmsg::kInvalidInput : lookupmsg::kInvalidOutput;
-    const std::optional<std::string> bytes =
-        FitsColumn(column, text) ? cp1252::fromQStringExact(text) : std::optional<std::string>();
+    const bool fits = FitsColumn(column, text);
+    const std::optional<std::string> bytes = fits ? cp1252::fromQStringExact(text) : std::optional<std::string>();
+    if (fits && !bytes) {
+        // A letter Windows-1252 has no byte for: the message names it.
+        const QModelIndex index = Model().index(row - 1, column - 1);
+        setCurrentIndex(index);
+        scrollTo(index);
+        ShowOutsideCharacterSet(MB_ICONSTOP, text);
+        return false;
+    }
     bool accepted = bytes.has_value();
     if (accepted) {
         if (column == kInputColumn)
@@ -581,20 +590,29 @@ bool CTableLookupGrid::PasteText(const QString& text)
     // its column takes refuses the whole paste with the column's message.
     std::vector<std::vector<std::string>> cells;
     cells.reserve(lines.size());
-    for (const QStringView line : lines) {
-        const std::vector<QStringView> parts = SplitCells(line, cellsPerLine);
+    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+        const std::vector<QStringView> parts = SplitCells(lines[lineIndex], cellsPerLine);
         std::vector<std::string> row;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const int column = pasteColumn + static_cast<int>(k);
             QStringView part = parts[k];
             while (!part.isEmpty() && part.back() == QLatin1Char(' '))
                 part.chop(1);
+            const bool fits = FitsColumn(column, part);
             std::optional<std::string> bytes;
-            if (FitsColumn(column, part))
+            if (fits)
                 bytes = cp1252::fromQStringExact(part.toString());
             if (!bytes) {
-                ShowMessage(MB_ICONSTOP,
-                            column == kInputColumn ? lookupmsg::kInvalidInput : lookupmsg::kInvalidOutput);
+                // Nothing is pasted, so no cell can be shown: the message
+                // names the line of the copied text that holds the value.
+                const unsigned message = !fits                   ? (column == kInputColumn ? lookupmsg::kInvalidInput
+                                                                                           : lookupmsg::kInvalidOutput)
+                                         : ids::kOutsideCharacterSet;
+                const std::string formatted = FormatResString(message, kQuoteMarker) + "\n\n" +
+                                              FormatResString(lookupmsg::kPasteRefusedAtLine,
+                                                              static_cast<int>(lineIndex + 1));
+                ShowFormattedQuoting(MB_ICONSTOP, message, formatted,
+                                     fits ? cp1252::missingCharacters(part.toString()) : QString());
                 return false;
             }
             row.push_back(std::move(*bytes));

@@ -38,6 +38,7 @@ inline constexpr unsigned kInvalidInput = 1377;
 inline constexpr unsigned kDuplicateInput = 1378;
 inline constexpr unsigned kInvalidOutput = 1379;
 inline constexpr unsigned kRowsLeftOut = 1389;
+inline constexpr unsigned kPasteRefusedAtLine = 1390;
 inline constexpr unsigned kCircularReference = 4033;
 inline constexpr unsigned kInputTitle = 2070;
 inline constexpr unsigned kOutputTitle = 2071;

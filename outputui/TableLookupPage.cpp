@@ -344,7 +344,13 @@ bool CTableLookupPage::CheckDefinition()
         const std::optional<std::string> text = cp1252::fromQStringExact(m_defaultText->text());
         const CLookupField* lookup = Lookup();
         Variant value;
-        if (!text || !lookup ||
+        if (!text) {
+            // A letter Windows-1252 has no byte for: the message names it.
+            ShowOutsideCharacterSet(MB_ICONSTOP, m_defaultText->text());
+            m_defaultText->setFocus();
+            return false;
+        }
+        if (!lookup ||
             !ConvertTextToVariant(*text, lookup->GetType(), lookup->GetDecimals(), -1, value)) {
             ShowMessage(MB_ICONSTOP, lookupmsg::kInvalidOutput);
             m_defaultText->setFocus();

@@ -12,6 +12,7 @@ constexpr StringRow kTable[] = {
     {437, "Select a stylesheet."},
     {1070, "Do you want to replace the existing \"%s\"?"},
     {1074, "* A relative path is permitted.  The root is the output folder for exported files, currently %s."},
+    {1078, "* A relative path is permitted.  The root is the output folder for exported files, which is not set (Output | Folders)."},
     {1414, "XML filename prefix may not be empty."},
     {1415, "Illegal character in name. The following characters may not appear in a file or directory name: "
            "< > : * ? \" / \\ |"},

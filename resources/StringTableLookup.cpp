@@ -13,6 +13,7 @@ constexpr StringRow kLookupStrings[] = {
     {1378, "Duplicate input value. Input values in a lookup must be unique."},
     {1379, "Invalid output value. The given value cannot be converted into the data type of the output field."},
     {1389, "A lookup table takes at most %d rows at a time. The rows beyond that were left out."},
+    {1390, "The value is on line %d of the pasted text. Nothing was pasted."},
     {2070, "Input Value"},
     {2071, "Output Value"},
 };

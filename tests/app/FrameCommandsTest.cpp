@@ -14,6 +14,8 @@
 #include "inputui/PrintSettings.h"
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportDialogs.h"
+#include "dialogbase/ListCtrlEx.h"
+#include "inputui/TemplatePropertyView.h"
 #include "resources/HelpMap.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,47 @@ TEST(FrameCommands, HelpFromKeysOrWithoutAContextShowsTheHelpContents)
     }
     EXPECT_EQ(f.reset.messages->helpPages(), (std::vector<std::string>{contents, contents}));
     EXPECT_EQ(f.frame->Action(57669)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    SetCurrentHelpContext(0);
+}
+
+// F1 (Help) opens the page of the pane that has the focus when no window
+// set a help context of its own; the current context still comes first.
+TEST(FrameCommands, HelpOpensThePageOfThePaneWithTheFocus)
+{
+    apptest::FrameFixture f;
+    f.frame->resize(900, 700);
+    f.frame->show();
+    f.frame->SwitchMode(0, apptest::kPropertiesTab);
+    CTemplatePropertyView* pane = f.frame->TemplatePropertyView();
+    ASSERT_NE(pane, nullptr);
+    struct Case {
+        const char* what;
+        QWidget* focus;
+        unsigned context;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"the template pane's list", pane->List(), 0, "template_pane.htm"},
+        {"the template pane itself", pane, 0, "template_pane.htm"},
+        {"the template tree", f.frame->TemplateTree(), 0, std::string(resources::helpPageFor(0))},
+        {"a context set by a window", pane->List(), 760, std::string(resources::helpPageFor(760))},
+    };
+    QAction* help = f.frame->Action(cmd::kHelp);
+    ASSERT_NE(help, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.focus->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(f.frame->focusWidget(), c.focus);
+        SetCurrentHelpContext(c.context);
+        const std::size_t before = f.reset.messages->helpPages().size();
+        f.frame->UpdateCommands();
+        ASSERT_TRUE(help->isEnabled());
+        help->trigger();
+        const std::vector<std::string> pages = f.reset.messages->helpPages();
+        ASSERT_EQ(pages.size(), before + 1);
+        EXPECT_EQ(pages.back(), c.page);
+    }
     SetCurrentHelpContext(0);
 }
 

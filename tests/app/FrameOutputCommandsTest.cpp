@@ -512,6 +512,74 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     EXPECT_EQ(f->reset.messages->boxes().back().stringId, 1439u);
 }
 
+// After a new report the Browse tab's status line and series commands say
+// what the tab shows: the files of the last report's preview go when the new
+// report's preview fails or cannot be built.
+TEST_F(FrameOutputTest, AfterANewReportTheBrowseTabsStatusAndSeriesCommandsAgreeWithItsPage)
+{
+    using namespace cmd;
+    struct Case {
+        const char* what;
+        bool starts;    // the new report's build starts
+        bool succeeds;  // and writes its files
+    };
+    const Case cases[] = {
+        {"the build fails", true, false},
+        {"no build can start", false, false},
+        {"the build succeeds", true, true},
+    };
+    CBrowseView* browse = f->frame->BrowseView();
+    ASSERT_NE(browse, nullptr);
+    Buildable();
+    f->engine.SetKnitNeeded(false);
+    f->fields.SetTablesOutOfDate(false);
+    int build = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A preview of three files, its last one shown.
+        std::vector<std::string> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(dir.file("preview" + std::to_string(++build) + ".xml").string());
+        f->engine.xmlJobs = [&paths](const CXMLContext& context, bool) -> std::unique_ptr<CThreadJob> {
+            return std::make_unique<WritePreviewFiles>(context.GetFileSeries(), paths);
+        };
+        f->frame->SwitchMode(1, 1); // builds when the preview is out of date
+        if (browse->State() != CBrowseView::kStateBuilding) {
+            ASSERT_TRUE(run(kRefreshXml));
+        }
+        ASSERT_EQ(browse->State(), CBrowseView::kStateBuilding);
+        ASSERT_TRUE(f->engine.Job()->Wait(10000));
+        f->frame->OnBuildProgress(BUILD_DONE, 0, "");
+        ASSERT_TRUE(run(kLastXmlDocument));
+        ASSERT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("3 of  3"));
+
+        // A new report, then the Browse tab again.
+        ASSERT_TRUE(f->frame->LoadReport(dir.write("new" + std::to_string(build) + ".txt", "ORDER 2\r\n").string()));
+        std::vector<std::string> newPaths{dir.file("new" + std::to_string(build) + ".xml").string()};
+        f->engine.xmlJobs = [&](const CXMLContext& context, bool) -> std::unique_ptr<CThreadJob> {
+            if (!c.starts)
+                return nullptr;
+            return std::make_unique<WritePreviewFiles>(context.GetFileSeries(), newPaths);
+        };
+        f->frame->SwitchMode(1, 1);
+        if (c.starts) {
+            ASSERT_EQ(browse->State(), CBrowseView::kStateBuilding);
+            ASSERT_TRUE(f->engine.Job()->Wait(10000));
+            f->frame->OnBuildProgress(c.succeeds ? BUILD_DONE : BUILD_FAILED, 0, "");
+        }
+        QApplication::processEvents();
+        const bool showsFile = browse->RequestedUrl() != CBrowseView::PageUrl(CBrowseView::kPageNoXml);
+        EXPECT_EQ(showsFile, c.succeeds);
+        EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), c.succeeds ? QStringLiteral("1 of  1") : QString());
+        EXPECT_EQ(enabled(kFirstXmlDocument), c.succeeds);
+        EXPECT_EQ(enabled(kLastXmlDocument), c.succeeds);
+        EXPECT_FALSE(enabled(kNextXmlDocument));
+        EXPECT_FALSE(enabled(kPreviousXmlDocument));
+        for (const std::string& path : paths)
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the old preview's file " << path << " stays";
+    }
+}
+
 // The Browse tab without XML sends the user to Analysis by the menu where
 // the command stands.
 TEST_F(FrameOutputTest, TheBrowseTabWithoutXmlPointsToTheMenuThatHoldsAnalysis)

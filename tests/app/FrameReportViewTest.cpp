@@ -332,6 +332,17 @@ TEST_F(FrameReportViewTest, TheContextMenuHoldsFindAndFindNext)
     EXPECT_TRUE(dialog->isVisible());
 }
 
+// The report view offers horizontal scrolling only while a report has lines
+// wider than it: none before a report.
+TEST_F(FrameReportViewTest, NoHorizontalScrollBarWithoutAReport)
+{
+    f->frame->UpdateAllViews();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << "with no report";
+    Open(std::string(400, 'W') + "\r\nshort\r\n");
+    EXPECT_TRUE(view->horizontalScrollBar()->isVisible()) << "a line wider than the view";
+}
+
 // Find First with the dialog over the line it finds: the dialog moves off it.
 TEST_F(FrameReportViewTest, AnOpenFindDialogMovesOffTheTextItFound)
 {
@@ -344,7 +355,9 @@ TEST_F(FrameReportViewTest, AnOpenFindDialogMovesOffTheTextItFound)
     // Over the fifth row of the report, where NEEDLE stands.
     const QPoint needle = view->viewport()->mapToGlobal(
         QPoint(view->LeftMargin() + 2 * view->CharWidth(), 4 * view->LineHeight() + view->LineHeight() / 2));
-    dialog->move(needle - QPoint(dialog->width() / 3, dialog->height() / 2));
+    // Its lower edge just below that row, with room above it: it moves up,
+    // where a frame counted as the client area would stop short.
+    dialog->move(needle - QPoint(dialog->width() / 3, dialog->height() - view->LineHeight()));
     ASSERT_TRUE(dialog->geometry().contains(needle));
 
     dialog->Combo()->lineEdit()->setText(QStringLiteral("NEEDLE"));
@@ -357,4 +370,8 @@ TEST_F(FrameReportViewTest, AnOpenFindDialogMovesOffTheTextItFound)
     const QRect found = view->GetSelectionScreenRect();
     ASSERT_TRUE(found.contains(needle));
     EXPECT_FALSE(dialog->geometry().intersects(found)) << "the dialog still covers what it found";
+    EXPECT_LT(dialog->frameGeometry().bottom(), found.top()) << "it moved up";
+    // Its frame too, title bar and borders, with the 10 pixels kept clear.
+    EXPECT_FALSE(dialog->frameGeometry().marginsAdded(QMargins(9, 9, 9, 9)).intersects(found))
+        << "the dialog's frame comes nearer than 10 pixels to what it found";
 }

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -353,6 +354,37 @@ TEST_F(OutputOptionsDlgTest, TheNoteNamesTheExportFolderAndTheListsHoldTheRecent
     EXPECT_EQ(Combo(*dialog, Dlg::kIdStylesheet)->count(), 1);
     EXPECT_EQ(dialog->objectName(), QStringLiteral("163"));
     EXPECT_EQ(dialog->GetHelpId(), 900u);
+}
+
+// The note under the Stylesheet box stands clear of it and of the box
+// below, shows its text whole, and names no folder when none is set.
+TEST_F(OutputOptionsDlgTest, TheNoteStandsClearOfTheBoxesAndSaysWhenNoFolderIsSet)
+{
+    struct Case {
+        const char* what;
+        std::string folder;
+        QString ending;
+    };
+    const std::string longFolder = dir.path().string() + "/" + std::string(60, 'x') + "/";
+    const Case cases[] = {
+        {"a folder", exportFolder, QString::fromStdString(exportFolder) + QStringLiteral(".")},
+        {"a long folder", longFolder, QString::fromStdString(longFolder) + QStringLiteral(".")},
+        {"no folder", "", QStringLiteral("which is not set (Output | Folders).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFolderSetting(kFolderXmlExport, c.folder);
+        auto dialog = Open();
+        auto* note = Control<QLabel>(*dialog, Dlg::kIdRelativeNote);
+        EXPECT_TRUE(note->text().endsWith(c.ending)) << note->text().toStdString();
+        EXPECT_FALSE(note->text().contains(QStringLiteral("currently ."))) << note->text().toStdString();
+        const QRect placed = note->geometry();
+        for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
+            EXPECT_FALSE(placed.intersects(box->geometry())) << box->title().toStdString();
+        // The wrapped text needs no more height than the label has.
+        const int needed = note->heightForWidth(note->width());
+        EXPECT_LE(needed, note->height()) << note->text().toStdString();
+    }
 }
 
 TEST_F(OutputOptionsDlgTest, AStylesheetEntrysExtensionChoosesTheTypeWhateverItsCase)

@@ -239,4 +239,36 @@ TEST_F(BrowserWindowTest, ShowingAnotherPageDeletesTheTemporaryFileItReplaces)
     EXPECT_FALSE(wrapper.HasControl());
 }
 
+// One window serves the analysis and the schema log: whichever page it
+// shows, it stands under that page's title.
+TEST_F(BrowserWindowTest, AWindowShowingAnotherPageTakesThatPagesTitle)
+{
+    const std::string analysis = workPage("analysis.htm", ScriptPage("", "analysis"));
+    const std::string log = workPage("log.htm", ScriptPage("", "log"));
+    struct Step {
+        const char* caption;
+        std::string page;
+        const char* pageTitle;
+    };
+    const Step steps[] = {
+        {"Tarnwick Analysis", analysis, "analysis"},
+        {"Schema Log", log, "log"},
+        {"Tarnwick Analysis", "NoAnalysis.htm", "Tarnwick"},
+        {"Schema Log", log, "log"},
+    };
+    QWidget* window = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.caption);
+        ASSERT_TRUE(wrapper.Show(step.caption, step.page, false));
+        ASSERT_TRUE(WaitForTitle(step.pageTitle));
+        QWidget* shown = BrowserWindow();
+        ASSERT_NE(shown, nullptr);
+        if (window) {
+            EXPECT_EQ(shown, window) << "the same window shows the next page";
+        }
+        window = shown;
+        EXPECT_EQ(shown->windowTitle(), QString::fromUtf8(step.caption));
+    }
+}
+
 } // namespace

@@ -133,6 +133,57 @@ TEST(MoveWindowClearOfRect, TheShortestMoveThatFits)
     EXPECT_EQ(window.pos(), QPoint(400, 100));
 }
 
+// A shown window has a frame around its client area (the offscreen
+// platform's is thin, a window manager's has a title bar): it is the frame
+// that must end 10 pixels clear, and the frame that stays put along the
+// other axis.
+TEST(MoveWindowClearOfRect, TheFrameEndsClearNotOnlyTheClientArea)
+{
+    const QRect screen(0, 0, 1000, 800);
+    struct Case {
+        const char* what;
+        QRect keepClear;
+        int side; // 0 above, 1 below, 2 left of, 3 right of the rectangle
+    };
+    const Case cases[] = {
+        {"up", QRect(0, 380, 1000, 40), 0},
+        {"down", QRect(0, 290, 1000, 40), 1},
+        {"left", QRect(480, 0, 300, 800), 2},
+        {"right", QRect(300, 0, 200, 800), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setGeometry(400, 300, 200, 100);
+        window.show();
+        QApplication::processEvents();
+        const QRect before = window.frameGeometry();
+        ASSERT_NE(before, window.geometry()) << "the platform gives the window no frame";
+        ASSERT_TRUE(before.intersects(c.keepClear));
+        MoveWindowClearOfRect(&window, c.keepClear, screen);
+        const QRect after = window.frameGeometry();
+        EXPECT_EQ(after.size(), before.size());
+        switch (c.side) {
+        case 0:
+            EXPECT_EQ(after.bottom() + 1 + 10, c.keepClear.top());
+            break;
+        case 1:
+            EXPECT_EQ(c.keepClear.bottom() + 1 + 10, after.top());
+            break;
+        case 2:
+            EXPECT_EQ(after.right() + 1 + 10, c.keepClear.left());
+            break;
+        case 3:
+            EXPECT_EQ(c.keepClear.right() + 1 + 10, after.left());
+            break;
+        }
+        if (c.side < 2)
+            EXPECT_EQ(after.left(), before.left());
+        else
+            EXPECT_EQ(after.top(), before.top());
+    }
+}
+
 } // namespace
 
 TEST(KeepRectInArea, APlacementIsMovedAndBoundedIntoTheArea)

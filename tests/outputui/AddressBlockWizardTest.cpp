@@ -281,6 +281,38 @@ TEST_F(AddressBlockWizard, InputPageButtonsAndContextMenu)
     EXPECT_FALSE(Control<QPushButton>(*page, kIdClear)->isEnabled());
 }
 
+// After Add, Remove, Add Nearby or Clear, an item looks selected only while
+// the button that acts on it is enabled.
+TEST_F(AddressBlockWizard, InputPageButtonsAgreeWithTheSelectionAfterEachMove)
+{
+    UseCustomerReport();
+    CAddressBlock block = MakeBlock("Ship", {}, {}, 1);
+    auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kInputPage);
+    CAddressBlockInputPage* page = sheet->InputPage();
+    const auto agree = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const bool availableSelected = !page->AvailableList()->selectedItems().isEmpty();
+        const bool selectedSelected = !page->SelectedList()->selectedItems().isEmpty();
+        EXPECT_EQ(Control<QPushButton>(*page, kIdAdd)->isEnabled(), availableSelected);
+        EXPECT_EQ(Control<QPushButton>(*page, kIdRemove)->isEnabled(), selectedSelected);
+    };
+    ASSERT_GE(page->AvailableNames().size(), 3u);
+    page->AvailableList()->SelectItem(0);
+    agree("a click in Available Fields");
+    Click(*page, kIdAdd);
+    agree("Add of the first of several");
+    page->AvailableList()->SelectItem(0);
+    Click(*page, kIdAdd);
+    agree("Add again");
+    page->SelectedList()->SelectItem(0);
+    agree("a click in Selected Fields");
+    Click(*page, kIdRemove);
+    agree("Remove of the first of two");
+    Click(*page, kIdClear);
+    agree("Clear");
+    EXPECT_TRUE(page->SelectedNames().empty());
+}
+
 TEST_F(AddressBlockWizard, InputPageRefusesWhatCannotBeParsed)
 {
     UseCustomerReport();

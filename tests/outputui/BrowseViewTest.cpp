@@ -246,15 +246,17 @@ TEST_F(BrowseViewTest, TheFramesSeriesTakesTheFilesOnlyWhenTheBuildIsDone)
     EXPECT_FALSE(std::filesystem::exists(a));
     EXPECT_EQ(writing.GetCount(), 0);
 
-    // A failed build leaves the frame's series and deletes what it wrote.
+    // A failed build deletes what it wrote; the files before it stay listed
+    // while it runs, but once it failed they go too, as the page shows none.
     const std::string c = WriteXml("C.XML", "<order n=\"3\"/>");
     host.outOfDate = true;
     view->Refresh();
     WriterSeries().AddFile(c);
+    EXPECT_EQ(host.series.GetCount(), 1);
     view->OnBuildFinished(false);
     EXPECT_FALSE(std::filesystem::exists(c));
-    EXPECT_TRUE(std::filesystem::exists(b));
-    EXPECT_EQ(host.series.GetCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(b));
+    EXPECT_EQ(host.series.GetCount(), 0);
 }
 
 TEST_F(BrowseViewTest, WithoutAnExportFolderThePreviewIsWrittenIntoTheWorkFolder)

@@ -13,6 +13,8 @@
 #include "outputui/TableLookupGrid.h"
 #include "outputui/TableLookupValues.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -172,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                               1377},
                     // Characters that Windows-1252 has no byte for.
                     TypedCase{"OmegaInput", kFieldCharacter, kFieldCharacter, 1, QStringLiteral(u"\u03A9hm"), false,
-                              1377},
+                              1294},
                     TypedCase{"OmegaOutput", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"x\u2192y"), false,
-                              1379},
+                              1294},
                     TypedCase{"EuroIsWin1252", kFieldCharacter, kFieldCharacter, 2, QStringLiteral(u"5 \u20AC"), true,
                               0},
                     // A character column takes its field's length (20), and no control character.
@@ -352,7 +354,76 @@ TEST_F(TableLookupGridTest, PasteOfACharacterWithoutWin1252ByteChangesNothing)
     m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
     EXPECT_FALSE(m_grid->PasteText(QStringLiteral(u"p\tq\nr\t\u0416")));
     EXPECT_EQ(Rows(), (RowList{{"a", "1"}}));
-    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1379});
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1294});
+}
+
+// A value with letters Windows-1252 lacks, typed or pasted into either
+// column, is refused by the message that names them; a paste also names
+// the line that holds it.
+TEST_F(TableLookupGridTest, AValueWithLettersOutsideTheCharacterSetIsRefusedNamingThem)
+{
+    struct Case {
+        const char* what;
+        bool pasted;
+        int column;
+        QString text;
+        QString named;
+    };
+    const QString lodz = QStringLiteral(u"Geschirr \u0141\u00f3d\u017a");
+    const QString named = QStringLiteral(u"\u0141\u017a");
+    const Case cases[] = {
+        {"typed output", false, 2, lodz, named},
+        {"typed input", false, 1, lodz, named},
+        {"pasted output", true, 2, QStringLiteral("k\tv\nk2\t") + lodz, named},
+        {"pasted input", true, 1, QStringLiteral("k\tv\n") + lodz + QStringLiteral("\tv"), named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}});
+        m_messages = std::make_shared<RecordingMessageService>();
+        SetMessageService(m_messages);
+        if (c.pasted) {
+            m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
+            QApplication::clipboard()->setText(c.text);
+            QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            TypeInto(1, c.column, c.text);
+        }
+        EXPECT_EQ(Rows(), (RowList{{"a", "1"}})) << "nothing stored";
+        ASSERT_EQ(MessageIds(), std::vector<unsigned>{1294});
+        const MessageRequest box = m_messages->boxes().back();
+        const QString shown = QString::fromStdString(box.typedText);
+        if (c.pasted) {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\n\nThe value is on line 2 of the pasted text. Nothing was pasted.")))
+                << box.typedText;
+            MessageRequest first = box;
+            first.typedText = shown.section(QStringLiteral("\n\n"), 0, 0).toStdString();
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(first, c.named));
+        } else {
+            EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(box, c.named));
+        }
+    }
+}
+
+// A paste refused for one cell among thousands of lines says which line
+// holds it: nothing is pasted, so no cell of the grid can show it.
+TEST_F(TableLookupGridTest, ARefusedPasteNamesTheLineOfTheValue)
+{
+    MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}});
+    QString text;
+    for (int line = 1; line <= 3002; ++line) {
+        text += QStringLiteral("k%1\t").arg(line);
+        text += line == 2718 ? QString(3000, QLatin1Char('z')) : QStringLiteral("v");
+        text += QStringLiteral("\r\n");
+    }
+    m_grid->setCurrentIndex(m_grid->Model().index(0, 0));
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(m_grid.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Rows(), (RowList{{"a", "1"}}));
+    ASSERT_EQ(MessageIds(), std::vector<unsigned>{1379});
+    EXPECT_EQ(ShownText(m_messages->boxes().back()).toStdString(),
+              QStringLiteral("Invalid output value. The given value cannot be converted into the data type of the "
+                             "output field.\n\nThe value is on line 2718 of the pasted text. Nothing was pasted.").toStdString());
 }
 
 TEST_F(TableLookupGridTest, APastedCellIsBoundedByItsColumnAndTakesNoControlCharacter)

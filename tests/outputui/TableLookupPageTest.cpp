@@ -23,6 +23,8 @@
 #include "outputui/TableLookupValues.h"
 #include "resources/StringTable.h"
 
+#include "tests/support/OutsideCharacterSet.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -333,12 +335,12 @@ TEST_F(TableLookupPageTest, OkChecksTheTableThenTheDefaultThenTheLimits)
     EXPECT_TRUE(m_sheet->isVisible());
 
     // Case Sensitive lets both stand; a default that a character field cannot
-    // hold (no Windows-1252 byte) is refused next.
+    // hold (no Windows-1252 byte) is refused next, naming the letter.
     Control<QCheckBox>(kIdLookupCaseSensitive)->setChecked(true);
     Click(kIdLookupDefault);
     Control<QLineEdit>(kIdLookupDefaultText)->setText(QStringLiteral(u"\u0416"));
     Click(kIdOk);
-    EXPECT_EQ(MessageIds(), (std::vector<unsigned>{1378, 1379}));
+    EXPECT_EQ(MessageIds(), (std::vector<unsigned>{1378, 1294}));
     EXPECT_EQ(m_limitChecks, 0);
 
     Control<QLineEdit>(kIdLookupDefaultText)->setText(QStringLiteral("none"));
@@ -372,6 +374,22 @@ TEST_F(TableLookupPageTest, ADefaultThatDoesNotConvertIsRefused)
     Click(kIdOk);
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1379});
     EXPECT_TRUE(m_sheet->isVisible());
+}
+
+// A default text with letters Windows-1252 lacks is refused by the message
+// that names them, not as a value of the wrong type.
+TEST_F(TableLookupPageTest, ADefaultWithLettersOutsideTheCharacterSetIsRefusedNamingThem)
+{
+    Open();
+    ChooseInput(QStringLiteral("Qty"));
+    Click(kIdLookupDefault);
+    Control<QLineEdit>(kIdLookupDefaultText)->setText(QStringLiteral(u"Geschirr \u0141\u00f3d\u017a"));
+    Click(kIdOk);
+    ASSERT_EQ(MessageIds(), std::vector<unsigned>{1294});
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(m_messages->boxes().back(),
+                                                          QStringLiteral(u"\u0141\u017a")));
+    EXPECT_TRUE(m_sheet->isVisible());
+    EXPECT_EQ(m_sheet->focusWidget(), Control<QLineEdit>(kIdLookupDefaultText));
 }
 
 TEST_F(TableLookupPageTest, ChangingTabsStoresWithoutChecking)

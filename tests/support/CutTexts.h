@@ -189,9 +189,14 @@ inline std::vector<std::string> CutTexts(QWidget& window)
     if (window.isWindow() && !window.windowTitle().isEmpty()) {
         QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
         titleFont.setBold(true);
-        const int needed = QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + 2 * kTitleBarSide;
+        // X11 title bars add a dash and the program's name to the title.
+        QString shown = window.windowTitle();
+        const QString program = QApplication::applicationDisplayName();
+        if (!program.isEmpty() && !shown.endsWith(program))
+            shown += QStringLiteral(u" \u2014 ") + program;
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(shown) + 2 * kTitleBarSide;
         if (needed > window.width())
-            found.push_back(Describe(window, window.windowTitle(), needed, window.width()) + " (title)");
+            found.push_back(Describe(window, shown, needed, window.width()) + " (title)");
     }
     const QRect windowRect = window.rect();
     for (QWidget* widget : window.findChildren<QWidget*>()) {

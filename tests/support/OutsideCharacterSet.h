@@ -1,6 +1,7 @@
 #pragma once
 // The one refusal of typed characters that Windows-1252 has no byte for, as
-// every window shows it: message 1294, naming those characters as typed.
+// every window shows it: message 1294 with the stop icon, naming those
+// characters as typed.
 
 #include "core/Messages.h"
 
@@ -17,6 +18,9 @@ inline ::testing::AssertionResult NamesCharactersOutsideTheSet(const tarnwick::M
                              QStringLiteral("\" are outside the Western European character set and cannot be used here.");
     if (box.stringId != 1294)
         return ::testing::AssertionFailure() << "message " << box.stringId << ": " << box.text;
+    if ((box.style & tarnwick::MB_ICONMASK) != tarnwick::MB_ICONSTOP)
+        return ::testing::AssertionFailure() << "shown with the icon style " << (box.style & tarnwick::MB_ICONMASK)
+                                             << ", not the stop icon";
     if (QString::fromStdString(box.typedText) != expected)
         return ::testing::AssertionFailure() << "shown: " << box.typedText;
     return ::testing::AssertionSuccess();

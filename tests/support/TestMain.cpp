@@ -69,6 +69,8 @@ int main(int argc, char** argv)
 
     TestApplication app(argc, argv);
 #ifdef TARNWICK_TEST_GUI
+    // Windows are titled and fitted as the program names itself.
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
     HelpContextCheck helpCheck;
     app.installEventFilter(&helpCheck);
 #endif
