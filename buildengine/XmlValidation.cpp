@@ -315,7 +315,7 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
         }
         if (!loaded)
             return schemaFail(error);
-        LogXdrUnchecked(location, standIn.unchecked);
+        LogXdrUnchecked(location, standIn.unchecked, standIn.uncheckedMore);
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
         std::string refused;

@@ -165,7 +165,9 @@ Shape LongNameShape(const char* name, bool attributes)
     for (int i = 0; i < 2000; ++i)
         body += attributes ? "<attribute type=\"k" + std::to_string(i) + "\"/>"
                            : "<element type=\"e" + std::to_string(i) + "\" minOccurs=\"2\"/>";
-    return {name, Xdr(body + "</ElementType>"), "<" + type + "/>"};
+    // A file cannot name such an element (libxml2 refuses names that long);
+    // the schema is read and written all the same.
+    return {name, Xdr(body + "</ElementType>"), "<r/>"};
 }
 
 Shape BareMillionShape()
