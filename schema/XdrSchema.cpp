@@ -241,7 +241,9 @@ int CXdrSchema::ProcessElement(xmlNode* node, CElement*& current)
         return kSchemaOk;
     }
     if (name == "attribute") {
-        CAttList* list = m_model->FindAttList(current->GetName());
+        // The list of the element whose attributes came last is kept: looking
+        // a long name up again for each attribute would read it each time.
+        CAttList* list = current == m_listOwner ? m_list : m_model->FindAttList(current->GetName());
         if (list == nullptr) {
             auto made = std::make_unique<CAttList>(current->GetName());
             list = made.get();
@@ -252,6 +254,8 @@ int CXdrSchema::ProcessElement(xmlNode* node, CElement*& current)
         // the name in each (the element's own) would multiply a long name.
         CAttribute attribute;
         attribute.name = Value(m_attribute, "type");
+        m_listOwner = current;
+        m_list = list;
         if (!list->AddAttribute(std::move(attribute)))
             return kSchemaFail;
     }

@@ -16,6 +16,7 @@ namespace tarnwick {
 
 class CDTD;
 class CElement;
+class CAttList;
 
 // Result codes of the walk.
 inline constexpr int kSchemaOk = 0;
@@ -101,6 +102,8 @@ private:
     AttributeTable m_attributeType;
     AttributeTable m_element;
     AttributeTable m_attribute;
+    const CElement* m_listOwner = nullptr;
+    CAttList* m_list = nullptr;
 };
 
 } // namespace tarnwick
