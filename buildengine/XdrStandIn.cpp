@@ -52,16 +52,18 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
     }
     out.location = where.location;
     out.unchecked = std::move(conversion.unchecked);
+    out.uncheckedMore = conversion.uncheckedMore;
     return true;
 }
 
-void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked)
+void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked,
+                     std::size_t uncheckedMore)
 {
     for (std::size_t i = 0; i < unchecked.size() && i < kLoggedNotes; ++i)
         WriteDebugLog("XDR schema " + schemaLocation + ": not checked: " + unchecked[i]);
-    if (unchecked.size() > kLoggedNotes)
-        WriteDebugLog("XDR schema " + schemaLocation + ": " + std::to_string(unchecked.size() - kLoggedNotes) +
-                      " more constructs not checked");
+    const std::size_t more = uncheckedMore + (unchecked.size() > kLoggedNotes ? unchecked.size() - kLoggedNotes : 0);
+    if (more > 0)
+        WriteDebugLog("XDR schema " + schemaLocation + ": " + std::to_string(more) + " more constructs not checked");
 }
 
 } // namespace tarnwick

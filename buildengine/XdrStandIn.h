@@ -19,6 +19,7 @@ struct XdrStandIn {
     std::string location; // where the XDR schema was read (the XSD's base)
     // What the stand-in checks more loosely than the XDR schema says.
     std::vector<std::string> unchecked;
+    std::size_t uncheckedMore = 0; // how many more, not listed
 };
 
 // Reads the XDR schema at schemaLocation (relative to documentPath) and
@@ -30,6 +31,7 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
                     const XdrConversionLimits& limits = {});
 
 // Names each unchecked construct in the debug log (the first few of them).
-void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked);
+void LogXdrUnchecked(const std::string& schemaLocation, const std::vector<std::string>& unchecked,
+                     std::size_t uncheckedMore = 0);
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "buildengine/XmlValidation.h"
 
+#include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XdrStandIn.h"
 
 #include "core/DebugLog.h"
@@ -70,51 +71,9 @@ private:
     XmlParseError m_error;
 };
 
-struct SchemaParserFree {
-    void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
-};
-struct SchemaFree {
-    void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
-};
-struct SchemaValidFree {
-    void operator()(xmlSchemaValidCtxt* p) const { xmlSchemaFreeValidCtxt(p); }
-};
 struct ValidCtxtFree {
     void operator()(xmlValidCtxt* p) const { xmlFreeValidCtxt(p); }
 };
-
-// A schema set compiled by libxml2. The schema refers to the document it was
-// parsed from, so it goes first.
-struct CompiledSchema {
-    XmlDocOwner main;
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserFree> parser;
-    std::unique_ptr<xmlSchema, SchemaFree> schema;
-
-    void Reset()
-    {
-        schema.reset();
-        parser.reset();
-        main.reset();
-    }
-};
-
-// libxml2 gets the set's documents and nothing else. No main document: false
-// with the reason; no schema: libxml2 refused it (its errors went to the
-// thread's error catcher).
-CompiledSchema CompileSchema(const XsdSchemaSet& set, std::string& error)
-{
-    CompiledSchema compiled;
-    const auto mainBytes = set.GetResources().find(set.GetMainLocation());
-    compiled.main = mainBytes == set.GetResources().end() ? nullptr
-                                                          : ReadXmlBytes(mainBytes->second, mainBytes->first, &error);
-    if (!compiled.main)
-        return compiled;
-    XmlResourceGate gate(set.GetResources());
-    compiled.parser.reset(xmlSchemaNewDocParserCtxt(compiled.main.get()));
-    if (compiled.parser)
-        compiled.schema.reset(xmlSchemaParse(compiled.parser.get()));
-    return compiled;
-}
 
 std::string LineOf(std::string_view text, long wanted)
 {
@@ -183,6 +142,31 @@ XdrReference XdrReferenceOf(xmlNode* root)
 }
 
 } // namespace
+
+SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const std::string& bytes, const std::string& url)
+{
+    request.documentBytes = bytes;
+    request.documentUrl = url;
+    request.compileOnly = m_schemaOnly;
+    return RunSchemaCheck(std::move(request), [this] { return CancelRequested(); });
+}
+
+bool CXmlValidator::Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const std::string& bytes)
+{
+    if (verdict.status == xmlcheck::Status::Valid) {
+        m_outcome = Outcome::Valid;
+        return true;
+    }
+    XmlParseError error;
+    error.url = path;
+    error.line = verdict.error.line;
+    error.linePos = verdict.error.linePos;
+    error.errorCode = verdict.error.code;
+    error.reason = verdict.error.reason;
+    if (error.line > 0)
+        error.srcText = LineOf(bytes, error.line);
+    return Fail(error);
+}
 
 bool CXmlValidator::Fail(const XmlParseError& error)
 {
@@ -316,7 +300,6 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
     // the stand-in cannot say is left unchecked (and logged), never refused.
     std::string location = SchemaLocationOf(root);
     std::string error;
-    CompiledSchema compiled;
     if (location.empty()) {
         const XdrReference xdr = XdrReferenceOf(root);
         if (!xdr.named) {
@@ -349,33 +332,38 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         }
         if (!loaded)
             return schemaFail(error);
-        LogXdrUnchecked(location, standIn.unchecked);
+        LogXdrUnchecked(location, standIn.unchecked, standIn.uncheckedMore);
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
-        std::string refused;
+        xmlcheck::Request request;
         for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
             if (xsd->empty())
                 continue;
-            if (CancelRequested())
-                return Cancel(path);
             XsdSchemaSet set;
             set.SetLoadSession(&session);
             FirstErrorCatcher schemaErrors;
             if (!set.LoadText(*xsd, standIn.location, error))
                 return schemaFail(schemaErrors.Caught() ? schemaErrors.Error().reason : error);
-            compiled = CompileSchema(set, error);
-            if (compiled.schema && !schemaErrors.Caught())
-                break;
-            refused = schemaErrors.Caught() ? schemaErrors.Error().reason : error;
-            compiled.Reset();
-            WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
-                          refused + ")" +
-                          (xsd == &standIn.xsd && !standIn.openXsd.empty() ? "; they are checked as open ones" : ""));
+            request.candidates.push_back({set.GetResources(), set.GetMainLocation()});
         }
         if (CancelRequested())
             return Cancel(path);
-        if (!compiled.schema)
+        const bool hasOpen = request.candidates.size() > 1;
+        const SchemaCheckResult checked = RunCheck(std::move(request), bytes, url);
+        if (checked.kind == SchemaCheckResult::Kind::Cancelled)
+            return Cancel(path);
+        if (checked.kind == SchemaCheckResult::Kind::TooCostly)
+            return schemaFail(checked.why);
+        std::string refused;
+        for (std::size_t i = 0; i < checked.verdict.refused.size(); ++i) {
+            const xmlcheck::Refusal& refusal = checked.verdict.refused[i];
+            refused = refusal.readError.empty() ? refusal.error.reason : refusal.readError;
+            WriteDebugLog("XDR schema " + location + ": not checked: content models an XML schema cannot hold (" +
+                          refused + ")" + (i == 0 && hasOpen ? "; they are checked as open ones" : ""));
+        }
+        if (checked.verdict.status == xmlcheck::Status::NoSchema)
             return unavailable("the schema " + location + " says what no XML schema can: " + refused);
+        return Verdict(checked.verdict, path, bytes);
     } else {
         // The schema reader's own set reads the schema and every part it
         // names in this load, hands on each without its DOCTYPE, and refuses
@@ -401,24 +389,32 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         if (!session.Load(path, location, where, schemaBytes, error) ||
             !set.LoadText(schemaBytes, where.location, error))
             return failWith(schemaFault(error));
-        compiled = CompileSchema(set, error);
-        if (!compiled.main)
-            return failWith(schemaFault(error));
-        if (!compiled.schema || schemaErrors.Caught())
+        if (CancelRequested())
+            return Cancel(path);
+        xmlcheck::Request request;
+        request.candidates.push_back({set.GetResources(), set.GetMainLocation()});
+        const SchemaCheckResult checked = RunCheck(std::move(request), bytes, url);
+        if (checked.kind == SchemaCheckResult::Kind::Cancelled)
+            return Cancel(path);
+        if (checked.kind == SchemaCheckResult::Kind::TooCostly)
+            return failWith(schemaFault(checked.why));
+        if (checked.verdict.status == xmlcheck::Status::NoSchema) {
+            const xmlcheck::Refusal& refusal = checked.verdict.refused.front();
+            if (!refusal.readError.empty())
+                return failWith(schemaFault(refusal.readError));
+            if (refusal.error.caught) {
+                std::string told = "Cannot read the schema \"" + location + "\": " + refusal.error.reason;
+                if (refusal.error.line > 0)
+                    told += " (line " + std::to_string(refusal.error.line) + ")";
+                XmlParseError schemaError;
+                schemaError.url = path;
+                schemaError.reason = told;
+                return Fail(schemaError);
+            }
             return failWith(schemaFault("it is no usable XML schema."));
+        }
+        return Verdict(checked.verdict, path, bytes);
     }
-    if (m_schemaOnly) {
-        m_outcome = Outcome::Valid;
-        return true;
-    }
-    const std::unique_ptr<xmlSchema, SchemaFree>& schema = compiled.schema;
-    std::unique_ptr<xmlSchemaValidCtxt, SchemaValidFree> check(xmlSchemaNewValidCtxt(schema.get()));
-    if (!check)
-        return failWith("Out of memory.");
-    if (xmlSchemaValidateDoc(check.get(), doc.get()) != 0 || catcher.Caught())
-        return failWith("The file does not match its schema.");
-    m_outcome = Outcome::Valid;
-    return true;
 }
 
 std::optional<XmlParseError> CheckXmlFile(const std::string& path, std::function<bool()> cancelProbe)

@@ -14,6 +14,12 @@
 
 namespace tarnwick {
 
+struct SchemaCheckResult;
+namespace xmlcheck {
+struct Request;
+struct Verdict;
+} // namespace xmlcheck
+
 // The first error of a failed check, as the error page shows it.
 struct XmlParseError {
     long line = 0;     // 1-based; 0 when the error belongs to no line
@@ -58,6 +64,10 @@ private:
     // schema is read.
     bool Check(const std::string& path, const std::string& bytes);
     bool Fail(const XmlParseError& error);
+    // Compile and validation run where they can be stopped (see SchemaCheckProcess.h).
+    SchemaCheckResult RunCheck(xmlcheck::Request request, const std::string& bytes,
+                                      const std::string& url);
+    bool Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const std::string& bytes);
     bool CancelRequested() const { return m_cancelProbe && m_cancelProbe(); }
     bool Cancel(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "schema/XdrSchema.h"
 
+#include "core/ResourceLoader.h"
 #include "core/XmlDocument.h"
 #include "schema/Dtd.h"
 #include "schema/XmlTreeWalk.h"
@@ -37,11 +38,21 @@ bool CBaseSchema::Read(std::string_view pathOrUrl)
     return ReadLoaded();
 }
 
+std::string CBaseSchema::TooLargeReason() const
+{
+    return "the schema is larger than " + std::to_string(m_maxBytes) + " bytes";
+}
+
 bool CBaseSchema::ReadText(std::string_view bytes, const std::string& location)
 {
     m_insideSchema = false;
     m_schemaFound = false;
     m_loadError.clear();
+    m_doc.reset();
+    if (bytes.size() > m_maxBytes) {
+        m_loadError = TooLargeReason();
+        return false;
+    }
     m_doc = ReadXmlBytes(bytes, location, &m_loadError);
     if (!RefuseEntitiesInAttributes())
         return false;
@@ -76,7 +87,17 @@ bool CBaseSchema::ReadLoaded()
 bool CBaseSchema::Load(std::string_view pathOrUrl)
 {
     m_loadError.clear();
-    m_doc = LoadXmlDocument("", pathOrUrl, nullptr, &m_loadError);
+    m_doc.reset();
+    // The size is known before anything is parsed or modelled.
+    ResolvedResource resource;
+    std::string bytes;
+    FetchLimits limits;
+    limits.maxBytes = m_maxBytes;
+    if (!ResolveResource("", pathOrUrl, resource, m_loadError))
+        return false;
+    if (!ReadResource(resource, bytes, m_loadError, limits))
+        return false;
+    m_doc = ReadXmlBytes(bytes, resource.location, &m_loadError);
     return RefuseEntitiesInAttributes();
 }
 
@@ -220,16 +241,21 @@ int CXdrSchema::ProcessElement(xmlNode* node, CElement*& current)
         return kSchemaOk;
     }
     if (name == "attribute") {
-        CAttList* list = m_model->FindAttList(current->GetName());
+        // The list of the element whose attributes came last is kept: looking
+        // a long name up again for each attribute would read it each time.
+        CAttList* list = current == m_listOwner ? m_list : m_model->FindAttList(current->GetName());
         if (list == nullptr) {
             auto made = std::make_unique<CAttList>(current->GetName());
             list = made.get();
             if (!m_model->AddAttList(made))
                 return kSchemaFail;
         }
+        // The list names the element once for all its attributes; a copy of
+        // the name in each (the element's own) would multiply a long name.
         CAttribute attribute;
         attribute.name = Value(m_attribute, "type");
-        attribute.element = current->GetName();
+        m_listOwner = current;
+        m_list = list;
         if (!list->AddAttribute(std::move(attribute)))
             return kSchemaFail;
     }

@@ -7,6 +7,7 @@
 
 #include "core/XmlParse.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ namespace tarnwick {
 
 class CDTD;
 class CElement;
+class CAttList;
 
 // Result codes of the walk.
 inline constexpr int kSchemaOk = 0;
@@ -36,6 +38,10 @@ public:
     xmlDoc* GetDocument() const { return m_doc.get(); }
     // Why the last document could not be read (libxml2's reason and line).
     const std::string& GetLoadError() const { return m_loadError; }
+    // A larger schema is refused before it is parsed: the reader's model and
+    // the checks built on it grow with it, at a cost far beyond its bytes.
+    static constexpr std::size_t kDefaultMaxBytes = 4u * 1024 * 1024;
+    void SetMaxBytes(std::size_t bytes) { m_maxBytes = bytes; }
 
 protected:
     struct AttributeSlot {
@@ -63,6 +69,7 @@ protected:
     // False, with the reason, when no document was read or when one of its
     // attribute values names an entity (the document is then dropped).
     bool RefuseEntitiesInAttributes();
+    std::string TooLargeReason() const;
 
     CDTD* m_model = nullptr;
     XmlDocOwner m_doc;
@@ -74,6 +81,7 @@ private:
 
     bool m_insideSchema = false;
     bool m_schemaFound = false;
+    std::size_t m_maxBytes = kDefaultMaxBytes;
 };
 
 class CXdrSchema : public CBaseSchema {
@@ -94,6 +102,8 @@ private:
     AttributeTable m_attributeType;
     AttributeTable m_element;
     AttributeTable m_attribute;
+    const CElement* m_listOwner = nullptr;
+    CAttList* m_list = nullptr;
 };
 
 } // namespace tarnwick

@@ -22,6 +22,25 @@ namespace {
 constexpr int kMaxGroupDepth = 64;
 // Names listed in the one note on open content models.
 constexpr std::size_t kListedOpenTypes = 10;
+// Notes kept, and the characters of a name quoted in one: a hostile schema
+// may hold a great many constructs, and one name of megabytes.
+constexpr std::size_t kMaxNotes = 100;
+constexpr std::size_t kQuotedNameChars = 80;
+
+// What libxml2 pays to compile a closed content model: it builds an automaton
+// for the model, removes its empty moves and checks that it is deterministic.
+// For a sequence of optional particles that grows with the cube of their
+// number; each level of optional or repeated groups nested in one another
+// about doubles it. A model beyond these bounds, and every model once the
+// schema's budget is spent, is written open: its elements are checked each
+// by its own type, not their order and number.
+constexpr std::uint64_t kMaxModelParticles = 512;
+constexpr int kMaxStarredNesting = 10;
+constexpr std::uint64_t kNestingWeight = 500;
+// About two seconds of libxml2's work on a busy machine.
+constexpr std::uint64_t kModelCostBudget = 500'000'000;
+// A choice of any number of elements (mixed content) costs about the square.
+constexpr std::uint64_t kChoiceWeight = 8;
 
 std::string Text(const xmlChar* text)
 {
@@ -86,6 +105,13 @@ std::string Escape(std::string_view value)
 
 std::string Quoted(std::string_view text)
 {
+    if (text.size() > kQuotedNameChars) {
+        // Cut at a character's first byte.
+        std::size_t cut = kQuotedNameChars;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+    }
     return "\"" + std::string(text) + "\"";
 }
 
@@ -165,6 +191,7 @@ public:
             else
                 return std::optional<XdrConversion>();
             refused.unchecked = std::move(m_notes);
+            refused.uncheckedMore = m_notesDropped;
             return std::optional<XdrConversion>(std::move(refused));
         };
         for (xmlNode* type : m_elementTypes) {
@@ -208,6 +235,7 @@ public:
         result.xsd += " elementFormDefault=\"qualified\">\n" + elements + m_simpleTypes + m_attributeGroups +
                       "</xs:schema>\n";
         result.unchecked = std::move(m_notes);
+        result.uncheckedMore = m_notesDropped;
         result.closedModels = m_closedModels;
         return result;
     }
@@ -215,7 +243,73 @@ public:
 private:
     std::string Qualify(const std::string& name) const { return m_namespace.empty() ? name : "t:" + name; }
 
-    void Note(std::string text) { m_notes.push_back(std::move(text)); }
+    void Note(std::string text)
+    {
+        if (m_notes.size() < kMaxNotes)
+            m_notes.push_back(std::move(text));
+        else
+            ++m_notesDropped;
+    }
+
+    // The particles of the model of an element type or group (not of the
+    // element types nested in it) and the deepest nesting of optional or
+    // repeated groups, as the model is written.
+    struct ModelShape {
+        std::uint64_t particles = 0;
+        int starredNesting = 0;
+    };
+
+    // "many", or an order XDR does not know (taken as "many").
+    static bool AnyOrder(xmlNode* node)
+    {
+        const std::string order = Attr(node, "order");
+        return !order.empty() && order != "seq" && order != "one";
+    }
+
+    static void Measure(xmlNode* node, bool starred, int depth, ModelShape& shape)
+    {
+        if (starred)
+            ++depth;
+        shape.particles += 1;
+        shape.starredNesting = std::max(shape.starredNesting, depth);
+        if (depth > kMaxStarredNesting || shape.particles > kMaxModelParticles)
+            return;
+        const bool many = AnyOrder(node);
+        for (xmlNode* child = node->children; child; child = child->next) {
+            if (IsElement(child, "element")) {
+                shape.particles += 1;
+            } else if (IsElement(child, "group")) {
+                const Occurs own = ReadOccurs(Attr(child, "minOccurs"), Attr(child, "maxOccurs"));
+                Measure(child, AnyOrder(child) || (!many && (own.optional || own.repeated)), depth, shape);
+            }
+            if (depth > kMaxStarredNesting || shape.particles > kMaxModelParticles)
+                return;
+        }
+    }
+
+    // Why a closed model is written open: empty when libxml2 may compile it
+    // (its cost is then taken from the budget).
+    std::string TooCostly(xmlNode* type)
+    {
+        ModelShape shape;
+        Measure(type, AnyOrder(type), 0, shape);
+        if (shape.particles > kMaxModelParticles)
+            return "its content model holds more than " + std::to_string(kMaxModelParticles) + " particles";
+        if (shape.starredNesting > kMaxStarredNesting)
+            return "its content model nests optional or repeated groups more than " +
+                   std::to_string(kMaxStarredNesting) + " deep";
+        const std::uint64_t p = shape.particles;
+        const std::uint64_t cost = p * p * p + kNestingWeight * p * (std::uint64_t{1} << shape.starredNesting);
+        return Spend(cost);
+    }
+
+    std::string Spend(std::uint64_t cost)
+    {
+        if (m_modelCost + cost > kModelCostBudget)
+            return "the content models before it take all the check may spend on them";
+        m_modelCost += cost;
+        return {};
+    }
 
     // The element types anywhere inside a Schema element and the attribute
     // types that are children of one.
@@ -319,6 +413,10 @@ private:
             return head + "   <xs:complexType><xs:simpleContent><xs:extension base=\"xs:string\">\n" + attributes +
                    anyAttribute + "   </xs:extension></xs:simpleContent></xs:complexType>\n" + tail;
         if (content == "eltOnly") {
+            if (const std::string why = TooCostly(type); !why.empty()) {
+                Note(where + ": " + why + "; it is checked as an open one");
+                return head + OpenType(attributes, anyAttribute) + tail;
+            }
             bool tooDeep = false;
             const std::string particle = Group(type, OrderOf(type, "seq", where), {}, 0, where, tooDeep);
             if (tooDeep) {
@@ -350,6 +448,11 @@ private:
             }
         });
         std::string model;
+        const std::uint64_t choices = seen.size() + (foreign ? 1 : 0);
+        if (const std::string why = Spend(kChoiceWeight * choices * choices); !why.empty()) {
+            Note(where + ": " + why + "; it is checked as an open one");
+            return head + OpenType(attributes, anyAttribute) + tail;
+        }
         if (!choice.empty())
             model = "    <xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\">\n" + choice + "    </xs:choice>\n";
         return head + "   <xs:complexType mixed=\"true\">\n" + model + attributes + anyAttribute +
@@ -618,6 +721,8 @@ private:
     std::map<AttributeKey, std::string> m_attributeGroupNames;
     std::string m_attributeGroups;
     std::vector<std::string> m_notes;
+    std::size_t m_notesDropped = 0;
+    std::uint64_t m_modelCost = 0;
 };
 
 } // namespace

@@ -17,7 +17,10 @@
 // default or enumeration shared by many element types is not copied into
 // each. The written schema is bounded in bytes and particles; a schema that
 // would exceed them is not written at all (libxml2 would take minutes and
-// gigabytes to read it, and refuse it then).
+// gigabytes to read it, and refuse it then). Closed content models are
+// bounded by what libxml2 pays to compile them (their particles and the
+// nesting of optional or repeated groups, and all of them together); a model
+// beyond that is written open and named in the result.
 
 #include <libxml/tree.h>
 
@@ -42,7 +45,10 @@ struct XdrConversion {
     std::string xsd; // the schema text (UTF-8); empty when tooLarge is set
     // One short note per construct the schema checks more loosely than the
     // XDR schema says, in document order.
+    // At most a hundred; names longer than a line are cut.
     std::vector<std::string> unchecked;
+    // How many more such constructs there are.
+    std::size_t uncheckedMore = 0;
     // Why no schema was written: it would exceed the limits.
     std::string tooLarge;
     // Whether the schema holds closed element content models (which allOpen

@@ -13,6 +13,20 @@
 //   unreadable   a schema whose XML schema libxml2 cannot read: a default of
 //                two million quotes, written escaped (12 MB, over the
 //                parser's bound on the input it looks ahead in).
+//   nested-N     a closed element type holding N nested optional repeated
+//                choices of an optional repeated and an optional element
+//                (N = 20, 24, 28);
+//   seq-60       60 nested optional repeated sequences, each starting with
+//                an optional element, checked with a file of 60 elements;
+//   odd-occurs   10,000 elements with occurrences XDR does not know in one
+//                closed element type;
+//   optional-2000  2,000 distinct optional elements in one closed sequence;
+//   name-elements  a 1 MiB element type name holding 2,000 elements with
+//                occurrences XDR does not know (each a note);
+//   name-attributes  a 1 MiB element type name holding 2,000 attributes;
+//   bare-1m      1,000,000 element types with nothing in them (29 MB);
+//   xsd-nested-20  an XML schema (not XDR) of 20 nested optional repeated
+//                choices.
 // Prints wall time, peak memory and the outcome per shape; a shape still
 // running after the cap (seconds, default 60) is stopped and shown as "> cap".
 //
@@ -53,6 +67,7 @@ struct Shape {
     const char* name;
     std::string schema;
     std::string content; // the root element and what it holds, without the namespace
+    bool xsd = false;    // an XML schema, named by noNamespaceSchemaLocation
 };
 
 Shape DefaultShape()
@@ -106,10 +121,96 @@ Shape UnreadableShape()
     return {"unreadable", Xdr(body), "<e/>"};
 }
 
-std::string Naming(const std::string& schema, const std::string& content)
+Shape NestedShape(const char* name, int depth)
+{
+    std::string groups;
+    for (int i = 0; i < depth; ++i)
+        groups += "<group order=\"one\" minOccurs=\"0\" maxOccurs=\"*\"><element type=\"a\" minOccurs=\"0\" "
+                  "maxOccurs=\"*\"/><element type=\"b\" minOccurs=\"0\"/>";
+    for (int i = 0; i < depth; ++i)
+        groups += "</group>";
+    return {name,
+            Xdr("<ElementType name=\"a\" content=\"empty\"/><ElementType name=\"b\" content=\"empty\"/>\n"
+                "<ElementType name=\"r\" content=\"eltOnly\" model=\"closed\">" +
+                groups + "</ElementType>"),
+            "<r><a/><b/><a/></r>"};
+}
+
+Shape SeqShape()
+{
+    std::string groups;
+    for (int i = 0; i < 60; ++i)
+        groups += "<group order=\"seq\" minOccurs=\"0\" maxOccurs=\"*\"><element type=\"e" + std::to_string(i) +
+                  "\" minOccurs=\"0\"/>";
+    for (int i = 0; i < 60; ++i)
+        groups += "</group>";
+    std::string content = "<r>";
+    for (int i = 59; i >= 0; --i)
+        content += "<e" + std::to_string(i) + "/>";
+    return {"seq-60", Xdr("<ElementType name=\"r\" content=\"eltOnly\" model=\"closed\">" + groups + "</ElementType>"),
+            content + "</r>"};
+}
+
+Shape OddOccursShape()
+{
+    std::string body = "<ElementType name=\"a\" content=\"empty\"/><ElementType name=\"r\" content=\"eltOnly\" "
+                       "model=\"closed\">";
+    for (int i = 0; i < 10000; ++i)
+        body += "<element type=\"a\" minOccurs=\"99999999999999999999\" maxOccurs=\"4294967296\"/>\n";
+    return {"odd-occurs", Xdr(body + "</ElementType>"), "<r><a/></r>"};
+}
+
+Shape OptionalShape()
+{
+    std::string body = "<ElementType name=\"r\" content=\"eltOnly\" model=\"closed\">";
+    for (int i = 0; i < 2000; ++i)
+        body += "<element type=\"e" + std::to_string(i) + "\" minOccurs=\"0\"/>\n";
+    return {"optional-2000", Xdr(body + "</ElementType>"), "<r><e5/><e1999/></r>"};
+}
+
+Shape LongNameShape(const char* name, bool attributes)
+{
+    const std::string type(1024 * 1024, 'n');
+    std::string body = "<ElementType name=\"" + type + "\" content=\"eltOnly\" model=\"closed\">";
+    for (int i = 0; i < 2000; ++i)
+        body += attributes ? "<attribute type=\"k" + std::to_string(i) + "\"/>"
+                           : "<element type=\"e" + std::to_string(i) + "\" minOccurs=\"2\"/>";
+    // A file cannot name such an element (libxml2 refuses names that long);
+    // the schema is read and written all the same.
+    return {name, Xdr(body + "</ElementType>"), "<r/>"};
+}
+
+Shape BareMillionShape()
+{
+    std::string body;
+    body.reserve(30'000'000);
+    for (int i = 0; i < 1000000; ++i)
+        body += "<ElementType name=\"e" + std::to_string(i) + "\"/>\n";
+    return {"bare-1m", Xdr(body), "<e0/>"};
+}
+
+Shape XsdNestedShape()
+{
+    std::string groups;
+    for (int i = 0; i < 20; ++i)
+        groups += "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:element ref=\"a\" minOccurs=\"0\" "
+                  "maxOccurs=\"unbounded\"/><xs:element ref=\"b\" minOccurs=\"0\"/>";
+    for (int i = 0; i < 20; ++i)
+        groups += "</xs:choice>";
+    const std::string schema = "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                               "<xs:element name=\"a\"/><xs:element name=\"b\"/>\n"
+                               "<xs:element name=\"r\"><xs:complexType>" +
+                               groups + "</xs:complexType></xs:element>\n</xs:schema>\n";
+    return {"xsd-nested-20", schema, "<r><a/><b/><a/></r>", true};
+}
+
+std::string Naming(const std::string& schema, const std::string& content, bool xsd)
 {
     const auto close = content.find_first_of("/>", content.find('<') + 1);
-    return content.substr(0, close) + " xmlns=\"x-schema:" + schema + "\"" + content.substr(close);
+    const std::string naming =
+        xsd ? " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"" + schema + "\""
+            : " xmlns=\"x-schema:" + schema + "\"";
+    return content.substr(0, close) + naming + content.substr(close);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text)
@@ -120,8 +221,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& text)
 // Runs in the child: checks the file and prints the outcome.
 void CheckShape(const std::filesystem::path& folder, const Shape& shape)
 {
-    WriteFile(folder / "s.xdr", shape.schema);
-    WriteFile(folder / "out.xml", Naming("s.xdr", shape.content));
+    const char* schemaName = shape.xsd ? "s.xsd" : "s.xdr";
+    WriteFile(folder / schemaName, shape.schema);
+    WriteFile(folder / "out.xml", Naming(schemaName, shape.content, shape.xsd));
     CXmlValidator validator;
     const bool valid = validator.ValidateFile((folder / "out.xml").string());
     const char* outcome = valid ? "valid"
@@ -147,17 +249,27 @@ int main(int argc, char** argv)
         {"bare", BareShape},
         {"refs", RefsShape},
         {"unreadable", UnreadableShape},
+        {"nested-20", [] { return NestedShape("nested-20", 20); }},
+        {"nested-24", [] { return NestedShape("nested-24", 24); }},
+        {"nested-28", [] { return NestedShape("nested-28", 28); }},
+        {"seq-60", SeqShape},
+        {"odd-occurs", OddOccursShape},
+        {"optional-2000", OptionalShape},
+        {"name-elements", [] { return LongNameShape("name-elements", false); }},
+        {"name-attributes", [] { return LongNameShape("name-attributes", true); }},
+        {"bare-1m", BareMillionShape},
+        {"xsd-nested-20", XsdNestedShape},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_xdrcheck." +
                                                                                    std::to_string(::getpid()));
-    std::printf("%-12s %9s %9s  %s\n", "shape", "wall s", "peak MB", "outcome");
+    std::printf("%-16s %9s %9s  %s\n", "shape", "wall s", "peak MB", "outcome");
     std::fflush(stdout);
     for (const auto& [name, make] : shapes) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
             continue;
         std::filesystem::create_directories(folder);
         const Clock::time_point start = Clock::now();
-        std::printf("%-12s ", name);
+        std::printf("%-16s ", name);
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child == 0) {
@@ -173,9 +285,9 @@ int main(int argc, char** argv)
         ::wait4(child, &status, 0, &usage);
         const double seconds = Seconds(start);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-            std::printf("stopped\n%-12s %9s %9ld\n", "", ("> " + std::to_string(cap)).c_str(), usage.ru_maxrss / 1024);
+            std::printf("stopped\n%-16s %9s %9ld\n", "", ("> " + std::to_string(cap)).c_str(), usage.ru_maxrss / 1024);
         else
-            std::printf("%-12s %9.2f %9ld\n", "", seconds, usage.ru_maxrss / 1024);
+            std::printf("%-16s %9.2f %9ld\n", "", seconds, usage.ru_maxrss / 1024);
         std::fflush(stdout);
         std::filesystem::remove_all(folder);
     }

@@ -59,6 +59,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -1254,4 +1255,74 @@ TEST_F(FrameExportTest, NamesBeyondAsciiValidateAgainstADtdInItsOwnEncoding)
         ASSERT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
         EXPECT_NE(ReadBytes(out + "/orders.XML").find("<!DOCTYPE Rechnungsübersicht SYSTEM"), std::string::npos);
     }
+}
+
+namespace {
+
+// The processes this one started that are still there, zombies included, by name.
+std::vector<std::string> ChildProcesses()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (name) state ppid ...
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == static_cast<long>(::getpid()))
+            names.push_back(line.substr(open + 1, close - open - 1) + " " + state);
+    }
+    return names;
+}
+
+bool CheckRuns()
+{
+    for (const std::string& name : ChildProcesses())
+        if (name.rfind("tarnwick-xmlche", 0) == 0) // the kernel keeps 15 characters of the name
+            return true;
+    return false;
+}
+
+} // namespace
+
+// libxml2 compiles a content model of nested optional repeated choices at a
+// cost that grows far faster than its size: checked against such a schema,
+// the export would run for hours. The status bar's Cancel ends the check at
+// once, and the process that ran it is gone.
+TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    std::string groups;
+    for (int i = 0; i < 40; ++i)
+        groups += "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:element ref=\"a\" minOccurs=\"0\" "
+                  "maxOccurs=\"unbounded\"/><xs:element ref=\"b\" minOccurs=\"0\"/>";
+    for (int i = 0; i < 40; ++i)
+        groups += "</xs:choice>";
+    doc->SetSchemaPath(dir.write("slow.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                             "<xs:element name=\"a\"/><xs:element name=\"b\"/>"
+                                             "<xs:element name=\"Invoices\"><xs:complexType>" +
+                                                 groups + "</xs:complexType></xs:element></xs:schema>")
+                           .string());
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+    frame->Action(cmd::kExportXml)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(CheckRuns, 60000)) << Log();
+    frame->OnCancelJob();
+    const auto cancelled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 60000));
+    // Ending the check takes one look at the cancel flag; a tenth of the
+    // bound is what a busy machine needs.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(10));
+    EXPECT_TRUE(ChildProcesses().empty()) << ChildProcesses().front();
+    EXPECT_FALSE(frame->StatusBarEx()->IsInProgress());
 }

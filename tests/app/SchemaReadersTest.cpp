@@ -7,6 +7,9 @@
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
 #include "schema/Dtd.h"
+#include "schema/AttList.h"
+#include "schema/XdrSchema.h"
+#include "support/HostileXsd.h"
 #include "support/TempDir.h"
 
 #include "AppTestSupport.h"
@@ -116,4 +119,35 @@ TEST_F(SchemaReadersTest, TheDocumentKeepsItsSchemaWhenANewOneFails)
     EXPECT_EQ(doc.Schema(), before);
     EXPECT_TRUE(doc.LoadSchemaFile(file("orders.xsd", kOrdersXsd)));
     EXPECT_NE(dynamic_cast<const CLoadedXsd*>(doc.Schema()), nullptr);
+}
+
+// Load Schema reads an XDR schema through the same bounded reader as the
+// export's check: one over its byte bound is refused with message 1451 naming
+// the bound before it is modelled; a long element type name is held once
+// however many attributes it has.
+TEST_F(SchemaReadersTest, AnXdrSchemaIsReadWithinTheReadersBounds)
+{
+    std::string body;
+    while (body.size() <= CBaseSchema::kDefaultMaxBytes)
+        body += "<ElementType name=\"e" + std::to_string(body.size()) + "\"/>\n";
+    const std::string big = file("big.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">" + body + "</Schema>");
+    testsupport::expectBounded("big", [&] { EXPECT_EQ(readers.LoadXdr(big, false), nullptr); });
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].helpContext, 1451u);
+    EXPECT_NE(messages->boxes()[0].text.find(std::to_string(CBaseSchema::kDefaultMaxBytes)), std::string::npos)
+        << messages->boxes()[0].text;
+
+    const std::string name(1024 * 1024, 'n');
+    std::string attributes;
+    for (int i = 0; i < 2000; ++i)
+        attributes += "<attribute type=\"k" + std::to_string(i) + "\"/>";
+    const std::string longName = file("long.xdr", "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\"><ElementType name=\"" +
+                                                      name + "\" content=\"eltOnly\">" + attributes +
+                                                      "</ElementType></Schema>");
+    std::unique_ptr<CLoadedSchema> loaded;
+    testsupport::expectBounded("long name", [&] { loaded = readers.LoadXdr(longName, false); });
+    ASSERT_NE(loaded, nullptr);
+    const CAttList* list = static_cast<CLoadedDtd&>(*loaded).Model().FindAttList(name);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 2000u);
 }

@@ -319,7 +319,6 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
         const char* reason;
     };
     const std::vector<Hostile> cases = {
-        {"wide", Xdr(wide), "too large to check"},
         {"deep", Xdr(deep), "deep.xdr"},
         {"huge", Xdr("<!--" + std::string(300000, 'x') + "-->"), "bytes"},
         {"entities", entities, "'big'"},
@@ -340,6 +339,11 @@ TEST_F(XdrValidationTest, HostileSchemasEndQuicklyWithAMessage)
         EXPECT_NE(validator.GetParseError().reason.find(c.reason), std::string::npos)
             << validator.GetParseError().reason.substr(0, 300);
     }
+
+    // A content model that would cost libxml2 too much is checked as an open one.
+    Write("wide.xdr", Xdr(wide));
+    expectBounded("wide", [&] { EXPECT_EQ(Check("wide.xdr", "<e/>"), kValid) << validator.GetParseError().reason; });
+    EXPECT_NE(Log().find("more than 512 particles"), std::string::npos) << Log().substr(0, 2000);
 
     // Element types that contain one another validate a deep document.
     Write("cyclic.xdr", Xdr("<ElementType name='a' content='eltOnly' model='closed'><element type='b' minOccurs='0'/>"
@@ -384,9 +388,10 @@ TEST_F(XdrValidationTest, SharedTypesAreWrittenOnceAndLargeSchemasAreRefusedAtOn
     std::string bare;
     for (int i = 0; i < 40000; ++i)
         bare += "<ElementType name='e" + std::to_string(i) + "'/>";
-    // One content model naming 210,000 elements.
+    // One content model naming 21,000 elements: libxml2 would take minutes
+    // to compile it, so it is checked as an open one.
     std::string refs = "<ElementType name='r' content='eltOnly' model='closed'>";
-    for (int i = 0; i < 210000; ++i)
+    for (int i = 0; i < 21000; ++i)
         refs += "<element type='r'/>";
     refs += "</ElementType>";
     struct Shape {
@@ -406,8 +411,7 @@ TEST_F(XdrValidationTest, SharedTypesAreWrittenOnceAndLargeSchemasAreRefusedAtOn
         {"enumeration, not a name", enumeration, "<e0 k='a b'/>", kInvalid, "NMTOKEN"},
         {"bare", bare, "<e0/>", kInvalid, "Cannot read the schema \"bare.xdr\": the XML schema written for it would be"
                                           " larger than 8388608 bytes"},
-        {"refs", refs, "<r/>", kInvalid, "Cannot read the schema \"refs.xdr\": the XML schema written for it would hold"
-                                         " more than 200000 particles", 256 * 1024},
+        {"refs", refs, "<r/>", kValid, "more than 512 particles; it is checked as an open one"},
     };
     for (const Shape& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,99 @@
+// A check whose schema libxml2 would compile for hours (nested optional
+// repeated choices in a hand-written XML schema) runs where it can be
+// stopped: the validator's cancel probe ends it with the outcome Cancelled,
+// and the process that ran it is gone. The XDR shapes whose stand-in would
+// cost as much end with a verdict.
+
+#include "buildengine/XmlValidation.h"
+
+#include "support/TempDir.h"
+#include "support/XdrSchemas.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+
+using namespace tarnwick;
+
+namespace {
+
+std::string NestedChoices(int depth, const char* choice, const char* element)
+{
+    std::string groups;
+    for (int i = 0; i < depth; ++i)
+        groups += std::string("<") + choice + " minOccurs='0' maxOccurs='" +
+                  (std::string(choice) == "xs:choice" ? "unbounded" : "*") + "'" +
+                  (std::string(choice) == "group" ? " order='one'" : "") + "><" + element + "='a' minOccurs='0' maxOccurs='" +
+                  (std::string(choice) == "xs:choice" ? "unbounded" : "*") + "'/><" + element + "='b' minOccurs='0'/>";
+    for (int i = 0; i < depth; ++i)
+        groups += std::string("</") + choice + ">";
+    return groups;
+}
+
+} // namespace
+
+TEST(SchemaCheckCancelTest, TheProbeEndsALongCheckAndItsProcess)
+{
+    testsupport::TempDir dir;
+    dir.write("slow.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='a'/>"
+                          "<xs:element name='b'/><xs:element name='r'><xs:complexType>" +
+                              NestedChoices(40, "xs:choice", "xs:element ref") + "</xs:complexType></xs:element>"
+                              "</xs:schema>");
+    const std::string file =
+        dir.write("out.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                             "xsi:noNamespaceSchemaLocation='slow.xsd'><a/></r>")
+            .string();
+    CXmlValidator validator;
+    int polls = 0;
+    // Cancelled after a few looks, once the check is under way.
+    validator.SetCancelProbe([&] { return ++polls > 5; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(validator.ValidateFile(file));
+    EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Cancelled);
+    EXPECT_GT(polls, 5);
+    // The check alone would take hours; a busy machine ends it in well under a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // No process is left, not even one waiting to be reaped.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(SchemaCheckCancelTest, CostlyXdrModelsEndWithAVerdict)
+{
+    testsupport::TempDir dir;
+    std::string optional;
+    for (int i = 0; i < 2000; ++i)
+        optional += "<element type='e" + std::to_string(i) + "' minOccurs='0'/>";
+    std::string odd;
+    for (int i = 0; i < 10000; ++i)
+        odd += "<element type='a' minOccurs='99999999999999999999' maxOccurs='4294967296'/>";
+    struct Shape {
+        const char* what;
+        std::string model;
+        const char* content;
+    };
+    const std::vector<Shape> shapes = {
+        {"nested", NestedChoices(28, "group", "element type"), "<r><a/><b/></r>"},
+        {"optional", optional, "<r><e1/><e1999/></r>"},
+        {"odd occurrences", odd, "<r><a/></r>"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        dir.write("s.xdr", Xdr("<ElementType name='r' content='eltOnly' model='closed'>" + shape.model +
+                               "</ElementType><ElementType name='a' content='empty'/>"));
+        std::string content = shape.content;
+        content.insert(2, " xmlns='x-schema:s.xdr'");
+        CXmlValidator validator;
+        // Without the bounds of the written models, each would run for minutes.
+        validator.SetCancelProbe([start = std::chrono::steady_clock::now()] {
+            return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
+        });
+        EXPECT_TRUE(validator.ValidateFile(dir.write("out.xml", content).string()))
+            << validator.GetParseError().reason;
+        EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Valid);
+    }
+}
