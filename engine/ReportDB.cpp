@@ -370,6 +370,7 @@ bool CReportDB::RemoveField(std::string_view name)
     if (found == m_nameMap.end())
         return false;
     const size_t index = static_cast<size_t>(found->second);
+    m_fieldGeneration.fetch_add(1, std::memory_order_acq_rel);
     std::unique_ptr<CTableField> field = std::move(m_fields[index]);
     m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(index));
     RebuildNameMap(true);
@@ -413,6 +414,7 @@ void CReportDB::RebuildNameMap(bool clearFirst)
 
 void CReportDB::RemoveAllFields()
 {
+    m_fieldGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_display.clear();
     m_fields.clear();
     m_nameMap.clear();
@@ -432,8 +434,10 @@ void CReportDB::RemoveDisplayField(CDisplayField* display)
 {
     const auto position =
         std::find_if(m_display.begin(), m_display.end(), [&](const auto& entry) { return entry.get() == display; });
-    if (position != m_display.end())
+    if (position != m_display.end()) {
+        m_fieldGeneration.fetch_add(1, std::memory_order_acq_rel);
         m_display.erase(position);
+    }
 }
 
 void CReportDB::RenumberDisplayFields()

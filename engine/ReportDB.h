@@ -8,6 +8,7 @@
 #include "engine/TableField.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -114,6 +115,12 @@ public:
     void RemoveDisplayField(CDisplayField* display);
     void RenumberDisplayFields();
     void SortDisplayFields();
+    // Goes up whenever the table frees a field or a display column (one
+    // removed, or all of them with a profile closed or replaced). A view that
+    // keeps the display fields it was handed uses them only while the count
+    // it took them at still holds; after that it takes them from the table
+    // again.
+    std::uint64_t GetFieldGeneration() const { return m_fieldGeneration.load(std::memory_order_acquire); }
 
     // ---- Layout and limits ----
     int ComputeRecordLength();
@@ -199,6 +206,7 @@ private:
     std::vector<std::unique_ptr<CTableField>> m_fields;
     std::unordered_map<std::string, int> m_nameMap;
     std::vector<std::unique_ptr<CDisplayField>> m_display;
+    std::atomic<std::uint64_t> m_fieldGeneration{0};
     mutable std::recursive_mutex m_lock;
     bool m_reopened = false;
     COutOfDateMark m_tablesMark{true};

@@ -134,6 +134,10 @@ bool CTreeWiz::IsChildOf(int child, int& relationship, int n)
     const PlLevel& level = m_levels[child];
     if (level.GetParent() != -1 && (level.GetDirection() == 0 || level.GetRelationship() == kRelationOneToOne))
         return false;
+    // A template that no line of this report shows gives no evidence of a
+    // relation: the scans would find n before it and count none of it.
+    if (!OccursInReport(child))
+        return false;
     bool reset = true;
     for (int round = 0; round <= kLevelCount; ++round) {
         int next = -1;
@@ -199,6 +203,25 @@ void CTreeWiz::AdoptChildLevels(int n)
         }
         sibling = following;
     }
+}
+
+bool CTreeWiz::OccursInReport(int n)
+{
+    const PlLevel& level = m_levels[n];
+    if (!level.IsUsed())
+        return false;
+    const int pages = m_pages.GetPageCount();
+    for (int page = 1; page <= pages; ++page) {
+        const PlPage* current = m_pages.LoadPage(page);
+        if (!current)
+            continue;
+        for (int line = 1; line <= current->GetLineCount(); ++line) {
+            const PlLine* text = current->GetLine(line);
+            if (text && level.Matches(text->GetText()))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool CTreeWiz::IsOnSameLineEveryPage(int n)

@@ -63,6 +63,8 @@ private:
     // further interval (to the end, at most 50) holds one n too; else count is
     // the first other count.
     bool EveryIntervalHoldsOne(int n, int candidate, bool atEnd, int& count);
+    // Some line of the report matches the template's trap.
+    bool OccursInReport(int n);
 
     IReportPages& m_pages;
     ITemplateTree* m_tree;

@@ -60,21 +60,31 @@ void CTableModel::SetColumns(std::vector<CDisplayField*> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
+    m_generation = m_fields.GetFieldGeneration();
     m_context.InitializeBuffers();
     endResetModel();
 }
 
+bool CTableModel::AreColumnsStale() const
+{
+    return !m_columns.empty() && m_generation != m_fields.GetFieldGeneration();
+}
+
 CDisplayField* CTableModel::ColumnField(int column) const
 {
-    return column >= 0 && static_cast<std::size_t>(column) < m_columns.size()
-               ? m_columns[static_cast<std::size_t>(column)]
-               : nullptr;
+    // A column whose field may be gone is never read: the view asks for
+    // titles and cells whenever it lays itself out, also in the middle of the
+    // command that closed the profile.
+    if (column < 0 || static_cast<std::size_t>(column) >= m_columns.size() || AreColumnsStale())
+        return nullptr;
+    return m_columns[static_cast<std::size_t>(column)];
 }
 
 void CTableModel::Clear()
 {
     beginResetModel();
     m_columns.clear();
+    m_generation = m_fields.GetFieldGeneration();
     m_rowCount = 0;
     endResetModel();
 }

@@ -13,6 +13,7 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,12 @@ public:
 
     // The columns shown, in display order (the field table owns them).
     void SetColumns(std::vector<CDisplayField*> columns);
-    const std::vector<CDisplayField*>& Columns() const { return m_columns; }
+    // The display field of a column; null once the field table has freed a
+    // field since the columns were set (a profile closed or replaced, a field
+    // or column removed): a column then shows no title and no values until
+    // the columns are set up again.
     CDisplayField* ColumnField(int column) const;
+    bool AreColumnsStale() const;
     // No rows and no columns (nothing is shown).
     void Clear();
     // The records of the open query (0 when nothing is shown).
@@ -80,6 +85,8 @@ private:
     CReportDB& m_fields;
     CWorkDbContext m_context;
     std::vector<CDisplayField*> m_columns;
+    // The field table's generation the columns were taken at.
+    std::uint64_t m_generation = 0;
     int m_rowCount = 0;
     bool m_busy = false;
     bool m_fitting = false;

@@ -166,7 +166,8 @@ bool CTableView::ShowTemplate(int level)
     }
     m_model.SetBusy(true);
     if (level == m_level) {
-        if (m_columnsChanged)
+        // Fields freed since the columns were taken: they are taken again.
+        if (m_columnsChanged || m_model.AreColumnsStale())
             SetupColumns();
     } else {
         clearSelection();

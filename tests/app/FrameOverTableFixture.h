@@ -27,6 +27,7 @@ protected:
         services.elements = &elements;
         services.elementPrompts = &elementPrompts;
         services.outputPrompts = &outputPrompts;
+        WindowServices(services);
         window = std::make_unique<tarnwick::CMainFrame>(services);
         window->resize(900, 700);
         window->show();
@@ -48,6 +49,8 @@ protected:
     // What a suite sets up before the window is made, and takes down after it went.
     virtual void BeforeTheWindow() {}
     virtual void AfterTheWindow() {}
+    // What a suite gives the window beyond the fixture's services.
+    virtual void WindowServices(tarnwick::CMainFrame::Services&) {}
 
     apptest::TextProfileStore store;
     apptest::ScriptedPrompts prompts;

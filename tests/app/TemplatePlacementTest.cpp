@@ -113,6 +113,26 @@ TEST_F(TemplatePlacementTest, ANewTemplateLandsUnderItsParentWithTheReportsRelat
     EXPECT_FALSE(f->frame->IsEditingTemplate());
 }
 
+// A template whose trap matches no line of the report shown is no evidence of
+// anything: the new template adopts the siblings the report shows under it,
+// and the other keeps its place and its records' relation.
+TEST_F(TemplatePlacementTest, ATemplateTheReportNeverShowsKeepsItsPlace)
+{
+    Define(2, "Invoice", "INVOICE");
+    Define(4, "Big", "GRAND TOTAL");
+    f->frame->RebuildTemplateTree();
+    ASSERT_EQ(ChildrenOf(Tree().RootItem()), QStringList({"Invoice", "Big"}));
+
+    Define(1, "Title", "REPORT TITLE");
+    Apply(1);
+    EXPECT_EQ(ChildrenOf(Tree().ItemOf(1)), QStringList({"Invoice"}));
+    EXPECT_EQ(Tree().ItemOf(4)->parent(), Tree().RootItem());
+    const PlLevel& big = GetLevelArray()[4];
+    EXPECT_EQ(big.GetParent(), -1);
+    EXPECT_EQ(big.GetDirection(), -1);
+    EXPECT_EQ(GetLevelArray()[2].GetParent(), 1);
+}
+
 TEST_F(TemplatePlacementTest, ApplyingAnExistingTemplateOnlyRenamesItsItem)
 {
     Define(2, "Invoice", "INVOICE");

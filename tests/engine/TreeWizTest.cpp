@@ -283,6 +283,28 @@ TEST_F(TreeWizTest, NewTemplateAdoptsItsChildrenInTheTree)
     (void)det;
 }
 
+// A sibling whose trap matches no line of this report gives no evidence of a
+// relation: it keeps its place, while the one the report shows is adopted.
+TEST_F(TreeWizTest, ATemplateTheReportNeverShowsIsNotAdopted)
+{
+    Define(1, "HDR");
+    Define(2, "DET");
+    Define(4, "BIG");
+    MemoryPages pages({"HDR a", "DET 1", "HDR b", "DET 2", "\f", "HDR c", "DET 3"});
+    ModelTree tree;
+    tree.Add(2);
+    tree.Add(4);
+    tree.Add(1);
+    CTreeWiz wizard(pages, &tree, levels);
+    int relationship = -1;
+    EXPECT_FALSE(wizard.IsChildOf(4, relationship, 1));
+    wizard.AdoptChildLevels(1);
+    EXPECT_EQ(tree.Describe(), "4 1(2)");
+    EXPECT_EQ(levels[4].GetParent(), -1);
+    EXPECT_EQ(levels[4].GetDirection(), -1);
+    EXPECT_EQ(levels[2].GetParent(), 1);
+}
+
 TEST_F(TreeWizTest, NewTemplateGoesAfterTheSiblingSeenBeforeIt)
 {
     Define(1, "HDR");
