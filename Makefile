@@ -130,4 +130,4 @@ fuzz:
 
 # Every kind of build of this checkout, wherever it lies.
 clean:
-	rm -rf out $(call quote,$(BUILD_ROOT))
+	rm -rf out$(if $(filter out,$(BUILD_ROOT)),, $(call quote,$(BUILD_ROOT)))
