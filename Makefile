@@ -74,6 +74,19 @@ run: build
 # listed in font-tests.regex by the configure step) run a second time with another
 # default fixed-pitch font, so that a test that holds for one font only cannot land.
 OTHER_FONTS := $(CURDIR)/tests/support/fonts/other-monospace.conf
+# That run, as one shell command. It refuses to run (and ends the shell) when the
+# other font setup does not change the monospace family.
+OTHER_FONT_RUN = usual=$$(fc-match -f '%{family[0]}' monospace); \
+	other=$$(FONTCONFIG_FILE=$(call quote,$(OTHER_FONTS)) fc-match -f '%{family[0]}' monospace); \
+	if [ -z "$$other" ] || [ "$$usual" = "$$other" ]; then \
+	  printf 'The widget tests cannot run under another font: monospace is "%s", and "%s" under %s.\n' \
+	    "$$usual" "$$other" $(call quote,$(OTHER_FONTS)); \
+	  exit 1; \
+	fi; \
+	echo "Widget tests that measure text again with monospace $$other instead of $$usual:"; \
+	FONTCONFIG_FILE=$(call quote,$(OTHER_FONTS)) QT_QPA_PLATFORM=offscreen \
+	  ctest --test-dir $(call quote,$(BUILD_DIR)) -L gui -R "$$(cat $(call quote,$(BUILD_DIR)/font-tests.regex))" \
+	    --output-on-failure -j $(JOBS) --timeout 600
 
 # A suite named in TSAN_SUITES that has no test (renamed, or in a program not
 # built) would otherwise drop out of the thread run unseen: the run refuses it.
@@ -97,24 +110,13 @@ test: build
 	  trap 'rm -rf "$$tmp"' EXIT; \
 	fi; \
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(call quote,$(BUILD_DIR)) --output-on-failure -j $(JOBS) --timeout 600 || status=1; \
-	$(MAKE) --no-print-directory test-other-font || status=1; \
+	$(OTHER_FONT_RUN) || status=1; \
 	exit $$status
 endif
 
-# The second run alone, on what is built (`make test` ends with it). It refuses
-# to run when the other font setup does not change the monospace family.
+# The second run alone, on what is built (`make test` ends with it).
 test-other-font:
-	@usual=$$(fc-match -f '%{family[0]}' monospace); \
-	other=$$(FONTCONFIG_FILE=$(call quote,$(OTHER_FONTS)) fc-match -f '%{family[0]}' monospace); \
-	if [ -z "$$other" ] || [ "$$usual" = "$$other" ]; then \
-	  printf 'The widget tests cannot run under another font: monospace is "%s", and "%s" under %s.\n' \
-	    "$$usual" "$$other" $(call quote,$(OTHER_FONTS)); \
-	  exit 1; \
-	fi; \
-	echo "Widget tests that measure text again with monospace $$other instead of $$usual:"; \
-	FONTCONFIG_FILE=$(call quote,$(OTHER_FONTS)) QT_QPA_PLATFORM=offscreen \
-	  ctest --test-dir $(call quote,$(BUILD_DIR)) -L gui -R "$$(cat $(call quote,$(BUILD_DIR)/font-tests.regex))" \
-	    --output-on-failure -j $(JOBS) --timeout 600
+	@$(OTHER_FONT_RUN)
 
 bench: build
 	@printf 'The benchmark programs are in %s/bin.\n' $(call quote,$(BUILD_DIR))
