@@ -5,9 +5,10 @@
 #                          under ThreadSanitizer (out/tsan; not part of CI)
 #   make fuzz              the libFuzzer targets with clang (out/fuzz)
 #   make bench             build the benchmark programs (they run by hand from out/default/bin)
-# A checkout whose path holds a letter CMake cannot build under ("#", ";" and a
-# few more, see scripts/build-dir.sh) builds under the user's cache folder
-# instead of out/; every target here uses the same folder and says where.
+# A checkout whose path holds a letter CMake or Ninja cannot build under ("#",
+# "&", ";" and a few more, see scripts/build-dir.sh) builds under the user's
+# cache folder instead of out/, reading the checkout through a link there;
+# every target here uses the same folder and says where.
 
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
@@ -22,7 +23,7 @@ endif
 # Paths reach the shell single-quoted, whatever letters they hold.
 quote = '$(subst ','\'',$(1))'
 # Said before a build outside the checkout, so that its programs can be found.
-say_build_dir = printf 'Building in %s: CMake cannot build under the path of this checkout.\n' $(call quote,$(1))
+say_build_dir = printf 'Building in %s: CMake and Ninja cannot build under the path of this checkout.\n' $(call quote,$(1))
 
 ifndef BUILD_DIR
 BUILD_DIR := $(shell bash scripts/build-dir.sh $(BUILD_KIND))
@@ -61,7 +62,8 @@ setup:
 
 configure: setup
 	@$(if $(SAY_BUILD_DIR),$(call say_build_dir,$(BUILD_DIR)))
-	@cmake -S . -B $(call quote,$(BUILD_DIR)) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@source=$$(bash scripts/build-dir.sh --source) && \
+	cmake -S "$$source" -B $(call quote,$(BUILD_DIR)) -G Ninja $(CMAKE_FLAGS) > /dev/null
 
 build: configure
 	@cmake --build $(call quote,$(BUILD_DIR)) -j $(JOBS)
@@ -124,7 +126,8 @@ bench: build
 fuzz:
 	@WITH_FUZZ=1 bash scripts/setup.sh
 	@$(if $(filter out/fuzz,$(FUZZ_DIR)),,$(call say_build_dir,$(FUZZ_DIR)))
-	@cmake -S . -B $(call quote,$(FUZZ_DIR)) -G Ninja -DTARNWICK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@source=$$(bash scripts/build-dir.sh --source) && \
+	cmake -S "$$source" -B $(call quote,$(FUZZ_DIR)) -G Ninja -DTARNWICK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
 	@cmake --build $(call quote,$(FUZZ_DIR)) -j $(JOBS)
 	@printf 'Fuzz targets are in %s/bin; run one as: %s/bin/<target> -max_total_time=600 <corpus folder>\n' \

@@ -4,7 +4,7 @@
 # letters outside ASCII, "&", "%" and "#", configured through make as a user
 # would, and then only what is generated from its paths is built (the
 # resources' .qrc and code, the font-tests pattern, the tests' discovery) with
-# one small test program, whose tests run. Not a second full build: the
+# one small test program, whose tests run, and which a second build leaves be. Not a second full build: the
 # meta-object code waits for the libraries its targets use, so it is left to
 # the full build; this takes a minute or two.
 set -euo pipefail
@@ -46,6 +46,13 @@ resources=$(ninja -C "$build" -t targets all | sed -n -E 's/^([A-Za-z0-9_]+_rcc)
 [ -n "$resources" ] || fail "no resource targets in $build"
 # shellcheck disable=SC2086 # target names, one word each
 cmake --build "$build" -j "$jobs" --target $resources test_support
+# Built once, they stay built: Ninja reads back which files each compile included.
+# shellcheck disable=SC2086
+again=$(ninja -C "$build" -n $resources test_support)
+case "$again" in
+  *"no work to do"*) ;;
+  *) fail "a second build does the work again: $again" ;;
+esac
 
 [ -s "$build/font-tests.regex" ] || fail "no font-tests.regex in $build"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
