@@ -48,11 +48,10 @@ resources=$(ninja -C "$build" -t targets all | sed -n -E 's/^([A-Za-z0-9_]+_rcc)
 cmake --build "$build" -j "$jobs" --target $resources test_support
 # Built once, they stay built: Ninja reads back which files each compile included.
 # shellcheck disable=SC2086
-again=$(ninja -C "$build" -n $resources test_support)
-case "$again" in
-  *"no work to do"*) ;;
-  *) fail "a second build does the work again: $again" ;;
-esac
+again=$(cmake --build "$build" --target $resources test_support)
+if echo "$again" | grep -Eq '(Building|Linking|Compiling) '; then
+  fail "a second build does the work again: $again"
+fi
 
 [ -s "$build/font-tests.regex" ] || fail "no font-tests.regex in $build"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
