@@ -135,3 +135,59 @@ function(tarnwick_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
+
+# Sets <var> to <text> escaped for XML character data and attribute values.
+function(tarnwick_xml_escape var text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "\"" "&quot;" text "${text}")
+  string(REPLACE "'" "&apos;" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# tarnwick_add_resources(<target> <name> PREFIX <prefix> BASE <folder> FILES ...)
+# Compiles FILES into the program's Qt resources as <prefix>/<path below BASE>.
+# The .qrc that rcc reads names each file by its absolute path; the checkout's
+# path may hold "&" or other letters XML reserves, so the paths are written
+# escaped (the .qrc that qt_add_resources writes holds them as they are, which
+# rcc refuses). Nothing refers to the resources' initialiser by name, so it is an
+# object file linked into every program that uses <target>: a static library
+# would leave it out.
+function(tarnwick_add_resources target name)
+  cmake_parse_arguments(R "" "PREFIX;BASE" "FILES" ${ARGN})
+  get_filename_component(base "${R_BASE}" ABSOLUTE)
+  tarnwick_xml_escape(prefix "${R_PREFIX}")
+  set(text "<RCC>\n  <qresource prefix=\"${prefix}\">\n")
+  set(files "")
+  foreach(file IN LISTS R_FILES)
+    get_filename_component(file "${file}" ABSOLUTE)
+    list(APPEND files "${file}")
+    file(RELATIVE_PATH alias "${base}" "${file}")
+    tarnwick_xml_escape(alias "${alias}")
+    tarnwick_xml_escape(path "${file}")
+    string(APPEND text "    <file alias=\"${alias}\">${path}</file>\n")
+  endforeach()
+  string(APPEND text "  </qresource>\n</RCC>\n")
+
+  # Written only when it changes, so that configuring again does not rerun rcc.
+  set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${name}.qrc")
+  set(old "")
+  if(EXISTS "${qrc}")
+    file(READ "${qrc}" old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${qrc}" "${text}")
+  endif()
+
+  set(cpp "${CMAKE_CURRENT_BINARY_DIR}/qrc_${name}.cpp")
+  add_custom_command(OUTPUT "${cpp}"
+                     COMMAND Qt6::rcc --name "${name}" --output "${cpp}" "${qrc}"
+                     DEPENDS "${qrc}" ${files} Qt6::rcc
+                     COMMENT "Compiling the resources ${name}"
+                     VERBATIM)
+  add_library(${name}_rcc OBJECT "${cpp}")
+  target_link_libraries(${name}_rcc PRIVATE Qt6::Core)
+  set_target_properties(${name}_rcc PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+  target_link_libraries(${target} INTERFACE "$<TARGET_OBJECTS:${name}_rcc>")
+endfunction()
