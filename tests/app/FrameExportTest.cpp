@@ -140,6 +140,19 @@ protected:
         bool wasOpen = false;
         ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
     }
+    // The invoice mapping with Validate on, an earlier export of its file in
+    // the folder and every overwrite question answered Yes.
+    void ValidatedExportOverAnEarlierOne()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+        InvoiceElements(elements);
+        doc->Output().validate = true;
+        std::filesystem::create_directories(out);
+        dir.write("out/orders.XML", earlierExport);
+        AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+    }
+    const std::string earlierExport = "<Invoices>earlier export</Invoices>\r\n";
+
     // Three invoices, each its own file (a repeating root), the report open in the window.
     void ThreeFileMapping()
     {
@@ -337,13 +350,7 @@ TEST_F(FrameExportTest, AFileThatFailsValidationIsNamedAsItsPathStands)
 // was and the window names the file it cannot open.
 TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIsAskedOrWritten)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
-    InvoiceElements(elements);
-    doc->Output().validate = true;
-    std::filesystem::create_directories(out);
-    const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
-    dir.write("out/orders.XML", earlier);
-    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+    ASSERT_NO_FATAL_FAILURE(ValidatedExportOverAnEarlierOne());
 
     const std::filesystem::path folder = dir.file("schemas.xdr");
     std::filesystem::create_directories(folder);
@@ -381,7 +388,7 @@ TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIs
         ASSERT_EQ(MessageIds(), std::vector<unsigned>{1202});
         EXPECT_EQ(messages->boxes().back().typedText, "Cannot open file " + c.path + ".");
         EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
-        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier);
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlierExport);
     }
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
@@ -391,13 +398,7 @@ TEST_F(FrameExportTest, AValidationFileThatCannotBeReadIsRefusedBeforeAnythingIs
 // written, with 1400 naming it and the reason; the earlier export stays.
 TEST_F(FrameExportTest, ASchemaThatCannotBeUsedIsRefusedBeforeAnythingIsAskedOrWritten)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
-    InvoiceElements(elements);
-    doc->Output().validate = true;
-    std::filesystem::create_directories(out);
-    const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
-    dir.write("out/orders.XML", earlier);
-    AnswerQuestions({CConfirmOverwriteDlg::kIdYes});
+    ASSERT_NO_FATAL_FAILURE(ValidatedExportOverAnEarlierOne());
 
     const std::string schemaStart = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
     testsupport::TestFifo fifo(dir.file("pipe.xsd"));
@@ -439,7 +440,7 @@ TEST_F(FrameExportTest, ASchemaThatCannotBeUsedIsRefusedBeforeAnythingIsAskedOrW
         EXPECT_NE(shown.find("Failed to load DTD or Schema \"" + c.path + "\""), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason, shown.find("\n")), std::string::npos) << shown;
         EXPECT_EQ(OutputFiles(), std::vector<std::string>{"orders.XML"});
-        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlier);
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlierExport);
     }
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
