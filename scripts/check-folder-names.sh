@@ -42,7 +42,7 @@ case "$build" in
 esac
 
 # The resources, compiled from the .qrc files that name them by their paths.
-resources=$(ninja -C "$build" -t targets all | sed -n -E 's/^([A-Za-z0-9_]+_rcc): phony$/\1/p')
+resources=$(ninja -C "$build" -t targets all | sed -n -E 's/^([A-Za-z0-9_]+_rcc): phony$/\1/p' | grep -v '^cmake_')
 [ -n "$resources" ] || fail "no resource targets in $build"
 # shellcheck disable=SC2086 # target names, one word each
 cmake --build "$build" -j "$jobs" --target $resources test_support
