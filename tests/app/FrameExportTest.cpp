@@ -53,11 +53,14 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -1292,6 +1295,58 @@ bool CheckRuns()
     return false;
 }
 
+// An XML schema of 40 nested optional repeated choices: libxml2's compile of
+// its content model would run for hours.
+std::string SlowSchema()
+{
+    std::string groups;
+    for (int i = 0; i < 40; ++i)
+        groups += "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:element ref=\"a\" minOccurs=\"0\" "
+                  "maxOccurs=\"unbounded\"/><xs:element ref=\"b\" minOccurs=\"0\"/>";
+    for (int i = 0; i < 40; ++i)
+        groups += "</xs:choice>";
+    return "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+           "<xs:element name=\"a\"/><xs:element name=\"b\"/>"
+           "<xs:element name=\"Invoices\"><xs:complexType>" +
+           groups + "</xs:complexType></xs:element></xs:schema>";
+}
+
+// Ends the run with a message if it is not released within its limit: a
+// wait on the window's thread that never ends fails the test instead of
+// hanging the run.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : m_thread([this, limit, what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (m_changed.wait_for(lock, limit, [this] { return m_released; }))
+                  return;
+              std::fprintf(stderr, "%s did not end within %lld s\n", what.c_str(),
+                           static_cast<long long>(limit.count()));
+              std::fflush(stderr);
+              std::_Exit(EXIT_FAILURE);
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::thread m_thread; // last: starts once the rest is ready
+};
+
 } // namespace
 
 // libxml2 compiles a content model of nested optional repeated choices at a
@@ -1303,17 +1358,7 @@ TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
     ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
     doc->Output().validate = true;
-    std::string groups;
-    for (int i = 0; i < 40; ++i)
-        groups += "<xs:choice minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:element ref=\"a\" minOccurs=\"0\" "
-                  "maxOccurs=\"unbounded\"/><xs:element ref=\"b\" minOccurs=\"0\"/>";
-    for (int i = 0; i < 40; ++i)
-        groups += "</xs:choice>";
-    doc->SetSchemaPath(dir.write("slow.xsd", "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
-                                             "<xs:element name=\"a\"/><xs:element name=\"b\"/>"
-                                             "<xs:element name=\"Invoices\"><xs:complexType>" +
-                                                 groups + "</xs:complexType></xs:element></xs:schema>")
-                           .string());
+    doc->SetSchemaPath(dir.write("slow.xsd", SlowSchema()).string());
     frame->UpdateCommands();
     ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
     frame->Action(cmd::kExportXml)->trigger();
@@ -1326,4 +1371,34 @@ TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(10));
     EXPECT_TRUE(ChildProcesses().empty()) << ChildProcesses().front();
     EXPECT_FALSE(frame->StatusBarEx()->IsInProgress());
+}
+
+// Closing the program while such a check runs: the close cancels the export
+// and waits for it, and that wait is as short as the status bar's Cancel,
+// with no process left behind.
+TEST_F(FrameExportTest, ClosingTheProgramDuringALongSchemaCheckEndsItAndLeavesNoProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    doc->SetSchemaPath(dir.write("slow.xsd", SlowSchema()).string());
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+    frame->Action(cmd::kExportXml)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(CheckRuns, 60000)) << Log();
+    prompts.answers = {IDNO}; // a question to save the profile is answered No
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExit)->isEnabled());
+    {
+        // Ending the check takes one look at the cancel flag and a kill; the
+        // check itself, left to run, would take hours (and the helper's own
+        // processor bound is 30 s, so a close that did not cancel shows too).
+        Watchdog bound(std::chrono::seconds(15), "Closing the window during a schema check");
+        frame->Action(cmd::kExit)->trigger();
+    }
+    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(engine->GetCurrentJob(), nullptr);
+    EXPECT_TRUE(engine->IsIdle());
+    EXPECT_TRUE(ChildProcesses().empty()) << ChildProcesses().front();
 }
