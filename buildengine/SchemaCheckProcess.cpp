@@ -1,6 +1,7 @@
 #include "buildengine/SchemaCheckProcess.h"
 
 #include "core/DebugLog.h"
+#include "core/UniqueFd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,28 +30,6 @@ constexpr std::uint64_t kBytesPerCpuSecond = 4u * 1024 * 1024;
 constexpr std::uint64_t kBaseMemory = 1024ull * 1024 * 1024;
 constexpr std::uint64_t kMemoryPerByte = 24;
 constexpr int kPollMilliseconds = 50;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 std::string MegaBytes(std::uint64_t bytes)
 {
@@ -86,8 +65,8 @@ SchemaCheckResult RunSchemaCheck(xmlcheck::Request request, const std::function<
         result.verdict = xmlcheck::RunCheck(request);
         return result;
     }
-    Fd ours(sockets[0]);
-    Fd theirs(sockets[1]);
+    UniqueFd ours(sockets[0]);
+    UniqueFd theirs(sockets[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
