@@ -156,6 +156,10 @@ protected:
     }
     const std::string earlierExport = "<Invoices>earlier export</Invoices>\r\n";
 
+    // Export XML of the invoice mapping, validated against a schema whose
+    // check would take hours, started and waited for until its check runs.
+    void StartExportCheckedAgainstTheSlowSchema();
+
     // Three invoices, each its own file (a repeating root), the report open in the window.
     void ThreeFileMapping()
     {
@@ -1349,11 +1353,7 @@ private:
 
 } // namespace
 
-// libxml2 compiles a content model of nested optional repeated choices at a
-// cost that grows far faster than its size: checked against such a schema,
-// the export would run for hours. The status bar's Cancel ends the check at
-// once, and the process that ran it is gone.
-TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
+void FrameExportTest::StartExportCheckedAgainstTheSlowSchema()
 {
     ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
     InvoiceElements(elements);
@@ -1363,6 +1363,15 @@ TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
     ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
     frame->Action(cmd::kExportXml)->trigger();
     ASSERT_TRUE(QTest::qWaitFor(CheckRuns, 60000)) << Log();
+}
+
+// libxml2 compiles a content model of nested optional repeated choices at a
+// cost that grows far faster than its size: checked against such a schema,
+// the export would run for hours. The status bar's Cancel ends the check at
+// once, and the process that ran it is gone.
+TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(StartExportCheckedAgainstTheSlowSchema());
     frame->OnCancelJob();
     const auto cancelled = std::chrono::steady_clock::now();
     ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 60000));
@@ -1378,14 +1387,7 @@ TEST_F(FrameExportTest, CancelEndsALongSchemaCheckAndLeavesNoProcess)
 // with no process left behind.
 TEST_F(FrameExportTest, ClosingTheProgramDuringALongSchemaCheckEndsItAndLeavesNoProcess)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
-    InvoiceElements(elements);
-    doc->Output().validate = true;
-    doc->SetSchemaPath(dir.write("slow.xsd", SlowSchema()).string());
-    frame->UpdateCommands();
-    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
-    frame->Action(cmd::kExportXml)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor(CheckRuns, 60000)) << Log();
+    ASSERT_NO_FATAL_FAILURE(StartExportCheckedAgainstTheSlowSchema());
     prompts.answers = {IDNO}; // a question to save the profile is answered No
     frame->UpdateCommands();
     ASSERT_TRUE(frame->Action(cmd::kExit)->isEnabled());
