@@ -77,7 +77,7 @@ bool CProfileWriter::WriteEndTag(int indent, std::string_view name)
     return true;
 }
 
-bool CProfileWriter::WriteElement(int indent, std::string_view name, std::string_view value)
+bool CProfileWriter::WriteEscapedElement(int indent, std::string_view name, std::string_view text)
 {
     if (!IsValidQName(name))
         return false;
@@ -85,11 +85,18 @@ bool CProfileWriter::WriteElement(int indent, std::string_view name, std::string
     m_out += '<';
     m_out += name;
     m_out += '>';
-    AppendEscapedXmlText(m_out, value);
+    m_out += text;
     m_out += "</";
     m_out += name;
     m_out += ">\n";
     return true;
+}
+
+bool CProfileWriter::WriteElement(int indent, std::string_view name, std::string_view value)
+{
+    std::string text;
+    AppendEscapedXmlText(text, value);
+    return WriteEscapedElement(indent, name, text);
 }
 
 bool CProfileWriter::WritePathElement(int indent, std::string_view name, std::string_view path)
@@ -112,17 +119,7 @@ bool CProfileWriter::WritePathElement(int indent, std::string_view name, std::st
             text += ';';
         }
     }
-    if (!IsValidQName(name))
-        return false;
-    m_out.append(static_cast<size_t>(indent), ' ');
-    m_out += '<';
-    m_out += name;
-    m_out += '>';
-    m_out += text;
-    m_out += "</";
-    m_out += name;
-    m_out += ">\n";
-    return true;
+    return WriteEscapedElement(indent, name, text);
 }
 
 bool CProfileWriter::WriteNumber(int indent, std::string_view name, long long value)

@@ -47,6 +47,8 @@ public:
     void WriteElementNode(int indent, const CElementTreeItem& item);
 
 private:
+    // <name>text</name> on its own line, the text escaped already.
+    bool WriteEscapedElement(int indent, std::string_view name, std::string_view text);
     std::string& m_out;
 };
 
