@@ -89,6 +89,14 @@ protected:
     }
 
     CElementTreeCtrl& tree() { return *f.frame->ElementTree(); }
+    // The tree's in-place label editor while it shows; null otherwise.
+    QLineEdit* openLabelEditor()
+    {
+        for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
     void select(const CElementTreeItem* item)
     {
         tree().SelectItem(item);
@@ -675,10 +683,7 @@ TEST_F(FrameElementTest, InsertRootKeepsTheTreeOneLevelDownAndRenamesTheNewRoot)
     EXPECT_EQ(names(root->GetChild(0)), (std::vector<std::string>{"order", "note"}));
     EXPECT_EQ(tree().SelectedItem(), root);
     // The user types its name at once.
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
-        if (candidate->isVisible())
-            editor = candidate;
+    QLineEdit* editor = openLabelEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("shipment"));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -717,10 +722,7 @@ TEST_F(FrameElementTest, RenameStartsEditingAndTheDocumentTakesTheTrimmedName)
     f.engine.SetPreviewOutOfDate(false);
     select(note);
     ASSERT_TRUE(run(cmd::kRenameElement));
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
-        if (candidate->isVisible())
-            editor = candidate;
+    QLineEdit* editor = openLabelEditor();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("  remark "));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -757,10 +759,7 @@ TEST_F(FrameElementTest, ARenameThatKeepsTheNameOrACancelledDeleteChangesNothing
         f.engine.SetPreviewOutOfDate(false);
         select(note);
         ASSERT_TRUE(run(cmd::kRenameElement));
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
-            if (candidate->isVisible())
-                editor = candidate;
+        QLineEdit* editor = openLabelEditor();
         ASSERT_NE(editor, nullptr);
         if (!c.typed.isNull())
             editor->setText(c.typed);
@@ -773,8 +772,7 @@ TEST_F(FrameElementTest, ARenameThatKeepsTheNameOrACancelledDeleteChangesNothing
             QTest::keyClick(editor, Qt::Key_Return);
         }
         QApplication::processEvents();
-        for (QLineEdit* candidate : tree().findChildren<QLineEdit*>(QStringLiteral("LabelEdit")))
-            EXPECT_FALSE(candidate->isVisible()) << "the label edit has ended";
+        EXPECT_EQ(openLabelEditor(), nullptr) << "the label edit has ended";
         EXPECT_EQ(note->GetNode().GetName(), c.stored);
         EXPECT_EQ(note->GetNode().FindTextDatum()->GetName(), c.stored);
         EXPECT_EQ(f.doc.IsModified(), c.modified);

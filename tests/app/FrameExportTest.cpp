@@ -156,6 +156,21 @@ protected:
     }
     const std::string earlierExport = "<Invoices>earlier export</Invoices>\r\n";
 
+    // Refresh XML once the engine is idle, then waits until the preview is
+    // built and the Browse view has come to what `arrived` looks for.
+    void RefreshPreviewUntil(const std::function<bool()>& arrived)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
+        engine->SetPreviewOutOfDate(true);
+        frame->UpdateCommands();
+        ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
+        frame->Action(cmd::kRefreshXml)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() && arrived(); },
+            30000))
+            << Log();
+    }
+
     // Export XML of the invoice mapping, validated against a schema whose
     // check would take hours, started and waited for until its check runs.
     void StartExportCheckedAgainstTheSlowSchema();
@@ -957,18 +972,7 @@ TEST_F(FrameExportTest, APreviewWhoseStylesheetCannotBeReadSaysSoAboveThePage)
         SCOPED_TRACE(c.location);
         doc->SetStylesheet(c.location, c.type);
         doc->Output().includeStylesheet = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
-        engine->SetPreviewOutOfDate(true);
-        frame->UpdateCommands();
-        ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
-        frame->Action(cmd::kRefreshXml)->trigger();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() &&
-                       browse->State() == CBrowseView::kStateShowing;
-            },
-            30000))
-            << Log();
+        ASSERT_NO_FATAL_FAILURE(RefreshPreviewUntil([&] { return browse->State() == CBrowseView::kStateShowing; }));
         const std::string shown = browse->ShownAddress();
         ASSERT_FALSE(shown.empty());
         EXPECT_NE(ReadBytes(shown).find("<?xml-stylesheet"), std::string::npos);
@@ -1004,18 +1008,7 @@ TEST_F(FrameExportTest, ThePreviewsErrorPageNamesADtdThatCannotBeReadAsItsPathSt
     CBrowseView* browse = frame->BrowseView();
     ASSERT_NE(browse, nullptr);
     frame->SwitchMode(1, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->IsIdle() && !engine->GetCurrentJob(); }, 30000));
-    engine->SetPreviewOutOfDate(true);
-    frame->UpdateCommands();
-    ASSERT_TRUE(frame->Action(cmd::kRefreshXml)->isEnabled());
-    frame->Action(cmd::kRefreshXml)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return engine->IsIdle() && !engine->GetCurrentJob() && !engine->IsPreviewOutOfDate() &&
-                   !browse->ErrorPagePath().empty();
-        },
-        30000))
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(RefreshPreviewUntil([&] { return !browse->ErrorPagePath().empty(); }));
     const std::string html = ReadBytes(browse->ErrorPagePath());
     EXPECT_NE(html.find("Cannot read the DTD \"" + testsupport::htmlEscaped(dtd) + "\": "), std::string::npos) << html;
     EXPECT_EQ(html.find("%20"), std::string::npos) << html;
