@@ -12,7 +12,7 @@
 # time). Such a checkout builds under the user's cache folder, in a folder named
 # after a hash of the checkout's path, so that every make target finds the same
 # one, and CMake reads it through a link there named "source"; when the cache
-# folder's own path holds such a letter, under /var/tmp.
+# folder's own path holds such a letter, or there is none, under /var/tmp.
 set -euo pipefail
 
 kind=${1:?"usage: build-dir.sh <default|sanitize|tsan|fuzz> | --root | --source"}
@@ -34,15 +34,32 @@ if ! refused "$top"; then
   exit 0
 fi
 
+# Without a cache folder or a home to hold one (HOME unset, say, as under
+# cron) the build goes to the shared folder too.
 cache=${XDG_CACHE_HOME:-}
-case "$cache" in /*) ;; *) cache="$HOME/.cache" ;; esac
+case "$cache" in
+  /*) ;;
+  *)
+    home=${HOME:-}
+    case "$home" in /*) cache="$home/.cache" ;; *) cache="" ;; esac
+    ;;
+esac
 base="$cache/tarnwick"
-if refused "$base"; then
-  # Shared with other users: a folder of our own, kept from them.
-  base="/var/tmp/tarnwick-$(id -u)"
-  mkdir -p -m 700 "$base"
-  if [ ! -O "$base" ] || [ -L "$base" ]; then
+if [ -z "$cache" ] || refused "$base"; then
+  # Shared with other users: a folder of our own, kept from them. One that
+  # others may write to, or a link, may hold what they put there: refused.
+  # (Tests name another shared folder than /var/tmp.)
+  base="${TARNWICK_SHARED_TMP:-/var/tmp}/tarnwick-$(id -u)"
+  if [ ! -L "$base" ]; then
+    mkdir -p -m 700 "$base"
+  fi
+  if [ -L "$base" ] || [ ! -O "$base" ]; then
     echo "build-dir.sh: $base belongs to someone else" >&2
+    exit 1
+  fi
+  mode=$(stat -c %a "$base")
+  if (( 8#$mode & 8#022 )); then
+    echo "build-dir.sh: others may write in $base (mode $mode): remove it, or make it yours alone with chmod 700" >&2
     exit 1
   fi
 fi
