@@ -58,9 +58,10 @@ expect_build_in_own_folder "HOME empty"
 run -u XDG_CACHE_HOME HOME=relative/home
 expect_build_in_own_folder "HOME relative"
 
-# A home whose path CMake can build under: its cache folder, nothing shared.
-home="$tmp/home"
-mkdir "$home"
+# A home whose path CMake can build under (the test's own folder may not be
+# one): its cache folder, nothing shared.
+home=$(mktemp -d /tmp/tarnwick-home.XXXXXX)
+trap 'chmod -R u+rwx "$tmp" 2> /dev/null; rm -rf "$tmp" "$home"' EXIT
 run -u XDG_CACHE_HOME HOME="$home"
 [ "$status" -eq 0 ] && [[ "$out" == "$home/.cache/tarnwick/build-"*/default ]] || fail "a plain home: '$out' ($err)"
 
