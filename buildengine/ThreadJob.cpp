@@ -20,10 +20,15 @@ CThreadJob::~CThreadJob()
 
 void CThreadJob::CancelAndJoin()
 {
-    if (!m_thread.joinable())
-        return;
     Cancel();
-    m_thread.join();
+    Join();
+}
+
+void CThreadJob::Join()
+{
+    std::lock_guard lock(m_joinLock);
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 bool CThreadJob::IsDone() const
@@ -41,8 +46,7 @@ bool CThreadJob::Start(QObject* notify, int message)
         if (m_thread.joinable() && !m_done)
             return false;
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    Join();
 
     m_notify = notify;
     m_message = message;
@@ -103,8 +107,7 @@ bool CThreadJob::Wait(unsigned milliseconds)
         std::unique_lock lock(m_mutex);
         if (!m_thread.joinable() || m_done) {
             lock.unlock();
-            if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-                m_thread.join();
+            Join();
             return true;
         }
     }
@@ -131,15 +134,19 @@ bool CThreadJob::Wait(unsigned milliseconds)
             if (!m_done)
                 m_waiting.push_back(&loop);
         }
+        const std::weak_ptr<char> alive = m_alive;
         if (!IsDone())
             loop.exec(); // returns at once when the application is quitting
+        // The events handled meanwhile may have ended the job and deleted it:
+        // its destructor joined the thread, so the job has finished.
+        if (alive.expired())
+            return true;
         std::lock_guard lock(m_mutex);
         m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), &loop), m_waiting.end());
         if (!m_done)
             return false;
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    Join();
     return true;
 }
 

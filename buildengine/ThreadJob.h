@@ -3,12 +3,15 @@
 // it, may cancel it (a flag the work polls) and waits for it while its own
 // event loop keeps running, so that the job's progress events are handled
 // during the wait. The job reports to a notification object by posting
-// CBuildProgressEvent events; the object must outlive the job.
+// CBuildProgressEvent events; the object must outlive the job. What those
+// events run may even delete the job while a Wait on it is under way: that
+// Wait then returns true without touching the job again.
 
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,8 +45,11 @@ public:
     // Sets the cancel flag; neither waits nor signals.
     virtual void Cancel();
     // True once the job has finished; false when the time limit passed or the
-    // application was told to quit while waiting. Events keep being handled.
+    // application was told to quit while waiting. Events keep being handled,
+    // and Waits may nest; the thread is joined once, by whichever ends first.
     virtual bool Wait(unsigned milliseconds = kInfinite);
+    // Sets the cancel flag and waits for the thread without handling events.
+    void CancelAndJoin();
 
     bool IsCancelled() const { return m_cancel.load(std::memory_order_relaxed); }
     bool IsDone() const;
@@ -53,11 +59,10 @@ public:
     void PostNotification(int code, long long argument) const;
     void PostNotificationText(int code, std::string text) const;
 
-protected:
-    void CancelAndJoin();
-
 private:
     void ThreadProc();
+    // Joins the thread unless it is this one or has been joined already.
+    void Join();
 
     std::thread m_thread;
     QObject* m_notify = nullptr;
@@ -70,6 +75,9 @@ private:
     bool m_started = false;
     bool m_done = false;
     std::vector<QEventLoop*> m_waiting; // loops of Wait calls to wake when done
+    std::mutex m_joinLock;
+    // Expires with the job: a Wait whose events deleted the job sees it.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace tarnwick

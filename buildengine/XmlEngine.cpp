@@ -161,6 +161,7 @@ bool CXmlEngine::StartBuildTables(int level)
     CEngineIsBusy busy(*this);
     StampJobStart();
     m_job = std::make_unique<CBuildTablesTask>(*this, level);
+    ++m_jobSerial;
     m_jobLevel = level;
     if (!m_job->StartTask(m_mainFrame)) {
         m_job.reset();
@@ -181,6 +182,7 @@ bool CXmlEngine::StartBuildXML(const CXMLContext* settings, bool preview)
     if (!m_xmlPreparer || !m_xmlPreparer(*job, settings))
         return false;
     m_job = std::move(job);
+    ++m_jobSerial;
     m_jobLevel = -1;
     if (!m_job->StartTask(m_mainFrame)) {
         m_job.reset();
@@ -192,14 +194,22 @@ bool CXmlEngine::StartBuildXML(const CXMLContext* settings, bool preview)
 
 int CXmlEngine::CompleteJob(bool succeeded)
 {
-    const int oldState = m_state;
     if (m_job) {
-        m_job->Wait(CThreadJob::kInfinite);
+        // The wait handles events, and what they run may end this same job:
+        // the frame's handler of its end, a second close of the window. The
+        // first call to find the job finished ends it; the others, further up
+        // the stack, find it gone and end nothing.
+        const std::uint64_t serial = m_jobSerial;
+        if (!m_job->Wait(CThreadJob::kInfinite) && m_job && m_jobSerial == serial)
+            m_job->CancelAndJoin(); // the application quits: the job must still end before it goes
+        if (!m_job || m_jobSerial != serial)
+            return kEngineIdle;
         // Whichever step failed, the frame shows the job's word on why (none after a cancel);
         // a tables job never writes XML, so the id of an earlier export must not stand.
         m_errorMessageId = succeeded ? 0 : m_job->GetFailureMessageId();
         m_job.reset();
     }
+    const int oldState = m_state;
     m_state = kEngineIdle;
     if (oldState == kEngineBuildingTables) {
         // One template's table brings the others no more up to date than they

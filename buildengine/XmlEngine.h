@@ -11,6 +11,7 @@
 #include "core/ChangeMark.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,9 +110,10 @@ public:
     // As StartBuildTables; the job gets its copies through the installed
     // preparer (none: refused). State 3 with preview, else 2.
     bool StartBuildXML(const CXMLContext* settings, bool preview);
-    // The main frame's handling of BUILD_DONE / BUILD_FAILED: waits for the
-    // job, deletes it, returns to idle and sets the marks by the old state.
-    // Returns the old state.
+    // The main frame's handling of BUILD_DONE / BUILD_FAILED, and its close:
+    // waits for the job, deletes it, returns to idle and sets the marks by the
+    // old state. Returns the old state. Safe to enter again from the events
+    // its wait handles: one call ends the job, the others return idle.
     int CompleteJob(bool succeeded);
 
     // ---- Steps (worker) --------------------------------------------------------------
@@ -156,6 +158,7 @@ private:
     int m_busyCount = 0;
     mutable std::mutex m_busyLock;
     std::unique_ptr<CEngineTask> m_job;
+    std::uint64_t m_jobSerial = 0; // counts the jobs started, to tell one from the next
     int m_state = kEngineIdle;
     int m_jobLevel = -1; // the template a tables job builds, -1 all
 

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 using namespace tarnwick;
@@ -190,4 +192,38 @@ TEST(ThreadJob, AThrowingJobFails)
     EXPECT_NE(job.Result(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.Codes(), std::vector<int>{2});
+}
+
+// The handler of a job's last event may wait for the job and delete it while
+// another Wait on it still runs further up the stack (the window ends its job
+// so). Both Waits return true, and the outer one touches the job no more.
+TEST(ThreadJob, AWaitWhoseEventsDeleteTheJobReturnsTrue)
+{
+    struct Owner : QObject {
+        std::unique_ptr<FunctionJob> job;
+        std::optional<bool> innerWait;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != static_cast<QEvent::Type>(WM_BUILD_PROGRESS))
+                return QObject::event(e);
+            if (static_cast<CBuildProgressEvent*>(e)->Code() == 1) {
+                innerWait = job->Wait();
+                job.reset();
+            }
+            return true;
+        }
+    } owner;
+    std::atomic<bool> go{false};
+    owner.job = std::make_unique<FunctionJob>([&go](FunctionJob&) {
+        while (!go.load())
+            std::this_thread::sleep_for(1ms);
+        return 0;
+    });
+    ASSERT_TRUE(owner.job->Start(&owner, WM_BUILD_PROGRESS));
+    // The job ends only once the Wait below handles events.
+    QTimer::singleShot(0, [&go] { go = true; });
+    CThreadJob* job = owner.job.get();
+    EXPECT_TRUE(job->Wait());
+    EXPECT_EQ(owner.innerWait, std::optional<bool>(true));
+    EXPECT_EQ(owner.job, nullptr);
 }

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -428,6 +431,67 @@ TEST_F(XmlEngineTest, AFailedJobOfAnyKindLeavesItsOwnMessage)
     ASSERT_TRUE(engine->StartBuildTables(-1));
     EXPECT_EQ(FinishJob(), BUILD_DONE);
     EXPECT_EQ(engine->GetErrorMessageId(), 0);
+}
+
+// Ends the engine's job from the handler of the job's last event, as the main
+// frame does; what each of its calls returned is kept.
+class JobEndingFrame : public ProgressRecorder {
+public:
+    explicit JobEndingFrame(CXmlEngine& engine) : m_engine(engine) {}
+    bool event(QEvent* e) override
+    {
+        const bool handledHere = ProgressRecorder::event(e);
+        if (handledHere && (records.back().code == BUILD_DONE || records.back().code == BUILD_FAILED))
+            ended.push_back(m_engine.CompleteJob(records.back().code == BUILD_DONE));
+        return handledHere;
+    }
+    std::vector<int> ended;
+
+private:
+    CXmlEngine& m_engine;
+};
+
+// A call that waits for the job (a close, a test's tear-down) handles events
+// meanwhile, among them the job's end, whose handler completes the same job.
+// One of the calls ends it, with its state and its message; the other finds
+// it gone and ends nothing. Ended the other way round, a frame's handler
+// whose call comes second finds an idle engine.
+TEST_F(XmlEngineTest, AJobCompletedAgainWhileItsCompletionWaitsEndsOnce)
+{
+    InvoiceReport();
+    JobEndingFrame ending(*engine);
+    engine->SetMainFrame(&ending);
+    engine->SetXmlJobPreparer([](CBuildXMLTask&, const CXMLContext*) { return true; });
+    for (const bool nested : {true, false}) {
+        SCOPED_TRACE(nested ? "the job ends inside the waiting call" : "the job ends before the call");
+        ending.ended.clear();
+        ResetHold();
+        HoldWorker();
+        table.SetTablesOutOfDate(true);
+        ASSERT_TRUE(engine->StartBuildXML(nullptr, false));
+        if (nested) {
+            // The worker goes on only once the call below waits.
+            QTimer::singleShot(0, [this] { Release(); });
+        } else {
+            // Finished, its last event not yet handled.
+            WaitUntilHeld();
+            Release();
+            while (!engine->GetCurrentJob()->IsDone())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int waited = engine->CompleteJob(false);
+        QCoreApplication::processEvents();
+        std::vector<int> calls = ending.ended;
+        calls.push_back(waited);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), kEngineExportingXml), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), kEngineIdle), 1);
+        EXPECT_EQ(ending.ended.size(), 1u);
+        EXPECT_EQ(engine->GetCurrentJob(), nullptr);
+        EXPECT_TRUE(engine->IsIdle());
+        EXPECT_EQ(engine->GetErrorMessageId(), kMsgNoOutputTree);
+    }
+    engine->SetCancelProbe(nullptr);
+    engine->SetMainFrame(&frame);
 }
 
 class FakeTemplateSource : public IElementTemplateSource {
