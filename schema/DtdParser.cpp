@@ -77,12 +77,14 @@ bool CParser::Parse(std::string_view pathOrUrl)
         return false;
     }
     m_base = resolved;
+    m_document = resolved;
     return Run(std::move(m_input), state);
 }
 
 bool CParser::ParseText(std::string_view text, bool asDocument)
 {
     const std::optional<std::string> decoded = DtdTextAsUtf8(text);
+    m_document = m_base;
     return Run(OpenStringStream(decoded ? std::string_view(*decoded) : text, true), asDocument ? 0 : 4);
 }
 
@@ -181,6 +183,33 @@ void CParser::RecordError(int id, std::string_view text)
     m_errorText = std::string(text);
     m_errorStart = m_token.start;
     m_errorEnd = m_token.end;
+    NoteErrorLine();
+}
+
+void CParser::NoteErrorLine()
+{
+    m_errorLocation = m_base;
+    if (m_input && m_inputIsFile) {
+        m_errorLine = m_input->LineAt(m_tokenPos);
+        return;
+    }
+    // In an entity's text: the line of the reference in the file around it.
+    for (auto context = m_contexts.rbegin(); context != m_contexts.rend(); ++context) {
+        if (context->fromFile && context->input) {
+            m_errorLine = context->input->LineAt(context->reference);
+            return;
+        }
+    }
+}
+
+std::string CParser::GetErrorWhere() const
+{
+    if (m_errorLine <= 0)
+        return {};
+    const std::string line = "line " + std::to_string(m_errorLine);
+    if (m_errorLocation.empty() || m_errorLocation == m_document)
+        return " (" + line + ")";
+    return " (" + line + " of \"" + (m_keepUtf8 ? m_errorLocation : cp1252::fromUtf8(m_errorLocation)) + "\")";
 }
 
 bool CParser::Expecting(std::initializer_list<int> phrases)
@@ -208,11 +237,12 @@ bool CParser::NextToken()
     while (m_input) {
         m_tokenPos = m_input->Tell();
         if (!m_token.Read(*m_input, m_state != 0)) {
-            m_input.reset();
+            // The last input stays: an error at its end still has its line.
             if (m_contexts.empty())
                 return false;
             Context& resumed = m_contexts.back();
             m_input = std::move(resumed.input);
+            m_inputIsFile = resumed.fromFile;
             m_state = resumed.state;
             m_base = std::move(resumed.base);
             m_currentEntity = std::move(resumed.entity);
@@ -317,8 +347,11 @@ bool CParser::OpenEntity(const CEntity& entity)
     suspended.state = m_state;
     suspended.base = m_base;
     suspended.entity = m_currentEntity;
+    suspended.fromFile = m_inputIsFile;
+    suspended.reference = m_tokenPos;
     m_contexts.push_back(std::move(suspended));
     m_input = std::move(stream);
+    m_inputIsFile = entity.external;
     m_currentEntity = entity.name;
     if (entity.external) {
         SetSourcePath(resolved);

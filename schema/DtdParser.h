@@ -81,6 +81,15 @@ public:
     // the parser reads it (UTF-8; the excerpt may end inside a character).
     std::string GetErrorContext() const;
     int GetErrorCode() const { return m_errorCode; }
+    // The line of the error in the file that holds it (in the file that
+    // refers to an entity, when the error lies in the entity's text); 0 when
+    // none is known. The file is the input's location.
+    int GetErrorLine() const { return m_errorLine; }
+    const std::string& GetErrorLocation() const { return m_errorLocation; }
+    // Where the error is, to follow its message: " (line 3)" in the input
+    // parsed, " (line 1 of "<location>")" in a file it includes; empty when
+    // unknown. In the message's encoding.
+    std::string GetErrorWhere() const;
 
     // True when the text holds only processing instructions (not "xml"),
     // comments and white space.
@@ -111,7 +120,11 @@ private:
         int state = 0;
         std::string base;
         std::string entity; // the entity whose text the input is; empty for the document
+        bool fromFile = true; // the document or an external entity, not an entity's literal text
+        StreamPos reference = kInvalidPos; // where the input refers to the entity opened after it
     };
+    // Notes the line and the file of the error being recorded.
+    void NoteErrorLine();
 
     // Driver.
     bool NextToken();
@@ -172,7 +185,11 @@ private:
     StreamPos m_errorEnd = kInvalidPos;
     int m_state = 0;
     std::string m_base;
+    std::string m_document; // the location of the input parsed
     std::string m_currentEntity;
+    bool m_inputIsFile = true;
+    int m_errorLine = 0;
+    std::string m_errorLocation;
     std::vector<Context> m_contexts;
     std::unique_ptr<CEntity> m_pendingSubset;
     bool m_tokenLog = false;

@@ -22,6 +22,7 @@ struct ParseResult {
     std::string message;
     std::string context;
     int code = 0;
+    std::string where;
 };
 
 class DtdParserTest : public ::testing::Test {
@@ -36,6 +37,7 @@ protected:
         r.message = parser.GetErrorMessage();
         r.context = parser.GetErrorContext();
         r.code = parser.GetErrorCode();
+        r.where = parser.GetErrorWhere();
         elementsFound = parser.ElementsFound();
         return r;
     }
@@ -288,6 +290,44 @@ TEST_F(DtdParserTest, ParameterEntitiesInDeclarations)
     EXPECT_EQ(model->FindParameterEntity("b")->replacementText, "  one  two ");
     EXPECT_EQ(model->FindGeneralEntity("c")->replacementText, "<  one  two ");
     EXPECT_EQ(parse("<!ENTITY % b '%nope;'>").message, "Bad entity literal. Unable to form replacement text.");
+}
+
+// An error says where it lies: its line in the file parsed, its line in a
+// file that file includes, or, in an entity's text, the line that refers to
+// the entity.
+TEST_F(DtdParserTest, AnErrorGivesItsLine)
+{
+    dir.write("self.ent", "<!ELEMENT s EMPTY>\n\n%self;\n");
+    dir.write("broken.ent", "<!ELEMENT s EMPTY>\n<!ELEMENT t (a,,b)>\n");
+    const std::string inSelf = " (line 3 of \"" + dir.file("self.ent").string() + "\")";
+    const std::string inBroken = " (line 2 of \"" + dir.file("broken.ent").string() + "\")";
+    struct Case {
+        std::string text;
+        std::string message;
+        std::string where;
+    };
+    const Case cases[] = {
+        {"<!ELEMENT a EMPTY>\n<!ENTITY % self '&#37;self;'>\n\n%self;\n", "Entity 'self' refers to itself", " (line 4)"},
+        {"<!ENTITY % a '&#37;b;'>\n<!ENTITY % b '&#37;a;'>\n%a;", "Entity 'a' refers to itself", " (line 3)"},
+        {"<!ENTITY % self SYSTEM 'self.ent'>\n%self;", "Entity 'self' refers to itself", inSelf},
+        {"<!ENTITY % broken SYSTEM 'broken.ent'>\n\n%broken;", "", inBroken},
+        // A fault in an entity's text: the line of the reference.
+        {"<!ENTITY % model '(a,,b)'>\n<!ELEMENT x\n  %model;>", "", " (line 3)"},
+        {"<!ELEMENT a (b,\r\n\r\n c d)>", "", " (line 3)"},
+        {"<!ELEMENT a EMPTY>\n<!ELEMENT b", "", " (line 2)"},
+        {"<!ELEMENT a EMPTY>\n\n%nothing;", "No definition for parameter entity 'nothing'", " (line 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = parse(c.text);
+        ASSERT_FALSE(r.ok);
+        if (!c.message.empty())
+            EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.where, c.where) << r.message;
+    }
+    // No input, no line.
+    const auto none = parse("<!ELEMENT a EMPTY>").where;
+    EXPECT_EQ(none, "");
 }
 
 TEST_F(DtdParserTest, EntityExpansionIsBounded)
