@@ -61,10 +61,12 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
     auto model = std::make_unique<CDTD>();
     CParser parser(model.get());
     if (!parser.Parse(path)) {
-        m_notes.push_back(parser.GetErrorMessage());
+        // The reason with its line, as every schema's reason gives it.
+        const std::string reason = parser.GetErrorMessage() + parser.GetErrorWhere();
+        m_notes.push_back(reason);
         if (!quiet)
             ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError,
-                                 FormatResString(kDtdParseError, kQuoteMarker, parser.GetErrorMessage().c_str(),
+                                 FormatResString(kDtdParseError, kQuoteMarker, reason.c_str(),
                                                  ReadableContext(parser.GetErrorContext()).c_str()),
                                  PathToQString(path));
         return nullptr;

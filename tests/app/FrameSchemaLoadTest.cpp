@@ -508,3 +508,36 @@ TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgra
         EXPECT_EQ(children, c.children);
     }
 }
+
+// Load DTD/Schema of a DTD whose parameter entity refers to itself says so
+// with the file, the line and the reason, as every other schema failure does,
+// whether the reference lies in the DTD chosen or in a file it includes; the
+// tree loaded before stays.
+TEST_F(FrameSchemaLoadTest, ADtdWhoseEntityRefersToItselfGivesItsLine)
+{
+    dir.write("self.ent", "<!ELEMENT s EMPTY>\n%self;\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"self.dtd", "<!ELEMENT a EMPTY>\n\n<!ENTITY % self '&#37;self;'>\n%self;\n",
+         "Entity 'self' refers to itself (line 4)"},
+        {"includes.dtd", "<!ENTITY % self SYSTEM 'self.ent'>\n%self;\n",
+         "Entity 'self' refers to itself (line 2 of \"" + dir.file("self.ent").string() + "\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const std::size_t before = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        const auto boxes = f.reset.messages->boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().stringId, 1449u);
+        const std::string shown = ShownText(boxes.back()).toStdString();
+        EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_EQ(rootName(), "old");
+    }
+}

@@ -100,6 +100,40 @@ TEST_F(SchemaReadersTest, FailuresShowTheirMessagesUnlessQuiet)
     }
 }
 
+// A DTD that does not parse gives its file, the reason and the line, as
+// every other schema's failure does: a parameter entity that refers to
+// itself, in the file loaded or in a file that file includes, among them.
+TEST_F(SchemaReadersTest, ADtdThatFailsGivesTheReasonAndItsLine)
+{
+    file("self.ent", "<!ELEMENT s EMPTY>\n%self;\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason; // as the box and the notes say it
+    };
+    const Case cases[] = {
+        {"self.dtd", "<!ELEMENT a EMPTY>\n<!ENTITY % self '&#37;self;'>\n%self;\n",
+         "Entity 'self' refers to itself (line 3)"},
+        {"includes.dtd", "<!ELEMENT a EMPTY>\n\n<!ENTITY % self SYSTEM 'self.ent'>\n%self;\n",
+         "Entity 'self' refers to itself (line 2 of \"" + dir.file("self.ent").string() + "\")"},
+        {"broken.dtd", "<!ELEMENT a (b,\n\tc>", "(line 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name, c.text);
+        freshMessages();
+        EXPECT_EQ(readers.LoadDtd(path, false), nullptr);
+        const auto boxes = messages->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].helpContext, 1449u);
+        const std::string shown = ShownText(boxes[0]).toStdString();
+        EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        ASSERT_FALSE(readers.LastLoadNotes().empty());
+        EXPECT_NE(readers.LastLoadNotes().back().find(c.reason), std::string::npos) << readers.LastLoadNotes().back();
+    }
+}
+
 TEST_F(SchemaReadersTest, TheDocumentKeepsItsSchemaWhenANewOneFails)
 {
     apptest::TextProfileStore store;
