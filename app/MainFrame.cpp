@@ -1060,11 +1060,14 @@ void CMainFrame::OnCancelJob()
 
 bool CMainFrame::CloseWithoutQuestions()
 {
+    // A close under way (waiting for its job) stays one: the job's end, handled
+    // during its wait, is the close's to complete.
+    const bool alreadyClosing = m_closing;
     m_closing = true; // the save prompt is skipped
     close();
     // A loop that holds the report (a search, a print job) keeps the window
     // open until it has ended; the window is as it was meanwhile.
-    if (isVisible())
+    if (isVisible() && !alreadyClosing)
         m_closing = false;
     return !isVisible();
 }
