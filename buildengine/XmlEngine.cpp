@@ -196,7 +196,7 @@ int CXmlEngine::CompleteJob(bool succeeded)
 {
     if (m_job) {
         // The wait handles events, and what they run may end this same job:
-        // the frame's handler of its end, a second close of the window. The
+        // the frame's handler of its end, or a close made meanwhile. The
         // first call to find the job finished ends it; the others, further up
         // the stack, find it gone and end nothing.
         const std::uint64_t serial = m_jobSerial;
