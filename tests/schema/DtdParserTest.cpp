@@ -321,8 +321,9 @@ TEST_F(DtdParserTest, AnErrorGivesItsLine)
         SCOPED_TRACE(c.text);
         const auto r = parse(c.text);
         ASSERT_FALSE(r.ok);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(r.message, c.message);
+        }
         EXPECT_EQ(r.where, c.where) << r.message;
     }
     // No input, no line.
