@@ -129,7 +129,8 @@ protected:
 
     // Formulas, a lookup, a filter and an address block that name each other:
     // F2 names F1, the filter names F1, the lookup's input is F2, the block's
-    // input is the formula Town and its outputs are address fields.
+    // input is the formula Town, and the formula Label names one of its
+    // outputs (address fields).
     void MakeProfile()
     {
         OrdersReport();
@@ -161,6 +162,7 @@ protected:
         block.SetFormatFlags(kDefaultPostalFormatFlags);
         block.SetLevel(1);
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
+        AddFormula("Label", kFieldCharacter, "ShipCity + Street");
         ASSERT_EQ(Invalid(), std::vector<std::string>{});
     }
 
@@ -323,7 +325,9 @@ TEST_F(FrameObjectListProfileTest, DeleteThenCancelAfterOpenProfilePutsEverythin
         {"a lookup", tablecmd::kCalculatedFields, "Band"},
         {"a formula that is a block's input", tablecmd::kCalculatedFields, "Town"},
         {"an address block's output", tablecmd::kCalculatedFields, "ShipCity"},
-        {"an address block", tablecmd::kAddressBlocks, "Ship"},
+        {"a formula that names an address block's output", tablecmd::kCalculatedFields, "Label"},
+        {"an address block whose input is a formula and whose output a formula names", tablecmd::kAddressBlocks,
+         "Ship"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
