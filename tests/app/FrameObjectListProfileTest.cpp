@@ -216,8 +216,11 @@ protected:
     // the dialog's Delete and the dialog left with Cancel.
     void DeleteThenCancel(int command, const std::string& entry)
     {
+        window->UpdateCommands();
+        ASSERT_TRUE(window->Action(command)->isEnabled());
         bool seen = false;
         bool deleted = false;
+        // Runs inside the dialog's own event loop, before the command returns.
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<CSelectObDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
@@ -226,9 +229,11 @@ protected:
                 return;
             }
             seen = true;
-            for (int i = 0; i < dialog->List()->GetCount(); ++i)
-                if (cp1252::fromQString(dialog->List()->GetText(i)).rfind(entry, 0) == 0)
+            for (int i = 0; i < dialog->List()->GetCount(); ++i) {
+                const std::string text = cp1252::fromQString(dialog->List()->GetText(i));
+                if (text.substr(0, text.find('\t')) == entry)
                     dialog->List()->setCurrentRow(i);
+            }
             const int before = dialog->List()->GetCount();
             dialog->findChild<QPushButton*>(QString::number(kIdDeleteButton))->click();
             QApplication::processEvents();
@@ -237,8 +242,6 @@ protected:
             if (dialog->isVisible())
                 dialog->close();
         });
-        window->UpdateCommands();
-        ASSERT_TRUE(window->Action(command)->isEnabled());
         window->Action(command)->trigger();
         QApplication::processEvents();
         EXPECT_TRUE(seen);
