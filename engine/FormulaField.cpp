@@ -4,6 +4,7 @@
 #include "core/NumberUtils.h"
 #include "engine/CalcFieldWalk.h"
 #include "engine/EvaluationContext.h"
+#include "engine/FieldRebinding.h"
 #include "engine/FormulaRewriters.h"
 #include "engine/FormulaTokens.h"
 #include "engine/ParseContext.h"
@@ -11,6 +12,25 @@
 namespace tarnwick {
 
 using namespace formula;
+
+namespace {
+
+// False when a field reference has no field to move to.
+bool RebindTree(parsenode& node, const CFieldRebinding& rebinding)
+{
+    if (node.token.code == kTokField && node.token.field != nullptr) {
+        node.token.field = rebinding.Find(node.token.field);
+        if (node.token.field == nullptr)
+            return false;
+    }
+    // Depth is bounded by kMaxFormulaDepth.
+    for (const auto& child : node.children)
+        if (!RebindTree(*child, rebinding))
+            return false;
+    return true;
+}
+
+} // namespace
 
 CFormulaField::CFormulaField(std::string_view name, int type, int length, int decimals, bool display)
     : CCalcField(name, type, length, decimals, display)
@@ -114,6 +134,13 @@ bool CFormulaField::DependsOnName(std::string_view name) const
     return guard.Entered() && m_tree && m_tree->MentionsName(name);
 }
 
+void CFormulaField::RebindFields(const CFieldRebinding& rebinding)
+{
+    // A tree left half moved would mix two tables' fields: it goes whole.
+    if (m_tree && !RebindTree(*m_tree, rebinding))
+        m_tree.reset();
+}
+
 bool CFormulaField::UsesDateFormat() const
 {
     return m_tree && m_tree->UsesDateFormat();
@@ -170,8 +197,17 @@ bool CFormulaField::Compute(Variant& out, IFieldContext* context)
 // ---- CFilterField ----
 
 CFilterField::CFilterField(std::string_view name, const CCriteriaObject* criteria)
-    : CFormulaField(name, kFieldLogical, 1, 0, false), m_criteria(criteria)
+    : CFormulaField(name, kFieldLogical, 1, 0, false)
 {
+    SetCriteria(criteria);
+}
+
+void CFilterField::SetCriteria(const CCriteriaObject* criteria)
+{
+    if (criteria)
+        m_criteria = *criteria;
+    else
+        m_criteria.reset();
 }
 
 std::unique_ptr<CTableField> CFilterField::Clone() const

@@ -2,16 +2,16 @@
 // Calculated fields defined by a formula, and the hidden logical field that
 // carries a template's filter.
 
+#include "engine/CriteriaObject.h"
 #include "engine/ParseNode.h"
 #include "engine/TableField.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
-
-class CCriteriaObject;
 
 class CFormulaField : public CCalcField {
 public:
@@ -33,6 +33,7 @@ public:
     bool DependsOnName(std::string_view name) const override;
     bool UsesDateFormat() const override;
     bool DefinitionDiffers(const CCalcField& other) const override;
+    void RebindFields(const CFieldRebinding& rebinding) override;
     std::string GetDescription() const override;
     std::string GetStyleName() const override { return "Formula"; }
     bool Compute(Variant& out, IFieldContext* context) override;
@@ -53,13 +54,15 @@ public:
 
     std::unique_ptr<CTableField> Clone() const override;
     // The formula is valid and the criteria are attached.
-    bool IsValid() const override { return CFormulaField::IsValid() && m_criteria != nullptr; }
+    bool IsValid() const override { return CFormulaField::IsValid() && m_criteria.has_value(); }
     bool IsFilter() const override { return true; }
-    const CCriteriaObject* GetCriteria() const { return m_criteria; }
-    void SetCriteria(const CCriteriaObject* criteria) { m_criteria = criteria; }
+    // The field's own copy of the criteria it was made for (null: none), so
+    // that no copy of the field refers to another table's template records.
+    const CCriteriaObject* GetCriteria() const { return m_criteria ? &*m_criteria : nullptr; }
+    void SetCriteria(const CCriteriaObject* criteria);
 
 private:
-    const CCriteriaObject* m_criteria = nullptr;   // not owned
+    std::optional<CCriteriaObject> m_criteria;
 };
 
 } // namespace tarnwick

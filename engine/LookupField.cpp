@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 #include "engine/CalcFieldWalk.h"
+#include "engine/FieldRebinding.h"
 #include "engine/FormulaTokens.h"
 #include "engine/ParseContext.h"
 
@@ -332,6 +333,20 @@ bool CLookupField::CopyDefinition(const CCalcField& other)
     m_state = kLookupNotBuilt;
     m_inputField = nullptr;
     return true;
+}
+
+void CLookupField::RebindFields(const CFieldRebinding& rebinding)
+{
+    if (m_inputField == nullptr)
+        return;
+    m_inputField = rebinding.Find(m_inputField);
+    if (m_inputField == nullptr) {
+        // Built against a field no longer there: built again on the next compile.
+        m_mappings.clear();
+        m_partialInputs.clear();
+        m_outputValues.clear();
+        m_state = kLookupNotBuilt;
+    }
 }
 
 void CLookupField::AppendTablePreview(std::string& text) const

@@ -60,6 +60,7 @@ public:
     bool UsesDateFormat() const override;
     bool DefinitionDiffers(const CCalcField& other) const override;
     bool CopyDefinition(const CCalcField& other) override;
+    void RebindFields(const CFieldRebinding& rebinding) override;
     std::string GetDescription() const override;
     std::string GetStyleName() const override { return "Lookup"; }
     bool Compute(Variant& out, IFieldContext* context) override;

@@ -9,6 +9,7 @@
 #include "core/Win1252.h"
 #include "engine/CriteriaObject.h"
 #include "engine/DisplayField.h"
+#include "engine/FieldRebinding.h"
 #include "engine/FormulaField.h"
 #include "engine/FormulaServices.h"
 #include "engine/ReportDBIter.h"
@@ -192,6 +193,13 @@ void CReportDB::CopyFrom(const CReportDB& other)
     m_fields.reserve(other.m_fields.size());
     for (const auto& field : other.m_fields)
         m_fields.push_back(field->Clone());
+    // The clones' formulas and lookups still name the other table's fields:
+    // each moves to this table's field in the same place, so that nothing in
+    // the copy reads the other table, which may go first.
+    CFieldRebinding rebinding;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        rebinding.Map(other.m_fields[i].get(), m_fields[i].get());
+    RebindCalcFields(rebinding);
     for (const auto& display : other.m_display) {
         const auto position = std::find_if(other.m_fields.begin(), other.m_fields.end(),
                                            [&](const auto& field) { return field.get() == display->GetField(); });
@@ -352,6 +360,10 @@ bool CReportDB::AddFieldCopy(const CDisplayField& display)
     std::unique_ptr<CTableField> copy = display.GetField()->Clone();
     copy->SetDisplayed(true);
     copy->SetFieldIndex(-1);
+    // The copy's definition names the other table's fields: it lets go of
+    // them and is compiled against this table once it is in.
+    if (copy->IsCalculated())
+        static_cast<CCalcField*>(copy.get())->RebindFields(CFieldRebinding());
     // A column number of 0 (not yet placed) takes the next free column.
     const int column = display.GetColumn() > 0 ? display.GetColumn() : -1;
     CTableField* added = copy.get();
@@ -361,6 +373,12 @@ bool CReportDB::AddFieldCopy(const CDisplayField& display)
         added_column->SetFormatType(display.GetFormatType());
         added_column->SetAlignment(display.GetAlignment());
     }
+    // Compiled against this table, as are the copies before it that name it:
+    // a table filled one copy at a time ends the same whatever their order.
+    const auto context = MakeParseContext();
+    if (added->IsCalculated())
+        static_cast<CCalcField*>(added)->Recompile(context.get());
+    RecheckDependents(added, context.get());
     return true;
 }
 
@@ -374,6 +392,12 @@ bool CReportDB::RemoveField(std::string_view name)
     std::unique_ptr<CTableField> field = std::move(m_fields[index]);
     m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(index));
     RebuildNameMap(true);
+    // Formulas that named the field are no longer compiled rather than left
+    // pointing at it; the caller compiles them again against what is left.
+    CFieldRebinding rebinding;
+    for (const auto& kept : m_fields)
+        rebinding.Map(kept.get(), kept.get());
+    RebindCalcFields(rebinding);
     if (CDisplayField* display = FindDisplayFieldFor(field.get()))
         RemoveDisplayField(display);
     UpdateRecordLayout();
@@ -409,6 +433,14 @@ void CReportDB::RebuildNameMap(bool clearFirst)
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_nameMap[NameKey(m_fields[i]->GetName())] = static_cast<int>(i);
         m_fields[i]->SetFieldIndex(static_cast<int>(i));
+    }
+}
+
+void CReportDB::RebindCalcFields(const CFieldRebinding& rebinding)
+{
+    for (const auto& field : m_fields) {
+        if (field->IsCalculated())
+            static_cast<CCalcField*>(field.get())->RebindFields(rebinding);
     }
 }
 

@@ -20,6 +20,7 @@ namespace tarnwick {
 
 class CCriteriaObject;
 class CDisplayField;
+class CFieldRebinding;
 class CReportDB;
 class CTableFieldSelector;
 
@@ -194,6 +195,7 @@ private:
                            std::unordered_map<const CTableField*, bool>& walked);
     std::shared_ptr<CParseContext> MakeParseContext();
     void CopyFrom(const CReportDB& other);
+    void RebindCalcFields(const CFieldRebinding& rebinding);
 
     bool m_workFileOpen = false;
     std::string m_workFileName;

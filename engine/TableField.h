@@ -15,6 +15,7 @@
 
 namespace tarnwick {
 
+class CFieldRebinding;
 class CParseContext;
 
 // ---- Field types ----
@@ -179,6 +180,10 @@ public:
     virtual bool DefinitionDiffers(const CCalcField& other) const;
     // Takes over another field's definition of the same kind (lookups); false when not supported.
     virtual bool CopyDefinition(const CCalcField& other);
+    // Moves the definition's field references to the fields that take their
+    // place; a definition naming a field that none takes is no longer
+    // compiled (its text stays, and a later compile makes it valid again).
+    virtual void RebindFields(const CFieldRebinding& /*rebinding*/) {}
     virtual std::string GetDescription() const { return {}; }
     virtual std::string GetStyleName() const { return {}; }
     virtual bool Compute(Variant& out, IFieldContext* context) = 0;

@@ -1,6 +1,5 @@
 #include "outputui/SelectObSnapshot.h"
 
-#include "engine/FieldReferences.h"
 #include "engine/LevelArray.h"
 #include "engine/PelicorDoc.h"
 #include "engine/TemplateFieldLists.h"
@@ -51,9 +50,8 @@ void CObjectListSnapshot::Restore(CReportDB& fields, CElementTree* elements) con
     fields = m_fields;
     fields.SetMainTable(main);
     fields.SetTablesOutOfDate(outOfDate);
-    // The copies' formulas still point at the fields they were compiled
-    // against; compiling them again binds them to this table's fields.
-    ReparseAllFormulas(fields);
+    // The copy's formulas, filters and lookups are bound to the table's own
+    // fields as they are copied, valid or not as they were when taken.
 
     GetAddressBlockList() = m_blocks;
     RelinkAddressBlocks(&fields);

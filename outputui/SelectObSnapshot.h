@@ -24,8 +24,8 @@ public:
     // elements may be null (no output tree to keep).
     void Take(const CReportDB& fields, const CElementTree* elements);
     // Puts everything back: the field table's contents (its own settings
-    // kept; the tables stay out of date when either state says so), formulas
-    // compiled again, the block list relinked, the template field lists
+    // kept; the tables stay out of date when either state says so), its
+    // formulas bound to its own fields, the block list relinked, the template field lists
     // rebuilt, the report's cached pages analysed again, every filter and
     // every changed element node restored. Field objects are new afterwards:
     // a caller holding fields of the table finds them again by name.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tarnwick;
 
 namespace {
@@ -31,19 +33,27 @@ protected:
     CCriteriaObject criteria;
 };
 
-TEST_F(FilterFieldCriteriaTest, AddedFilterFieldPointsAtItsCriteria)
+TEST_F(FilterFieldCriteriaTest, AddedFilterFieldKeepsItsOwnCopyOfItsCriteria)
 {
-    ASSERT_TRUE(table.AddFilterField(criteria));
+    auto made = std::make_unique<CCriteriaObject>(criteria);
+    ASSERT_TRUE(table.AddFilterField(*made));
     auto* filter = dynamic_cast<CFilterField*>(table.FindField("_f0A1B"));
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(filter->GetCriteria(), &criteria);
+    ASSERT_NE(filter->GetCriteria(), nullptr);
+    EXPECT_NE(filter->GetCriteria(), made.get());
+    EXPECT_EQ(*filter->GetCriteria(), criteria);
     EXPECT_TRUE(filter->IsValid());
     EXPECT_TRUE(criteria.Validate(&table));
-    // A copy of the table (an editor's) shares the criteria.
+    // The criteria it was made from may go (a profile reader's are its own);
+    // the field and a copy of the table (an editor's) keep theirs.
+    made.reset();
     CReportDB copy(table);
     auto* copied = dynamic_cast<CFilterField*>(copy.FindField("_f0A1B"));
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->GetCriteria(), &criteria);
+    ASSERT_NE(copied->GetCriteria(), nullptr);
+    EXPECT_NE(copied->GetCriteria(), filter->GetCriteria());
+    EXPECT_EQ(*copied->GetCriteria(), criteria);
+    EXPECT_TRUE(copied->IsValid());
 }
 
 TEST_F(FilterFieldCriteriaTest, FilterFieldWithoutCriteriaIsNotValid)
