@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <vector>
+
 namespace fieldsheettest {
 namespace {
 
@@ -409,9 +411,11 @@ TEST_F(FieldLimitsTest, ABadCalculatedFieldUsedIsAskedAboutOnce)
 }
 
 // Going from page to page leaves the sheet where it stands and as large as it
-// opened: it is sized for its largest page from the start. Opened as the
-// table's Properties opens it: over the table, with the output tree and the
-// formula editor's function help.
+// opened: it is sized for its largest page from the start, and no child that
+// renders to a texture (the function help's web view draws through one)
+// joins it once it is up, which would have its window made again and placed
+// anew. Opened as the table's Properties opens it: over the table, with the
+// output tree and the formula editor's function help.
 TEST_F(FieldSheetTest, SwitchingPagesNeitherMovesNorResizesTheSheet)
 {
     AddReal("Amount", 1, 0, 10, kFieldNumeric);
@@ -423,10 +427,18 @@ TEST_F(FieldSheetTest, SwitchingPagesNeitherMovesNorResizesTheSheet)
     CElementTree tree;
     CFieldPropertiesSheet sheet(copy.get(), &owner, 40, copy->AllowsAdvancedPage(), m_app, &m_app, -1, &tree,
                                 CFormulaEditorServices{[] { return 1; }});
+    const auto textureChildren = [&sheet] {
+        std::vector<const QWidget*> found;
+        for (const QWidget* child : sheet.findChildren<QWidget*>())
+            if (child->inherits("QQuickWidget") || child->inherits("QOpenGLWidget"))
+                found.push_back(child);
+        return found;
+    };
     sheet.show();
     QApplication::processEvents();
     const QRect opened = sheet.geometry();
     const QRect tabs = sheet.TabControl()->geometry();
+    const std::vector<const QWidget*> shown = textureChildren();
     ASSERT_GT(sheet.TabControl()->count(), 1);
     for (int page = 1; page < sheet.TabControl()->count(); ++page) {
         SCOPED_TRACE(sheet.TabControl()->tabText(page).toStdString());
@@ -434,6 +446,7 @@ TEST_F(FieldSheetTest, SwitchingPagesNeitherMovesNorResizesTheSheet)
         ASSERT_EQ(sheet.GetActiveIndex(), page);
         EXPECT_EQ(sheet.geometry(), opened);
         EXPECT_EQ(sheet.TabControl()->geometry(), tabs);
+        EXPECT_EQ(textureChildren(), shown) << "a child rendering to a texture joined the sheet once it was up";
     }
 }
 
