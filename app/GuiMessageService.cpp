@@ -115,13 +115,13 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
         box.setEscapeButton(QMessageBox::Ok);
     if (request.style & MB_HELP) {
         box.setProperty(resources::kMessageHelpContextProperty, request.helpContext);
-        // Help leaves the box up: the help window opens above it while the box
-        // keeps the keyboard, and the question still wants its answer.
+        // Help leaves the box up: the help window opens above it, and the
+        // question still wants its answer.
         QPushButton* help = box.addButton(QMessageBox::Help);
         QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
         QObject::connect(help, &QAbstractButton::clicked, &box, [&box, context = request.helpContext] {
             ShowHelpTopic(context);
-            // Enter answers the question, not Help again.
+            // Back in the box, Enter answers the question, not Help again.
             if (QPushButton* answer = box.defaultButton())
                 answer->setFocus(Qt::OtherFocusReason);
         });

@@ -66,6 +66,22 @@ private:
     int m_blocks = 0;
 };
 
+namespace {
+
+// A command's prompt (a status tip) stands over the bar's normal area: a
+// widget to show there waits, as the bar's own widgets do, until it goes.
+void ShowInNormalArea(QStatusBar& bar, QWidget* widget, bool visible)
+{
+    if (visible && !bar.currentMessage().isEmpty()) {
+        widget->hide();
+        widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    } else {
+        widget->setVisible(visible);
+    }
+}
+
+} // namespace
+
 CStatusBarEx::CStatusBarEx(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
@@ -105,11 +121,12 @@ int CStatusBarEx::BlocksShown() const { return ProgressBlocks(m_pos, m_range); }
 
 void CStatusBarEx::setPanesVisible(bool visible)
 {
+    const auto show = [this](QWidget* widget, bool on) { ShowInNormalArea(*this, widget, on); };
     for (QLabel* pane : m_panes)
-        pane->setVisible(visible);
-    m_progressLabel->setVisible(!visible);
-    m_box->setVisible(!visible);
-    m_statusLabel->setVisible(!visible);
+        show(pane, visible);
+    show(m_progressLabel, !visible);
+    show(m_box, !visible);
+    show(m_statusLabel, !visible);
 }
 
 void CStatusBarEx::BeginProgress(int range, const QString& text, bool textInTitle, bool withCancel)
@@ -135,7 +152,7 @@ void CStatusBarEx::BeginProgress(int range, const QString& text, bool textInTitl
         m_cancelButton->setFocusPolicy(Qt::NoFocus);
         connect(m_cancelButton, &QPushButton::clicked, this, &CStatusBarEx::OnCancel);
         insertWidget(4, m_cancelButton);
-        m_cancelButton->show();
+        ShowInNormalArea(*this, m_cancelButton, true);
     }
     m_progressLabel->setText(m_progressText);
     m_statusLabel->clear();

@@ -472,21 +472,12 @@ void CBtBrowserWnd::PlaceWindow()
 
 void CBtBrowserWnd::ShowWindow(bool normal)
 {
-    if (!DialogUp()) {
-        PlaceWindow();
-        if (normal)
-            m_window->showNormal();
-        else
-            m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
-        return;
-    }
-    // A modal dialog asked: the window stands above it (its transient child,
-    // which the dialog's modality does not block) and the dialog keeps the
-    // keyboard, so it can still be answered.
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_window->winId(); // the native window, so it can stand above the dialog before it shows
+    // The window comes up above the window that asked for it, and active. Asked
+    // from a modal dialog it is that dialog's transient child: the dialog's
+    // modality does not block it, and a stacking window manager keeps it above
+    // the dialog instead of under the main window. The native window exists
+    // first, so it is known as the dialog's before it is mapped.
+    m_window->winId();
     PlaceWindow();
     if (normal)
         m_window->showNormal();
@@ -494,8 +485,7 @@ void CBtBrowserWnd::ShowWindow(bool normal)
         m_window->show();
     PlaceWindow();
     m_window->raise();
-    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    m_dialog->activateWindow();
+    m_window->activateWindow();
 }
 
 bool CBtBrowserWnd::eventFilter(QObject* watched, QEvent* event)

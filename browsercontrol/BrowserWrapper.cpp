@@ -50,7 +50,7 @@ void SetWindowCaption(brightel::IBtBrowserWnd* control, const std::string& capti
 }
 
 // A page asked for while a modal dialog is up (help from a message box or a
-// dialog's Help button) opens above that dialog and leaves it the keyboard.
+// dialog's Help button or F1) opens above that dialog, active.
 void KeepAboveModalDialog(brightel::IBtBrowserWnd* control)
 {
     void* object = nullptr;

@@ -37,7 +37,7 @@ public:
     // page among the program's resources) in the browser window, creating it
     // when none is open. False when the control cannot be created or refuses.
     // Asked while a modal dialog is up (help from a message box or a dialog),
-    // the window opens above that dialog and the dialog keeps the keyboard.
+    // the window opens above that dialog, active.
     bool Show(QWidget* owner, std::string_view caption, std::string_view url, bool temporaryFile);
     bool Show(std::string_view caption, std::string_view urlOrPath, bool isTemporary) override;
     void Close() override;

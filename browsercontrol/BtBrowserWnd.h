@@ -120,14 +120,14 @@ protected:
 };
 
 // Where the window stands when a dialog is up: help asked from a modal dialog
-// opens above that dialog and leaves it the keyboard.
+// opens above that dialog, active.
 class IBtWindowPlacement : public IBtUnknown {
 public:
     // Until the dialog closes, Activate and Navigate show the window above it
-    // (transient for it, so the dialog's modality does not block it) without
-    // taking the dialog's keyboard focus; a window already shown goes above it
-    // now. Null, or once the dialog has gone: the window is its owner's again
-    // and comes forward as before.
+    // and active (transient for it, so the dialog's modality does not block it
+    // and window managers stack it above the dialog); a window already shown
+    // goes above it now. Null, or once the dialog has gone: the window is its
+    // owner's again.
     virtual HRESULT KeepAbove(QWidget* dialog) = 0;
 
 protected:

@@ -68,6 +68,11 @@ CBrowserMsgWnd::CBrowserMsgWnd(QWidget* parent) : QWidget(parent)
     m_view->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_view);
     connect(page, &QWebEnginePage::loadFinished, this, &CBrowserMsgWnd::OnLoadFinished);
+    // Loading makes the view's drawing surface, a child that renders to a
+    // texture. Made now, it is in the dialog before the dialog's window is:
+    // made once that window is up, it would have the window made again for
+    // it, and the window manager would place the new one elsewhere.
+    ShowBlankPage();
 }
 
 CBrowserMsgWnd::~CBrowserMsgWnd()

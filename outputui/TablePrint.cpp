@@ -9,12 +9,21 @@
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPen>
 #include <QPrinter>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace tarnwick {
+
+namespace {
+
+// Dots per inch of the units the pages are laid out in.
+constexpr int kLayoutDpi = 1200;
+
+} // namespace
 
 CTablePrinter::CTablePrinter(CTableModel& model, const QFont& font, TablePrintOptions options)
     : m_model(model), m_font(font), m_options(options)
@@ -46,12 +55,24 @@ int CTablePrinter::Print(CPrintJob& job, QPrinter& printer)
 
 int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
 {
-    painter.setFont(m_font);
-    const QFontMetrics metrics = painter.fontMetrics();
+    // The pages are laid out in units of a fixed resolution with a font sized
+    // in those units, and the painter scales them to the printer's: the
+    // preview (a printer at screen resolution) and the printout break the
+    // table into the same pages, with the same rows and columns on each.
+    QFont font = m_font;
+    const double points = m_font.pointSizeF() > 0 ? m_font.pointSizeF() : m_font.pixelSize() * 72.0 / 96.0;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * kLayoutDpi / 72.0))));
+    painter.save();
+    const double scale = static_cast<double>(printer.resolution()) / kLayoutDpi;
+    painter.scale(scale, scale);
+    painter.setFont(font);
+    // Grid lines one device pixel wide at every resolution, as before the scaling.
+    painter.setPen(QPen(painter.pen().color(), 0));
+    const QFontMetrics metrics(font);
     const int c = std::max({1, metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('2'))});
     const int pad = std::max(1, metrics.height() / 4);
     const int rowHeight = metrics.height() + pad;
-    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(kLayoutDpi).size());
 
     const int rows = m_model.rowCount();
     const int columns = m_model.columnCount();
@@ -84,15 +105,19 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
     };
 
     int pages = 0;
+    const auto stop = [&] {
+        painter.restore();
+        return pages;
+    };
     for (std::size_t band = 0; band < m_bandStarts.size(); ++band) {
         const int first = m_bandStarts[band];
         const int end = band + 1 < m_bandStarts.size() ? m_bandStarts[band + 1] : columns;
         for (int top = 0; top < rows || (top == 0 && rows == 0); top += m_rowsPerPage) {
             if (job) {
                 if (!job->ShowPage(static_cast<unsigned long>(pages) + 1) || !job->NextSheet())
-                    return pages;
+                    return stop();
             } else if (pages > 0 && !printer.newPage()) {
-                return pages;
+                return stop();
             }
             ++pages;
             int y = 0;
@@ -125,9 +150,10 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
                 y += rowHeight;
             }
             if (job && !job->PageDone())
-                return pages;
+                return stop();
         }
     }
+    painter.restore();
     if (!job)
         painter.end();
     return pages;

@@ -4,7 +4,9 @@
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/FindDialog.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "dialogbase/WindowUtils.h"
 #include "engine/CriteriaObject.h"
 #include "engine/DisplayField.h"
 #include "engine/LevelArray.h"
@@ -76,6 +78,9 @@ CTableView::CTableView(IOutputFrame& frame, ITableViewHost& host, QWidget* paren
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setHighlightSections(false);
+    // A field name wider than its column shows its beginning, as the printed
+    // titles do; a centred one would be cut at both ends.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -884,6 +889,12 @@ void CTableView::DoFindNext()
         progress.hide();
     }
     FinishFind(found, cancelled);
+    if (found) {
+        // The keyboard goes to the table at the found cell, not back to the
+        // find dialog: the arrow keys move on from there.
+        window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool CTableView::FindNext(bool waitCursor, IFindProgress* progress)
@@ -965,14 +976,32 @@ void CTableView::MakeCurrent(int row, int column)
 {
     if (row > 0) {
         m_searchCell.reset();
-        setCurrentIndex(m_model.index(row - 1, column - 1));
-        scrollTo(m_model.index(row - 1, column - 1));
+        const QModelIndex index = m_model.index(row - 1, column - 1);
+        // The found cell is also the selection: it stays marked while the
+        // find dialog is the active window.
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
     } else {
         scrollTo(m_model.index(0, column - 1));
+        clearSelection();
         m_searchCell = std::pair{row, column};
     }
-    clearSelection();
     ShowColumnDescription();
+    // The find dialog stays open over the table: it must not hide what it found.
+    if (CObFindReplaceDialog* dialog = GetFindReplaceDialog(); dialog && dialog->isVisible())
+        MoveWindowClearOfRect(dialog, FoundCellScreenRect(row, column));
+}
+
+QRect CTableView::FoundCellScreenRect(int row, int column) const
+{
+    if (row > 0) {
+        const QRect cell = visualRect(m_model.index(row - 1, column - 1));
+        return QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    const QHeaderView* header = horizontalHeader();
+    const int section = column - 1;
+    const QRect title(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+    return QRect(header->viewport()->mapToGlobal(title.topLeft()), title.size());
 }
 
 } // namespace tarnwick

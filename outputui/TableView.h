@@ -188,6 +188,13 @@ public:
     // The print preview window of the table (not yet shown); its pages are
     // painted under the printing status window too.
     std::unique_ptr<QPrintPreviewDialog> MakePrintPreview();
+    // How the last printout or preview broke the table into pages.
+    struct PrintedPages {
+        int pages = 0;
+        int rowsPerPage = 0;
+        std::vector<int> bandStarts; // the columns (from 0) that begin each band of pages
+    };
+    const PrintedPages& LastPrintedPages() const { return m_printedPages; }
     void OnPrint();
     void OnPrintPreview();
 
@@ -222,6 +229,8 @@ private:
     void ApplyFilterChange(const CCriteriaObject& kept, bool filterOn);
     bool SearchCells(IFindProgress* progress);
     void MakeCurrent(int row, int column);
+    // Where a found cell (grid row and column, row 0 the titles) is on the screen.
+    QRect FoundCellScreenRect(int row, int column) const;
     void OnSectionResized(int section, int oldSize, int newSize);
     void OnRowResized(int section, int oldSize, int newSize);
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
@@ -229,6 +238,7 @@ private:
 
     IOutputFrame& m_frame;
     ITableViewHost& m_host;
+    PrintedPages m_printedPages;
     CReportDB& m_fields;
     CTableModel m_model;
     int m_level = -1;

@@ -248,6 +248,7 @@ int CTableView::Print(QPrinter& printer)
     if (!job.Start(window()->windowTitle().remove(QStringLiteral("[*]"))))
         return 0;
     const int pages = table.Print(job, printer);
+    m_printedPages = {pages, table.RowsPerPage(), table.BandStarts()};
     return job.Finish() ? pages : 0;
 }
 
@@ -261,7 +262,7 @@ std::unique_ptr<QPrintPreviewDialog> CTableView::MakePrintPreview()
         table.SetUpPrinter(*printer);
         CPrintJob job(*printer, window(), true);
         if (job.Start(window()->windowTitle().remove(QStringLiteral("[*]"))))
-            table.Print(job, *printer);
+            m_printedPages = {table.Print(job, *printer), table.RowsPerPage(), table.BandStarts()};
         job.Finish();
     });
     return preview;

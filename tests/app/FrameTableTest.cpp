@@ -10,7 +10,9 @@
 #include "app/MainView.h"
 #include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
+#include "dialogbase/DialogIds.h"
 #include "dialogbase/FindDialog.h"
+#include "dialogbase/FindHistory.h"
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/ProcessObjects.h"
 #include "inputui/TemplatePropertyView.h"
@@ -18,15 +20,38 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QFile>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 
 namespace {
+
+// Pages of a PDF file.
+int PdfPages(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = file.readAll();
+    int pages = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        if (pdf.mid(at + 11, 1) != "s")
+            ++pages;
+    return pages;
+}
 
 // A job that ends at once: it holds the engine until it is completed.
 class QuickJob final : public CThreadJob {
@@ -146,6 +171,138 @@ TEST_F(FrameTableTest, FindNextInTheTableTabSearchesTheTable)
     ASSERT_TRUE(cell.has_value());
     EXPECT_EQ(tableView().CellSearchText(cell->first, cell->second), "Gamma");
     GetFindState().findText.clear();
+}
+
+// Edit > Find over the Table tab, with the dialog over the cell it finds:
+// the cell is found, selected (so it shows while the dialog is up), clear of
+// the dialog, and the keyboard is the table's.
+TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocusesTheTable)
+{
+    ShowOrders(apptest::kTableTab);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(enabled(cmd::kFind));
+    window->Action(cmd::kFind)->trigger();
+    CObFindReplaceDialog* dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    // Gamma is the fourth order's customer.
+    const QModelIndex gamma = tableView().Model().index(3, 1);
+    ASSERT_EQ(tableView().CellSearchText(4, 2), "Gamma");
+    const QRect cell = tableView().visualRect(gamma);
+    const QPoint middle = tableView().viewport()->mapToGlobal(cell.center());
+    dialog->move(middle - QPoint(dialog->width() / 2, dialog->height() / 2));
+    ASSERT_TRUE(dialog->geometry().contains(middle));
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+    dialog->Combo()->lineEdit()->setText(QStringLiteral("gamma"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(ControlName(findid::kFindNext)), Qt::LeftButton);
+    QApplication::processEvents();
+
+    const auto found = tableView().CurrentCell();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, std::make_pair(4, 2));
+    EXPECT_EQ(tableView().selectionModel()->selectedIndexes(), QModelIndexList{gamma}) << "the cell is not selected";
+    const QRect shown(tableView().viewport()->mapToGlobal(tableView().visualRect(gamma).topLeft()),
+                      tableView().visualRect(gamma).size());
+    EXPECT_FALSE(dialog->frameGeometry().intersects(shown)) << "the dialog still covers the cell it found";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the keyboard stays with the find dialog";
+    EXPECT_EQ(QApplication::focusWidget(), &tableView());
+    DestroyFindReplaceDialog();
+    GetFindState().findText.clear();
+}
+
+// Print Preview over a filtered table wider than a page, then Print from the
+// preview window and File > Print, each to a PDF file: both files have the
+// pages the preview showed, with as many rows on each.
+TEST_F(FrameTableTest, ThePreviewShowsThePagesAndRowsThePrintedFilesHave)
+{
+    BuildOrders();
+    SetFilter(1, "F1", "Amount > 12");
+    ASSERT_TRUE(BuildTables());
+    // 73 more orders that pass the filter and 20 that do not: 75 rows shown.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(engine->GetWorkDbPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const char* grow = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 93) "
+                       "INSERT INTO \"L1\" (\"_line\", \"_filter\", \"OrderNo\", \"Customer\", \"Amount\") "
+                       "SELECT 2000 + i, 1, 2000 + i, 'C' || i, CASE WHEN i <= 73 THEN 100 + i ELSE 1 END FROM n;";
+    EXPECT_EQ(sqlite3_exec(db, grow, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    window->RebuildTemplateTree();
+    window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
+    window->SwitchMode(0, apptest::kTableTab);
+    window->UpdateAllViews();
+    QApplication::processEvents();
+    ASSERT_TRUE(tableView().ReapplyFilter(true));
+    ASSERT_EQ(tableView().Model().rowCount(), 75);
+    table.FindDisplayField("Customer")->SetDisplayWidth(150); // wider than a page
+
+    // Answers the preview (once, with its Print) and the Print dialog (to the file).
+    QString pdf;
+    int previewPages = -1;
+    CTableView::PrintedPages previewed;
+    bool printed = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal)) {
+            auto* pages = preview->findChild<QPrintPreviewWidget*>();
+            if (previewPages >= 0 || !pages || pages->pageCount() == 0)
+                return;
+            previewPages = pages->pageCount();
+            previewed = tableView().LastPrintedPages();
+            for (QAction* action : preview->findChildren<QAction*>()) {
+                if (action->text() == QStringLiteral("Print")) {
+                    QTimer::singleShot(0, action, &QAction::trigger);
+                    return;
+                }
+            }
+            preview->close(); // no Print to press
+            return;
+        }
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            const int toFile = printers ? printers->findText(QStringLiteral("Print to File (PDF)")) : -1;
+            if (toFile >= 0 && file) {
+                printers->setCurrentIndex(toFile);
+                file->setText(pdf);
+                printed = true;
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        }
+    });
+    answer.start();
+
+    pdf = QString::fromStdString(dir.file("from preview.pdf").string());
+    ASSERT_TRUE(enabled(cmd::kPrintPreview));
+    window->Action(cmd::kPrintPreview)->trigger();
+    ASSERT_GT(previewPages, 0) << "no preview was shown";
+    ASSERT_TRUE(printed) << "the preview printed nothing to a file";
+    ASSERT_GT(previewed.bandStarts.size(), 1u) << "the table fits across one page";
+    const CTableView::PrintedPages fromPreview = tableView().LastPrintedPages();
+
+    pdf = QString::fromStdString(dir.file("printed.pdf").string());
+    printed = false;
+    ASSERT_TRUE(enabled(cmd::kPrint));
+    window->Action(cmd::kPrint)->trigger();
+    answer.stop();
+    ASSERT_TRUE(printed) << "File > Print printed nothing to a file";
+    const CTableView::PrintedPages fromPrint = tableView().LastPrintedPages();
+
+    for (const auto& [name, printout] : {std::pair{"from the preview", fromPreview}, std::pair{"Print", fromPrint}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(printout.pages, previewPages);
+        EXPECT_EQ(printout.rowsPerPage, previewed.rowsPerPage);
+        EXPECT_EQ(printout.bandStarts, previewed.bandStarts);
+    }
+    EXPECT_EQ(PdfPages(dir.file("from preview.pdf").string()), previewPages);
+    EXPECT_EQ(PdfPages(dir.file("printed.pdf").string()), previewPages);
 }
 
 TEST_F(FrameTableTest, CopyInTheTableTabCopiesTheSelectedCells)

@@ -16,7 +16,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -51,6 +53,40 @@ TEST(ProgressBlocks, TruncatesAndCaps)
     EXPECT_EQ(ProgressBlocks(400, 40), 20);
     EXPECT_EQ(ProgressBlocks(5, 0), 0);
     EXPECT_EQ(ProgressBlocks(-3, 10), 0);
+}
+
+// A command's prompt (the status tip of the toolbar button under the mouse)
+// stands over the bar's normal area: nothing of the bar is drawn under it,
+// also when a build that the button started ends or begins meanwhile, and
+// the panes or the progress display come back when it goes.
+TEST_F(BarFixture, NothingIsDrawnUnderACommandsPrompt)
+{
+    const auto shownUnderPrompt = [this] {
+        std::vector<std::string> shown;
+        for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->inherits("QSizeGrip"))
+                shown.push_back(child->objectName().toStdString());
+        return shown;
+    };
+    bar->SetPaneText(0, QStringLiteral("1 of 31"));
+    bar->BeginProgress(10, "Building", false, true);
+    bar->showMessage(QStringLiteral("Build the XML preview again"));
+    EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "while the build runs";
+    bar->EndProgress();
+    EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "once the build has ended";
+    bar->clearMessage();
+    EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("pane0"))->isVisible());
+    EXPECT_EQ(bar->PaneText(0), QStringLiteral("1 of 31"));
+
+    bar->showMessage(QStringLiteral("Build the XML preview again"));
+    bar->BeginProgress(10, "Building", false, true);
+    EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "once a build has begun";
+    bar->clearMessage();
+    EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("ProgressText"))->isVisible());
+    ASSERT_NE(bar->CancelButton(), nullptr);
+    EXPECT_TRUE(bar->CancelButton()->isVisible());
+    EXPECT_FALSE(bar->findChild<QLabel*>(QStringLiteral("pane0"))->isVisible());
+    bar->EndProgress();
 }
 
 TEST_F(BarFixture, PositionsInTheSameBlockDrawNothing)

@@ -1,11 +1,17 @@
-// A page asked for while a modal dialog is up (help from a message box or a
-// dialog's Help button) opens above that dialog and leaves it the keyboard, so
-// the dialog can still be answered; once the dialog has gone the window
-// belongs to its owner again. Without a dialog the window comes forward as
-// before.
+// A page asked for while a modal dialog is up (help from a message box, a
+// dialog's Help button or F1) opens above that dialog and active, so that a
+// stacking window manager cannot leave it under the main window; the dialog
+// is not blocked by it and is still answered. Once the dialog has gone the
+// window belongs to its owner again. Without a dialog the window comes
+// forward as before.
 
 #include "WebTestSupport.h"
 
+#include "app/GuiMessageService.h"
+#include "app/ShellUi.h"
+#include "app/TranslInDialog.h"
+#include "core/Messages.h"
+#include "engine/ReportDB.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +21,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 using namespace webtest;
 
@@ -36,17 +43,19 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([] { return BrowserWindow() == nullptr; }, kWaitMs));
     }
 
-    // Runs the box modally; while it is up, asks for the page, checks where the
-    // window stands, and then answers the box with a key, as the user would,
-    // through whichever window has the keyboard.
-    int runBox(QMessageBox& box, Qt::Key key, const std::function<void()>& whileUp)
+    // Runs the dialog modally; while it is up, asks for the page, checks where
+    // the window stands, and then answers the dialog with a key typed into it,
+    // as the user would after going back to it.
+    int runBox(QDialog& box, Qt::Key key, const std::function<void()>& whileUp)
     {
         QTimer::singleShot(0, &box, [&, key] {
+            EXPECT_TRUE(becomesActive(&box));
             whileUp();
-            if (QWindow* focus = QGuiApplication::focusWindow())
-                QTest::keyClick(focus, key);
+            box.activateWindow();
+            EXPECT_TRUE(becomesActive(&box));
+            QTest::keyClick(box.windowHandle(), key);
         });
-        // A box that no longer hears the keyboard would wait for good.
+        // A dialog that no longer hears the keyboard would wait for good.
         QTimer::singleShot(kWaitMs, &box, [&] { box.done(-1); });
         return box.exec();
     }
@@ -73,6 +82,14 @@ protected:
         return filter.heard;
     }
 
+    // Whether the window becomes the application's active window. (A window
+    // counts as active in QWindow::isActive while only a window it is
+    // transient for has the focus, so that is not asked.)
+    static bool becomesActive(QWidget* window)
+    {
+        return window && QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, kWaitMs);
+    }
+
     static QWindow* transientParentOf(QWidget* window)
     {
         return window && window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
@@ -82,28 +99,27 @@ protected:
     tarnwick::CBrowserWrapper wrapper{&owner};
 };
 
-TEST_F(HelpAboveDialogTest, HelpOpenedFromAModalBoxStandsAboveItAndTheBoxKeepsTheKeyboard)
+TEST_F(HelpAboveDialogTest, HelpOpenedFromAModalBoxStandsAboveItActiveAndTheBoxIsStillAnswered)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
                     QMessageBox::Yes | QMessageBox::No, &owner);
     box.setDefaultButton(QMessageBox::Yes);
     QWindow* above = nullptr;
-    QWidget* active = nullptr;
-    bool visible = false, heard = false;
+    QWidget* window = nullptr;
+    bool visible = false, heard = false, activated = false;
     const int answer = runBox(box, Qt::Key_Return, [&] {
         ASSERT_TRUE(wrapper.Show("Help", "index.htm", false));
-        QWidget* window = BrowserWindow();
+        window = BrowserWindow();
         ASSERT_NE(window, nullptr);
         visible = window->isVisible();
         above = transientParentOf(window);
-        QTest::qWait(200); // any activation the window asked for has happened by now
-        active = QApplication::activeWindow();
+        activated = becomesActive(window);
         heard = hearsKeys(window); // the help can be read while the box waits
     });
     EXPECT_TRUE(visible);
     EXPECT_TRUE(heard);
     EXPECT_EQ(above, box.windowHandle());
-    EXPECT_EQ(active, &box);
+    EXPECT_TRUE(activated) << "the help window is not the active window";
     EXPECT_EQ(answer, QMessageBox::Yes);
 
     // The box has gone: the window is its owner's again.
@@ -120,18 +136,45 @@ TEST_F(HelpAboveDialogTest, AHelpWindowAlreadyOpenComesAboveTheBoxThatAsksAgain)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), QStringLiteral("Cannot."),
                     QMessageBox::Ok | QMessageBox::Cancel, &owner);
     QWindow* above = nullptr;
-    QWidget* active = nullptr;
+    bool activated = false;
     const int answer = runBox(box, Qt::Key_Escape, [&] {
         ASSERT_TRUE(wrapper.Show("Help", "goto_page.htm", false));
         above = transientParentOf(BrowserWindow());
-        QTest::qWait(200);
-        active = QApplication::activeWindow();
+        activated = becomesActive(BrowserWindow());
     });
     EXPECT_EQ(above, box.windowHandle());
-    EXPECT_EQ(active, &box);
+    EXPECT_TRUE(activated) << "the help window stays behind the box";
     EXPECT_EQ(answer, QMessageBox::Cancel);
     EXPECT_TRUE(WaitForTitle("Tarnwick Help - Go to Page"));
     EXPECT_EQ(transientParentOf(BrowserWindow()), owner.windowHandle());
+}
+
+// F1 in the Input Options dialog, through the program's own message service
+// and browser window: the help page comes up above the dialog, active.
+TEST_F(HelpAboveDialogTest, F1InAModalDialogBringsItsHelpUpAboveItAndActive)
+{
+    auto ui = std::make_shared<tarnwick::CShellUi>();
+    ui->SetBrowser(&wrapper);
+    const auto previousUi = tarnwick::InstallShellUi(ui);
+    const auto previousMessages = tarnwick::SetMessageService(std::make_shared<tarnwick::CGuiMessageService>());
+    tarnwick::CReportDB fields;
+    tarnwick::CTranslInDialog dialog(&owner, fields);
+    QWindow* above = nullptr;
+    QWidget* window = nullptr;
+    bool activated = false;
+    const int answer = runBox(dialog, Qt::Key_Escape, [&] {
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([] { return BrowserWindow() != nullptr; }, kWaitMs));
+        window = BrowserWindow();
+        above = transientParentOf(window);
+        activated = becomesActive(window);
+    });
+    tarnwick::SetMessageService(previousMessages);
+    tarnwick::InstallShellUi(previousUi);
+    ASSERT_NE(window, nullptr) << "F1 opened no help window";
+    EXPECT_EQ(above, dialog.windowHandle()) << "the help window is not stacked above the dialog";
+    EXPECT_TRUE(activated) << "the help window is not the active window";
+    EXPECT_EQ(answer, QDialog::Rejected) << "the dialog no longer answers its keys";
 }
 
 TEST_F(HelpAboveDialogTest, WithoutADialogThePageComesForward)
@@ -139,7 +182,7 @@ TEST_F(HelpAboveDialogTest, WithoutADialogThePageComesForward)
     ASSERT_TRUE(wrapper.Show("Help", "index.htm", false));
     QWidget* window = BrowserWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(becomesActive(window));
     EXPECT_EQ(transientParentOf(window), owner.windowHandle());
 }
 

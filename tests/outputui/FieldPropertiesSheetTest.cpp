@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <vector>
+
 namespace fieldsheettest {
 namespace {
 
@@ -406,6 +408,46 @@ TEST_F(FieldLimitsTest, ABadCalculatedFieldUsedIsAskedAboutOnce)
     CFieldPropertiesSheet sheet(good.get(), nullptr, 0, false, m_app);
     EXPECT_TRUE(sheet.CheckFieldLimits());
     EXPECT_TRUE(m_messages->boxes().empty());
+}
+
+// Going from page to page leaves the sheet where it stands and as large as it
+// opened: it is sized for its largest page from the start, and no child that
+// renders to a texture (the function help's web view draws through one)
+// joins it once it is up, which would have its window made again and placed
+// anew. Opened as the table's Properties opens it: over the table, with the
+// output tree and the formula editor's function help.
+TEST_F(FieldSheetTest, SwitchingPagesNeitherMovesNorResizesTheSheet)
+{
+    AddReal("Amount", 1, 0, 10, kFieldNumeric);
+    AddFormula(m_app, "Net", "Amount * 2");
+    auto copy = CopyOf("Net");
+    QWidget owner;
+    owner.resize(900, 700);
+    owner.show();
+    CElementTree tree;
+    CFieldPropertiesSheet sheet(copy.get(), &owner, 40, copy->AllowsAdvancedPage(), m_app, &m_app, -1, &tree,
+                                CFormulaEditorServices{[] { return 1; }});
+    const auto textureChildren = [&sheet] {
+        std::vector<const QWidget*> found;
+        for (const QWidget* child : sheet.findChildren<QWidget*>())
+            if (child->inherits("QQuickWidget") || child->inherits("QOpenGLWidget"))
+                found.push_back(child);
+        return found;
+    };
+    sheet.show();
+    QApplication::processEvents();
+    const QRect opened = sheet.geometry();
+    const QRect tabs = sheet.TabControl()->geometry();
+    const std::vector<const QWidget*> shown = textureChildren();
+    ASSERT_GT(sheet.TabControl()->count(), 1);
+    for (int page = 1; page < sheet.TabControl()->count(); ++page) {
+        SCOPED_TRACE(sheet.TabControl()->tabText(page).toStdString());
+        ClickTab(sheet, page);
+        ASSERT_EQ(sheet.GetActiveIndex(), page);
+        EXPECT_EQ(sheet.geometry(), opened);
+        EXPECT_EQ(sheet.TabControl()->geometry(), tabs);
+        EXPECT_EQ(textureChildren(), shown) << "a child rendering to a texture joined the sheet once it was up";
+    }
 }
 
 } // namespace

@@ -17,8 +17,11 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,48 @@ std::vector<std::string> ColumnNames(CTableView& view)
     for (int column = 1; column <= view.Model().columnCount(); ++column)
         names.push_back(view.GetColumnField(column)->GetField()->GetName());
     return names;
+}
+
+// A column title wider than its column shows its beginning, not a piece cut
+// from its middle (a centred title clipped at both ends). Read from what the
+// header asks its style to draw, so whatever the font.
+TEST_F(TableViewTest, ATitleWiderThanItsColumnShowsItsBeginning)
+{
+    class LabelRecorder final : public QProxyStyle {
+    public:
+        struct Label {
+            QString text;
+            QRect rect;
+            Qt::Alignment alignment;
+            QFontMetrics metrics;
+        };
+        mutable std::vector<Label> labels;
+        void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                         const QWidget* widget) const override
+        {
+            if (element == CE_HeaderLabel)
+                if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                    labels.push_back({header->text, header->rect, header->textAlignment, header->fontMetrics});
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+    } recorder;
+
+    BuildOrders();
+    table.FindDisplayField("Customer")->SetDisplayWidth(3);
+    CTableView& view = MakeView();
+    view.SetupColumns();
+    QHeaderView* header = view.horizontalHeader();
+    header->setStyle(&recorder);
+    header->grab();
+    header->setStyle(nullptr);
+    const auto title = std::find_if(recorder.labels.begin(), recorder.labels.end(), [](const auto& label) {
+        return label.text.startsWith(QLatin1Char('C'));
+    });
+    ASSERT_NE(title, recorder.labels.end()) << "the Customer title was not drawn";
+    EXPECT_EQ(title->text, QStringLiteral("Customer"));
+    ASSERT_GT(title->metrics.horizontalAdvance(title->text), title->rect.width()) << "the title fits its column";
+    EXPECT_TRUE(title->alignment & (Qt::AlignLeft | Qt::AlignLeading))
+        << "a title too wide for its column is drawn from its middle (alignment " << title->alignment.toInt() << ")";
 }
 
 TEST_F(TableViewTest, ShowsTheSelectedTemplatesRowsAndCalculatedValues)
