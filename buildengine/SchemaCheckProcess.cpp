@@ -112,6 +112,12 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+    // A descriptor already at the helper's number would keep its close-on-exec flag through the dup.
+    UniqueFd moved;
+    if (documentFd == xmlcheck::kDocumentFd) {
+        moved.reset(::fcntl(documentFd, F_DUPFD_CLOEXEC, xmlcheck::kDocumentFd + 1));
+        documentFd = moved.get();
+    }
     if (documentFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, documentFd, xmlcheck::kDocumentFd);
     posix_spawnattr_t attributes;

@@ -490,8 +490,12 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
         xmlcheck::Request request;
+        const bool takenOpen = m_verdicts && !standIn.openXsd.empty() && m_verdicts->OverBudget(standIn.xsd);
+        if (takenOpen)
+            WriteDebugLog("XDR schema " + location + ": its closed content models took too long to compile in an "
+                          "earlier check; they are checked as open ones");
         for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
-            if (xsd->empty())
+            if (xsd->empty() || (xsd == &standIn.xsd && takenOpen))
                 continue;
             XsdSchemaSet set;
             set.SetLoadSession(&session);
@@ -514,6 +518,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             return schemaFail(checked.why);
         if (checked.kind == SchemaCheckResult::Kind::HelperFailed)
             return HelperFailed(path, checked.why);
+        if (hasOpen && m_verdicts && !checked.verdict.refused.empty() && checked.verdict.refused.front().overBudget)
+            m_verdicts->SetOverBudget(standIn.xsd);
         std::string refused;
         for (std::size_t i = 0; i < checked.verdict.refused.size(); ++i) {
             const xmlcheck::Refusal& refusal = checked.verdict.refused[i];
@@ -577,6 +583,18 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         }
         return Verdict(checked.verdict, path, source);
     }
+}
+
+bool SchemaVerdicts::OverBudget(const std::string& xsd) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_overBudget.count({xsd.size(), std::hash<std::string>{}(xsd)}) != 0;
+}
+
+void SchemaVerdicts::SetOverBudget(const std::string& xsd)
+{
+    std::lock_guard lock(m_mutex);
+    m_overBudget.insert({xsd.size(), std::hash<std::string>{}(xsd)});
 }
 
 bool CXmlValidator::HelperFailed(const std::string& path, const std::string& why)

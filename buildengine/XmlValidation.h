@@ -9,8 +9,12 @@
 #include "schema/XdrToXsd.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tarnwick {
 
@@ -28,6 +32,20 @@ struct XmlParseError {
     std::string url;   // the checked file
     std::string reason;
     std::string srcText; // the line of the error, when there is one
+};
+
+// What the checks of one export learn of its schemas, shared among them:
+// the XML schemas written for XDR schemas whose closed content models took
+// more than their budget to compile, which later checks take open at once
+// (the export's early load of its schema, then the check of each file).
+class SchemaVerdicts {
+public:
+    bool OverBudget(const std::string& xsd) const;
+    void SetOverBudget(const std::string& xsd);
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::pair<std::size_t, std::size_t>> m_overBudget; // size and hash of each schema's text
 };
 
 class CXmlValidator {
@@ -58,6 +76,8 @@ public:
     // Polled between the steps of a check and every few MB of the file read
     // (a build job's cancel flag).
     void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
+    // Verdicts on schemas this check shares with others of the same export.
+    void ShareSchemaVerdicts(std::shared_ptr<SchemaVerdicts> verdicts) { m_verdicts = std::move(verdicts); }
     // The check helper program to run (by default the one beside the program).
     void SetCheckHelper(std::string path) { m_checkHelper = std::move(path); }
     const XmlParseError& GetParseError() const { return m_error; }
@@ -84,6 +104,7 @@ private:
     XdrConversionLimits m_xdrLimits;
     std::function<bool()> m_cancelProbe;
     std::string m_checkHelper;
+    std::shared_ptr<SchemaVerdicts> m_verdicts;
 };
 
 // Checks a file as the preview shows it: its failed check, or nothing when it

@@ -70,6 +70,7 @@ struct FirstError {
 struct Refusal {
     std::string readError;
     FirstError error;
+    bool overBudget = false; // its compile passed the request's budget
 };
 
 // Cancelled: the probe stopped the read (only where the check runs in the
@@ -387,6 +388,7 @@ inline std::string WriteVerdict(const Verdict& verdict)
     out.Number(static_cast<std::uint64_t>(verdict.status));
     out.Number(verdict.refused.size());
     for (const Refusal& refusal : verdict.refused) {
+        out.Number(refusal.overBudget ? 1 : 0);
         out.Text(refusal.readError);
         WriteError(out, refusal.error);
     }
@@ -405,8 +407,10 @@ inline bool ReadVerdict(const std::string& body, Verdict& verdict)
     verdict.status = static_cast<Status>(status);
     for (std::uint64_t i = 0; i < count; ++i) {
         Refusal refusal;
-        if (!in.Text(refusal.readError) || !ReadError(in, refusal.error))
+        std::uint64_t overBudget = 0;
+        if (!in.Number(overBudget) || !in.Text(refusal.readError) || !ReadError(in, refusal.error))
             return false;
+        refusal.overBudget = overBudget != 0;
         verdict.refused.push_back(std::move(refusal));
     }
     return ReadError(in, verdict.error);

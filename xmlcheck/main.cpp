@@ -153,7 +153,8 @@ Verdict RunWithBudget(const Request& request, DocumentStream& document, bool& wr
     std::vector<Refusal> refused = std::move(verdict.refused);
     if (refused.empty()) {
         Refusal refusal;
-        refusal.readError = WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF
+        refusal.overBudget = WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF;
+        refusal.readError = refusal.overBudget
                                 ? "compiling its content models takes more than " +
                                       std::to_string(request.firstCompileSeconds) + " s of processor time"
                                 : "compiling its content models failed";

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -139,4 +140,46 @@ TEST(SchemaCheckCancelTest, NamesRepeatedInNestedGroupsEndWithTheRightVerdict)
                 << validator.GetParseError().reason;
         }
     }
+}
+
+// The checks of one export share what they learn: once a compile of the
+// closed models gave way to the open ones, the next check (of the next file,
+// or after the export's early load of its schema) takes them open at once
+// instead of paying the compile's budget again.
+TEST(SchemaCheckCancelTest, ChecksOfOneExportPayACostlyCompileOnce)
+{
+    std::string optional, types = "<ElementType name='a' content='empty' model='closed'/>"
+                                  "<ElementType name='b' content='empty' model='closed'/>";
+    for (int i = 0; i < 48; ++i) {
+        optional += "<element type='x" + std::to_string(i) + "' minOccurs='0'/>";
+        types += "<ElementType name='x" + std::to_string(i) + "' content='empty' model='closed'/>";
+    }
+    std::string model;
+    for (int i = 0; i < 10; ++i)
+        model += "<group order='one' minOccurs='0' maxOccurs='*'><element type='a' minOccurs='0' "
+                 "maxOccurs='*'/><element type='b' minOccurs='0'/>" + optional;
+    for (int i = 0; i < 10; ++i)
+        model += "</group>";
+    testsupport::TempDir dir;
+    dir.write("s.xdr", Xdr("<ElementType name='r' content='eltOnly' model='closed'>" + model + "</ElementType>" +
+                           types));
+    const std::string file = dir.write("out.xml", "<r xmlns='x-schema:s.xdr'><a/><b/><x1/></r>").string();
+    // Processor time of the check's processes (each waited for once it ends).
+    auto childSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const auto verdicts = std::make_shared<SchemaVerdicts>();
+    CXmlValidator first;
+    first.ShareSchemaVerdicts(verdicts);
+    EXPECT_TRUE(first.LoadSchemaOf(file, "<r xmlns='x-schema:s.xdr'/>")) << first.GetParseError().reason;
+    const double before = childSeconds();
+    CXmlValidator second;
+    second.ShareSchemaVerdicts(verdicts);
+    EXPECT_TRUE(second.ValidateFile(file)) << second.GetParseError().reason;
+    // The open models compile in a few hundredths of a second; the closed
+    // ones are given two seconds before they give way.
+    EXPECT_LT(childSeconds() - before, 1.5);
 }
