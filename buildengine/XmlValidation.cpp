@@ -349,7 +349,8 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
     m_error = {};
     m_error.url = path;
 
-    UniqueFd file(::open(readFrom.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not held up by a pipe or a device of that name: only a regular file is checked.
+    UniqueFd file(::open(readFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         XmlParseError error;

@@ -7,9 +7,11 @@
 
 #include "support/HostileXsd.h"
 #include "support/TempDir.h"
+#include "support/TestFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -170,4 +172,18 @@ TEST(XmlValidationStream, NestingBeyondTheParsersBoundIsToldPlainly)
         EXPECT_EQ(error.reason, "Elements are nested more than 256 levels deep, deeper than the program reads.");
         EXPECT_EQ(error.line, kind == Kind::Dtd ? 5 : 4);
     }
+}
+
+// A pipe under the file's name is refused at once instead of waiting for a
+// writer (the check opens the file itself now, to read it as a stream).
+TEST(XmlValidationStream, APipeInPlaceOfTheFileIsRefusedAtOnce)
+{
+    testsupport::TempDir dir;
+    testsupport::TestFifo fifo(dir.file("out.xml"));
+    ASSERT_TRUE(fifo.made());
+    CXmlValidator validator;
+    bool valid = true;
+    EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(10), [&] { valid = validator.ValidateFile(fifo.path().string()); }));
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(validator.GetParseError().reason, "The file cannot be opened.");
 }
