@@ -33,7 +33,23 @@ namespace {
 struct HelperEnd {
     int status = 0;
     long peakKb = 0;
+    long forkedAtKb = 0; // this process's resident size when it started the helper
 };
+
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> kb;
+            break;
+        }
+        status.ignore(4096, '\n');
+    }
+    return kb;
+}
 
 HelperEnd RunHelper(const std::string& input)
 {
@@ -41,6 +57,8 @@ HelperEnd RunHelper(const std::string& input)
     if (::pipe(pipe) != 0)
         return {};
     const std::string helper = SchemaCheckHelperPath();
+    HelperEnd end;
+    end.forkedAtKb = ResidentKb();
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipe[0], 0);
@@ -55,7 +73,6 @@ HelperEnd RunHelper(const std::string& input)
     ::signal(SIGPIPE, SIG_IGN);
     [[maybe_unused]] const ssize_t n = ::write(pipe[1], input.data(), input.size());
     ::close(pipe[1]);
-    HelperEnd end;
     rusage usage{};
     while (::wait4(child, &end.status, 0, &usage) < 0 && errno == EINTR) {
     }
@@ -143,8 +160,8 @@ TEST(SchemaCheckHelper, ARequestIsTrustedOnlyWithinItsBounds)
         const HelperEnd end = RunHelper(c.input);
         ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
         EXPECT_EQ(WEXITSTATUS(end.status), xmlcheck::kExitBadRequest);
-        // The test program's own size counts in a child's peak; a gigabyte does not fit.
-        EXPECT_LT(end.peakKb, 256 * 1024);
+        // A child's peak starts at the size of this process when it forked; a gigabyte more does not fit.
+        EXPECT_LT(end.peakKb, end.forkedAtKb + 256 * 1024);
     }
 }
 
