@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -24,7 +25,8 @@ namespace {
 
 constexpr char kHelperName[] = "tarnwick-xmlcheck";
 // Processor time: a fixed part for the schema's compile, and a part that
-// grows with what is checked. Memory: a fixed part and some times the bytes.
+// grows with what is checked. Memory: a fixed part and some times the bytes
+// of the schemas (the file is read as a stream and costs none).
 constexpr std::uint64_t kBaseCpuSeconds = 30;
 constexpr std::uint64_t kBytesPerCpuSecond = 4u * 1024 * 1024;
 constexpr std::uint64_t kBaseMemory = 1024ull * 1024 * 1024;
@@ -34,6 +36,45 @@ constexpr int kPollMilliseconds = 50;
 std::string MegaBytes(std::uint64_t bytes)
 {
     return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+// The peak memory of a running process (its own, since its start).
+std::uint64_t PeakOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            std::uint64_t kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+SchemaCheckResult InProgram(const xmlcheck::Request& request, int documentFd,
+                            const std::function<bool()>& cancelProbe, const std::string& helper)
+{
+    WriteDebugLog("The schema check helper " + helper + " cannot be started; the check runs in the program");
+    SchemaCheckResult result;
+    xmlcheck::DocumentStream document(documentFd, cancelProbe);
+    result.verdict = xmlcheck::RunCheck(request, request.compileOnly ? nullptr : &document);
+    if (result.verdict.status == xmlcheck::Status::Cancelled)
+        result.kind = SchemaCheckResult::Kind::Cancelled;
+    return result;
+}
+
+std::string HowItEnded(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const char* name = ::strsignal(WTERMSIG(status));
+        return "signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(", ") + name : std::string());
+    }
+    return "status " + std::to_string(status);
 }
 
 } // namespace
@@ -47,30 +88,38 @@ std::string SchemaCheckHelperPath()
     return (self.parent_path() / kHelperName).string();
 }
 
-SchemaCheckResult RunSchemaCheck(xmlcheck::Request request, const std::function<bool()>& cancelProbe)
+SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentFd,
+                                 const std::function<bool()>& cancelProbe, const SchemaCheckSetup& setup)
 {
-    std::uint64_t checked = request.documentBytes.size();
+    std::uint64_t schemaBytes = 0;
     for (const xmlcheck::Candidate& candidate : request.candidates)
         for (const auto& [location, bytes] : candidate.resources)
-            checked += bytes.size();
-    request.cpuSeconds = kBaseCpuSeconds + checked / kBytesPerCpuSecond;
-    request.memoryBytes = kBaseMemory + kMemoryPerByte * checked;
+            schemaBytes += bytes.size();
+    const std::uint64_t cpuBound = kBaseCpuSeconds + (schemaBytes + setup.documentBytes) / kBytesPerCpuSecond;
+    const std::uint64_t memoryBound = kBaseMemory + kMemoryPerByte * schemaBytes;
 
+    if (documentFd >= 0)
+        ::lseek(documentFd, 0, SEEK_SET);
     SchemaCheckResult result;
-    const std::string helper = SchemaCheckHelperPath();
+    const std::string helper = setup.helper.empty() ? SchemaCheckHelperPath() : setup.helper;
     int sockets[2] = {-1, -1};
     if (helper.empty() || ::access(helper.c_str(), X_OK) != 0 ||
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        WriteDebugLog("The schema check helper " + helper + " cannot be started; the check runs in the program");
-        result.verdict = xmlcheck::RunCheck(request);
-        return result;
-    }
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return InProgram(request, documentFd, cancelProbe, helper);
     UniqueFd ours(sockets[0]);
     UniqueFd theirs(sockets[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
+    // A descriptor already at the helper's number would keep its close-on-exec flag through the dup.
+    UniqueFd moved;
+    if (documentFd == xmlcheck::kDocumentFd) {
+        moved.reset(::fcntl(documentFd, F_DUPFD_CLOEXEC, xmlcheck::kDocumentFd + 1));
+        documentFd = moved.get();
+    }
+    if (documentFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, documentFd, xmlcheck::kDocumentFd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The helper starts with default signal handling, whatever the program set.
@@ -84,27 +133,25 @@ SchemaCheckResult RunSchemaCheck(xmlcheck::Request request, const std::function<
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::string name = kHelperName;
-    char* argv[] = {name.data(), nullptr};
+    std::string parent = std::to_string(::getpid());
+    std::string cpu = std::to_string(cpuBound);
+    std::string memory = std::to_string(memoryBound);
+    char* argv[] = {name.data(), parent.data(), cpu.data(), memory.data(), nullptr};
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     theirs.reset();
-    if (spawned != 0) {
-        WriteDebugLog("The schema check helper " + helper + " cannot be started; the check runs in the program");
-        result.verdict = xmlcheck::RunCheck(request);
-        return result;
-    }
+    if (spawned != 0)
+        return InProgram(request, documentFd, cancelProbe, helper);
     ::fcntl(ours.get(), F_SETFL, ::fcntl(ours.get(), F_GETFL) | O_NONBLOCK);
 
-    const std::uint64_t cpuBound = request.cpuSeconds;
-    const std::uint64_t memoryBound = request.memoryBytes;
     const std::string out = xmlcheck::WriteRequest(request);
-    request = {};
     std::size_t written = 0;
     std::string in;
     bool cancelled = false;
     bool ended = false; // the helper closed its end
+    std::uint64_t peak = 0;
     while (!ended) {
         if (cancelProbe && cancelProbe()) {
             cancelled = true;
@@ -112,6 +159,7 @@ SchemaCheckResult RunSchemaCheck(xmlcheck::Request request, const std::function<
         }
         pollfd fd{ours.get(), static_cast<short>(POLLIN | (written < out.size() ? POLLOUT : 0)), 0};
         const int ready = ::poll(&fd, 1, kPollMilliseconds);
+        peak = std::max(peak, PeakOf(child));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -142,25 +190,34 @@ SchemaCheckResult RunSchemaCheck(xmlcheck::Request request, const std::function<
         result.kind = SchemaCheckResult::Kind::Cancelled;
         return result;
     }
+    const std::uint64_t cpuUsed = static_cast<std::uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+    auto log = [&] {
+        WriteDebugLog("The schema check helper ended with " + HowItEnded(status) + " after " +
+                      std::to_string(cpuUsed) + " s of processor time, its peak memory " + MegaBytes(peak));
+    };
     std::uint64_t size = 0;
     xmlcheck::Verdict verdict;
-    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (exited && in.size() >= sizeof size) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && in.size() >= sizeof size) {
         std::memcpy(&size, in.data(), sizeof size);
         if (in.size() - sizeof size == size && xmlcheck::ReadVerdict(in.substr(sizeof size), verdict)) {
             result.verdict = std::move(verdict);
             return result;
         }
     }
-    // Ended by its bounds (processor time; memory shows as an abort or a
-    // failed allocation), or broken: the check takes more than it may.
-    result.kind = SchemaCheckResult::Kind::TooCostly;
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+    log();
+    const bool outOfTime = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU ||
+                                                   (WTERMSIG(status) == SIGKILL && cpuUsed >= cpuBound));
+    const bool outOfMemory = WIFEXITED(status) && WEXITSTATUS(status) == xmlcheck::kExitNoMemory;
+    if (outOfTime) {
+        result.kind = SchemaCheckResult::Kind::TooCostly;
         result.why = "checking against it takes more than " + std::to_string(cpuBound) + " seconds of processor time";
-    else
+    } else if (outOfMemory) {
+        result.kind = SchemaCheckResult::Kind::TooCostly;
         result.why = "checking against it takes more than " + MegaBytes(memoryBound) + " of memory";
-    WriteDebugLog("The schema check ended with status " + std::to_string(status) + " after " +
-                  std::to_string(usage.ru_utime.tv_sec) + " s, peak " + MegaBytes(usage.ru_maxrss * 1024ull));
+    } else {
+        result.kind = SchemaCheckResult::Kind::HelperFailed;
+        result.why = "The check's helper program " + helper + " failed (" + HowItEnded(status) + ").";
+    }
     return result;
 }
 

@@ -213,6 +213,7 @@ bool CXMLContext::CheckFile(const std::string& path, const std::string& written)
         return true;
     CXmlValidator validator;
     validator.SetCancelProbe(m_cancelProbe);
+    validator.ShareSchemaVerdicts(m_schemaVerdicts);
     const bool valid = validator.ValidateFile(path, written);
     if (!valid && validator.LastOutcome() == CXmlValidator::Outcome::Cancelled) {
         // The user knows why; the earlier file of that name stays.
@@ -282,6 +283,7 @@ bool CXMLContext::CheckValidationSchema() const
         folder += '/';
     CXmlValidator validator;
     validator.SetCancelProbe(m_cancelProbe);
+    validator.ShareSchemaVerdicts(m_schemaVerdicts);
     if (validator.LoadSchemaOf(folder + m_baseName + ".XML", cp1252::toUtf8(probe)) ||
         validator.LastOutcome() == CXmlValidator::Outcome::Unavailable)
         return true;

@@ -5,6 +5,8 @@
 // files, asks before replacing one, checks each finished file and hands the
 // writer the DOCTYPE, root attributes and stylesheet instruction.
 
+#include "buildengine/XmlValidation.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +144,8 @@ private:
     bool m_validate = false;
     // The cancel flag of the host of the running WriteXml, for the checks.
     std::function<bool()> m_cancelProbe;
+    // The export's checks share what they learn of its schema.
+    std::shared_ptr<SchemaVerdicts> m_schemaVerdicts = std::make_shared<SchemaVerdicts>();
 };
 
 } // namespace tarnwick

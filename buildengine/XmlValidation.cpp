@@ -4,6 +4,7 @@
 #include "buildengine/XdrStandIn.h"
 
 #include "core/DebugLog.h"
+#include "core/UniqueFd.h"
 #include "core/ResourceLoader.h"
 #include "core/Url.h"
 #include "core/XmlParse.h"
@@ -14,7 +15,15 @@
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 #include <sstream>
@@ -59,10 +68,7 @@ private:
         catcher->m_error.line = error->line;
         catcher->m_error.linePos = error->int2;
         catcher->m_error.errorCode = error->code != 0 ? error->code : 1;
-        std::string message = error->message ? error->message : "";
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-            message.pop_back();
-        catcher->m_error.reason = message;
+        catcher->m_error.reason = XmlErrorReason(*error);
     }
 
     xmlStructuredErrorFunc m_previous;
@@ -92,6 +98,86 @@ std::string LineOf(std::string_view text, long wanted)
     }
     return {};
 }
+
+// The longest part of an error's line the page is given.
+constexpr std::size_t kMaxErrorLine = 64 * 1024;
+// How much of a file's start may be read to find its root element (the
+// DOCTYPE with its internal subset comes before it).
+constexpr std::size_t kFirstPrologRead = 64 * 1024;
+constexpr std::size_t kMaxPrologRead = 16 * 1024 * 1024;
+// Processor time the compile of an XDR schema's closed content models may take.
+constexpr std::uint64_t kXdrCompileSeconds = 2;
+
+} // namespace
+
+// What is checked: a file on disk, read as a stream and never whole, or a
+// text in memory (the smallest file an export writes, to load its schema).
+class CXmlValidator::Source {
+public:
+    explicit Source(const std::string& text) : m_text(&text), m_size(text.size()) {}
+    Source(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+
+    bool IsFile() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    std::uint64_t Size() const { return m_size; }
+    // The first bytes, up to count.
+    std::string Start(std::size_t count) const
+    {
+        if (m_text)
+            return m_text->substr(0, count);
+        std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size)), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+        return bytes;
+    }
+    // One line (1-based), without its line end, at most kMaxErrorLine bytes.
+    std::string Line(long wanted) const
+    {
+        if (m_text)
+            return LineOf(*m_text, wanted).substr(0, kMaxErrorLine);
+        std::string line;
+        long number = 1;
+        char buffer[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            at += n;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\n') {
+                    if (number == wanted) {
+                        if (!line.empty() && line.back() == '\r')
+                            line.pop_back();
+                        return line;
+                    }
+                    ++number;
+                } else if (number == wanted && line.size() < kMaxErrorLine) {
+                    line += buffer[i];
+                }
+            }
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+
+private:
+    const std::string* m_text = nullptr;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+namespace {
 
 std::string AttributeValue(xmlNode* node, const char* name, const char* ns)
 {
@@ -143,28 +229,98 @@ XdrReference XdrReferenceOf(xmlNode* root)
 
 } // namespace
 
-SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const std::string& bytes, const std::string& url)
+namespace {
+
+// The start of a document up to its root element's start tag, read without
+// the rest: the DOCTYPE (with its internal subset, and its external one when
+// asked) and the root element with its attributes and namespaces.
+struct Prolog {
+    XmlDocOwner doc;
+    xmlNode* root = nullptr;
+    std::string bytes; // the start of the document read for it
+    bool failed = false;
+    XmlParseError error; // when failed: the first error, if libxml2 told one
+};
+
+Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uint64_t size, const std::string& url,
+                  int options)
 {
-    request.documentBytes = bytes;
-    request.documentUrl = url;
-    request.compileOnly = m_schemaOnly;
-    return RunSchemaCheck(std::move(request), [this] { return CancelRequested(); });
+    for (std::size_t count = kFirstPrologRead;; count *= 4) {
+        Prolog prolog;
+        prolog.bytes = start(count);
+        FirstErrorCatcher catcher;
+        std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+            xmlReaderForMemory(prolog.bytes.data(), static_cast<int>(prolog.bytes.size()), url.c_str(), nullptr,
+                               XmlParseOptions() | options),
+            &xmlFreeTextReader);
+        int read = reader ? 1 : -1;
+        while (read == 1 && !catcher.Caught()) {
+            read = xmlTextReaderRead(reader.get());
+            if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
+                break;
+        }
+        if (read == 1 && !catcher.Caught()) {
+            prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
+            reader.reset();
+            prolog.root = prolog.doc ? xmlDocGetRootElement(prolog.doc.get()) : nullptr;
+            prolog.failed = prolog.root == nullptr;
+            return prolog;
+        }
+        // Cut short before the root's start tag ended: read on, within bounds.
+        if (prolog.bytes.size() < size && count < kMaxPrologRead)
+            continue;
+        prolog.failed = true;
+        if (catcher.Caught())
+            prolog.error = catcher.Error();
+        else if (prolog.bytes.size() < size)
+            prolog.error.reason = "The file's start, before its root element, is larger than " +
+                                  std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
+        return prolog;
+    }
 }
 
-bool CXmlValidator::Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const std::string& bytes)
+} // namespace
+
+xmlcheck::Verdict CXmlValidator::ReadThrough(const Source& source, const std::string& url, int options,
+                                             const char* notMatched)
+{
+    ::lseek(source.Fd(), 0, SEEK_SET);
+    xmlcheck::DocumentStream stream(source.Fd(), [this] { return CancelRequested(); });
+    xmlcheck::ErrorCatcher errors;
+    auto reader = stream.Reader(url, options);
+    return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
+}
+
+SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const Source& source, const std::string& url)
+{
+    request.documentUrl = url;
+    request.compileOnly = m_schemaOnly || !source.IsFile();
+    SchemaCheckSetup setup;
+    setup.documentBytes = source.Size();
+    setup.helper = m_checkHelper;
+    return RunSchemaCheck(request, source.IsFile() ? source.Fd() : -1, [this] { return CancelRequested(); }, setup);
+}
+
+bool CXmlValidator::Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const Source& source)
 {
     if (verdict.status == xmlcheck::Status::Valid) {
         m_outcome = Outcome::Valid;
         return true;
     }
+    if (verdict.status == xmlcheck::Status::Cancelled)
+        return Cancel(path);
     XmlParseError error;
     error.url = path;
     error.line = verdict.error.line;
     error.linePos = verdict.error.linePos;
     error.errorCode = verdict.error.code;
     error.reason = verdict.error.reason;
+    if (verdict.status == xmlcheck::Status::NoMemory) {
+        error.line = 0;
+        error.reason = "There is not enough memory to check the file.";
+    }
     if (error.line > 0)
-        error.srcText = LineOf(bytes, error.line);
+        error.srcText = source.Line(error.line);
     return Fail(error);
 }
 
@@ -193,14 +349,16 @@ bool CXmlValidator::ValidateFile(const std::string& path, const std::string& rea
     m_error = {};
     m_error.url = path;
 
-    std::string bytes, readError;
-    if (!ReadLocalFile(readFrom, bytes, readError, static_cast<std::size_t>(INT32_MAX))) {
+    // Not held up by a pipe or a device of that name: only a regular file is checked.
+    UniqueFd file(::open(readFrom.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         XmlParseError error;
         error.url = path;
         error.reason = "The file cannot be opened.";
         return Fail(error);
     }
-    return Check(path, bytes);
+    return Check(path, Source(file.get(), static_cast<std::uint64_t>(info.st_size)));
 }
 
 bool CXmlValidator::LoadSchemaOf(const std::string& path, const std::string& text)
@@ -209,39 +367,47 @@ bool CXmlValidator::LoadSchemaOf(const std::string& path, const std::string& tex
     m_error = {};
     m_error.url = path;
     m_schemaOnly = true;
-    const bool usable = Check(path, text);
+    const bool usable = Check(path, Source(text));
     m_schemaOnly = false;
     return usable;
 }
 
-bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
+bool CXmlValidator::Check(const std::string& path, const Source& source)
 {
-    FirstErrorCatcher catcher;
-    auto failWith = [&](std::string reason) {
-        XmlParseError error = catcher.Caught() ? catcher.Error() : XmlParseError{};
+    auto failWith = [&](std::string reason, const XmlParseError* caught = nullptr) {
+        XmlParseError error = caught ? *caught : XmlParseError{};
         error.url = path;
-        if (!catcher.Caught())
+        if (!caught)
             error.reason = std::move(reason);
         if (error.line > 0)
-            error.srcText = LineOf(bytes, error.line);
+            error.srcText = source.Line(error.line);
         return Fail(error);
+    };
+    // Only the checked file is read whole, and only as a stream.
+    auto readThrough = [&](int options, const char* notMatched) {
+        if (!source.IsFile() || m_schemaOnly) {
+            m_outcome = Outcome::Valid;
+            return true;
+        }
+        return Verdict(ReadThrough(source, XmlDocumentUrl(path), options, notMatched), path, source);
     };
 
     // libxml2 resolves the file's references against its file: URL.
     const std::string url = XmlDocumentUrl(path);
-    XmlDocOwner doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
-                                  XmlParseOptions()));
-    if (!doc || catcher.Caught())
-        return failWith("The file is not well-formed XML.");
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root)
-        return failWith("The file holds no root element.");
+    const auto start = [&](std::size_t count) { return source.Start(count); };
+    Prolog prolog = ReadProlog(start, source.Size(), url, 0);
+    if (prolog.failed) {
+        if (!prolog.error.reason.empty())
+            return failWith({}, &prolog.error);
+        return failWith(prolog.bytes.empty() ? "The file holds no root element." : "The file is not well-formed XML.");
+    }
+    xmlNode* root = prolog.root;
 
     // Everything the check reads is read in one load through the program's
     // loader first; libxml2 then gets those documents and nothing else.
     ResourceLoadSession session(m_budget);
 
-    if (doc->intSubset) {
+    if (prolog.doc->intSubset) {
         // The program's own DTD reader follows the document type declaration,
         // its external subset and parameter entities under the loader's rules.
         CDTD model;
@@ -251,46 +417,37 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         reader.SetStopAtRootElement(true);
         reader.SetKeepUtf8(true);
         reader.SetSourcePath(path);
-        std::string systemId = doc->intSubset->SystemID ? reinterpret_cast<const char*>(doc->intSubset->SystemID)
-                                                        : "";
+        std::string systemId = prolog.doc->intSubset->SystemID
+                                   ? reinterpret_cast<const char*>(prolog.doc->intSubset->SystemID)
+                                   : "";
         // Named as its path stands, not by the escaped URL the file names it with.
         if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
             systemId = std::move(dtdPath);
-        if (!reader.ParseText(bytes, true))
+        if (!reader.ParseText(prolog.bytes, true))
             return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
         XmlResourceGate gate(session.Documents());
-        XmlDocOwner withDtd(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
-                                          XmlParseOptions() | XML_PARSE_DTDLOAD));
-        if (!withDtd || catcher.Caught()) {
-            // The file itself was read above: what fails now lies in its DTD,
-            // told as the DTD's with its line, never at a line of the file.
+        // The file's start read again, its DTD loaded: what fails now lies in
+        // its DTD, told as the DTD's with its line, never at a line of the file.
+        const Prolog withDtd = ReadProlog(start, source.Size(), url, XML_PARSE_DTDLOAD);
+        if (withDtd.failed) {
             XmlParseError error;
             error.url = path;
             error.reason = "Cannot read the DTD \"" + systemId + "\": ";
-            if (!catcher.Caught())
+            if (withDtd.error.reason.empty())
                 error.reason += "it is no usable DTD.";
-            else if (catcher.Error().line > 0)
-                error.reason += catcher.Error().reason + " (line " + std::to_string(catcher.Error().line) + ")";
+            else if (withDtd.error.line > 0)
+                error.reason += withDtd.error.reason + " (line " + std::to_string(withDtd.error.line) + ")";
             else
-                error.reason += catcher.Error().reason;
+                error.reason += withDtd.error.reason;
             return Fail(error);
         }
-        if (m_schemaOnly) {
-            m_outcome = Outcome::Valid;
-            return true;
-        }
-        std::unique_ptr<xmlValidCtxt, ValidCtxtFree> valid(xmlNewValidCtxt());
-        if (!valid)
-            return failWith("Out of memory.");
-        valid->error = nullptr;
-        valid->warning = nullptr;
-        if (!xmlValidateDocument(valid.get(), withDtd.get()) || catcher.Caught())
-            return failWith("The file does not match its DTD.");
-        m_outcome = Outcome::Valid;
-        return true;
+        return readThrough(XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, "The file does not match its DTD.");
     }
 
+    // What is left unchecked still has to be well-formed.
     auto unavailable = [&](const std::string& why) {
+        if (!readThrough(0, nullptr))
+            return false;
         m_outcome = Outcome::Unavailable;
         WriteDebugLog("XDR validation is not available (" + why + "): " + path + " counts as valid");
         return false;
@@ -302,10 +459,8 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
     std::string error;
     if (location.empty()) {
         const XdrReference xdr = XdrReferenceOf(root);
-        if (!xdr.named) {
-            m_outcome = Outcome::Valid;
-            return true;
-        }
+        if (!xdr.named)
+            return readThrough(0, nullptr);
         if (xdr.ns.empty())
             return unavailable("the root element is not in the schema's namespace");
         location = xdr.location;
@@ -336,8 +491,12 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
         xmlcheck::Request request;
+        const bool takenOpen = m_verdicts && !standIn.openXsd.empty() && m_verdicts->OverBudget(standIn.xsd);
+        if (takenOpen)
+            WriteDebugLog("XDR schema " + location + ": its closed content models took too long to compile in an "
+                          "earlier check; they are checked as open ones");
         for (const std::string* xsd : {&standIn.xsd, &standIn.openXsd}) {
-            if (xsd->empty())
+            if (xsd->empty() || (xsd == &standIn.xsd && takenOpen))
                 continue;
             XsdSchemaSet set;
             set.SetLoadSession(&session);
@@ -349,11 +508,19 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         if (CancelRequested())
             return Cancel(path);
         const bool hasOpen = request.candidates.size() > 1;
-        const SchemaCheckResult checked = RunCheck(std::move(request), bytes, url);
+        // No estimate sees every costly model: a compile of the closed
+        // models that runs past a short budget gives way to the open ones.
+        if (hasOpen)
+            request.firstCompileSeconds = kXdrCompileSeconds;
+        const SchemaCheckResult checked = RunCheck(std::move(request), source, url);
         if (checked.kind == SchemaCheckResult::Kind::Cancelled)
             return Cancel(path);
         if (checked.kind == SchemaCheckResult::Kind::TooCostly)
             return schemaFail(checked.why);
+        if (checked.kind == SchemaCheckResult::Kind::HelperFailed)
+            return HelperFailed(path, checked.why);
+        if (hasOpen && m_verdicts && !checked.verdict.refused.empty() && checked.verdict.refused.front().overBudget)
+            m_verdicts->SetOverBudget(standIn.xsd);
         std::string refused;
         for (std::size_t i = 0; i < checked.verdict.refused.size(); ++i) {
             const xmlcheck::Refusal& refusal = checked.verdict.refused[i];
@@ -363,7 +530,7 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
         }
         if (checked.verdict.status == xmlcheck::Status::NoSchema)
             return unavailable("the schema " + location + " says what no XML schema can: " + refused);
-        return Verdict(checked.verdict, path, bytes);
+        return Verdict(checked.verdict, path, source);
     } else {
         // The schema reader's own set reads the schema and every part it
         // names in this load, hands on each without its DOCTYPE, and refuses
@@ -393,11 +560,13 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
             return Cancel(path);
         xmlcheck::Request request;
         request.candidates.push_back({set.GetResources(), set.GetMainLocation()});
-        const SchemaCheckResult checked = RunCheck(std::move(request), bytes, url);
+        const SchemaCheckResult checked = RunCheck(std::move(request), source, url);
         if (checked.kind == SchemaCheckResult::Kind::Cancelled)
             return Cancel(path);
         if (checked.kind == SchemaCheckResult::Kind::TooCostly)
             return failWith(schemaFault(checked.why));
+        if (checked.kind == SchemaCheckResult::Kind::HelperFailed)
+            return HelperFailed(path, checked.why);
         if (checked.verdict.status == xmlcheck::Status::NoSchema) {
             const xmlcheck::Refusal& refusal = checked.verdict.refused.front();
             if (!refusal.readError.empty())
@@ -413,8 +582,29 @@ bool CXmlValidator::Check(const std::string& path, const std::string& bytes)
             }
             return failWith(schemaFault("it is no usable XML schema."));
         }
-        return Verdict(checked.verdict, path, bytes);
+        return Verdict(checked.verdict, path, source);
     }
+}
+
+bool SchemaVerdicts::OverBudget(const std::string& xsd) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_overBudget.count({xsd.size(), std::hash<std::string>{}(xsd)}) != 0;
+}
+
+void SchemaVerdicts::SetOverBudget(const std::string& xsd)
+{
+    std::lock_guard lock(m_mutex);
+    m_overBudget.insert({xsd.size(), std::hash<std::string>{}(xsd)});
+}
+
+bool CXmlValidator::HelperFailed(const std::string& path, const std::string& why)
+{
+    WriteDebugLog("The check of " + path + " failed: " + why);
+    XmlParseError error;
+    error.url = path;
+    error.reason = why;
+    return Fail(error);
 }
 
 std::optional<XmlParseError> CheckXmlFile(const std::string& path, std::function<bool()> cancelProbe)

@@ -9,8 +9,12 @@
 #include "schema/XdrToXsd.h"
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace tarnwick {
 
@@ -28,6 +32,20 @@ struct XmlParseError {
     std::string url;   // the checked file
     std::string reason;
     std::string srcText; // the line of the error, when there is one
+};
+
+// What the checks of one export learn of its schemas, shared among them:
+// the XML schemas written for XDR schemas whose closed content models took
+// more than their budget to compile, which later checks take open at once
+// (the export's early load of its schema, then the check of each file).
+class SchemaVerdicts {
+public:
+    bool OverBudget(const std::string& xsd) const;
+    void SetOverBudget(const std::string& xsd);
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::pair<std::size_t, std::size_t>> m_overBudget; // size and hash of each schema's text
 };
 
 class CXmlValidator {
@@ -55,19 +73,27 @@ public:
     void SetLoadBudget(const LoadBudget& budget) { m_budget = budget; }
     // How large the XML schema written for an XDR schema may grow.
     void SetXdrLimits(const XdrConversionLimits& limits) { m_xdrLimits = limits; }
-    // Polled between the steps of a check (a build job's cancel flag).
+    // Polled between the steps of a check and every few MB of the file read
+    // (a build job's cancel flag).
     void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
+    // Verdicts on schemas this check shares with others of the same export.
+    void ShareSchemaVerdicts(std::shared_ptr<SchemaVerdicts> verdicts) { m_verdicts = std::move(verdicts); }
+    // The check helper program to run (by default the one beside the program).
+    void SetCheckHelper(std::string path) { m_checkHelper = std::move(path); }
     const XmlParseError& GetParseError() const { return m_error; }
 
 private:
-    // The check of a file's bytes; with m_schemaOnly it ends once the DTD or
-    // schema is read.
-    bool Check(const std::string& path, const std::string& bytes);
+    class Source;
+    // The check of a file (read as a stream) or a text; with m_schemaOnly it
+    // ends once the DTD or schema is read.
+    bool Check(const std::string& path, const Source& source);
     bool Fail(const XmlParseError& error);
+    bool HelperFailed(const std::string& path, const std::string& why);
+    // The file read through once, in this process, checked as options say.
+    xmlcheck::Verdict ReadThrough(const Source& source, const std::string& url, int options, const char* notMatched);
     // Compile and validation run where they can be stopped (see SchemaCheckProcess.h).
-    SchemaCheckResult RunCheck(xmlcheck::Request request, const std::string& bytes,
-                                      const std::string& url);
-    bool Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const std::string& bytes);
+    SchemaCheckResult RunCheck(xmlcheck::Request request, const Source& source, const std::string& url);
+    bool Verdict(const xmlcheck::Verdict& verdict, const std::string& path, const Source& source);
     bool CancelRequested() const { return m_cancelProbe && m_cancelProbe(); }
     bool Cancel(const std::string& path);
 
@@ -77,6 +103,8 @@ private:
     LoadBudget m_budget;
     XdrConversionLimits m_xdrLimits;
     std::function<bool()> m_cancelProbe;
+    std::string m_checkHelper;
+    std::shared_ptr<SchemaVerdicts> m_verdicts;
 };
 
 // Checks a file as the preview shows it: its failed check, or nothing when it

@@ -71,6 +71,29 @@ int XmlParseOptions()
     return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 }
 
+bool IsXmlMemoryError(const xmlError& error)
+{
+    return error.code == XML_ERR_NO_MEMORY;
+}
+
+std::string XmlErrorReason(const xmlError& error)
+{
+    std::string message = error.message ? error.message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    if (IsXmlMemoryError(error))
+        return "There is not enough memory to read the file.";
+    // "Excessive depth in document: 256 use XML_PARSE_HUGE option"
+    constexpr std::string_view depth = "Excessive depth in document: ";
+    if (message.rfind(depth, 0) == 0) {
+        const std::string rest = message.substr(depth.size());
+        const std::string levels = rest.substr(0, rest.find_first_not_of("0123456789"));
+        return "Elements are nested more than " + (levels.empty() ? std::string("256") : levels) +
+               " levels deep, deeper than the program reads.";
+    }
+    return message;
+}
+
 XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error)
 {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {

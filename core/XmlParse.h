@@ -7,6 +7,7 @@
 // XmlResourceGate holds, or without a gate from local regular files.
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <map>
 #include <memory>
@@ -22,6 +23,14 @@ using XmlDocOwner = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // The options of every parse.
 int XmlParseOptions();
+
+// The reason of one of libxml2's errors as the program tells it: libxml2's
+// own message, but in the program's words where that message names the
+// parser's internals (its bound on nesting) or a want of memory, which is no
+// fault of the document.
+std::string XmlErrorReason(const xmlError& error);
+// Whether the error is a want of memory rather than a fault of what was read.
+bool IsXmlMemoryError(const xmlError& error);
 
 // Parses bytes; location (a path or a URL) becomes the document's URL, the
 // base of the references libxml2 resolves itself. Null with the parser's

@@ -2,19 +2,23 @@
 // One check of a file against an XML schema held in memory, as the check
 // process runs it (and the validator when that process cannot be started):
 // the candidate schema sets are compiled in turn, the first that libxml2
-// takes without an error checks the file. Also the framing of the request
-// and the verdict between the validator and the check process.
+// takes without an error checks the file, read as a stream from a
+// descriptor so that its size costs no memory. Also the framing of the
+// request and the verdict between the validator and the check process.
 
 #include "core/XmlParse.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,16 +31,31 @@ struct Candidate {
     std::string mainLocation;
 };
 
+// What the validator asks; the file itself is not in it: the helper reads it
+// from a descriptor it is given.
 struct Request {
     std::vector<Candidate> candidates;
-    std::string documentBytes;
     std::string documentUrl;
-    std::uint64_t cpuSeconds = 0;  // 0: no bound
-    std::uint64_t memoryBytes = 0; // 0: no bound
     // Only whether a schema compiles: the file is not checked against it
     // (the export asks this of its schema before it writes anything).
     bool compileOnly = false;
+    // Processor seconds the first candidate's compile may take when others
+    // follow it (a schema written for an XDR schema, with its models open
+    // next): past them, it is left for the next. 0: no such budget.
+    std::uint64_t firstCompileSeconds = 0;
 };
+
+// The largest request the helper reads: the schemas the loader may read
+// (64 MiB) twice over, for a schema and its open stand-in, and their framing.
+inline constexpr std::uint64_t kMaxRequestBytes = 160ull * 1024 * 1024;
+
+// How the helper ends when it writes no verdict.
+inline constexpr int kExitBadRequest = 2; // not a request of this version
+inline constexpr int kExitNoMemory = 3;   // its memory bound was reached
+inline constexpr int kExitFailed = 4;     // anything else that went wrong
+inline constexpr int kExitOrphan = 5;     // the program that started it is gone
+// The descriptor the helper reads the checked file from.
+inline constexpr int kDocumentFd = 3;
 
 struct FirstError {
     bool caught = false;
@@ -51,9 +70,13 @@ struct FirstError {
 struct Refusal {
     std::string readError;
     FirstError error;
+    bool overBudget = false; // its compile passed the request's budget
 };
 
-enum class Status : int { Valid = 0, Invalid = 1, NoSchema = 2 };
+// Cancelled: the probe stopped the read (only where the check runs in the
+// program). NoMemory: the check ran out of memory, which says nothing of the
+// file.
+enum class Status : int { Valid = 0, Invalid = 1, NoSchema = 2, Cancelled = 3, NoMemory = 4 };
 
 struct Verdict {
     Status status = Status::NoSchema;
@@ -72,11 +95,14 @@ public:
     ErrorCatcher(const ErrorCatcher&) = delete;
     ErrorCatcher& operator=(const ErrorCatcher&) = delete;
     const FirstError& Error() const { return m_error; }
+    bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<ErrorCatcher*>(self);
+        if (error && IsXmlMemoryError(*error))
+            catcher->m_outOfMemory = true;
         // Reports that a name is no URI fail nothing (see the validator).
         if (!error || catcher->m_error.caught || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
             error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
@@ -86,28 +112,117 @@ private:
         first.line = error->line;
         first.linePos = error->int2;
         first.code = error->code != 0 ? error->code : 1;
-        first.reason = error->message ? error->message : "";
-        while (!first.reason.empty() && (first.reason.back() == '\n' || first.reason.back() == '\r'))
-            first.reason.pop_back();
+        first.reason = XmlErrorReason(*error);
     }
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     FirstError m_error;
+    bool m_outOfMemory = false;
 };
 
-inline Verdict RunCheck(const Request& request)
+// The checked file, read in order from a descriptor (not owned) for
+// libxml2's streaming reader; the cancel probe is looked at every few MB.
+class DocumentStream {
+public:
+    static constexpr std::uint64_t kProbeEvery = 4u * 1024 * 1024;
+
+    explicit DocumentStream(int fd, std::function<bool()> cancelProbe = {})
+        : m_fd(fd), m_cancelProbe(std::move(cancelProbe))
+    {
+    }
+    DocumentStream(const DocumentStream&) = delete;
+    DocumentStream& operator=(const DocumentStream&) = delete;
+
+    // A reader over the stream with the options given (beyond the program's).
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> Reader(const std::string& url, int options)
+    {
+        return {xmlReaderForIO(&DocumentStream::Read, nullptr, this, url.c_str(), nullptr,
+                               XmlParseOptions() | options),
+                &xmlFreeTextReader};
+    }
+    bool Cancelled() const { return m_cancelled; }
+    int ReadErrno() const { return m_errno; }
+
+private:
+    static int Read(void* self, char* buffer, int length)
+    {
+        auto* stream = static_cast<DocumentStream*>(self);
+        if (stream->m_cancelled)
+            return -1;
+        if (stream->m_cancelProbe && stream->m_read >= stream->m_nextProbe) {
+            stream->m_nextProbe = stream->m_read + kProbeEvery;
+            if (stream->m_cancelProbe()) {
+                stream->m_cancelled = true;
+                return -1;
+            }
+        }
+        for (;;) {
+            const ssize_t n = ::read(stream->m_fd, buffer, static_cast<std::size_t>(length));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                stream->m_errno = errno;
+                return -1;
+            }
+            stream->m_read += static_cast<std::uint64_t>(n);
+            return static_cast<int>(n);
+        }
+    }
+    int m_fd;
+    std::function<bool()> m_cancelProbe;
+    std::uint64_t m_read = 0;
+    std::uint64_t m_nextProbe = 0;
+    bool m_cancelled = false;
+    int m_errno = 0;
+};
+
+// Reads the whole stream through the reader (set up to validate as it
+// reads, then with what to say of a file that does not match; or not, with
+// null); stops at the first error. The verdict of the read.
+inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, const ErrorCatcher& errors,
+                           const char* notMatched)
 {
     Verdict verdict;
-    XmlDocOwner doc(xmlReadMemory(request.documentBytes.data(), static_cast<int>(request.documentBytes.size()),
-                                  request.documentUrl.c_str(), nullptr, XmlParseOptions()));
-    if (!doc) {
-        verdict.status = Status::Invalid;
-        verdict.error.caught = true;
-        verdict.error.code = 1;
-        verdict.error.reason = "The file is not well-formed XML.";
+    int read = reader ? 1 : -1;
+    while (read == 1 && !errors.Error().caught && !stream.Cancelled())
+        read = xmlTextReaderRead(reader);
+    if (stream.Cancelled()) {
+        verdict.status = Status::Cancelled;
         return verdict;
     }
-    for (const Candidate& candidate : request.candidates) {
+    if (errors.OutOfMemory() || !reader) {
+        verdict.status = Status::NoMemory;
+        verdict.error.caught = true;
+        verdict.error.code = XML_ERR_NO_MEMORY;
+        verdict.error.reason = "There is not enough memory to check the file.";
+        return verdict;
+    }
+    verdict.error = errors.Error();
+    if (read == 0 && !verdict.error.caught && (!notMatched || xmlTextReaderIsValid(reader) == 1)) {
+        verdict.status = Status::Valid;
+        return verdict;
+    }
+    verdict.status = Status::Invalid;
+    if (!verdict.error.caught) {
+        verdict.error.caught = true;
+        verdict.error.code = 1;
+        if (stream.ReadErrno() != 0)
+            verdict.error.reason = std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno());
+        else
+            verdict.error.reason = read == 0 && notMatched ? notMatched : "The file is not well-formed XML.";
+    }
+    return verdict;
+}
+
+// Compiles the candidates in turn (from the one at first) and checks the
+// stream (null with compileOnly) against the first libxml2 takes; compiled
+// is called once that compile has ended.
+inline Verdict RunCheck(const Request& request, DocumentStream* document, std::size_t first = 0,
+                        const std::function<void()>& compiled = {})
+{
+    Verdict verdict;
+    for (std::size_t index = first; index < request.candidates.size(); ++index) {
+        const Candidate& candidate = request.candidates[index];
         Refusal refusal;
         ErrorCatcher errors;
         const auto main = candidate.resources.find(candidate.mainLocation);
@@ -129,24 +244,32 @@ inline Verdict RunCheck(const Request& request)
             if (parser)
                 schema.reset(xmlSchemaParse(parser.get()));
         }
+        mainDoc.reset();
+        if (compiled)
+            compiled();
+        if (errors.OutOfMemory()) {
+            verdict.status = Status::NoMemory;
+            return verdict;
+        }
         if (!schema || errors.Error().caught) {
             refusal.error = errors.Error();
             verdict.refused.push_back(refusal);
             continue;
         }
-        if (request.compileOnly) {
+        if (request.compileOnly || !document) {
             verdict.status = Status::Valid;
             return verdict;
         }
         ErrorCatcher fileErrors;
         std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> check(xmlSchemaNewValidCtxt(schema.get()),
                                                                                    &xmlSchemaFreeValidCtxt);
-        const bool valid = check && xmlSchemaValidateDoc(check.get(), doc.get()) == 0 && !fileErrors.Error().caught;
-        verdict.status = valid ? Status::Valid : Status::Invalid;
-        verdict.error = fileErrors.Error();
-        if (!valid && !verdict.error.caught)
-            verdict.error.reason = check ? "The file does not match its schema." : "Out of memory.";
-        return verdict;
+        auto reader = document->Reader(request.documentUrl, 0);
+        if (check && reader && xmlTextReaderSchemaValidateCtxt(reader.get(), check.get(), 0) != 0)
+            reader.reset();
+        Verdict checked = ReadThrough(check ? reader.get() : nullptr, *document, fileErrors,
+                                      "The file does not match its schema.");
+        checked.refused = std::move(verdict.refused);
+        return checked;
     }
     verdict.status = Status::NoSchema;
     return verdict;
@@ -196,11 +319,9 @@ private:
 inline std::string WriteRequest(const Request& request)
 {
     Writer out;
-    out.Number(request.cpuSeconds);
-    out.Number(request.memoryBytes);
     out.Number(request.compileOnly ? 1 : 0);
+    out.Number(request.firstCompileSeconds);
     out.Text(request.documentUrl);
-    out.Text(request.documentBytes);
     out.Number(request.candidates.size());
     for (const Candidate& candidate : request.candidates) {
         out.Text(candidate.mainLocation);
@@ -220,8 +341,8 @@ inline bool ReadRequest(const std::string& body, Request& request)
 {
     Reader in(body);
     std::uint64_t count = 0, compileOnly = 0;
-    if (!in.Number(request.cpuSeconds) || !in.Number(request.memoryBytes) || !in.Number(compileOnly) ||
-        !in.Text(request.documentUrl) || !in.Text(request.documentBytes) || !in.Number(count))
+    if (!in.Number(compileOnly) || !in.Number(request.firstCompileSeconds) || !in.Text(request.documentUrl) ||
+        !in.Number(count))
         return false;
     request.compileOnly = compileOnly != 0;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -267,6 +388,7 @@ inline std::string WriteVerdict(const Verdict& verdict)
     out.Number(static_cast<std::uint64_t>(verdict.status));
     out.Number(verdict.refused.size());
     for (const Refusal& refusal : verdict.refused) {
+        out.Number(refusal.overBudget ? 1 : 0);
         out.Text(refusal.readError);
         WriteError(out, refusal.error);
     }
@@ -280,13 +402,15 @@ inline bool ReadVerdict(const std::string& body, Verdict& verdict)
 {
     Reader in(body);
     std::uint64_t status = 0, count = 0;
-    if (!in.Number(status) || status > 2 || !in.Number(count))
+    if (!in.Number(status) || status > static_cast<std::uint64_t>(Status::NoMemory) || !in.Number(count))
         return false;
     verdict.status = static_cast<Status>(status);
     for (std::uint64_t i = 0; i < count; ++i) {
         Refusal refusal;
-        if (!in.Text(refusal.readError) || !ReadError(in, refusal.error))
+        std::uint64_t overBudget = 0;
+        if (!in.Number(overBudget) || !in.Text(refusal.readError) || !ReadError(in, refusal.error))
             return false;
+        refusal.overBudget = overBudget != 0;
         verdict.refused.push_back(std::move(refusal));
     }
     return ReadError(in, verdict.error);

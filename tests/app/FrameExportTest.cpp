@@ -1397,3 +1397,67 @@ TEST_F(FrameExportTest, ClosingTheProgramDuringALongSchemaCheckEndsItAndLeavesNo
     EXPECT_TRUE(engine->IsIdle());
     EXPECT_TRUE(ChildProcesses().empty()) << ChildProcesses().front();
 }
+
+namespace {
+
+// Whether this process holds a file of folder open for reading only: the
+// check of an exported file reads it so (the export writes it).
+bool ReadingAFileIn(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        if (unreadable || target.rfind(folder + "/", 0) != 0)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key, value;
+        while (info >> key >> value)
+            if (key == "flags:" && (std::stoul(value, nullptr, 8) & O_ACCMODE) == O_RDONLY)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The status bar's Cancel, pressed while the check of the exported file
+// against its DTD reads the file, ends the check there: the check looks at
+// the cancel flag as it reads. No file takes the name, and no message says
+// the file failed.
+TEST_F(FrameExportTest, CancelEndsTheDtdCheckOfAnExportedFileWhileItReadsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    doc->Output().validate = true;
+    doc->SetSchemaPath(dir.write("invoices.dtd", "<!ELEMENT Invoices ANY>\n").string());
+    std::filesystem::create_directories(out);
+    // The worker's look at the flag while the check reads the file waits
+    // there until the window has pressed Cancel, then sees the flag as it is.
+    std::atomic<bool> reading{false};
+    std::atomic<bool> pressed{false};
+    const std::thread::id window = std::this_thread::get_id();
+    engine->SetCancelProbe([&] {
+        if (std::this_thread::get_id() == window || !ReadingAFileIn(out))
+            return false;
+        reading = true;
+        for (int i = 0; i < 60000 && !pressed.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return pressed.load();
+    });
+    frame->UpdateCommands();
+    ASSERT_TRUE(frame->Action(cmd::kExportXml)->isEnabled());
+    frame->Action(cmd::kExportXml)->trigger();
+    const bool reached = QTest::qWaitFor([&] { return reading.load() || (engine->IsIdle() && !engine->GetCurrentJob()); },
+                                         60000);
+    EXPECT_TRUE(reached && reading.load()) << "the check never looked at the cancel flag while it read the file\n"
+                                           << Log();
+    frame->OnCancelJob();
+    pressed = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 60000));
+    engine->SetCancelProbe(nullptr);
+    EXPECT_NE(Log().find("was cancelled"), std::string::npos) << Log();
+    EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_FALSE(frame->StatusBarEx()->IsInProgress());
+}
