@@ -161,6 +161,18 @@ std::string StylesheetText(const CAnalysisDocument& document)
     return FormatResString(kTextIncluding, mark);
 }
 
+// The XML writer leaves out an unmapped element with children, but writes an
+// unmapped leaf like any other, with what its data items give. One whose
+// data items give something (a field, or a fixed text) is mapped content.
+bool IsWrittenUnmappedLeaf(const CElementTreeItem& item)
+{
+    if (item.GetChildCount() > 0)
+        return false;
+    const auto& datums = item.GetNode().GetDatums();
+    return std::any_of(datums.begin(), datums.end(),
+                       [](const auto& datum) { return !datum->IsFixed() || !datum->GetStaticValue().empty(); });
+}
+
 // The string with a text naming a path by the path mark, as one paragraph.
 void WritePathParagraph(CHtmlBuilder& page, unsigned id, const std::string& text, std::string_view path)
 {
@@ -203,7 +215,7 @@ void CollectAnalysis(const CElementTreeItem& item, const std::string& path, cons
     for (std::size_t i = 0; i < names.size(); ++i) {
         const CElementTreeItem& child = *item.GetChildren()[i];
         const std::string childPath = path + "/" + names[i];
-        if (child.GetNode().GetTriggerMode() == kTriggerUnmapped)
+        if (child.GetNode().GetTriggerMode() == kTriggerUnmapped && !IsWrittenUnmappedLeaf(child))
             lists.unmapped.push_back(childPath);
         else
             CollectAnalysis(child, childPath, fields, lists);

@@ -95,7 +95,9 @@ struct CAnalysisLists {
     std::vector<CAnalysisLink> emptyFixedValues; // datums with an empty fixed value
     std::vector<std::string> usedFields;         // each field a datum uses, once
     std::vector<std::string> badItems;           // datums naming a field not in the table
-    std::vector<std::string> unmapped;           // paths of unmapped elements (not walked further)
+    // Paths of unmapped elements, not walked further; an unmapped leaf that the
+    // XML writer writes with a field or fixed text is walked like any other.
+    std::vector<std::string> unmapped;
 };
 // Walks the item and its descendants; path is the item's path.
 void CollectAnalysis(const CElementTreeItem& item, const std::string& path, const CReportDB* fields,
