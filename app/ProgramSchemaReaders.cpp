@@ -61,14 +61,22 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
     auto model = std::make_unique<CDTD>();
     CParser parser(model.get());
     if (!parser.Parse(path)) {
-        // The reason with its line, as every schema's reason gives it.
-        const std::string reason = parser.GetErrorMessage() + parser.GetErrorWhere();
-        m_notes.push_back(reason);
+        // The reason with its line, as every schema's reason gives it. A file
+        // the DTD includes is named by its path as it stands, quoted into the
+        // box as the DTD's own path is; the log's notes are Windows-1252 text.
+        std::string where = parser.GetErrorWhere();
+        QStringList quoted{PathToQString(path)};
+        if (parser.IsErrorInIncludedFile()) {
+            where = " (line " + std::to_string(parser.GetErrorLine()) + " of \"" + kQuoteMarker + "\")";
+            quoted.push_back(PathToQString(parser.GetErrorLocation()));
+        }
+        const std::string reason = parser.GetErrorMessage() + where;
+        m_notes.push_back(cp1252::fromQString(QuoteIntoText(reason, quoted.mid(1))));
         if (!quiet)
             ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError,
                                  FormatResString(kDtdParseError, kQuoteMarker, reason.c_str(),
                                                  ReadableContext(parser.GetErrorContext()).c_str()),
-                                 PathToQString(path));
+                                 quoted);
         return nullptr;
     }
     if (model->GetElements().empty()) {

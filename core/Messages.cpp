@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 namespace tarnwick {
 
@@ -159,11 +160,20 @@ QString PathToQString(std::string_view path)
 
 QString QuoteIntoText(std::string_view formatted, const QString& quoted)
 {
-    const auto at = formatted.find(kQuoteMarker);
-    if (at == std::string_view::npos)
-        return cp1252::toQString(formatted);
-    return cp1252::toQString(formatted.substr(0, at)) + quoted +
-           cp1252::toQString(formatted.substr(at + sizeof kQuoteMarker - 1));
+    return QuoteIntoText(formatted, QStringList{quoted});
+}
+
+QString QuoteIntoText(std::string_view formatted, const QStringList& quoted)
+{
+    QString text;
+    for (const QString& next : quoted) {
+        const auto at = formatted.find(kQuoteMarker);
+        if (at == std::string_view::npos)
+            break;
+        text += cp1252::toQString(formatted.substr(0, at)) + next;
+        formatted.remove_prefix(at + sizeof kQuoteMarker - 1);
+    }
+    return text + cp1252::toQString(formatted);
 }
 
 QString FormatResStringQuoting(unsigned id, const QString& quoted)
@@ -175,21 +185,39 @@ namespace {
 
 // The box's Windows-1252 text holds the quoted text as near as the code page
 // comes; what the box shows is the quoted text as it stands.
-void QuoteInto(MessageRequest& request, std::string_view formatted, const QString& quoted)
+void QuoteInto(MessageRequest& request, std::string_view formatted, const QStringList& quoted)
 {
-    const auto at = formatted.find(kQuoteMarker);
-    if (at == std::string_view::npos) {
+    if (formatted.find(kQuoteMarker) == std::string_view::npos || quoted.isEmpty()) {
         request.text = std::string(formatted);
         return;
     }
-    request.text = std::string(formatted.substr(0, at)) + cp1252::fromQString(quoted) +
-                   std::string(formatted.substr(at + sizeof kQuoteMarker - 1));
     request.typedText = QuoteIntoText(formatted, quoted).toStdString();
+    std::string_view rest = formatted;
+    for (const QString& next : quoted) {
+        const auto at = rest.find(kQuoteMarker);
+        if (at == std::string_view::npos)
+            break;
+        request.text += std::string(rest.substr(0, at)) + cp1252::fromQString(next);
+        rest.remove_prefix(at + sizeof kQuoteMarker - 1);
+    }
+    request.text += rest;
+}
+
+void QuoteInto(MessageRequest& request, std::string_view formatted, const QString& quoted)
+{
+    QuoteInto(request, formatted, QStringList{quoted});
 }
 
 } // namespace
 
 int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QString& quoted)
+{
+    MessageRequest request;
+    QuoteInto(request, formatted, quoted);
+    return ShowRequest(request, style, id);
+}
+
+int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QStringList& quoted)
 {
     MessageRequest request;
     QuoteInto(request, formatted, quoted);

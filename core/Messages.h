@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <QtCore/qcontainerfwd.h> // QStringList, declared only
+
 class QString;
 
 namespace tarnwick {
@@ -112,11 +114,15 @@ inline constexpr char kQuoteMarker[] = "\x1f\x1e\x1f";
 // Shows a text formatted from string id with kQuoteMarker where the quoted
 // text goes.
 int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QString& quoted);
+// The same with a quoted text for each kQuoteMarker, in their order (a
+// message that names two files).
+int ShowFormattedQuoting(unsigned style, unsigned id, std::string_view formatted, const QStringList& quoted);
 
 // A native path as widgets show it.
 QString PathToQString(std::string_view path);
 // A Windows-1252 text with the quoted text in place of its kQuoteMarker.
 QString QuoteIntoText(std::string_view formatted, const QString& quoted);
+QString QuoteIntoText(std::string_view formatted, const QStringList& quoted);
 // The text of string id with the quoted text for its one "%s".
 QString FormatResStringQuoting(unsigned id, const QString& quoted);
 

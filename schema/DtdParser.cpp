@@ -207,9 +207,9 @@ std::string CParser::GetErrorWhere() const
     if (m_errorLine <= 0)
         return {};
     const std::string line = "line " + std::to_string(m_errorLine);
-    if (m_errorLocation.empty() || m_errorLocation == m_document)
+    if (!IsErrorInIncludedFile())
         return " (" + line + ")";
-    return " (" + line + " of \"" + (m_keepUtf8 ? m_errorLocation : cp1252::fromUtf8(m_errorLocation)) + "\")";
+    return " (" + line + " of \"" + m_errorLocation + "\")";
 }
 
 bool CParser::Expecting(std::initializer_list<int> phrases)

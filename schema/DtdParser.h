@@ -86,9 +86,12 @@ public:
     // none is known. The file is the input's location.
     int GetErrorLine() const { return m_errorLine; }
     const std::string& GetErrorLocation() const { return m_errorLocation; }
+    // True when the error lies in a file the input includes, not in the input.
+    bool IsErrorInIncludedFile() const { return !m_errorLocation.empty() && m_errorLocation != m_document; }
     // Where the error is, to follow its message: " (line 3)" in the input
     // parsed, " (line 1 of "<location>")" in a file it includes; empty when
-    // unknown. In the message's encoding.
+    // unknown. The location is a native path (UTF-8) whatever the message's
+    // encoding: a Windows-1252 message takes it through quoting.
     std::string GetErrorWhere() const;
 
     // True when the text holds only processing instructions (not "xml"),

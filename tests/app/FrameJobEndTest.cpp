@@ -7,6 +7,7 @@
 
 #include "app/CommandIds.h"
 #include "app/StatusBarEx.h"
+#include "app/TemplateTreeCtrl.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "app/MainView.h"
 #include "app/TemplateTreeCtrl.h"
 #include "core/TextUtils.h"
+#include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListBoxEx.h"
 #include "engine/AddressBlock.h"

@@ -6,6 +6,7 @@
 #include "app/ProgramSchemaReaders.h"
 #include "core/Messages.h"
 #include "core/RecordingMessageService.h"
+#include "core/Win1252.h"
 #include "schema/Dtd.h"
 #include "schema/AttList.h"
 #include "schema/XdrSchema.h"
@@ -15,6 +16,8 @@
 #include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace tarnwick;
 
@@ -106,6 +109,8 @@ TEST_F(SchemaReadersTest, FailuresShowTheirMessagesUnlessQuiet)
 TEST_F(SchemaReadersTest, ADtdThatFailsGivesTheReasonAndItsLine)
 {
     file("self.ent", "<!ELEMENT s EMPTY>\n%self;\n");
+    std::filesystem::create_directory(dir.file("\xce\xa9mega"));
+    file("\xce\xa9mega/self.ent", "<!ELEMENT s EMPTY>\n%self;\n");
     struct Case {
         const char* name;
         std::string text;
@@ -117,6 +122,9 @@ TEST_F(SchemaReadersTest, ADtdThatFailsGivesTheReasonAndItsLine)
         {"includes.dtd", "<!ELEMENT a EMPTY>\n\n<!ENTITY % self SYSTEM 'self.ent'>\n%self;\n",
          "Entity 'self' refers to itself (line 2 of \"" + dir.file("self.ent").string() + "\")"},
         {"broken.dtd", "<!ELEMENT a (b,\n\tc>", "(line 2)"},
+        // Letters Windows-1252 has no byte for: the box still names the file as it stands.
+        {"greek.dtd", "<!ELEMENT a EMPTY>\n<!ENTITY % self SYSTEM '\xce\xa9mega/self.ent'>\n%self;\n",
+         "Entity 'self' refers to itself (line 2 of \"" + dir.file("\xce\xa9mega/self.ent").string() + "\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +138,9 @@ TEST_F(SchemaReadersTest, ADtdThatFailsGivesTheReasonAndItsLine)
         EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         ASSERT_FALSE(readers.LastLoadNotes().empty());
-        EXPECT_NE(readers.LastLoadNotes().back().find(c.reason), std::string::npos) << readers.LastLoadNotes().back();
+        // The log's notes are Windows-1252 text, as the log writes them.
+        EXPECT_NE(readers.LastLoadNotes().back().find(cp1252::fromUtf8(c.reason)), std::string::npos)
+            << readers.LastLoadNotes().back();
     }
 }
 
