@@ -384,6 +384,9 @@ TEST_F(FrameBrowseTest, TheStatusLineForgetsThePreviewsPositionOffItsTabAndAnExp
     ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kBrowse);
     EXPECT_EQ(Status(), QStringLiteral("1 of  1"));
 
+    // Exported from input mode, where no view says anything of its own.
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kToggleMode));
     frame->UpdateCommands();
     ASSERT_TRUE(Run(cmd::kExportXml));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Idle(); }, kWaitMs)) << Log();
