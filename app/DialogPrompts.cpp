@@ -5,7 +5,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace tarnwick {
 
@@ -16,6 +22,25 @@ constexpr unsigned kSaveProfileTitle = 20;
 constexpr unsigned kProfileFilter = 21;
 
 } // namespace
+
+QString BreakIntoLines(const QString& text, const QFontMetrics& metrics, int limit)
+{
+    // Whole letters only: an accent stays with its letter, a pair of
+    // surrogates together.
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    QString lines;
+    QString line;
+    qsizetype start = 0;
+    for (qsizetype end = letters.toNextBoundary(); end > 0; start = end, end = letters.toNextBoundary()) {
+        const QString letter = text.mid(start, end - start);
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + letter) > limit) {
+            lines += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += letter;
+    }
+    return lines + line;
+}
 
 QString DialogFilterOf(unsigned stringId)
 {
@@ -31,11 +56,18 @@ QString DialogFilterOf(unsigned stringId)
 
 int CDialogPrompts::AskSaveChanges(const std::string& title)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    QObject::tr("Save changes to %1?").arg(PathToQString(title)),
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString(),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("SaveChanges"));
     box.setTextFormat(Qt::PlainText); // the title is a file name
+    // A profile's name holds no blank to wrap at, and the box cuts what it
+    // cannot wrap: a long question is broken into lines that fit, so that
+    // the whole name and the question mark show.
+    const QString question = QObject::tr("Save changes to %1?").arg(PathToQString(title));
+    const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QScreen* screen = box.screen();
+    const int limit = std::min(screen ? screen->availableGeometry().width() / 2 : 500, 500) * 2 / 3;
+    box.setText(BreakIntoLines(question, label ? label->fontMetrics() : box.fontMetrics(), limit));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -4,6 +4,7 @@
 
 #include "app/ProfileDocument.h"
 
+#include <QFontMetrics>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ public:
 private:
     QPointer<QWidget> m_parent;
 };
+
+// The text broken into lines of at most limit pixels, between letters.
+QString BreakIntoLines(const QString& text, const QFontMetrics& metrics, int limit);
 
 // A filter of the string table ("Text (*.a;*.b)|*.a;*.b") as a file dialog filter ("Text (*.a *.b)").
 QString DialogFilterOf(unsigned stringId);

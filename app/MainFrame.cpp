@@ -1045,9 +1045,15 @@ void CMainFrame::onBuildFailed()
         if (tree->topLevelItemCount() > 0)
             tree->setCurrentItem(tree->topLevelItem(0));
     }
-    // Whatever the job, the engine's word on why it failed is shown.
-    if (const unsigned message = m_services.engine->ErrorMessageId(); message != 0)
+    // Whatever the job, the engine's word on why it failed is shown, over a
+    // window that already says what is so: the preview without files, the
+    // commands that go with it.
+    if (const unsigned message = m_services.engine->ErrorMessageId(); message != 0) {
+        if (state == kJobPreview)
+            UpdateAllViews();
+        UpdateCommands();
         ShowMessage(0, message);
+    }
     UpdateAllViews();
 }
 

@@ -102,6 +102,8 @@ void CMainFrame::connectOutputCommands()
     m_browse = new CBrowseView(*m_browseHost, m_view);
     m_view->SetChild(CKestraView::kBrowse, m_browse);
     m_browse->OnInitialUpdate();
+    // A page whose renderer ended offers Refresh XML and no Find.
+    connect(m_browse, &CBrowseView::troubleChanged, this, [this] { UpdateCommands(); });
     // Showing the tab lets the preview build once, when it is out of date.
     connect(m_view, &CKestraView::browseViewShown, this, [this] { m_browse->MarkOutOfDate(); });
 
@@ -113,8 +115,11 @@ void CMainFrame::connectOutputCommands()
 
 void CMainFrame::onChildShown(int child)
 {
-    if (m_shownChild == CKestraView::kBrowse && child != CKestraView::kBrowse)
+    if (m_shownChild == CKestraView::kBrowse && child != CKestraView::kBrowse) {
         m_browse->OnActivateView(false);
+        // The preview's position describes the preview only.
+        OnSetStatusPane(2, QString());
+    }
     // The table's column description and filter state describe the table only.
     if (m_shownChild == CKestraView::kTable && child != CKestraView::kTable) {
         OnSetStatusPane(1, QString());
@@ -167,12 +172,17 @@ void CMainFrame::fillOutputState(CommandState& s) const
         s.canEditFolders = prompts->CanEditFolders();
         s.canSearchXmlNames = prompts->CanSearchXmlNames();
     }
-    const CXmlFileSeries& series = *m_xmlFileSeries;
-    s.seriesCount = series.GetCount();
-    s.seriesHasCursor = series.GetCurrent() != nullptr;
-    s.seriesAtFirst = series.IsAtFirst();
-    s.seriesAtLast = series.IsAtLast();
-    s.browseViewStale = m_browse && m_browse->IsStale();
+    // While a build replaces the series its files are not what the page
+    // shows: the commands go through them only when they are.
+    if (!m_browse || m_browse->ShowsSeries()) {
+        const CXmlFileSeries& series = *m_xmlFileSeries;
+        s.seriesCount = series.GetCount();
+        s.seriesHasCursor = series.GetCurrent() != nullptr;
+        s.seriesAtFirst = series.IsAtFirst();
+        s.seriesAtLast = series.IsAtLast();
+    }
+    // Refresh XML also loads a file again that the page could not show.
+    s.browseViewStale = m_browse && (m_browse->IsStale() || m_browse->NeedsReload());
     if (m_find) {
         s.findAvailable = m_find->CanFind();
         s.findNextEnabled = m_find->CanFindNext();
@@ -193,7 +203,13 @@ bool CMainFrame::CanBuildXml() const
     return root && hasTemplateData(root);
 }
 
-void CMainFrame::ClearXmlFileSeries() { m_xmlFileSeries->Clear(true); }
+void CMainFrame::ClearXmlFileSeries()
+{
+    m_xmlFileSeries->Clear(true);
+    // The profile is emptied: what the status line said of its files (the
+    // preview's position, the files an export wrote) is said no more.
+    OnSetStatusPane(2, QString());
+}
 
 void CMainFrame::AllowPreviewBuild()
 {
@@ -256,7 +272,9 @@ void CMainFrame::OnRefreshXml()
 {
     if (!rules::RefreshXml(CurrentState()).enabled)
         return;
-    // The preview starts the build itself at the update.
+    // The preview starts the build itself at the update; when nothing is
+    // out of date it loads the file shown again.
+    m_browse->ReloadPage();
     m_browse->MarkOutOfDate();
     UpdateAllViews();
 }
@@ -331,25 +349,27 @@ void CMainFrame::moveInSeries(int id)
 {
     if (!UpdateCommand(id, CurrentState()).enabled)
         return;
-    CXmlFileSeries& series = *m_xmlFileSeries;
+    using Step = CBrowseView::SeriesStep;
+    Step step = Step::First;
     switch (id) {
     case cmd::kFirstXmlDocument:
-        series.MoveFirst();
+        step = Step::First;
         break;
     case cmd::kLastXmlDocument:
-        series.MoveLast();
+        step = Step::Last;
         break;
     case cmd::kNextXmlDocument:
-        if (!series.IsAtLast())
-            series.MoveNext();
+        step = Step::Next;
         break;
     case cmd::kPreviousXmlDocument:
-        if (!series.IsAtFirst())
-            series.MovePrev();
+        step = Step::Previous;
         break;
     default:
         return;
     }
+    // The view moves the cursor and loads the file again, even the one shown
+    // (a page whose renderer ended shows it anew).
+    m_browse->Move(step);
     UpdateAllViews();
 }
 

@@ -202,8 +202,11 @@ void CStatusBarEx::SetProgressText(const QString& text)
 void CStatusBarEx::EndProgress()
 {
     if (m_cancelButton) {
-        m_cancelButton->deleteLater();
+        // Hidden now: it goes only when the event loop is back, and a
+        // message box about the job's end runs one of its own meanwhile.
+        m_cancelButton->hide();
         removeWidget(m_cancelButton);
+        m_cancelButton->deleteLater();
         m_cancelButton = nullptr;
     }
     if (!m_inProgress)

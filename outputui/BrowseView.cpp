@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -40,10 +41,23 @@ namespace {
 
 constexpr unsigned kStrPosition = 848; // "%d of  %d"
 constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
+constexpr unsigned kStrRendererEnded = 443; // "The preview of \"%s\" stopped before it could be shown. ..."
+constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the preview."
+constexpr unsigned kStrTooLarge = 447;      // "\"%s\" (%s) is larger than the preview can show. ..."
+// The network error of a load that a newer one replaced.
+constexpr int kErrorAborted = -3;
 // A GUID name is rarely taken; a few tries cover the rare case.
 constexpr int kErrorPageTries = 8;
 
 QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A file size as the user reads it: "12.3 MB".
+std::string SizeText(std::uintmax_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
 
 } // namespace
 
@@ -108,6 +122,16 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     m_notice->setContentsMargins(4, 2, 4, 2);
     m_notice->hide();
     layout->addWidget(m_notice);
+    // Stands in the page's place while the page cannot show its file.
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("BrowseTroubleMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setContentsMargins(12, 12, 12, 12);
+    m_message->hide();
+    layout->addWidget(m_message, 1);
     if (!CBrowserWrapper::WebEngineCanRun())
         return;
     brightel::RegisterResScheme();
@@ -130,6 +154,8 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     m_view->setPage(page);
     layout->addWidget(m_view);
     connect(page, &QWebEnginePage::loadFinished, this, &CBrowseView::OnLoadFinished);
+    connect(page, &QWebEnginePage::loadingChanged, this, &CBrowseView::OnLoadingChanged);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &CBrowseView::OnRendererEnded);
 }
 
 CBrowseView::~CBrowseView()
@@ -171,6 +197,8 @@ void CBrowseView::OnUpdate()
         if (StartPreviewBuild()) {
             m_buildHeld = true;
             m_state = kStateBuilding;
+            // The files of the last build are not what the page shows.
+            ShowPosition();
             return;
         }
         m_host.ShowFindDialog(true);
@@ -208,11 +236,14 @@ void CBrowseView::OnUpdate()
             name = ErrorPageFor(current, *failure);
     }
 
+    // A page in trouble keeps its line until the user asks for the file again
+    // (Refresh XML, a series command): a file that ended the renderer once
+    // would end it again at every update.
+    const bool reload = std::exchange(m_reload, false) && m_trouble != Trouble::None;
     if (name.empty()) {
         ShowPage(kPageNoXml);
-    } else if (name != m_shownAddress) {
-        UpdateStylesheetNotice(name);
-        NavigateToFile(name);
+    } else if (name != m_shownAddress || reload) {
+        ShowFile(name);
     }
     m_shownAddress = name;
     ShowPosition();
@@ -290,6 +321,7 @@ bool CBrowseView::CanMove(SeriesStep step) const
 
 void CBrowseView::Move(SeriesStep step)
 {
+    m_reload = true;
     CXmlFileSeries& series = m_host.XmlFileSeries();
     switch (step) {
     case SeriesStep::First:
@@ -313,8 +345,88 @@ void CBrowseView::Move(SeriesStep step)
 
 void CBrowseView::ShowPage(int pageId)
 {
+    ClearTrouble();
     m_notice->hide();
     Navigate(PageUrl(pageId));
+}
+
+void CBrowseView::ShowFile(const std::string& path)
+{
+    ClearTrouble();
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kLargestShownFile) {
+        m_notice->hide();
+        m_requested = QUrl();
+        // Whatever the page showed before is not this file.
+        if (QWebEnginePage* page = Page())
+            page->load(QUrl(QStringLiteral("about:blank")));
+        SetTrouble(Trouble::TooLarge, path);
+        return;
+    }
+    UpdateStylesheetNotice(path);
+    NavigateToFile(path);
+}
+
+void CBrowseView::SetTrouble(Trouble trouble, const std::string& file)
+{
+    m_trouble = trouble;
+    // A search under way has no page left to answer it.
+    ++m_findGeneration;
+    m_finding = false;
+    m_sequenceValid = false;
+    const QString path = PathToQString(file);
+    if (trouble == Trouble::TooLarge) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        m_message->setText(QuoteIntoText(FormatResString(kStrTooLarge, kQuoteMarker, SizeText(error ? 0 : size).c_str()), path));
+    } else {
+        m_message->setText(FormatResStringQuoting(trouble == Trouble::RendererEnded ? kStrRendererEnded : kStrCannotShow, path));
+    }
+    m_notice->hide();
+    if (m_view)
+        m_view->hide();
+    m_message->show();
+    emit troubleChanged();
+}
+
+void CBrowseView::ClearTrouble()
+{
+    if (m_trouble == Trouble::None)
+        return;
+    m_trouble = Trouble::None;
+    m_message->hide();
+    if (m_view)
+        m_view->show();
+    emit troubleChanged();
+}
+
+void CBrowseView::OnRendererEnded()
+{
+    // One of the view's own pages is loaded again: it is small, and says
+    // what the view has to say. Once only, should no renderer last.
+    if (!m_requested.isLocalFile()) {
+        if (m_trouble == Trouble::None && !m_requested.isEmpty() && !m_ownPageReloaded) {
+            m_ownPageReloaded = true;
+            if (QWebEnginePage* page = Page())
+                page->load(m_requested);
+        }
+        return;
+    }
+    if (m_trouble == Trouble::RendererEnded || m_trouble == Trouble::TooLarge)
+        return;
+    SetTrouble(Trouble::RendererEnded, m_requested.toLocalFile().toStdString());
+}
+
+void CBrowseView::OnLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.url() != m_requested ||
+        !m_requested.isLocalFile() || m_trouble != Trouble::None)
+        return;
+    // A load that a newer one replaced failed for no fault of the file.
+    if (info.errorCode() == kErrorAborted)
+        return;
+    SetTrouble(Trouble::LoadFailed, m_requested.toLocalFile().toStdString());
 }
 
 void CBrowseView::NavigateToFile(const std::string& path)
@@ -340,6 +452,8 @@ void CBrowseView::Navigate(const QUrl& url)
 void CBrowseView::OnLoadFinished(bool ok)
 {
     m_sequenceValid = false;
+    if (ok)
+        m_ownPageReloaded = false;
     QWebEnginePage* page = Page();
     emit pageLoaded(page ? page->url() : QUrl(), ok);
 }
@@ -366,7 +480,7 @@ void CBrowseView::UpdateStylesheetNotice(const std::string& shown)
 void CBrowseView::ShowPosition()
 {
     const CXmlFileSeries& series = m_host.XmlFileSeries();
-    if (series.GetCount() < 1) {
+    if (series.GetCount() < 1 || !ShowsSeries()) {
         m_host.SetStatusText({});
         return;
     }
@@ -409,7 +523,11 @@ void CBrowseView::DeleteErrorPage()
 
 // ---- Find --------------------------------------------------------------------------
 
-bool CBrowseView::CanFind() const { return m_host.XmlFileSeries().GetCount() > 0; }
+bool CBrowseView::CanFind() const
+{
+    // Nothing to search while the page is not the series' file.
+    return m_host.XmlFileSeries().GetCount() > 0 && ShowsSeries() && m_trouble == Trouble::None;
+}
 
 void CBrowseView::DoFindNext()
 {

@@ -14,9 +14,11 @@
 #include "dialogbase/FindTarget.h"
 
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +52,21 @@ public:
     // The frame's four commands through the series.
     enum class SeriesStep { First, Previous, Next, Last };
 
+    // Why the page cannot show the file it stands for; a line in its place
+    // names the file and says why.
+    enum class Trouble {
+        None,
+        RendererEnded, // the page's renderer ended (it ran out of memory, or was killed)
+        LoadFailed,    // the file could not be loaded
+        TooLarge,      // larger than the page can show: not loaded at all
+    };
+    // The largest file the page is asked to show. The web engine lays out an
+    // XML file as a tree that takes about a gigabyte of the renderer's memory
+    // for each megabyte of the file, and minutes for a few megabytes; a file
+    // of some eight megabytes ends the renderer. A file beyond this bound is
+    // named instead, with its size.
+    static constexpr std::uintmax_t kLargestShownFile = 2u << 20;
+
     explicit CBrowseView(IBrowseViewHost& host, QWidget* parent = nullptr);
     ~CBrowseView() override;
 
@@ -66,6 +83,18 @@ public:
     void MarkOutOfDate() { m_buildHeld = false; }
     // MarkOutOfDate, then an update.
     void Refresh();
+    // Refresh XML: the next update loads the shown file again, with a new
+    // renderer when the last one ended.
+    void ReloadPage() { m_reload = true; }
+    // The page could not show its file, and loading it again may: Refresh
+    // XML is worth offering though the XML is not out of date.
+    bool NeedsReload() const { return m_trouble == Trouble::RendererEnded || m_trouble == Trouble::LoadFailed; }
+    Trouble PageTrouble() const { return m_trouble; }
+    // The line shown in the page's place while it is in trouble.
+    const QLabel* TroubleMessage() const { return m_message; }
+    // The series stands for what the page shows: not while a build replaces
+    // it (the page says the XML is being built, or that there is none).
+    bool ShowsSeries() const { return m_state != kStateBuilding; }
     // The frame's completion of a preview build, once its worker has ended:
     // the frame's series takes the files the build wrote (a failed build's
     // files are deleted).
@@ -80,7 +109,8 @@ public:
     bool StartPreviewBuild();
 
     // Enabling of the series commands (the frame adds: the preview is the
-    // current tab), and the move itself; the frame then updates the views.
+    // current tab), and the move itself; the frame then updates the views,
+    // which load the file moved to even when it is the one shown.
     bool CanMove(SeriesStep step) const;
     void Move(SeriesStep step);
 
@@ -120,6 +150,8 @@ public:
 signals:
     // The page has finished loading what the view asked for.
     void pageLoaded(const QUrl& url, bool ok);
+    // The page went into trouble or out of it: what the commands offer changes.
+    void troubleChanged();
 
 private:
     class PreviewPage;
@@ -135,6 +167,12 @@ private:
     void DeleteErrorPage();
     void ShowPosition();
     void OnLoadFinished(bool ok);
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void OnRendererEnded();
+    // Loads the file, or names it when it is larger than the page can show.
+    void ShowFile(const std::string& path);
+    void SetTrouble(Trouble trouble, const std::string& file);
+    void ClearTrouble();
     // The stylesheet line for the file about to be shown (hidden for the
     // view's own pages and error pages).
     void UpdateStylesheetNotice(const std::string& shown);
@@ -152,6 +190,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QLabel* m_notice = nullptr;
+    QLabel* m_message = nullptr;
     // The stylesheet a build writes into its files, and the one of the files shown.
     struct Stylesheet {
         std::string location; // empty: none
@@ -171,6 +210,10 @@ private:
     std::string m_errorPageFile; // the XML file the error page is about
     int m_state = kStateNothing;
     bool m_initialised = false;
+    Trouble m_trouble = Trouble::None;
+    bool m_reload = false;
+    // One of the view's own pages lost its renderer: it is loaded again once.
+    bool m_ownPageReloaded = false;
 
     // The search, and where the page's answers stand.
     QString m_findText;

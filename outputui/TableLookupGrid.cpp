@@ -143,6 +143,30 @@ CTableLookupGrid::CTableLookupGrid(QWidget* parent)
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) { SortByColumn(logical + 1); });
+    // The row numbers grow with the rows; the column grows with them.
+    connect(&Model(), &QAbstractItemModel::rowsInserted, this, &CTableLookupGrid::FitRowHeader);
+    connect(&Model(), &QAbstractItemModel::rowsRemoved, this, &CTableLookupGrid::FitRowHeader);
+    connect(&Model(), &QAbstractItemModel::modelReset, this, &CTableLookupGrid::FitRowHeader);
+}
+
+void CTableLookupGrid::FitRowHeader()
+{
+    // The widest number is the largest row's, measured as the header
+    // measures a section.
+    QHeaderView* header = verticalHeader();
+    header->ensurePolished();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.fontMetrics = header->fontMetrics();
+    option.orientation = Qt::Vertical;
+    option.text = QString::number(std::max(1, Model().rowCount()));
+    const int needed = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    const int fitted = std::max<int>(kRowHeaderWidth, needed);
+    if (fitted == m_rowHeaderWidth)
+        return;
+    m_rowHeaderWidth = fitted;
+    header->setFixedWidth(fitted);
+    FitSectionsToTitles();
 }
 
 void CTableLookupGrid::Initialize()
@@ -150,11 +174,14 @@ void CTableLookupGrid::Initialize()
     if (IsInitialized())
         return;
     CBaseGrid::Initialize();
+    // The base set the row-number column to its own width.
+    m_rowHeaderWidth = kRowHeaderWidth;
+    FitRowHeader();
     setSelectionBehavior(QAbstractItemView::SelectItems);
     ApplyTitles();
     // The space beside the row header and the scroll bar, shared by the
     // columns without a remembered width.
-    int space = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - kRowHeaderWidth;
+    int space = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - m_rowHeaderWidth;
     const std::vector<int>& widths = GetColumnWidths();
     for (int column = 0; column < kColumnCount; ++column) {
         const int remembered = column < static_cast<int>(widths.size()) ? widths[static_cast<std::size_t>(column)] : 0;
@@ -189,7 +216,7 @@ int CTableLookupGrid::WidthForTitles() const
         }
         columns += widest;
     }
-    return columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + kRowHeaderWidth;
+    return columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + m_rowHeaderWidth;
 }
 
 void CTableLookupGrid::SetColumnTypes(const CTableField* input, const CLookupField* field)
@@ -224,7 +251,7 @@ void CTableLookupGrid::FitSectionsToTitles()
     // Each column at least as wide as its title, the room beside the row
     // header shared so: a column's slack goes to the other's title first.
     QHeaderView* header = horizontalHeader();
-    const int space = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - kRowHeaderWidth;
+    const int space = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - m_rowHeaderWidth;
     int sizes[kColumnCount];
     int hints[kColumnCount];
     int total = 0;

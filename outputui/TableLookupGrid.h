@@ -60,6 +60,9 @@ public:
     int WidthForTitles() const;
     // Each column at least as wide as its title, within the grid's width.
     void FitSectionsToTitles();
+    // The row-number column: as wide as the base makes it, wider when the
+    // largest row number needs it (a table of thousands of rows).
+    int RowHeaderWidth() const { return m_rowHeaderWidth; }
 
     // The types of the input field and of the lookup field (null: none); the
     // titles name them, and every row is coloured again.
@@ -130,6 +133,7 @@ private:
     void ShowCellProblem(int row, int column, unsigned message);
     void ApplyTitles();
     void SetCellColour(int row, int column, bool error);
+    void FitRowHeader();
 
     int m_inputType = 0;
     int m_inputDecimals = 0;
@@ -137,6 +141,7 @@ private:
     int m_outputDecimals = 0;
     int m_inputLength = 0;
     int m_outputLength = 0;
+    int m_rowHeaderWidth = kRowHeaderWidth;
     QColor m_normalColour;
     QColor m_errorColour;
     int m_lastSortColumn = 0;

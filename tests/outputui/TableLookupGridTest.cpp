@@ -507,6 +507,31 @@ TEST_F(TableLookupGridTest, RowsStopAtTheBoundWithAMessage)
     EXPECT_EQ(MessageIds(), (std::vector<unsigned>{1389, 1389}));
 }
 
+// The row-number column keeps the base's width for a few rows and widens
+// for the numbers of a full table, so that "10000" is not cut to "10".
+TEST_F(TableLookupGridTest, TheRowNumberColumnShowsTheLargestRowNumberWhole)
+{
+    MakeGrid(kFieldNumeric, kFieldCharacter, {{"1", "a"}, {"2", "b"}});
+    const QHeaderView* header = m_grid->verticalHeader();
+    EXPECT_EQ(header->width(), CBaseGrid::kRowHeaderWidth);
+
+    std::vector<std::string> inputs;
+    for (std::size_t k = 2; k < kMaxLookupRows; ++k)
+        inputs.push_back(std::to_string(k + 1));
+    ASSERT_EQ(m_grid->AppendRows(&inputs, nullptr), static_cast<int>(kMaxLookupRows) - 2);
+    QApplication::processEvents();
+    const QString largest = QString::number(kMaxLookupRows);
+    EXPECT_GT(header->width(), header->fontMetrics().horizontalAdvance(largest));
+
+    // Back to a few rows: back to the base's width.
+    std::vector<int> rows;
+    for (int row = 3; row <= m_grid->GetRowCount(); ++row)
+        rows.push_back(row);
+    m_grid->DeleteRows(rows);
+    QApplication::processEvents();
+    EXPECT_EQ(header->width(), CBaseGrid::kRowHeaderWidth);
+}
+
 TEST_F(TableLookupGridTest, DeleteRowsRemovesTheSelectedRows)
 {
     MakeGrid(kFieldCharacter, kFieldCharacter, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}});
