@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
+#include "FrameOverTableFixture.h"
 #include "tests/outputui/TableViewFixture.h"
 
 #include "app/CommandIds.h"
@@ -14,7 +15,6 @@
 #include "app/MainView.h"
 #include "app/ProfileDocument.h"
 #include "app/ProgramStore.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
@@ -70,21 +70,7 @@ protected:
         previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
         SetFieldTableInUseProvider([this] { return &table; });
         SetActiveDocument(&doc);
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            table.RemoveAllFields();
-            GetAddressBlockList().DeleteAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            window->RebuildTemplateTree();
-            window->RebuildElementTree();
-            window->ClearXmlFileSeries();
-        };
-        hooks.afterLoad = [this] { window->AfterProfileLoaded(); };
-        hooks.updateAllViews = [this] { window->UpdateAllViews(); };
-        doc.SetHooks(std::move(hooks));
+        doc.SetHooks(apptest::TableWindowHooks(window, table, elements));
         engineHost = std::make_unique<apptest::EngineOf>(*engine);
         CMainFrame::Services services;
         services.doc = &doc;
@@ -204,11 +190,7 @@ protected:
         files.CloseAll();
         OrdersReport();
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        apptest::ShowTemplateOne(*window, apptest::kTableTab);
         ASSERT_EQ(window->TableView()->ShownTemplate(), 1);
     }
 

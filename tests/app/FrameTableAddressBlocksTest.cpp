@@ -7,7 +7,6 @@
 #include "FrameOverTableFixture.h"
 
 #include "app/MainView.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
@@ -93,22 +92,7 @@ protected:
         for (const CAddressBlock& block : {Block("Ship", {"Customer"}, "ShipCity"), bill})
             ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table)) << block.GetName();
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
-    }
-    CTableView& tableView() { return *window->TableView(); }
-    bool enabled(int id)
-    {
-        window->UpdateCommands();
-        return window->Action(id)->isEnabled();
-    }
-    bool WaitForTables()
-    {
-        return QTest::qWaitFor(
-            [this] { return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen(); }, 30000);
+        ShowTemplate(apptest::kTableTab);
     }
 
     // Delete Field on the column of the named field, answered OK.

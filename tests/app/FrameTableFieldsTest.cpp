@@ -9,7 +9,6 @@
 #include "app/CommandIds.h"
 #include "app/MainView.h"
 #include "app/StatusBarEx.h"
-#include "app/TemplateTreeCtrl.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindDialog.h"
 #include "dialogbase/ListCtrlEx.h"
@@ -97,29 +96,6 @@ protected:
     {
         BuildOrders();
         ShowTemplate(tab);
-    }
-    void ShowTemplate(int tab)
-    {
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, tab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
-    }
-    CTableView& tableView() { return *window->TableView(); }
-    bool enabled(int id)
-    {
-        window->UpdateCommands();
-        return window->Action(id)->isEnabled();
-    }
-    // A job the window started has ended as the window sees it, and the table shows again.
-    bool WaitForTables()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen();
-            },
-            30000);
     }
 
     // Runs act on the modal dialog of type T once it shows (polled, so that

@@ -10,7 +10,6 @@
 #include "app/DialogPrompts.h"
 #include "app/MainView.h"
 #include "app/RecentFileList.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/ShellServices.h"
 #include "engine/AddressBlockList.h"
 #include "engine/LevelArray.h"
@@ -91,22 +90,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FrameOverTableFixture::SetUp());
         dialogPrompts.SetParent(window.get());
         doc.SetRecentProfiles(&recentProfiles);
-        // As the program hooks the document to the mapping and the window.
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            table.RemoveAllFields();
-            GetAddressBlockList().DeleteAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            window->RebuildTemplateTree();
-            window->RebuildElementTree();
-            window->ClearXmlFileSeries();
-        };
-        hooks.afterLoad = [this] { window->AfterProfileLoaded(); };
-        hooks.updateAllViews = [this] { window->UpdateAllViews(); };
-        doc.SetHooks(std::move(hooks));
+        doc.SetHooks(apptest::TableWindowHooks(window, table, elements));
     }
     void AfterTheWindow() override
     {
@@ -131,17 +115,12 @@ protected:
         AddField("Amount", kFieldNumeric, 1, 0, 32, 10, 10, 2);
         AddFormula("Double", kFieldNumeric, "Amount * 2", 2);
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        ShowTemplate(apptest::kTableTab);
         ASSERT_EQ(tableView().ShownTemplate(), 1);
         ASSERT_EQ(tableView().Model().rowCount(), kOrders);
         ASSERT_EQ(tableView().Model().columnCount(), 4);
         ASSERT_GT(tableView().verticalScrollBar()->maximum(), 0) << "the table is taller than the window";
     }
-    CTableView& tableView() { return *window->TableView(); }
 
     // Open Profile, choosing that file in the window's open dialog.
     void OpenProfile(const std::string& path)
