@@ -31,12 +31,11 @@
 #include "outputui/SelectObDialog.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
-#include "support/ChooseFile.h"
+#include "support/MakeAddressBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -140,13 +139,8 @@ protected:
         CParseContext parse(&table);
         ASSERT_TRUE(band->Compile({}, &parse));
         SetFilter(1, "Big", "F1 > 10");
-        CAddressBlock block;
-        block.SetName("Ship");
-        block.SetInputFieldNames({"Street", "Town"});
-        block.SetOutputFieldName(kAddressCity, "ShipCity");
-        block.SetOutputFieldName(kAddressRegion, "ShipRegion");
-        block.SetFormatFlags(kDefaultPostalFormatFlags);
-        block.SetLevel(1);
+        const CAddressBlock block = testsupport::MakeAddressBlock(
+            "Ship", {"Street", "Town"}, {{kAddressCity, "ShipCity"}, {kAddressRegion, "ShipRegion"}});
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
         AddFormula("Label", kFieldCharacter, "ShipCity + Street");
         ASSERT_EQ(Invalid(), std::vector<std::string>{});
@@ -165,21 +159,7 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(table.FindField("F1"), nullptr);
 
-        auto* poll = new QTimer(window.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
-                return;
-            poll->stop();
-            poll->deleteLater();
-            testsupport::ChooseFile(*dialog, QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        poll->start();
-        window->UpdateCommands();
-        ASSERT_TRUE(window->Action(cmd::kOpenProfile)->isEnabled());
-        window->Action(cmd::kOpenProfile)->trigger();
+        ASSERT_NO_FATAL_FAILURE(apptest::OpenProfile(*window, path));
         QApplication::processEvents();
         std::string shown;
         for (const MessageRequest& box : messages->boxes())

@@ -6,17 +6,24 @@
 #include "EngineOf.h"
 #include "tests/outputui/TableViewFixture.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ProfileDocument.h"
 #include "app/TemplateTreeCtrl.h"
 #include "engine/AddressBlockList.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
+#include "support/ChooseFile.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <string>
 
 namespace apptest {
 
@@ -43,6 +50,26 @@ inline void ShowTemplateOne(tarnwick::CMainFrame& window, int tab)
     window.SwitchMode(0, tab);
     window.UpdateAllViews();
     QApplication::processEvents();
+}
+
+// Open Profile, choosing that file in the window's open dialog.
+inline void OpenProfile(tarnwick::CMainFrame& window, const std::string& path)
+{
+    auto* poll = new QTimer(&window);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        testsupport::ChooseFile(*dialog, QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll->start();
+    window.UpdateCommands();
+    ASSERT_TRUE(window.Action(tarnwick::cmd::kOpenProfile)->isEnabled());
+    window.Action(tarnwick::cmd::kOpenProfile)->trigger();
 }
 
 } // namespace apptest

@@ -5,6 +5,7 @@
 // the build engine on its worker.
 
 #include "FrameOverTableFixture.h"
+#include "tests/outputui/FieldTableInUse.h"
 
 #include "app/MainView.h"
 #include "core/TextUtils.h"
@@ -13,13 +14,12 @@
 #include "dialogbase/ListBoxEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/ApplyAddressBlock.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/ProcessObjects.h"
 #include "engine/TemplateFieldLists.h"
 #include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/TableView.h"
+#include "support/MakeAddressBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,12 +49,7 @@ class FrameTableAddressBlocksTest : public FrameOverTableFixture,
 protected:
     void BeforeTheWindow() override
     {
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
     }
     void TearDown() override
     {
@@ -63,22 +59,13 @@ protected:
     }
     void AfterTheWindow() override
     {
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
     }
 
     static CAddressBlock Block(const std::string& name, const std::vector<std::string>& inputs,
                                const std::string& city)
     {
-        CAddressBlock block;
-        block.SetName(name);
-        block.SetInputFieldNames(inputs);
-        block.SetOutputFieldName(6, city);
-        block.SetFormatFlags(kDefaultPostalFormatFlags);
-        block.SetLevel(1);
-        return block;
+        return testsupport::MakeAddressBlock(name, inputs, {{kAddressCity, city}});
     }
 
     // The orders with the blocks Ship (over Customer alone, giving ShipCity)
@@ -151,8 +138,7 @@ protected:
         return entries;
     }
 
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
 };
 
 const char kInvalidText[] = "*** INVALID OBJECT ***\nPress 'Edit' to examine the object and make changes to fix the "

@@ -5,6 +5,7 @@
 // title, and Copy and Autosize over the selection's ranges.
 
 #include "FrameOverTableFixture.h"
+#include "tests/outputui/FieldTableInUse.h"
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
@@ -14,10 +15,8 @@
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/AddressField.h"
 #include "engine/ApplyAddressBlock.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/ProcessObjects.h"
 #include "engine/TemplateFieldLists.h"
 #include "inputui/GViewWnd.h"
@@ -43,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +52,7 @@ class FrameTableFieldsTest : public FrameOverTableFixture {
 protected:
     void BeforeTheWindow() override
     {
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
         CFieldPropertiesSheet::SetLastPageTitle(QString());
     }
     void TearDown() override
@@ -69,10 +64,7 @@ protected:
     void AfterTheWindow() override
     {
         CFieldPropertiesSheet::SetLastPageTitle(QString());
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
     }
 
     // orders
@@ -253,8 +245,7 @@ protected:
 
     QString FirstPane() const { return window->findChild<CStatusBarEx*>()->PaneText(0); }
 
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
     CDatum* custItem = nullptr;
     CDatum* refItem = nullptr;
 };

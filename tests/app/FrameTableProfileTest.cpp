@@ -14,16 +14,13 @@
 #include "engine/AddressBlockList.h"
 #include "engine/LevelArray.h"
 #include "outputui/TableModel.h"
-#include "support/ChooseFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <set>
 #include <string>
@@ -122,26 +119,6 @@ protected:
         ASSERT_GT(tableView().verticalScrollBar()->maximum(), 0) << "the table is taller than the window";
     }
 
-    // Open Profile, choosing that file in the window's open dialog.
-    void OpenProfile(const std::string& path)
-    {
-        auto* poll = new QTimer(window.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
-                return;
-            poll->stop();
-            poll->deleteLater();
-            testsupport::ChooseFile(*dialog, QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        poll->start();
-        window->UpdateCommands();
-        ASSERT_TRUE(window->Action(cmd::kOpenProfile)->isEnabled());
-        window->Action(cmd::kOpenProfile)->trigger();
-    }
-
     static constexpr int kOrders = 150;
     CDialogPrompts dialogPrompts;
     COvRecentFileList recentProfiles{32821, "Recent Profile List", "File%d", 8, 30};
@@ -192,7 +169,7 @@ TEST_F(FrameTableProfileTest, ClosingOrReplacingTheProfileNeverShowsAFreedField)
             window->Action(cmd::kCloseAll)->trigger();
             break;
         case Command::OpenProfile:
-            ASSERT_NO_FATAL_FAILURE(OpenProfile(c.opened == After::Same ? same : other));
+            ASSERT_NO_FATAL_FAILURE(apptest::OpenProfile(*window, c.opened == After::Same ? same : other));
             break;
         case Command::RecentProfile:
             window->UpdateCommands();
