@@ -21,6 +21,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -274,6 +275,27 @@ struct MappingReset {
     std::shared_ptr<RecordingMessageService> messages = std::make_shared<RecordingMessageService>();
 };
 
+// As the program hooks the document to the window: an emptied profile empties
+// the templates, then what `clearFields` clears, then the element tree; the
+// window builds its trees again and forgets its XML files.
+inline CKestraDoc::Hooks WindowHooks(const std::unique_ptr<CMainFrame>& frame, CElementTree& elements,
+                                     std::function<void()> clearFields = {})
+{
+    CKestraDoc::Hooks hooks;
+    hooks.clearMapping = [&elements, clearFields = std::move(clearFields)] {
+        GetLevelArray().ClearAll();
+        if (clearFields)
+            clearFields();
+        elements.Clear();
+    };
+    hooks.rebuildFrame = [&frame] {
+        frame->RebuildTemplateTree();
+        frame->RebuildElementTree();
+        frame->ClearXmlFileSeries();
+    };
+    return hooks;
+}
+
 // A frame with its document, engine slot and recent lists.
 struct FrameFixture {
     FrameFixture()
@@ -293,16 +315,7 @@ struct FrameFixture {
         frame = std::make_unique<CMainFrame>(services);
         // As the program hooks them: the template tree follows the document,
         // and a report loaded by the document goes the frame's way.
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            frame->RebuildTemplateTree();
-            frame->RebuildElementTree();
-            frame->ClearXmlFileSeries();
-        };
+        CKestraDoc::Hooks hooks = WindowHooks(frame, elements);
         hooks.markPreviewOutOfDate = [this] { engine.SetPreviewOutOfDate(true); };
         hooks.loadReport = [this](const std::string& path) { return frame->LoadReport(path); };
         hooks.editInProgress = [this] { return frame->IsEditingTemplate(); };

@@ -4,8 +4,7 @@
 // what Export XML writes, over a real report and the build engine on its worker.
 
 #include "AppTestSupport.h"
-#include "EngineOf.h"
-#include "tests/buildengine/XmlExportFixture.h"
+#include "FrameOverExportFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -39,41 +38,9 @@ const char kInvoicesDtd[] = "<!ELEMENT Invoices (Invoice*)>\n"
                             "<!ELEMENT Lieferung (Artikel)>\n"
                             "<!ELEMENT Artikel (#PCDATA)>\n";
 
-class FrameAnalysisMappingTest : public XmlExportFixture {
+class FrameAnalysisMappingTest : public FrameOverExportFixture {
 protected:
-    void SetUp() override
-    {
-        XmlExportFixture::SetUp();
-        InstallShellUi(shellUi);
-        host = std::make_unique<apptest::EngineOf>(*engine);
-        doc = std::make_unique<CKestraDoc>(store, prompts);
-        SetActiveDocument(doc.get());
-        doc->SetSchemaReaders(&readers);
-        CMainFrame::Services services;
-        services.doc = doc.get();
-        services.engine = host.get();
-        services.fields = &table;
-        services.elements = &elements;
-        services.elementPrompts = &elementPrompts;
-        services.outputPrompts = &outputPrompts;
-        frame = std::make_unique<CMainFrame>(services);
-        frame->resize(900, 700);
-        frame->show();
-        engine->SetMainFrame(frame.get());
-        outputPrompts.exportTarget = ExportTarget{out + "/", "orders"};
-    }
-    void TearDown() override
-    {
-        if (engine->GetCurrentJob()) {
-            engine->GetCurrentJob()->Cancel();
-            engine->CompleteJob(false);
-        }
-        engine->SetMainFrame(nullptr);
-        frame.reset();
-        SetActiveDocument(nullptr);
-        doc.reset();
-        XmlExportFixture::TearDown();
-    }
+    void BeforeTheWindow() override { doc->SetSchemaReaders(&readers); }
 
     bool run(int id)
     {
@@ -172,15 +139,7 @@ protected:
         return page.substr(start, page.find("</ul>", start) - start);
     }
 
-    std::shared_ptr<CShellUi> shellUi = std::make_shared<CShellUi>();
-    std::unique_ptr<apptest::EngineOf> host;
-    apptest::TextProfileStore store;
-    apptest::ScriptedPrompts prompts;
-    std::unique_ptr<CKestraDoc> doc;
     CProgramSchemaReaders readers;
-    apptest::ScriptedElementPrompts elementPrompts;
-    apptest::ScriptedOutputPrompts outputPrompts;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 } // namespace

@@ -14,8 +14,7 @@
 // it with the files in folders named as users name theirs.
 
 #include "AppTestSupport.h"
-#include "EngineOf.h"
-#include "tests/buildengine/XmlExportFixture.h"
+#include "FrameOverExportFixture.h"
 #include "tests/support/TestFifo.h"
 
 #include "app/CommandIds.h"
@@ -69,7 +68,6 @@
 
 namespace {
 
-using apptest::EngineOf;
 
 // The invoice elements as an XDR schema; invoice numbers of the given type.
 std::string InvoicesXdr(const char* numberType)
@@ -89,42 +87,9 @@ std::string InvoicesXdr(const char* numberType)
            "<attribute type=\"qty\"/><attribute type=\"price\"/></ElementType></Schema>";
 }
 
-class FrameExportTest : public XmlExportFixture {
+// The overwrite question is dialog 159 over the window.
+class FrameExportTest : public FrameOverExportFixture {
 protected:
-    void SetUp() override
-    {
-        XmlExportFixture::SetUp();
-        // The program's own shell: the question is dialog 159 over the window.
-        InstallShellUi(shellUi);
-        host = std::make_unique<EngineOf>(*engine);
-        doc = std::make_unique<CKestraDoc>(store, prompts);
-        SetActiveDocument(doc.get());
-        CMainFrame::Services services;
-        services.doc = doc.get();
-        services.engine = host.get();
-        services.fields = &table;
-        services.elements = &elements;
-        services.elementPrompts = &elementPrompts;
-        services.outputPrompts = &outputPrompts;
-        frame = std::make_unique<CMainFrame>(services);
-        frame->resize(900, 700);
-        frame->show();
-        engine->SetMainFrame(frame.get());
-        outputPrompts.exportTarget = ExportTarget{out + "/", "orders"};
-    }
-    void TearDown() override
-    {
-        if (engine->GetCurrentJob()) {
-            engine->GetCurrentJob()->Cancel();
-            engine->CompleteJob(false);
-        }
-        engine->SetMainFrame(nullptr);
-        frame.reset();
-        SetActiveDocument(nullptr);
-        doc.reset();
-        XmlExportFixture::TearDown();
-    }
-
     // Analysis, as the window shows it; the page's file goes once read.
     void ReadTheAnalysisPage(std::string& page)
     {
@@ -223,14 +188,6 @@ protected:
         return "Do you want to replace the existing \"" + out + "/" + file + "\"?";
     }
 
-    std::shared_ptr<CShellUi> shellUi = std::make_shared<CShellUi>();
-    std::unique_ptr<EngineOf> host;
-    apptest::TextProfileStore store;
-    apptest::ScriptedPrompts prompts;
-    std::unique_ptr<CKestraDoc> doc;
-    apptest::ScriptedElementPrompts elementPrompts;
-    apptest::ScriptedOutputPrompts outputPrompts;
-    std::unique_ptr<CMainFrame> frame;
     std::vector<std::string> asked;
 };
 

@@ -7,7 +7,6 @@
 
 #include "app/CommandIds.h"
 #include "app/StatusBarEx.h"
-#include "app/TemplateTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +31,7 @@ protected:
     void StartAJobThatIgnoresCancel()
     {
         BuildOrders();
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        ShowTemplate(apptest::kTableTab);
         const std::thread::id windowThread = std::this_thread::get_id();
         engine->SetCancelProbe([this, windowThread] {
             if (std::this_thread::get_id() != windowThread && !go.load()) {

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
+#include "FrameOverTableFixture.h"
 #include "tests/outputui/TableViewFixture.h"
 
 #include "app/CommandIds.h"
@@ -14,7 +15,6 @@
 #include "app/MainView.h"
 #include "app/ProfileDocument.h"
 #include "app/ProgramStore.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
@@ -31,12 +31,11 @@
 #include "outputui/SelectObDialog.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
-#include "support/ChooseFile.h"
+#include "support/MakeAddressBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -70,21 +69,7 @@ protected:
         previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
         SetFieldTableInUseProvider([this] { return &table; });
         SetActiveDocument(&doc);
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            table.RemoveAllFields();
-            GetAddressBlockList().DeleteAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            window->RebuildTemplateTree();
-            window->RebuildElementTree();
-            window->ClearXmlFileSeries();
-        };
-        hooks.afterLoad = [this] { window->AfterProfileLoaded(); };
-        hooks.updateAllViews = [this] { window->UpdateAllViews(); };
-        doc.SetHooks(std::move(hooks));
+        doc.SetHooks(apptest::TableWindowHooks(window, table, elements));
         engineHost = std::make_unique<apptest::EngineOf>(*engine);
         CMainFrame::Services services;
         services.doc = &doc;
@@ -154,13 +139,8 @@ protected:
         CParseContext parse(&table);
         ASSERT_TRUE(band->Compile({}, &parse));
         SetFilter(1, "Big", "F1 > 10");
-        CAddressBlock block;
-        block.SetName("Ship");
-        block.SetInputFieldNames({"Street", "Town"});
-        block.SetOutputFieldName(kAddressCity, "ShipCity");
-        block.SetOutputFieldName(kAddressRegion, "ShipRegion");
-        block.SetFormatFlags(kDefaultPostalFormatFlags);
-        block.SetLevel(1);
+        const CAddressBlock block = testsupport::MakeAddressBlock(
+            "Ship", {"Street", "Town"}, {{kAddressCity, "ShipCity"}, {kAddressRegion, "ShipRegion"}});
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
         AddFormula("Label", kFieldCharacter, "ShipCity + Street");
         ASSERT_EQ(Invalid(), std::vector<std::string>{});
@@ -179,21 +159,7 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(table.FindField("F1"), nullptr);
 
-        auto* poll = new QTimer(window.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
-                return;
-            poll->stop();
-            poll->deleteLater();
-            testsupport::ChooseFile(*dialog, QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        poll->start();
-        window->UpdateCommands();
-        ASSERT_TRUE(window->Action(cmd::kOpenProfile)->isEnabled());
-        window->Action(cmd::kOpenProfile)->trigger();
+        ASSERT_NO_FATAL_FAILURE(apptest::OpenProfile(*window, path));
         QApplication::processEvents();
         std::string shown;
         for (const MessageRequest& box : messages->boxes())
@@ -204,11 +170,7 @@ protected:
         files.CloseAll();
         OrdersReport();
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        apptest::ShowTemplateOne(*window, apptest::kTableTab);
         ASSERT_EQ(window->TableView()->ShownTemplate(), 1);
     }
 

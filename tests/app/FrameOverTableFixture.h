@@ -6,11 +6,73 @@
 #include "EngineOf.h"
 #include "tests/outputui/TableViewFixture.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ProfileDocument.h"
+#include "app/TemplateTreeCtrl.h"
+#include "engine/AddressBlockList.h"
+#include "outputui/TableView.h"
 #include "schema/ElementTree.h"
+#include "support/ChooseFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <string>
+
+namespace apptest {
+
+// As the program hooks the document to the mapping and the window: an emptied
+// profile also empties the field table and the address blocks, and a loaded
+// one is shown in every view.
+inline tarnwick::CKestraDoc::Hooks TableWindowHooks(const std::unique_ptr<tarnwick::CMainFrame>& window,
+                                                    tarnwick::CReportDB& table, tarnwick::CElementTree& elements)
+{
+    tarnwick::CKestraDoc::Hooks hooks = WindowHooks(window, elements, [&table] {
+        table.RemoveAllFields();
+        tarnwick::GetAddressBlockList().DeleteAll();
+    });
+    hooks.afterLoad = [&window] { window->AfterProfileLoaded(); };
+    hooks.updateAllViews = [&window] { window->UpdateAllViews(); };
+    return hooks;
+}
+
+// The template tree made again and template 1 shown in the given tab.
+inline void ShowTemplateOne(tarnwick::CMainFrame& window, int tab)
+{
+    window.RebuildTemplateTree();
+    window.TemplateTree()->setCurrentItem(window.TemplateTree()->ItemOf(1));
+    window.SwitchMode(0, tab);
+    window.UpdateAllViews();
+    QApplication::processEvents();
+}
+
+// Open Profile, choosing that file in the window's open dialog.
+inline void OpenProfile(tarnwick::CMainFrame& window, const std::string& path)
+{
+    auto* poll = new QTimer(&window);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        testsupport::ChooseFile(*dialog, QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll->start();
+    window.UpdateCommands();
+    ASSERT_TRUE(window.Action(tarnwick::cmd::kOpenProfile)->isEnabled());
+    window.Action(tarnwick::cmd::kOpenProfile)->trigger();
+}
+
+} // namespace apptest
 
 class FrameOverTableFixture : public TableViewFixture {
 protected:
@@ -51,6 +113,20 @@ protected:
     virtual void AfterTheWindow() {}
     // What a suite gives the window beyond the fixture's services.
     virtual void WindowServices(tarnwick::CMainFrame::Services&) {}
+
+    void ShowTemplate(int tab) { apptest::ShowTemplateOne(*window, tab); }
+    tarnwick::CTableView& tableView() { return *window->TableView(); }
+    bool enabled(int id)
+    {
+        window->UpdateCommands();
+        return window->Action(id)->isEnabled();
+    }
+    // A job the window started has ended as the window sees it, and the table shows again.
+    bool WaitForTables()
+    {
+        return QTest::qWaitFor(
+            [this] { return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen(); }, 30000);
+    }
 
     apptest::TextProfileStore store;
     apptest::ScriptedPrompts prompts;

@@ -5,22 +5,21 @@
 // the build engine on its worker.
 
 #include "FrameOverTableFixture.h"
+#include "tests/outputui/FieldTableInUse.h"
 
 #include "app/MainView.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/TextUtils.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/ListBoxEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/ApplyAddressBlock.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/ProcessObjects.h"
 #include "engine/TemplateFieldLists.h"
 #include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/TableView.h"
+#include "support/MakeAddressBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +30,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,12 +49,7 @@ class FrameTableAddressBlocksTest : public FrameOverTableFixture,
 protected:
     void BeforeTheWindow() override
     {
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
     }
     void TearDown() override
     {
@@ -64,22 +59,13 @@ protected:
     }
     void AfterTheWindow() override
     {
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
     }
 
     static CAddressBlock Block(const std::string& name, const std::vector<std::string>& inputs,
                                const std::string& city)
     {
-        CAddressBlock block;
-        block.SetName(name);
-        block.SetInputFieldNames(inputs);
-        block.SetOutputFieldName(6, city);
-        block.SetFormatFlags(kDefaultPostalFormatFlags);
-        block.SetLevel(1);
-        return block;
+        return testsupport::MakeAddressBlock(name, inputs, {{kAddressCity, city}});
     }
 
     // The orders with the blocks Ship (over Customer alone, giving ShipCity)
@@ -93,22 +79,7 @@ protected:
         for (const CAddressBlock& block : {Block("Ship", {"Customer"}, "ShipCity"), bill})
             ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table)) << block.GetName();
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
-    }
-    CTableView& tableView() { return *window->TableView(); }
-    bool enabled(int id)
-    {
-        window->UpdateCommands();
-        return window->Action(id)->isEnabled();
-    }
-    bool WaitForTables()
-    {
-        return QTest::qWaitFor(
-            [this] { return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen(); }, 30000);
+        ShowTemplate(apptest::kTableTab);
     }
 
     // Delete Field on the column of the named field, answered OK.
@@ -167,8 +138,7 @@ protected:
         return entries;
     }
 
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
 };
 
 const char kInvalidText[] = "*** INVALID OBJECT ***\nPress 'Edit' to examine the object and make changes to fix the "

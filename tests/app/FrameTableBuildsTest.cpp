@@ -6,7 +6,6 @@
 #include "FrameOverTableFixture.h"
 
 #include "app/MainView.h"
-#include "app/TemplateTreeCtrl.h"
 #include "outputui/TableModel.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +28,8 @@ protected:
     void ShowOrders()
     {
         BuildOrders();
-        window->RebuildTemplateTree();
-        CTemplateTreeCtrl* tree = window->TemplateTree();
-        tree->setCurrentItem(tree->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        ShowTemplate(apptest::kTableTab);
     }
-    CTableView& tableView() { return *window->TableView(); }
 
     // Every job the window started has ended and the table shows its rows again.
     bool Settled()

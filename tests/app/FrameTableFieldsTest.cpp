@@ -5,20 +5,18 @@
 // title, and Copy and Autosize over the selection's ranges.
 
 #include "FrameOverTableFixture.h"
+#include "tests/outputui/FieldTableInUse.h"
 
 #include "app/CommandIds.h"
 #include "app/MainView.h"
 #include "app/StatusBarEx.h"
-#include "app/TemplateTreeCtrl.h"
 #include "dialogbase/DialogIds.h"
 #include "dialogbase/FindDialog.h"
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/AddressField.h"
 #include "engine/ApplyAddressBlock.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/ProcessObjects.h"
 #include "engine/TemplateFieldLists.h"
 #include "inputui/GViewWnd.h"
@@ -44,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +52,7 @@ class FrameTableFieldsTest : public FrameOverTableFixture {
 protected:
     void BeforeTheWindow() override
     {
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
         CFieldPropertiesSheet::SetLastPageTitle(QString());
     }
     void TearDown() override
@@ -70,10 +64,7 @@ protected:
     void AfterTheWindow() override
     {
         CFieldPropertiesSheet::SetLastPageTitle(QString());
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
     }
 
     // orders
@@ -97,29 +88,6 @@ protected:
     {
         BuildOrders();
         ShowTemplate(tab);
-    }
-    void ShowTemplate(int tab)
-    {
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, tab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
-    }
-    CTableView& tableView() { return *window->TableView(); }
-    bool enabled(int id)
-    {
-        window->UpdateCommands();
-        return window->Action(id)->isEnabled();
-    }
-    // A job the window started has ended as the window sees it, and the table shows again.
-    bool WaitForTables()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen();
-            },
-            30000);
     }
 
     // Runs act on the modal dialog of type T once it shows (polled, so that
@@ -277,8 +245,7 @@ protected:
 
     QString FirstPane() const { return window->findChild<CStatusBarEx*>()->PaneText(0); }
 
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
     CDatum* custItem = nullptr;
     CDatum* refItem = nullptr;
 };

@@ -10,21 +10,17 @@
 #include "app/DialogPrompts.h"
 #include "app/MainView.h"
 #include "app/RecentFileList.h"
-#include "app/TemplateTreeCtrl.h"
 #include "core/ShellServices.h"
 #include "engine/AddressBlockList.h"
 #include "engine/LevelArray.h"
 #include "outputui/TableModel.h"
-#include "support/ChooseFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <set>
 #include <string>
@@ -91,22 +87,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FrameOverTableFixture::SetUp());
         dialogPrompts.SetParent(window.get());
         doc.SetRecentProfiles(&recentProfiles);
-        // As the program hooks the document to the mapping and the window.
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            table.RemoveAllFields();
-            GetAddressBlockList().DeleteAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            window->RebuildTemplateTree();
-            window->RebuildElementTree();
-            window->ClearXmlFileSeries();
-        };
-        hooks.afterLoad = [this] { window->AfterProfileLoaded(); };
-        hooks.updateAllViews = [this] { window->UpdateAllViews(); };
-        doc.SetHooks(std::move(hooks));
+        doc.SetHooks(apptest::TableWindowHooks(window, table, elements));
     }
     void AfterTheWindow() override
     {
@@ -131,36 +112,11 @@ protected:
         AddField("Amount", kFieldNumeric, 1, 0, 32, 10, 10, 2);
         AddFormula("Double", kFieldNumeric, "Amount * 2", 2);
         ASSERT_TRUE(BuildTables());
-        window->RebuildTemplateTree();
-        window->TemplateTree()->setCurrentItem(window->TemplateTree()->ItemOf(1));
-        window->SwitchMode(0, apptest::kTableTab);
-        window->UpdateAllViews();
-        QApplication::processEvents();
+        ShowTemplate(apptest::kTableTab);
         ASSERT_EQ(tableView().ShownTemplate(), 1);
         ASSERT_EQ(tableView().Model().rowCount(), kOrders);
         ASSERT_EQ(tableView().Model().columnCount(), 4);
         ASSERT_GT(tableView().verticalScrollBar()->maximum(), 0) << "the table is taller than the window";
-    }
-    CTableView& tableView() { return *window->TableView(); }
-
-    // Open Profile, choosing that file in the window's open dialog.
-    void OpenProfile(const std::string& path)
-    {
-        auto* poll = new QTimer(window.get());
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != QStringLiteral("OpenProfileDialog"))
-                return;
-            poll->stop();
-            poll->deleteLater();
-            testsupport::ChooseFile(*dialog, QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        poll->start();
-        window->UpdateCommands();
-        ASSERT_TRUE(window->Action(cmd::kOpenProfile)->isEnabled());
-        window->Action(cmd::kOpenProfile)->trigger();
     }
 
     static constexpr int kOrders = 150;
@@ -213,7 +169,7 @@ TEST_F(FrameTableProfileTest, ClosingOrReplacingTheProfileNeverShowsAFreedField)
             window->Action(cmd::kCloseAll)->trigger();
             break;
         case Command::OpenProfile:
-            ASSERT_NO_FATAL_FAILURE(OpenProfile(c.opened == After::Same ? same : other));
+            ASSERT_NO_FATAL_FAILURE(apptest::OpenProfile(*window, c.opened == After::Same ? same : other));
             break;
         case Command::RecentProfile:
             window->UpdateCommands();

@@ -8,8 +8,7 @@
 // (the preview's position off its tab, an export's files after Close All).
 
 #include "tests/app/AppTestSupport.h"
-#include "tests/app/EngineOf.h"
-#include "tests/buildengine/XmlExportFixture.h"
+#include "tests/app/FrameOverExportFixture.h"
 
 #include "app/CommandIds.h"
 #include "app/GuiMessageService.h"
@@ -41,66 +40,27 @@
 
 namespace {
 
-using apptest::EngineOf;
 using Trouble = CBrowseView::Trouble;
 
 constexpr int kWaitMs = 60000;
 
-class FrameBrowseTest : public XmlExportFixture {
+class FrameBrowseTest : public FrameOverExportFixture {
 protected:
     void SetUp() override
     {
-        XmlExportFixture::SetUp();
-        InstallShellUi(shellUi);
-        host = std::make_unique<EngineOf>(*engine);
-        doc = std::make_unique<CKestraDoc>(store, prompts);
-        SetActiveDocument(doc.get());
-        CMainFrame::Services services;
-        services.doc = doc.get();
-        services.engine = host.get();
-        services.fields = &table;
-        services.elements = &elements;
-        services.elementPrompts = &elementPrompts;
-        services.outputPrompts = &outputPrompts;
-        frame = std::make_unique<CMainFrame>(services);
+        FrameOverExportFixture::SetUp();
         // As the program hooks them: an emptied profile empties the window.
-        CKestraDoc::Hooks hooks;
-        hooks.clearMapping = [this] {
-            GetLevelArray().ClearAll();
-            elements.Clear();
-        };
-        hooks.rebuildFrame = [this] {
-            frame->RebuildTemplateTree();
-            frame->RebuildElementTree();
-            frame->ClearXmlFileSeries();
-        };
-        doc->SetHooks(std::move(hooks));
-        frame->resize(900, 700);
-        frame->show();
-        engine->SetMainFrame(frame.get());
+        doc->SetHooks(apptest::WindowHooks(frame, elements));
         std::filesystem::create_directories(out);
         previousFolder = GetFolderSetting(kFolderXmlExport);
         SetFolderSetting(kFolderXmlExport, out + "/");
-        outputPrompts.exportTarget = ExportTarget{out + "/", "orders"};
         browse = frame->BrowseView();
         ASSERT_NE(browse, nullptr);
         ASSERT_NE(browse->Page(), nullptr) << "the web engine does not run";
         QObject::connect(browse, &CBrowseView::pageLoaded,
                          [this](const QUrl& url, bool ok) { loads.push_back({url, ok}); });
     }
-    void TearDown() override
-    {
-        if (engine->GetCurrentJob()) {
-            engine->GetCurrentJob()->Cancel();
-            engine->CompleteJob(false);
-        }
-        engine->SetMainFrame(nullptr);
-        frame.reset();
-        SetActiveDocument(nullptr);
-        doc.reset();
-        SetFolderSetting(kFolderXmlExport, previousFolder);
-        XmlExportFixture::TearDown();
-    }
+    void AfterTheWindow() override { SetFolderSetting(kFolderXmlExport, previousFolder); }
 
     void OpenReport(const std::vector<std::vector<std::string>>& pages, const std::string& name)
     {
@@ -154,14 +114,6 @@ protected:
         return false;
     }
 
-    std::shared_ptr<CShellUi> shellUi = std::make_shared<CShellUi>();
-    std::unique_ptr<EngineOf> host;
-    apptest::TextProfileStore store;
-    apptest::ScriptedPrompts prompts;
-    std::unique_ptr<CKestraDoc> doc;
-    apptest::ScriptedElementPrompts elementPrompts;
-    apptest::ScriptedOutputPrompts outputPrompts;
-    std::unique_ptr<CMainFrame> frame;
     CBrowseView* browse = nullptr;
     std::vector<std::pair<QUrl, bool>> loads;
     std::string previousFolder;

@@ -16,6 +16,7 @@
 #include "engine/LevelArray.h"
 #include "engine/PostalToken.h"
 #include "engine/TemplateFieldLists.h"
+#include "support/MakeAddressBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,11 @@ using namespace formulatest;
 
 using Outputs = std::map<int, std::string>;
 
+// A block of no template unless one is given.
 CAddressBlock MakeBlock(std::string_view name, const std::vector<std::string>& inputs, const Outputs& outputs,
                         int flags = kDefaultPostalFormatFlags, int level = -1)
 {
-    CAddressBlock block;
-    block.SetName(name);
-    block.SetInputFieldNames(inputs);
-    for (const auto& [index, output] : outputs)
-        block.SetOutputFieldName(index, output);
-    block.SetFormatFlags(flags);
-    block.SetLevel(level);
-    return block;
+    return testsupport::MakeAddressBlock(name, inputs, outputs, level, flags);
 }
 
 class AddressBlockTest : public ::testing::Test {

@@ -354,11 +354,11 @@ TEST_F(AddressBlockDialog, ListsTheTemplatesBlocksSortedAndMarksUnusableOnes)
     UseCustomerReport();
     Define(3, "OTHER", 1);
     AddField("Far", kFieldCharacter, 3, 0, 10, 20);
-    for (const CAddressBlock& block : {MakeBlock("banana", {"Street"}, {{6, "B1"}}),
-                                       MakeBlock("Apple", {"Street"}, {{6, "A1"}}),
-                                       MakeBlock("cherry", {"Far"}, {{6, "C1"}}, 3),
-                                       MakeBlock("NoFormat", {"CityLine"}, {{6, "N1"}}, 1, 0),
-                                       MakeBlock("Broken", {"Company"}, {{6, "X1"}})})
+    for (const CAddressBlock& block : {MakeAddressBlock("banana", {"Street"}, {{6, "B1"}}),
+                                       MakeAddressBlock("Apple", {"Street"}, {{6, "A1"}}),
+                                       MakeAddressBlock("cherry", {"Far"}, {{6, "C1"}}, 3),
+                                       MakeAddressBlock("NoFormat", {"CityLine"}, {{6, "N1"}}, 1, 0),
+                                       MakeAddressBlock("Broken", {"Company"}, {{6, "X1"}})})
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table)) << block.GetName();
     // The input of "Broken" goes away.
     const CDisplayField gone(*table.FindDisplayField("Company"), true);
@@ -388,7 +388,7 @@ TEST_F(AddressBlockDialog, DeletingTheLastEntrySelectsTheOneBefore)
 {
     UseCustomerReport();
     for (const CAddressBlock& block :
-         {MakeBlock("A", {"Street"}, {{6, "A1"}}), MakeBlock("B", {"Street"}, {{6, "B1"}})})
+         {MakeAddressBlock("A", {"Street"}, {{6, "A1"}}), MakeAddressBlock("B", {"Street"}, {{6, "B1"}})})
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
     auto dialog = OpenDialog();
     SelectEntry(*dialog, "B");

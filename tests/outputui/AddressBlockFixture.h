@@ -5,6 +5,7 @@
 // writing the work file, so that tests read the parsed addresses back from
 // the template's table. Helpers drive the wizard while the dialog runs it.
 
+#include "FieldTableInUse.h"
 #include "MappingDumps.h"
 #include "buildengine/ExtractionFixture.h"
 #include "core/SettingsKeys.h"
@@ -14,10 +15,8 @@
 #include "dialogbase/ListCtrlEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/ApplyAddressBlock.h"
 #include "engine/DisplayField.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/TemplateFieldLists.h"
 #include "outputui/AddressBlockGeneralPage.h"
 #include "outputui/AddressBlockIds.h"
@@ -26,6 +25,7 @@
 #include "outputui/AddressBlockPropertiesSheet.h"
 #include "outputui/SelectAddressBlockDialog.h"
 #include "schema/ElementTree.h"
+#include "support/MakeAddressBlock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,18 +48,14 @@ using namespace tarnwick;
 using namespace tarnwick::addressui;
 
 using Outputs = std::map<int, std::string>;
+using testsupport::MakeAddressBlock;
 
 class AddressBlockFixture : public ExtractionFixture {
 protected:
     void SetUp() override
     {
         ExtractionFixture::SetUp();
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
         settings::remove(keys::kSettings, keys::kPostalCodeFormatFlags);
     }
     void TearDown() override
@@ -66,10 +63,7 @@ protected:
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
         settings::remove(keys::kSettings, keys::kPostalCodeFormatFlags);
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
         ExtractionFixture::TearDown();
     }
 
@@ -97,24 +91,11 @@ protected:
         AddField("CityLine", kFieldCharacter, 1, 2, 10, 30);
     }
 
-    static CAddressBlock MakeBlock(std::string_view name, const std::vector<std::string>& inputs,
-                                   const Outputs& outputs, int level = 1, int flags = kDefaultPostalFormatFlags)
-    {
-        CAddressBlock block;
-        block.SetName(name);
-        block.SetInputFieldNames(inputs);
-        for (const auto& [index, output] : outputs)
-            block.SetOutputFieldName(index, output);
-        block.SetFormatFlags(flags);
-        block.SetLevel(level);
-        return block;
-    }
-
     // The standard block over the customer report, applied as the dialog would.
     CAddressBlock* ApplyShip()
     {
-        const CAddressBlock block = MakeBlock("Ship", {"Street", "CityLine"},
-                                              {{6, "ShipCity"}, {7, "ShipRegion"}, {8, "ShipPostalCode"}});
+        const CAddressBlock block = MakeAddressBlock("Ship", {"Street", "CityLine"},
+                                                     {{6, "ShipCity"}, {7, "ShipRegion"}, {8, "ShipPostalCode"}});
         EXPECT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
         return GetAddressBlockList().FindByName("Ship");
     }
@@ -273,8 +254,7 @@ protected:
 
     std::string reportPath;
     CElementTree elements;
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
     bool sheetSeen = false;
     int columnRebuilds = 0;
     int profileChanges = 0;

@@ -120,7 +120,7 @@ TEST_F(AddressBlockWizard, GeneralPageChecksTheNameAndFormats)
         {QStringLiteral("  Bill To  "), (1 << 5) | (1 << 11), 0},
     };
     for (const Case& c : cases) {
-        CAddressBlock block = MakeBlock("", {}, {}, 1, 0x3000 | 1);
+        CAddressBlock block = MakeAddressBlock("", {}, {}, 1, 0x3000 | 1);
         auto sheet = OpenSheet(block);
         SetBlockName(*sheet, c.name);
         for (int bit = 0; bit < 12; ++bit)
@@ -151,7 +151,7 @@ TEST_F(AddressBlockWizard, GeneralPageChecksTheNameAndFormats)
 TEST_F(AddressBlockWizard, EnterMovesOnAndEscapeCancels)
 {
     UseCustomerReport();
-    CAddressBlock block = MakeBlock("", {}, {}, 1);
+    CAddressBlock block = MakeAddressBlock("", {}, {}, 1);
     auto sheet = OpenSheet(block);
     SetBlockName(*sheet, QStringLiteral("Ship"));
     QTest::keyClick(sheet.get(), Qt::Key_Return);
@@ -199,7 +199,7 @@ TEST_F(AddressBlockWizard, AddNearbyTakesTheRunOfLinesInTheColumn)
         AddColumnFields(c.lines);
         EXPECT_EQ(GetNearbyFields("l3", table), c.expected);
 
-        CAddressBlock block = MakeBlock("Ship", {}, {}, 2);
+        CAddressBlock block = MakeAddressBlock("Ship", {}, {}, 2);
         auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kInputPage);
         CAddressBlockInputPage* page = sheet->InputPage();
         // Only the block's template's fields are offered, sorted by name.
@@ -245,7 +245,7 @@ TEST_F(AddressBlockWizard, NearbyOfACalculatedOrUnknownField)
 TEST_F(AddressBlockWizard, InputPageButtonsAndContextMenu)
 {
     UseCustomerReport();
-    CAddressBlock block = MakeBlock("Ship", {}, {}, 1);
+    CAddressBlock block = MakeAddressBlock("Ship", {}, {}, 1);
     auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kInputPage);
     CAddressBlockInputPage* page = sheet->InputPage();
     EXPECT_FALSE(Control<QPushButton>(*page, kIdClear)->isEnabled());
@@ -286,7 +286,7 @@ TEST_F(AddressBlockWizard, InputPageButtonsAndContextMenu)
 TEST_F(AddressBlockWizard, InputPageButtonsAgreeWithTheSelectionAfterEachMove)
 {
     UseCustomerReport();
-    CAddressBlock block = MakeBlock("Ship", {}, {}, 1);
+    CAddressBlock block = MakeAddressBlock("Ship", {}, {}, 1);
     auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kInputPage);
     CAddressBlockInputPage* page = sheet->InputPage();
     const auto agree = [&](const char* after) {
@@ -377,7 +377,7 @@ TEST_F(AddressBlockWizard, CheckingAnItemProposesAUniqueDefaultName)
     for (const Case& c : {Case{false, "ShipPostalCode"}, Case{true, "ShipPostalCode001"}}) {
         if (c.taken)
             AddField("SHIPPOSTALCODE", kFieldCharacter, 1, 0, 45, 5);
-        CAddressBlock block = MakeBlock("", {}, {}, 1);
+        CAddressBlock block = MakeAddressBlock("", {}, {}, 1);
         auto sheet = OpenSheet(block);
         SetBlockName(*sheet, QStringLiteral("Ship"));
         Next(*sheet);
@@ -405,7 +405,7 @@ TEST_F(AddressBlockWizard, CheckingAnItemProposesAUniqueDefaultName)
 TEST_F(AddressBlockWizard, APrefixCharacterOutsideWindows1252BecomesAnUnderscore)
 {
     UseCustomerReport();
-    CAddressBlock block = MakeBlock("Ship", {"Street"}, {}, 1);
+    CAddressBlock block = MakeAddressBlock("Ship", {"Street"}, {}, 1);
     auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kOutputPage);
     CAddressBlockOutputPage* page = sheet->OutputPage();
     page->PrefixBox()->setText(QStringLiteral(" Sh") + QChar(0x4E00) + QStringLiteral("p "));
@@ -451,7 +451,7 @@ TEST_F(AddressBlockWizard, OutputPageChecksTheNames)
         {"good", {{6, "Town"}, {8, "Zip"}}, {}, 0},
     };
     for (const Case& c : cases) {
-        CAddressBlock block = MakeBlock("Ship", {"Street", "CityLine"}, {}, 1);
+        CAddressBlock block = MakeAddressBlock("Ship", {"Street", "CityLine"}, {}, 1);
         auto sheet = OpenSheet(block, nullptr, CAddressBlockPropertiesSheet::kOutputPage);
         SetOutputs(*sheet, c.outputs);
         if (!c.typedCity.isEmpty()) {
@@ -486,9 +486,9 @@ TEST_F(AddressBlockWizard, FinalCheckSendsToThePageAtFault)
         int page;
     };
     const Case cases[] = {
-        {"no format", MakeBlock("Ship", {"Street"}, {}, 1, 0), kMsgNoFormats, 0},
-        {"input gone", MakeBlock("Ship", {"Street", "Gone"}, {}, 1), kMsgInputsMissing, 1},
-        {"no input", MakeBlock("Ship", {}, {}, 1), kMsgInputsMissing, 1},
+        {"no format", MakeAddressBlock("Ship", {"Street"}, {}, 1, 0), kMsgNoFormats, 0},
+        {"input gone", MakeAddressBlock("Ship", {"Street", "Gone"}, {}, 1), kMsgInputsMissing, 1},
+        {"no input", MakeAddressBlock("Ship", {}, {}, 1), kMsgInputsMissing, 1},
     };
     for (const Case& c : cases) {
         CAddressBlock block = c.block;
@@ -531,7 +531,7 @@ TEST_F(AddressBlockWizard, LimitsCountOnlyOutputsGainedOrLost)
     more.SetOutputFieldName(kAddressCity, "");
     EXPECT_TRUE(CheckAddressBlockLimits(ship, more, table));
     // A new block counts every output.
-    CAddressBlock fresh = MakeBlock("Bill", {"Street"}, {{6, "BillCity"}});
+    CAddressBlock fresh = MakeAddressBlock("Bill", {"Street"}, {{6, "BillCity"}});
     EXPECT_FALSE(CheckAddressBlockLimits(nullptr, fresh, table));
     EXPECT_EQ(MessageIds().back(), kMsgFieldCountLimit);
 }
@@ -549,9 +549,9 @@ TEST_F(AddressBlockWizard, RecordLengthLimit)
         room = kMaxUserRecordBytes - table.GetUserRecordSize();
     }
     ASSERT_EQ(room, 20);
-    CAddressBlock zip = MakeBlock("Ship", {"Street"}, {{8, "Zip"}});
+    CAddressBlock zip = MakeAddressBlock("Ship", {"Street"}, {{8, "Zip"}});
     EXPECT_TRUE(CheckAddressBlockLimits(nullptr, zip, table));
-    CAddressBlock city = MakeBlock("Ship", {"Street"}, {{6, "Town"}});
+    CAddressBlock city = MakeAddressBlock("Ship", {"Street"}, {{6, "Town"}});
     EXPECT_FALSE(CheckAddressBlockLimits(nullptr, city, table));
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{kMsgRecordTooLong});
 }

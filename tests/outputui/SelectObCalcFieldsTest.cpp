@@ -5,6 +5,7 @@
 // and the list is sorted without regard to case with the fields that are
 // not valid in the error colour.
 
+#include "FieldTableInUse.h"
 #include "MappingDumps.h"
 #include "buildengine/ExtractionFixture.h"
 
@@ -15,11 +16,9 @@
 #include "dialogbase/ListBoxEx.h"
 #include "engine/AddressBlock.h"
 #include "engine/AddressBlockList.h"
-#include "engine/AddressBlockServices.h"
 #include "engine/AddressField.h"
 #include "engine/ApplyAddressBlock.h"
 #include "engine/DisplayField.h"
-#include "engine/ElementTreeRenames.h"
 #include "engine/LookupField.h"
 #include "engine/ParseContext.h"
 #include "engine/TemplateFieldLists.h"
@@ -33,6 +32,7 @@
 #include "outputui/TableLookupPage.h"
 #include "resources/StringTable.h"
 #include "schema/ElementTree.h"
+#include "support/MakeAddressBlock.h"
 
 #include "tests/support/OutsideCharacterSet.h"
 
@@ -50,6 +50,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,7 @@ protected:
     void SetUp() override
     {
         ExtractionFixture::SetUp();
-        table.SetMainTable(true);
-        GetAddressBlockList() = CAddressBlockList();
-        previousBlocks = SetAddressBlocks(std::make_shared<CAddressBlockServices>());
-        SetFieldTableInUseProvider([this] { return &table; });
-        previousRenamer = SetElementTreeRenamer(
-            [this](std::string_view o, std::string_view n) { RenameFieldInElementTree(elements, o, n); });
+        tableInUse.emplace(table, elements);
         CFieldPropertiesSheet::SetLastPageTitle(QString());
     }
     void TearDown() override
@@ -118,10 +114,7 @@ protected:
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
         CFieldPropertiesSheet::SetLastPageTitle(QString());
-        SetElementTreeRenamer(previousRenamer);
-        SetFieldTableInUseProvider({});
-        SetAddressBlocks(previousBlocks);
-        GetAddressBlockList() = CAddressBlockList();
+        tableInUse.reset();
         ExtractionFixture::TearDown();
     }
 
@@ -171,13 +164,8 @@ protected:
 
     void AddShipBlock()
     {
-        CAddressBlock block;
-        block.SetName("Ship");
-        block.SetInputFieldNames({"Street", "Town"});
-        block.SetOutputFieldName(kAddressCity, "ShipCity");
-        block.SetOutputFieldName(kAddressRegion, "ShipRegion");
-        block.SetFormatFlags(kDefaultPostalFormatFlags);
-        block.SetLevel(1);
+        const CAddressBlock block = testsupport::MakeAddressBlock(
+            "Ship", {"Street", "Town"}, {{kAddressCity, "ShipCity"}, {kAddressRegion, "ShipRegion"}});
         ASSERT_TRUE(ApplyAddressBlock(nullptr, &block, &table));
     }
 
@@ -366,8 +354,7 @@ protected:
     }
 
     CElementTree elements;
-    std::shared_ptr<IAddressBlocks> previousBlocks;
-    ElementTreeRenamer previousRenamer;
+    std::optional<FieldTableInUse> tableInUse;
     int columnRebuilds = 0;
     int profileChanges = 0;
 };
