@@ -27,6 +27,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
+
 using namespace tarnwick;
 
 namespace {
@@ -156,6 +158,22 @@ protected:
         load->trigger();
         QApplication::processEvents();
         return true;
+    }
+    // Load DTD/Schema of a file it refuses: the one box that says so, or none
+    // (and a failure) when the command did not run or showed another number.
+    std::optional<MessageRequest> loadRefused(const std::string& path)
+    {
+        const std::size_t before = f.reset.messages->boxes().size();
+        if (!runLoad(path)) {
+            ADD_FAILURE() << "Load DTD/Schema is disabled";
+            return std::nullopt;
+        }
+        const auto boxes = f.reset.messages->boxes();
+        if (boxes.size() != before + 1) {
+            ADD_FAILURE() << path << ": " << boxes.size() - before << " boxes";
+            return std::nullopt;
+        }
+        return boxes.back();
     }
     std::string rootName() const
     {
@@ -324,13 +342,11 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadShowsTheReasonAndItsLine)
     };
     for (const Case& c : cases) {
         const std::string path = dir.write(c.file, c.text).string();
-        const std::size_t before = f.reset.messages->boxes().size();
-        ASSERT_TRUE(runLoad(path));
-        const auto boxes = f.reset.messages->boxes();
-        ASSERT_EQ(boxes.size(), before + 1) << c.file;
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box) << c.file;
         // As the box shows it: the path as it stands, whatever its folder's name.
-        const std::string text = ShownText(boxes.back()).toStdString();
-        EXPECT_EQ(boxes.back().stringId, c.message) << c.file;
+        const std::string text = ShownText(*box).toStdString();
+        EXPECT_EQ(box->stringId, c.message) << c.file;
         EXPECT_NE(text.find(path), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_NE(text.find("(line 3)"), std::string::npos) << text;
@@ -358,12 +374,10 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadNamesTheFileAsItsPathStands)
         std::filesystem::create_directories(dir.path() / folder);
         for (const Case& c : cases) {
             const std::string path = dir.write(std::string(folder) + "/" + c.file, c.text).string();
-            const std::size_t before = f.reset.messages->boxes().size();
-            ASSERT_TRUE(runLoad(path));
-            const auto boxes = f.reset.messages->boxes();
-            ASSERT_EQ(boxes.size(), before + 1) << path;
-            EXPECT_EQ(boxes.back().stringId, c.message) << path;
-            const QString shown = ShownText(boxes.back());
+            const auto box = loadRefused(path);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->stringId, c.message) << path;
+            const QString shown = ShownText(*box);
             EXPECT_TRUE(shown.contains("\"" + QString::fromStdString(path) + "\"")) << shown.toStdString();
             EXPECT_EQ(rootName(), "old") << path;
         }
@@ -390,14 +404,12 @@ TEST_F(FrameSchemaLoadTest, ADtdThatFailsNamesItsFileAndShowsTheTextAtTheFault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = dir.write(c.file, c.text).string();
-        const std::size_t before = f.reset.messages->boxes().size();
-        ASSERT_TRUE(runLoad(path));
-        const auto boxes = f.reset.messages->boxes();
-        ASSERT_EQ(boxes.size(), before + 1);
-        const std::string& text = boxes.back().text;
-        EXPECT_EQ(boxes.back().stringId, 1449u);
-        EXPECT_TRUE(ShownText(boxes.back()).contains("\"" + QString::fromStdString(path) + "\""))
-            << ShownText(boxes.back()).toStdString();
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box);
+        const std::string& text = box->text;
+        EXPECT_EQ(box->stringId, 1449u);
+        EXPECT_TRUE(ShownText(*box).contains("\"" + QString::fromStdString(path) + "\""))
+            << ShownText(*box).toStdString();
         const std::size_t at = text.find("\nContext: ...");
         ASSERT_NE(at, std::string::npos) << text;
         const std::string context = text.substr(at + 13);
@@ -530,12 +542,10 @@ TEST_F(FrameSchemaLoadTest, ADtdWhoseEntityRefersToItselfGivesItsLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = dir.write(c.file, c.text).string();
-        const std::size_t before = f.reset.messages->boxes().size();
-        ASSERT_TRUE(runLoad(path));
-        const auto boxes = f.reset.messages->boxes();
-        ASSERT_EQ(boxes.size(), before + 1);
-        EXPECT_EQ(boxes.back().stringId, 1449u);
-        const std::string shown = ShownText(boxes.back()).toStdString();
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
         EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_EQ(rootName(), "old");
