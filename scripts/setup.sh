@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-svg-dev
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libxml2-dev libxslt1-dev libsqlite3-dev libcurl4-openssl-dev
+  # xmllint: the peer bench_validate times the check against.
+  libxml2-utils
   libgtest-dev
   # GLib's key-file and shell parsers read back the desktop entry -Register writes.
   libglib2.0-dev
