@@ -155,9 +155,9 @@ void CSelectObDialog::HideDuringEdit(int mode)
         QWidget::setVisible(false);
         return;
     }
-    // Where it was: shown again unmoved, it would be centred over its parent
-    // once more, now with the window frame known, which puts it lower and
-    // further right each time a sheet closed over it.
+    // Where it was (where the user may have dragged it): shown again
+    // unmoved, it would be centred over its parent once more, now with the
+    // window frame known, which puts it lower and further right.
     move(m_placeBeforeEdit);
     show();
     raise();
