@@ -2,7 +2,9 @@
 // Blocks) over a profile written by the program's own profile writer and read
 // back through Open Profile, with the build engine on its worker: Delete then
 // Cancel puts the table, the blocks and the filters back as they were, and
-// nothing afterwards reads a field of a table that is gone.
+// nothing afterwards reads a field of a table that is gone; a formula left
+// naming a deleted field works again once New brings a field of that name,
+// whether the profile is saved and read back in between or after.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
