@@ -101,6 +101,11 @@ void RenameFieldInAddressBlocks(std::string_view oldName, std::string_view newNa
     CAddressBlockList& list = GetAddressBlockList();
     for (int i = 0; i < list.GetCount(); ++i)
         list.GetAt(i)->RenameField(oldName, newName, fields);
+    // Every window that renames a field or takes one away comes here, after
+    // the table changed: each block's state follows what its slots and the
+    // table now give. A block that lost its only input (another block's
+    // output deleted, say) must stop parsing, and the lists must say so.
+    RelinkAddressBlocks(fields);
 }
 
 } // namespace tarnwick

@@ -49,7 +49,9 @@ CAddressBlockList& GetAddressBlockList();
 void RelinkAddressBlocks(const CReportDB* fields = nullptr);
 
 // CAddressBlock::RenameField on every block of the list, in list order; an
-// empty new name clears the matching slot.
+// empty new name clears the matching slot. Then every block validates against
+// the table (RelinkAddressBlocks), so that each state is what the blocks'
+// definitions give with the field renamed or gone.
 void RenameFieldInAddressBlocks(std::string_view oldName, std::string_view newName, const CReportDB* fields);
 
 } // namespace tarnwick

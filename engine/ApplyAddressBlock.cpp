@@ -222,11 +222,17 @@ bool ApplyAddressBlock(CAddressBlock* oldBlock, const CAddressBlock* newBlock, C
         return true;
     if (!fields)
         return false;
+    bool ok = false;
     if (!oldBlock)
-        return AddBlock(*newBlock, *fields);
-    if (!newBlock)
-        return DeleteBlock(oldBlock, *fields);
-    return EditBlock(*oldBlock, *newBlock, *fields);
+        ok = AddBlock(*newBlock, *fields);
+    else if (!newBlock)
+        ok = DeleteBlock(oldBlock, *fields);
+    else
+        ok = EditBlock(*oldBlock, *newBlock, *fields);
+    // Fields came and went: a block that names one of them, as an input or
+    // an output, is usable or not as its definition now gives.
+    RelinkAddressBlocks(fields);
+    return ok;
 }
 
 } // namespace tarnwick

@@ -98,9 +98,8 @@ bool ApplyFieldChange(CReportDB& app, CLevelArray& levels, const CDisplayField* 
         // A deleted field leaves the address blocks: a slot that kept its
         // name would resolve to nothing and make the whole block invalid.
         // A block left without inputs (or outputs) cannot parse: validated
-        // again, it says so and the lists mark it.
+        // again there, it says so and the lists mark it.
         RenameFieldInAddressBlocks(oldName, {}, &app);
-        RelinkAddressBlocks(&app);
     }
     if (host) {
         if (oldCalculated)

@@ -150,10 +150,15 @@ int CSelectObDialog::InsertSorted(const std::string& name)
 void CSelectObDialog::HideDuringEdit(int mode)
 {
     if (mode == kHide) {
+        m_placeBeforeEdit = pos();   // the frame's place, as move() takes it
         // Hidden, not closed: QDialog's own hide would end a running exec().
         QWidget::setVisible(false);
         return;
     }
+    // Where it was (where the user may have dragged it): shown again
+    // unmoved, it would be centred over its parent once more, now with the
+    // window frame known, which puts it lower and further right.
+    move(m_placeBeforeEdit);
     show();
     raise();
     activateWindow();

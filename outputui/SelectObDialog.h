@@ -13,6 +13,8 @@
 #include "dialogbase/HelpDialog.h"
 #include "outputui/SelectObSnapshot.h"
 
+#include <QPoint>
+
 #include <functional>
 #include <string>
 
@@ -106,6 +108,7 @@ private:
     QPushButton* m_duplicate = nullptr;
     std::string m_selectedName;
     bool m_changed = false;
+    QPoint m_placeBeforeEdit;
 };
 
 } // namespace tarnwick

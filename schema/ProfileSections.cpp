@@ -575,7 +575,10 @@ bool CProfileReader::ReadTableField(ProfileMapping& mapping)
                                                            static_cast<int>(decimals), true);
             const auto services = GetFieldTableServices();
             const auto context = services ? services->CreateParseContext(mapping.fields) : nullptr;
-            formula->Compile(expression.text, context.get());
+            // A formula may name a field the profile lists after it: its text
+            // stays, to be compiled again once every field is read.
+            if (!formula->Compile(expression.text, context.get()))
+                formula->Compile(expression.text, nullptr);
             calc = std::move(formula);
         }
         calc->SetLevel(static_cast<int>(calcLevel));

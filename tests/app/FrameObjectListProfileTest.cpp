@@ -2,7 +2,9 @@
 // Blocks) over a profile written by the program's own profile writer and read
 // back through Open Profile, with the build engine on its worker: Delete then
 // Cancel puts the table, the blocks and the filters back as they were, and
-// nothing afterwards reads a field of a table that is gone.
+// nothing afterwards reads a field of a table that is gone; a formula left
+// naming a deleted field works again once New brings a field of that name,
+// whether the profile is saved and read back in between or after.
 
 #include "AppTestSupport.h"
 #include "EngineOf.h"
@@ -28,7 +30,13 @@
 #include "engine/LookupField.h"
 #include "engine/ParseContext.h"
 #include "engine/TemplateFieldLists.h"
+#include "outputui/FieldGeneralPage.h"
+#include "outputui/FieldPropertiesSheet.h"
+#include "outputui/FieldStyleDialogs.h"
+#include "outputui/FormulaPage.h"
+#include "outputui/InsertRichEditCtrl.h"
 #include "outputui/SelectObDialog.h"
+#include "outputui/SelectVfDialog.h"
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
 #include "support/MakeAddressBlock.h"
@@ -36,19 +44,52 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
+
+#include <functional>
 
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace tarnwick;
 
+constexpr int kIdNewButton = 8200;
 constexpr int kIdDeleteButton = 8202;
+
+// Runs `act` on the modal widget of type T once it runs; any other modal
+// widget is closed, so that nothing waits on a window the test did not expect.
+template <typename T>
+void WhenModal(std::function<void(T&)> act, bool* seen)
+{
+    QTimer::singleShot(0, [act = std::move(act), seen] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        *seen = modal != nullptr;
+        if (modal) {
+            act(*modal);
+            if (modal->isVisible())
+                modal->close();
+        } else if (QWidget* other = QApplication::activeModalWidget()) {
+            other->close();
+        }
+    });
+}
+
+void Click(QWidget& parent, int id)
+{
+    auto* button = parent.findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+    QApplication::processEvents();
+}
 
 void CollectReferences(const parsenode& node, std::vector<const CTableField*>& out)
 {
@@ -149,7 +190,7 @@ protected:
     // Written by the program's store, the mapping closed with Close All and the
     // file read back with Open Profile, then the report loaded again and the
     // template's table shown.
-    void SaveCloseAndOpen()
+    void SaveCloseAndOpen(const char* kept = "F1")
     {
         const std::string path = dir.file("orders profile é & 50%.pz").string();
         ASSERT_TRUE(store->Save(path, ProfileOutputOptions{}));
@@ -157,7 +198,7 @@ protected:
         ASSERT_TRUE(window->Action(cmd::kCloseAll)->isEnabled());
         window->Action(cmd::kCloseAll)->trigger();
         QApplication::processEvents();
-        ASSERT_EQ(table.FindField("F1"), nullptr);
+        ASSERT_EQ(table.FindField(kept), nullptr);
 
         ASSERT_NO_FATAL_FAILURE(apptest::OpenProfile(*window, path));
         QApplication::processEvents();
@@ -165,7 +206,7 @@ protected:
         for (const MessageRequest& box : messages->boxes())
             shown += ShownText(box).toStdString() + "\n";
         ASSERT_EQ(doc.PathName(), path) << shown;
-        ASSERT_NE(table.FindField("F1"), nullptr);
+        ASSERT_NE(table.FindField(kept), nullptr);
 
         files.CloseAll();
         OrdersReport();
@@ -208,6 +249,80 @@ protected:
         QApplication::processEvents();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(deleted) << entry;
+    }
+
+    // Calculated Fields from the Table tab: `act` works the dialog, then OK.
+    void InCalculatedFields(const std::function<void(CSelectVfDialog&)>& act)
+    {
+        window->UpdateCommands();
+        ASSERT_TRUE(window->Action(tablecmd::kCalculatedFields)->isEnabled());
+        bool seen = false;
+        WhenModal<CSelectVfDialog>(
+            [&](CSelectVfDialog& dialog) {
+                act(dialog);
+                Click(dialog, kIdOk);
+            },
+            &seen);
+        window->Action(tablecmd::kCalculatedFields)->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(seen);
+    }
+    static void Select(CSelectVfDialog& dialog, const std::string& name)
+    {
+        bool found = false;
+        for (int i = 0; i < dialog.List()->GetCount(); ++i) {
+            if (cp1252::fromQString(dialog.List()->GetText(i)) == name) {
+                dialog.List()->setCurrentRow(i);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << name;
+        QApplication::processEvents();
+    }
+    // New > Formula, the name and the formula typed as a user would (the
+    // type left as the sheet makes it), OK.
+    static void NewFormula(CSelectVfDialog& dialog, const QString& name, const QString& expression)
+    {
+        bool styleSeen = false;
+        bool sheetSeen = false;
+        bool closed = false;
+        WhenModal<CCalcFieldStyleDlg>(
+            [&](CCalcFieldStyleDlg& style) {
+                style.findChild<QRadioButton*>(QString::number(kIdStyleFormula))->setChecked(true);
+                WhenModal<CFieldPropertiesSheet>(
+                    [&](CFieldPropertiesSheet& sheet) {
+                        sheet.TabControl()->setCurrentIndex(0);
+                        QApplication::processEvents();
+                        sheet.findChild<QLineEdit*>(QString::number(kIdFieldName))->setText(name);
+                        sheet.TabControl()->setCurrentIndex(1);
+                        QApplication::processEvents();
+                        ASSERT_NE(sheet.FormulaPage(), nullptr);
+                        sheet.FormulaPage()->Editor().Expression()->SetText(expression);
+                        Click(sheet, kIdOk);
+                        closed = !sheet.isVisible();
+                    },
+                    &sheetSeen);
+                style.findChild<QPushButton*>(QString::number(kIdOk))->click();
+            },
+            &styleSeen);
+        Click(dialog, kIdNewButton);
+        EXPECT_TRUE(styleSeen);
+        EXPECT_TRUE(sheetSeen);
+        EXPECT_TRUE(closed) << name.toStdString();
+    }
+    // The column of the named field in the Table tab, row by row.
+    std::vector<std::string> Cells(const std::string& name)
+    {
+        std::vector<std::string> cells;
+        CTableView& view = *window->TableView();
+        for (int c = 0; c < view.Model().columnCount(); ++c) {
+            const CDisplayField* display = view.GetColumnField(c + 1);
+            if (!display || !display->GetField() || display->GetField()->GetName() != name)
+                continue;
+            for (int r = 0; r < view.Model().rowCount(); ++r)
+                cells.push_back(view.Model().data(view.Model().index(r, c), Qt::DisplayRole).toString().toStdString());
+        }
+        return cells;
     }
 
     std::vector<std::string> Invalid() const
@@ -319,5 +434,62 @@ TEST_F(FrameObjectListProfileTest, DeleteThenCancelAfterOpenProfilePutsEverythin
         window->UpdateAllViews();
         QApplication::processEvents();
         EXPECT_EQ(window->TableView()->Model().rowCount(), rows);
+    }
+}
+
+// F2 names F1; F1 deleted in Calculated Fields turns F2 invalid; a formula
+// named F1 made again with New turns F2 valid and computed again, in the
+// Table tab and in the rows built again, within the session and in the
+// profile saved and read back (whether it is saved before or after F1 comes
+// back).
+TEST_F(FrameObjectListProfileTest, AFormulaNamingADeletedFieldWorksAgainWhenTheFieldIsMadeAgain)
+{
+    enum Reopen { kNever, kBetween, kAfter };
+    const std::pair<Reopen, const char*> cases[] = {
+        {kNever, "within one session"},
+        {kBetween, "the profile saved and read back without F1"},
+        {kAfter, "the profile saved and read back with F1 listed after F2"},
+    };
+    for (const auto& [reopen, name] : cases) {
+        SCOPED_TRACE(name);
+        files.CloseAll();
+        GetLevelArray().ClearAll();
+        table.RemoveAllFields();
+        GetAddressBlockList().DeleteAll();
+        ASSERT_NO_FATAL_FAILURE(MakeProfile());
+        // Every order shows: a filter that names F1 is switched off when F1 goes.
+        GetLevelArray()[1].SetFilterOn(false);
+        doc.SetModifiedFlag(false);
+        ASSERT_NO_FATAL_FAILURE(SaveCloseAndOpen());
+        ASSERT_EQ(Cells("F2"), (std::vector<std::string>{"25", "7"}));
+
+        ASSERT_NO_FATAL_FAILURE(InCalculatedFields([&](CSelectVfDialog& dialog) {
+            Select(dialog, "F1");
+            Click(dialog, kIdDeleteButton);
+        }));
+        ASSERT_EQ(table.FindField("F1"), nullptr);
+        ASSERT_NE(table.FindField("F2"), nullptr);
+        EXPECT_FALSE(table.FindField("F2")->IsValid());
+        if (reopen == kBetween) {
+            doc.SetModifiedFlag(false);
+            ASSERT_NO_FATAL_FAILURE(SaveCloseAndOpen("F2"));
+        }
+
+        ASSERT_NO_FATAL_FAILURE(InCalculatedFields(
+            [&](CSelectVfDialog& dialog) { NewFormula(dialog, QStringLiteral("F1"), QStringLiteral("eg_40 * 2")); }));
+        ASSERT_NE(table.FindField("F1"), nullptr);
+        EXPECT_TRUE(table.FindField("F1")->IsValid());
+        EXPECT_EQ(Invalid(), std::vector<std::string>{});
+        if (reopen == kAfter) {
+            doc.SetModifiedFlag(false);
+            ASSERT_NO_FATAL_FAILURE(SaveCloseAndOpen());
+            EXPECT_EQ(Invalid(), std::vector<std::string>{});
+        }
+        ASSERT_TRUE(BuildTables());
+        window->UpdateAllViews();
+        QApplication::processEvents();
+        EXPECT_EQ(Cells("F1"), (std::vector<std::string>{"24", "6"}));
+        EXPECT_EQ(Cells("F2"), (std::vector<std::string>{"25", "7"}));
+        EXPECT_EQ(Cells("Band"), (std::vector<std::string>{"high", "low"}));
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/ApplyAddressBlock.h"
 #include "engine/DisplayField.h"
 #include "engine/ElementTreeRenames.h"
+#include "engine/FieldUpkeep.h"
 #include "engine/LevelArray.h"
 #include "engine/PostalToken.h"
 #include "engine/TemplateFieldLists.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -589,6 +591,69 @@ TEST_F(AddressBlockTest, OutputsDependOnInputsThroughCalculatedFields)
     CAddressBlock* ship = GetAddressBlockList().FindByName("Ship");
     ship->SetInputFieldNames({"Joined", "Loop"});
     EXPECT_EQ(ship->Validate(&t.table), kBlockCircular);
+}
+
+// A block that reads another block's output: every change that takes the
+// output away, renames it or brings it leaves the reading block in the state
+// its definition then gives, without anyone validating it again.
+TEST_F(AddressBlockTest, AReadingBlockFollowsWhatBecomesOfTheOutputItReads)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int state;
+        std::vector<std::string> inputs;
+    };
+    const Case cases[] = {
+        {"the writing block deleted",
+         [this] { ASSERT_TRUE(ApplyAddressBlock(GetAddressBlockList().FindByName("A"), nullptr, &t.table)); },
+         kBlockNoInput,
+         {}},
+        {"the writing block edited without the output",
+         [this] {
+             CAddressBlock* a = GetAddressBlockList().FindByName("A");
+             CAddressBlock edited(*a);
+             edited.SetOutputFieldName(0, "");
+             ASSERT_TRUE(ApplyAddressBlock(a, &edited, &t.table));
+         },
+         kBlockNoInput,
+         {}},
+        {"the output renamed",
+         [this] {
+             CAddressBlock* a = GetAddressBlockList().FindByName("A");
+             CAddressBlock edited(*a);
+             edited.SetOutputFieldName(0, "ALineOne");
+             ASSERT_TRUE(ApplyAddressBlock(a, &edited, &t.table));
+         },
+         kBlockUsable,
+         {"ALineOne"}},
+        {"the output's field removed by the field upkeep",
+         [this] {
+             const CDisplayField old(*t.table.FindDisplayField("ALine1"), true);
+             ASSERT_TRUE(ApplyFieldChange(t.table, GetLevelArray(), &old, nullptr, nullptr));
+         },
+         kBlockNoInput,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetAddressBlockList() = CAddressBlockList();
+        for (const char* name : {"ALine1", "ALineOne", "ACity", "BCity"})
+            t.table.RemoveField(name);
+        Apply(MakeBlock("A", {"addr1", "addr2"}, {{0, "ALine1"}, {6, "ACity"}}));
+        CAddressBlock* b = Apply(MakeBlock("B", {"ALine1"}, {{6, "BCity"}}));
+        ASSERT_EQ(b->GetState(), kBlockUsable);
+        c.change();
+        EXPECT_EQ(b->GetState(), c.state);
+        EXPECT_EQ(b->GetInputFieldNames(), c.inputs);
+        EXPECT_EQ(AddressField("BCity")->IsValid(), c.state == kBlockUsable);
+    }
+    // A block that names a field not there yet is usable once a new block
+    // brings it.
+    CAddressBlock* waiting = Apply(MakeBlock("Waiting", {"Later"}, {{6, "WaitingCity"}}));
+    ASSERT_EQ(waiting->GetState(), kBlockInputMissing);
+    Apply(MakeBlock("Bringer", {"addr1"}, {{0, "Later"}}));
+    EXPECT_EQ(waiting->GetState(), kBlockUsable);
 }
 
 } // namespace

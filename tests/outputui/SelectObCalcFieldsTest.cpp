@@ -7,6 +7,7 @@
 
 #include "FieldTableInUse.h"
 #include "MappingDumps.h"
+#include "UnderWindowManager.h"
 #include "buildengine/ExtractionFixture.h"
 
 #include "buildengine/WorkDbContext.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -630,6 +632,67 @@ TEST_F(CalcFieldsDialog, DuplicateAndNewLookupTakeTheSheetsProposedNames)
     EXPECT_EQ(rows[0], "AC|AC");
     for (const std::string& row : rows)
         EXPECT_EQ(row.substr(0, row.find('|')), row.substr(row.find('|') + 1)) << row;
+}
+
+} // namespace
+
+namespace {
+
+std::string PlaceText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Run by the test below on an X server under a window manager: the list
+// dialog hidden while the field sheet is open over it comes back where it
+// was, each time, not lower and further right by its frame.
+TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
+{
+    if (!testsupport::IsUnderWindowManager())
+        GTEST_SKIP() << "runs on an X server under a window manager";
+    UseCustomerReport();
+    QWidget tableView;
+    tableView.resize(900, 700);
+    tableView.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tableView));
+    CSelectVfDialog dialog(Context(1), &tableView);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Placed and framed by the manager.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 10000));
+    QTest::qWait(200);
+    const QRect placed = dialog.frameGeometry();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SelectEntry(dialog, "Town");
+        bool hidden = false;
+        WhenModalCalc<CFieldPropertiesSheet>([&](CFieldPropertiesSheet& sheet) {
+            hidden = !dialog.isVisible();
+            ClickCalc(sheet, kIdCancel);
+        });
+        ClickCalc(dialog, kIdEditButton);
+        EXPECT_TRUE(hidden);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // The manager has had its say once the frame is known again.
+        [[maybe_unused]] const bool settled =
+            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 2000);
+        EXPECT_EQ(PlaceText(dialog.frameGeometry()), PlaceText(placed));
+    }
+    ClickCalc(dialog, kIdCancel);
+}
+
+TEST(CalcFieldsDialogPlace, ComesBackWhereItWasAfterItsSheetOnADesktop)
+{
+    if (testsupport::IsUnderWindowManager())
+        GTEST_SKIP() << "the run under the window manager itself";
+    const testsupport::WindowManagerRun run = testsupport::RunUnderWindowManager(
+        QStringLiteral("CalcFieldsDialog.ComesBackWhereItWasAfterItsSheetUnderAWindowManager"));
+    if (!run.ran)
+        GTEST_SKIP() << run.why;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // It ran there rather than skipping.
+    EXPECT_NE(run.output.find("[       OK ]"), std::string::npos) << run.output;
 }
 
 } // namespace

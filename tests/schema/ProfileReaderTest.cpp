@@ -511,3 +511,32 @@ TEST_F(ProfileReader, AFieldWithoutSequenceTakesTheRunningCount)
 }
 
 } // namespace
+
+namespace {
+
+// A formula keeps its text whatever it names: a field the profile lists after
+// it compiles once every field is read, and one the profile lacks leaves the
+// formula not valid with its text, to be mended or to work again when a
+// field of that name comes back.
+TEST_F(ProfileReader, AFormulaKeepsItsTextWhateverItNames)
+{
+    auto formula = [](const std::string& name, const std::string& expression) {
+        return " <table_field>\n  <name>" + name + "</name>\n  <size>18</size>\n  <class>2</class>\n"
+               "  <type>N</type>\n  <display_length>10</display_length>\n  <expression>" + expression +
+               "</expression>\n </table_field>\n";
+    };
+    std::string error;
+    ASSERT_TRUE(LoadText(Profile(Template("") + formula("F2", "F1 + 1") + formula("F1", "2 * 3") +
+                                 formula("F3", "Gone + 1")),
+                         &error))
+        << error;
+    for (const char* name : {"F1", "F2", "F3"}) {
+        const auto* calc = dynamic_cast<const CCalcField*>(fields.FindField(name));
+        ASSERT_NE(calc, nullptr) << name;
+        EXPECT_EQ(calc->IsValid(), std::string(name) != "F3") << name;
+    }
+    EXPECT_EQ(static_cast<const CCalcField*>(fields.FindField("F2"))->GetExpression(), "F1 + 1");
+    EXPECT_EQ(static_cast<const CCalcField*>(fields.FindField("F3"))->GetExpression(), "Gone + 1");
+}
+
+} // namespace
