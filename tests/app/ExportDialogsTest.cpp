@@ -230,11 +230,11 @@ TEST_F(ExportXmlDlgTest, ALongDescriptionKeepsTheFilesNameWithAnEllipsisInTheMid
     EXPECT_TRUE(validation->text().endsWith(QStringLiteral("/Orders.xsd\"."))) << validation->text().toStdString();
     EXPECT_TRUE(validation->text().contains(QChar(0x2026))) << validation->text().toStdString();
     EXPECT_LE(validation->fontMetrics().horizontalAdvance(validation->text()), validation->contentsRect().width());
-    EXPECT_EQ(validation->toolTip(), whole);
+    EXPECT_EQ(validation->toolTip().toStdString(), whole.toStdString());
 
     auto* stylesheet = Control<QLabel>(*dialog, CExportXmlDlg::kIdStylesheetText);
-    EXPECT_EQ(stylesheet->text(), QStringLiteral("Including \"/short/Orders.xsl\"."));
-    EXPECT_EQ(stylesheet->toolTip(), QString());
+    EXPECT_EQ(stylesheet->text().toStdString(), "Including \"/short/Orders.xsl\".");
+    EXPECT_EQ(stylesheet->toolTip().toStdString(), "");
 }
 
 // The base folder changes only through "Folder...": its box looks read-only

@@ -1479,7 +1479,7 @@ TEST_F(FrameExportTest, UnderTheWorkersStopMessageTheStatusBarShowsNoProgressNor
         EXPECT_FALSE(box.inProgress);
         EXPECT_FALSE(box.progressShown);
         EXPECT_FALSE(box.cancelShown);
-        EXPECT_EQ(box.title, title);
+        EXPECT_EQ(box.title.toStdString(), title.toStdString());
         EXPECT_FALSE(bar->IsInProgress());
         EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlierExport);
     }
@@ -1516,8 +1516,8 @@ TEST_F(FrameExportTest, AnExportThatCannotWriteLeavesNoLineOfTheFilesWrittenBefo
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(ended) << Log();
-    EXPECT_EQ(lineWhileAsked, QString());
+    EXPECT_EQ(lineWhileAsked.toStdString(), "");
     EXPECT_EQ(MessageIds(), std::vector<unsigned>{1425}) << Log();
-    EXPECT_EQ(bar->PaneText(1), QString());
+    EXPECT_EQ(bar->PaneText(1).toStdString(), "");
     EXPECT_EQ(ReadBytes(out + "/orders.XML"), written);
 }
