@@ -21,9 +21,7 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_privateFolder;
 
-constexpr std::string_view kFolderPrefix = "tarnwick-";
-constexpr char kLockName[] = ".lock";
-constexpr char kNewLockName[] = ".lock.new";
+constexpr std::string_view kFolderPrefix = "tarnwick-work-";
 
 std::string joinFolder(std::string_view folder, std::string_view name)
 {
@@ -95,7 +93,7 @@ bool removeFolder(int parent, const std::string& name, int folder)
 }
 
 // Removes the folder of that name in the parent when it is a work folder
-// whose owner has gone: the lock its program held is free.
+// whose owner has gone: the lock its program held on it is free.
 bool removeIfAbandoned(int parent, const std::string& name)
 {
     struct stat named {};
@@ -106,18 +104,10 @@ bool removeIfAbandoned(int parent, const std::string& name)
     struct stat opened {};
     if (!folder || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named))
         return false;
-    // Non-blocking: a lock file is a regular file, and nothing else is waited on.
-    const UniqueFd lock(::openat(folder.get(), kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat locked {};
-    if (!lock || ::fstat(lock.get(), &locked) != 0 || !S_ISREG(locked.st_mode) || locked.st_uid != ::geteuid())
-        return false;
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
         return false; // its program still runs
-    // Another program starting meanwhile may have removed this folder and
-    // made a new one of the same name: only the lock still in it counts.
-    struct stat current {};
-    if (::fstatat(folder.get(), kLockName, &current, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(current, locked))
-        return false;
+    // Removed while this lock is held, and only while the name still stands
+    // for the folder locked: another start may have removed it meanwhile.
     return removeFolder(parent, name, folder.get());
 }
 
@@ -187,29 +177,44 @@ std::optional<std::string> CreateWorkFile(std::string_view extension, UniqueFd* 
 
 PrivateWorkFolder::PrivateWorkFolder(std::string_view parent)
 {
-    std::string pattern = joinFolder(workFolderParent(parent), std::string(kFolderPrefix) + "XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp makes the folder with mode 0700 and a name no one else holds.
-    if (!::mkdtemp(buffer.data()))
-        return;
     std::lock_guard lock(g_folderMutex);
-    if (!g_privateFolder.empty()) {
-        ::rmdir(buffer.data());
+    if (!g_privateFolder.empty())
         return;
+    const std::string base = workFolderParent(parent);
+    const UniqueFd parentFolder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder)
+        return;
+    // Made under a hidden name and locked before it takes the name others
+    // look for, so no start ever finds it unlocked while this process runs.
+    // A name taken meanwhile is tried again with a new one.
+    for (int attempt = 0; attempt < 16 && m_path.empty(); ++attempt) {
+        const std::string pattern = joinFolder(base, "." + std::string(kFolderPrefix) + "XXXXXX");
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        // mkdtemp makes the folder with mode 0700 and a name no one else holds.
+        if (!::mkdtemp(buffer.data()))
+            return;
+        const std::string made = buffer.data();
+        const std::string hidden = made.substr(made.rfind('/') + 1);
+        const std::string name = hidden.substr(1);
+        UniqueFd folder(::openat(parentFolder.get(), hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+            ::unlinkat(parentFolder.get(), hidden.c_str(), AT_REMOVEDIR);
+            return;
+        }
+        if (::renameat2(parentFolder.get(), hidden.c_str(), parentFolder.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+            m_path = joinFolder(base, name);
+        } else if (errno == EEXIST) {
+            ::unlinkat(parentFolder.get(), hidden.c_str(), AT_REMOVEDIR);
+            continue;
+        } else {
+            // A file system that cannot rename without replacing: the folder
+            // keeps its hidden name, which no start removes.
+            m_path = made;
+        }
+        m_lock = std::move(folder);
     }
-    m_path = buffer.data();
     g_privateFolder = m_path;
-    // The lock is taken before the file has the name others look for, so no
-    // one finds it free while this process runs. Without one the folder is
-    // still used; a start after a crash then leaves it alone.
-    const UniqueFd folder(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder)
-        return;
-    UniqueFd file(::openat(folder.get(), kNewLockName, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
-        ::renameat(folder.get(), kNewLockName, folder.get(), kLockName) == 0)
-        m_lock = std::move(file);
 }
 
 PrivateWorkFolder::~PrivateWorkFolder()
@@ -226,9 +231,8 @@ PrivateWorkFolder::~PrivateWorkFolder()
                                                                                               : m_path.substr(0, slash);
     const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     const UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const UniqueFd folder(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (parent && folder)
-        removeFolder(parent.get(), name, folder.get());
+    if (parent)
+        removeFolder(parent.get(), name, m_lock.get());
 }
 
 bool IsWorkFolderName(std::string_view name)

@@ -38,9 +38,9 @@ std::optional<std::string> CreateWorkFile(std::string_view extension, UniqueFd* 
 // The private work folder of the process, for the life of the object: made
 // inside the parent (the "WorkPath" folder setting when parent is empty) and
 // removed with everything in it at the end. Only one exists at a time.
-// Its name is "tarnwick-" and six letters or digits; it holds the lock file
-// ".lock", locked (flock, exclusive) for the life of the object through a
-// descriptor no started program inherits, so the lock goes only when its
+// Its name is "tarnwick-work-" and six letters or digits. The folder itself
+// is locked (flock, exclusive) for the life of the object, through a
+// descriptor no started program inherits: the lock goes only when its
 // process ends, however it ends.
 class PrivateWorkFolder {
 public:
@@ -62,10 +62,9 @@ bool IsWorkFolderName(std::string_view name);
 
 // Removes the private work folders inside the parent (as PrivateWorkFolder
 // takes it) whose programs no longer run: a folder of that name, a folder
-// and no link, of this user, mode 0700, whose lock file no one holds. A
-// folder without its lock file (one being made) is left alone, and so is
-// anything else. Links inside are removed, never followed. Returns how many
-// folders went.
+// and no link, of this user, mode 0700, that no one holds locked. Anything
+// else is left alone. Links inside are removed, never followed. Returns how
+// many folders went.
 int RemoveAbandonedWorkFolders(std::string_view parent = {});
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include "core/WorkFiles.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "schema/ElementTree.h"
@@ -203,14 +204,13 @@ TEST(ProgramRun, TerminationSignalsEndTheRunAndRemoveTheWorkFolder)
 
 namespace {
 
-// The work folders in a folder (names the program makes, holding its lock file).
+// The work folders in a folder.
 std::set<std::string> WorkFoldersIn(const std::filesystem::path& folder)
 {
     std::set<std::string> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind("tarnwick-", 0) == 0 &&
-            std::filesystem::exists(entry.path() / ".lock", error))
+        if (IsWorkFolderName(entry.path().filename().string()))
             found.insert(entry.path().filename().string());
     return found;
 }

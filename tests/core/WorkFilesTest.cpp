@@ -202,8 +202,8 @@ TEST(WorkFiles, AFolderLeftByAKilledProgramGoesAndOneInUseStays)
 }
 
 // Only a folder the program makes is ever removed: one of its name, a
-// folder and no link, of this user, mode 0700, with its lock file. What a
-// link inside it names stays.
+// folder and no link, of this user, mode 0700. What a link inside it names
+// stays.
 TEST(WorkFiles, OnlyFoldersAsTheProgramMakesThemAreRemovedAndNoLinkIsFollowed)
 {
     testsupport::TempDir parent, outside;
@@ -243,26 +243,16 @@ TEST(WorkFiles, OnlyFoldersAsTheProgramMakesThemAreRemovedAndNoLinkIsFollowed)
              return moved;
          },
          false},
-        {"a name too short", [&](const fs::path& left) { return renamed(left, "tarnwick-abc12"); }, false},
-        {"a name too long", [&](const fs::path& left) { return renamed(left, "tarnwick-abc1234"); }, false},
-        {"another prefix", [&](const fs::path& left) { return renamed(left, "tarnwickX123456"); }, false},
-        {"a dot in the name", [&](const fs::path& left) { return renamed(left, "tarnwick-ab.123"); }, false},
+        {"a name too short", [&](const fs::path& left) { return renamed(left, "tarnwick-work-abc12"); }, false},
+        {"a name too long", [&](const fs::path& left) { return renamed(left, "tarnwick-work-abc1234"); }, false},
+        {"another prefix", [&](const fs::path& left) { return renamed(left, "tarnwick-workXabc123"); }, false},
+        {"a dot in the name", [&](const fs::path& left) { return renamed(left, "tarnwick-work-ab.123"); }, false},
+        {"the name an older build gave", [&](const fs::path& left) { return renamed(left, "tarnwick-abc123"); }, false},
+        {"the name of one being made", [&](const fs::path& left) { return renamed(left, ".tarnwick-work-abc123"); },
+         false},
         {"mode 0755",
          [](const fs::path& left) {
              ::chmod(left.c_str(), 0755);
-             return left;
-         },
-         false},
-        {"no lock file",
-         [](const fs::path& left) {
-             fs::remove(left / ".lock");
-             return left;
-         },
-         false},
-        {"a link in place of the lock file",
-         [&](const fs::path& left) {
-             fs::remove(left / ".lock");
-             fs::create_symlink(kept, left / ".lock");
              return left;
          },
          false},
