@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
-#include <QThread>
 
 #include <csignal>
 #include <filesystem>
@@ -232,7 +231,7 @@ std::string StartAndFindItsWorkFolder(QProcess& program, const std::string& conf
         for (const std::string& name : WorkFoldersIn(folder))
             if (!before.count(name))
                 return name;
-        QThread::msleep(20);
+        program.waitForFinished(20);
     }
     return {};
 }
