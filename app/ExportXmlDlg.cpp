@@ -24,6 +24,16 @@ constexpr unsigned kPrefixEmpty = 1414;
 constexpr unsigned kIllegalCharacter = 1415;
 constexpr unsigned kNoExportFolder = 1416;
 
+// A description wider than its line (a file in a deep folder) shows its
+// beginning and its end, where the file's name is, with an ellipsis in the
+// middle; the whole text is then its tooltip.
+void SetDescription(QLabel& label, const QString& text)
+{
+    const QString shown = label.fontMetrics().elidedText(text, Qt::ElideMiddle, label.contentsRect().width());
+    label.setText(shown);
+    label.setToolTip(shown == text ? QString() : text);
+}
+
 } // namespace
 
 bool IsValidFileName(std::string_view text)
@@ -113,8 +123,8 @@ bool CExportXmlDlg::OnInitDialog()
 void CExportXmlDlg::RefreshDescriptions()
 {
     m_baseFolder->setText(QString::fromStdString(GetFolderSetting(kFolderXmlExport)));
-    m_validationText->setText(m_doc.GetValidationText());
-    m_stylesheetText->setText(m_doc.GetStylesheetText());
+    SetDescription(*m_validationText, m_doc.GetValidationText());
+    SetDescription(*m_stylesheetText, m_doc.GetStylesheetText());
 }
 
 void CExportXmlDlg::OnFolder()

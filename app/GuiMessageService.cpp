@@ -4,11 +4,14 @@
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "resources/HelpMap.h"
+#include "resources/icons/ProgramIcons.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
+#include <QWidget>
 
 namespace tarnwick {
 
@@ -84,6 +87,17 @@ int ButtonId(int standardButton)
     }
 }
 
+QEvent::Type WorkerStopMessageEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QIcon HelpButtonIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("help-browser"), ProgramIcon(QStringLiteral("dialog"), QStringLiteral("help-browser")));
+}
+
 CGuiMessageService::CGuiMessageService() { setObjectName(QStringLiteral("MessageService")); }
 
 int CGuiMessageService::showMessageBox(const MessageRequest& request)
@@ -92,7 +106,14 @@ int CGuiMessageService::showMessageBox(const MessageRequest& request)
         return showOnGuiThread(request);
     // A worker waits here for the user's answer on the GUI thread.
     int result = DefaultButtonOf(request.style);
-    CallAndWait(this, [this, &request, &result] { result = showOnGuiThread(request); });
+    CallAndWait(this, [this, &request, &result] {
+        if ((request.style & MB_ICONMASK) == MB_ICONSTOP) {
+            QEvent stop(WorkerStopMessageEvent());
+            for (QWidget* window : QApplication::topLevelWidgets())
+                QCoreApplication::sendEvent(window, &stop);
+        }
+        result = showOnGuiThread(request);
+    });
     return result;
 }
 
@@ -118,6 +139,10 @@ int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
         // Help leaves the box up: the help window opens above it, and the
         // question still wants its answer.
         QPushButton* help = box.addButton(QMessageBox::Help);
+        // Where buttons carry icons, Help carries the help icon: some themes
+        // give it a red cross, which reads as Cancel.
+        if (box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box))
+            help->setIcon(HelpButtonIcon());
         QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
         QObject::connect(help, &QAbstractButton::clicked, &box, [&box, context = request.helpContext] {
             ShowHelpTopic(context);

@@ -5,6 +5,8 @@
 
 #include "core/Messages.h"
 
+#include <QEvent>
+#include <QIcon>
 #include <QObject>
 
 namespace tarnwick {
@@ -23,6 +25,15 @@ protected:
 private:
     int showOnGuiThread(const MessageRequest& request);
 };
+
+// Sent to every top-level window just before a worker's stop message (one
+// with MB_ICONSTOP) is shown: the worker's job ends once the box is answered,
+// so a window that shows the job's progress and Cancel takes them down
+// rather than leave them standing under the box.
+QEvent::Type WorkerStopMessageEvent();
+
+// The icon of a box's Help button: the theme's help icon, else the program's own.
+QIcon HelpButtonIcon();
 
 // The QMessageBox buttons and icon of a message style, and the id a pressed button returns.
 struct MessageBoxShape {

@@ -15,6 +15,7 @@
 #include "app/ProgramSettings.h"
 #include "app/RecentFileList.h"
 #include "app/ShellUi.h"
+#include "app/GuiMessageService.h"
 #include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
 #include "app/TemplateTreeHost.h"
@@ -945,6 +946,15 @@ bool CMainFrame::event(QEvent* event)
         OnBuildProgress(progress->Code(), progress->Argument(), progress->Text());
         return true;
     }
+    if (event->type() == WorkerStopMessageEvent()) {
+        // The job that asks ends once its stop message is answered: its
+        // progress and Cancel go now, not only when it has ended.
+        if (m_statusBar->IsInProgress()) {
+            m_statusBar->EndProgress();
+            updateTitle();
+        }
+        return true;
+    }
     if (event->type() == CBrowserWrapper::BrowserMessageType()) {
         const auto* message = static_cast<brightel::CBrowserWndMessageEvent*>(event);
         m_browser->OnBrowserMessage(message->WParam(), message->LParam());
@@ -988,6 +998,9 @@ void CMainFrame::OnBuildProgress(int code, long long argument, const std::string
     };
     switch (code) {
     case BUILD_STATUS_TEXT:
+        // A new export makes what the last one wrote old news.
+        if (m_services.engine && m_services.engine->JobState() == kJobExport)
+            forgetFilesWritten();
         if (!m_statusBar->IsInProgress())
             m_statusBar->BeginProgress(0, cp1252::toQString(text), true, true);
         break;
@@ -1026,11 +1039,22 @@ void CMainFrame::onBuildDone(long long filesWritten)
     UpdateAllViews();
     // The user sees the work done: how many files, and where (after the
     // views, which set the status text of their own).
-    if (job == kJobExport)
+    if (job == kJobExport) {
         SetStatusMessageNamingPath(
             this,
             FormatResString(kXmlFilesWritten, static_cast<int>(std::min<long long>(filesWritten, INT_MAX)), kQuoteMarker),
             m_exportFolder);
+        m_filesWrittenLine = m_statusBar->PaneText(1);
+    }
+}
+
+void CMainFrame::forgetFilesWritten()
+{
+    // Only while the line is still the export's: a view may have said
+    // something of its own since.
+    if (!m_filesWrittenLine.isEmpty() && m_statusBar->PaneText(1) == m_filesWrittenLine)
+        OnSetStatusPane(2, QString());
+    m_filesWrittenLine.clear();
 }
 
 void CMainFrame::onBuildFailed()
@@ -1038,6 +1062,9 @@ void CMainFrame::onBuildFailed()
     if (m_closing || !m_services.engine)
         return;
     const int state = m_services.engine->CompleteJob(false);
+    // A failed export wrote nothing the status line may claim.
+    if (state == kJobExport)
+        forgetFilesWritten();
     if (state == kJobPreview)
         onPreviewBuildEnded(false);
     if (state == kJobBuildingTables) {

@@ -248,6 +248,7 @@ private:
     void updateTitle();
     void onBuildDone(long long filesWritten);
     void onBuildFailed();
+    void forgetFilesWritten();
     // The end of a template's editing once the trap bar has finished its own
     // changes: builds may start again and the views update once.
     void endTemplateChange();
@@ -264,6 +265,9 @@ private:
     int m_mode = 0;
     bool m_closing = false;
     std::string m_exportFolder; // where the last Export XML writes
+    // The status line that says what the last export wrote, while it says it:
+    // an export that starts or fails takes it back.
+    QString m_filesWrittenLine;
     std::unique_ptr<CBrowserWrapper> m_browser; // the program's pages: splash, help, analysis
     std::string m_accelTable = "128";
     class ReportViewFrame;

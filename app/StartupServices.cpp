@@ -46,6 +46,9 @@ void CSystemStartup::LoadSettings() { LoadStartupSettings(); }
 
 void CSystemStartup::CreateWorkFolder()
 {
+    // Folders left by programs that ended without removing theirs (killed, a
+    // crash, a power cut) go first; a folder in use is never touched.
+    RemoveAbandonedWorkFolders();
     // Without a private folder the work files go into the "WorkPath" folder itself.
     m_objects->workFolder = std::make_unique<PrivateWorkFolder>();
 }

@@ -26,7 +26,8 @@ public:
     // Loads and binds the page-source library (message 1277 and false when it fails).
     virtual bool LoadPageSource() = 0;
     virtual void LoadSettings() = 0;
-    // The private work folder inside "WorkPath".
+    // The private work folder inside "WorkPath", once the folders there of
+    // programs that no longer run are gone.
     virtual void CreateWorkFolder() = 0;
     // The formatter and the formula services, before any worker starts.
     virtual void InstallFormatter() = 0;

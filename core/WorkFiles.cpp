@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace {
 std::mutex g_folderMutex;
 std::string g_privateFolder;
 
+constexpr std::string_view kFolderPrefix = "tarnwick-work-";
+
 std::string joinFolder(std::string_view folder, std::string_view name)
 {
     std::string out(folder);
@@ -27,6 +30,85 @@ std::string joinFolder(std::string_view folder, std::string_view name)
         out.push_back('/');
     out.append(name);
     return out;
+}
+
+std::string workFolderParent(std::string_view parent)
+{
+    std::string base = parent.empty() ? GetFolderSettingByName("WorkPath") : std::string(parent);
+    return base.empty() ? std::string(".") : base;
+}
+
+// The names in an open folder, "." and ".." left out.
+std::vector<std::string> namesIn(int folder)
+{
+    std::vector<std::string> names;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes everything in an open folder; a link is removed, never followed.
+bool removeContents(int folder)
+{
+    bool removed = true;
+    for (const std::string& name : namesIn(folder)) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            removed = false;
+            continue;
+        }
+        const UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner || !removeContents(inner.get()) || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+            removed = false;
+    }
+    return removed;
+}
+
+// Removes the folder of that name in the parent with everything in it, as
+// long as the name still stands for the folder open as `folder`.
+bool removeFolder(int parent, const std::string& name, int folder)
+{
+    struct stat opened {}, named {};
+    if (::fstat(folder, &opened) != 0 || ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameFile(opened, named))
+        return false;
+    removeContents(folder);
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Removes the folder of that name in the parent when it is a work folder
+// whose owner has gone: the lock its program held on it is free.
+bool removeIfAbandoned(int parent, const std::string& name)
+{
+    struct stat named {};
+    if (::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
+        named.st_uid != ::geteuid() || (named.st_mode & 07777) != 0700)
+        return false;
+    const UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!folder || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named))
+        return false;
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+        return false; // its program still runs
+    // Removed while this lock is held, and only while the name still stands
+    // for the folder locked: another start may have removed it meanwhile.
+    return removeFolder(parent, name, folder.get());
 }
 
 } // namespace
@@ -95,21 +177,43 @@ std::optional<std::string> CreateWorkFile(std::string_view extension, UniqueFd* 
 
 PrivateWorkFolder::PrivateWorkFolder(std::string_view parent)
 {
-    std::string base = parent.empty() ? GetFolderSettingByName("WorkPath") : std::string(parent);
-    if (base.empty())
-        base = ".";
-    std::string pattern = joinFolder(base, "tarnwick-XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp makes the folder with mode 0700 and a name no one else holds.
-    if (!::mkdtemp(buffer.data()))
-        return;
     std::lock_guard lock(g_folderMutex);
-    if (!g_privateFolder.empty()) {
-        ::rmdir(buffer.data());
+    if (!g_privateFolder.empty())
         return;
+    const std::string base = workFolderParent(parent);
+    const UniqueFd parentFolder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder)
+        return;
+    // Made under a hidden name and locked before it takes the name others
+    // look for, so no start ever finds it unlocked while this process runs.
+    // A name taken meanwhile is tried again with a new one.
+    for (int attempt = 0; attempt < 16 && m_path.empty(); ++attempt) {
+        const std::string pattern = joinFolder(base, "." + std::string(kFolderPrefix) + "XXXXXX");
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        // mkdtemp makes the folder with mode 0700 and a name no one else holds.
+        if (!::mkdtemp(buffer.data()))
+            return;
+        const std::string made = buffer.data();
+        const std::string hidden = made.substr(made.rfind('/') + 1);
+        const std::string name = hidden.substr(1);
+        UniqueFd folder(::openat(parentFolder.get(), hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+            ::unlinkat(parentFolder.get(), hidden.c_str(), AT_REMOVEDIR);
+            return;
+        }
+        if (::renameat2(parentFolder.get(), hidden.c_str(), parentFolder.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+            m_path = joinFolder(base, name);
+        } else if (errno == EEXIST) {
+            ::unlinkat(parentFolder.get(), hidden.c_str(), AT_REMOVEDIR);
+            continue;
+        } else {
+            // A file system that cannot rename without replacing: the folder
+            // keeps its hidden name, which no start removes.
+            m_path = made;
+        }
+        m_lock = std::move(folder);
     }
-    m_path = buffer.data();
     g_privateFolder = m_path;
 }
 
@@ -121,8 +225,36 @@ PrivateWorkFolder::~PrivateWorkFolder()
         std::lock_guard lock(g_folderMutex);
         g_privateFolder.clear();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+    // Removed while the lock is still held; the lock goes with the object.
+    const std::string::size_type slash = m_path.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                              : m_path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    const UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent)
+        removeFolder(parent.get(), name, m_lock.get());
+}
+
+bool IsWorkFolderName(std::string_view name)
+{
+    if (name.size() != kFolderPrefix.size() + 6 || name.substr(0, kFolderPrefix.size()) != kFolderPrefix)
+        return false;
+    for (const char c : name.substr(kFolderPrefix.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+int RemoveAbandonedWorkFolders(std::string_view parent)
+{
+    const UniqueFd folder(::open(workFolderParent(parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return 0;
+    int removed = 0;
+    for (const std::string& name : namesIn(folder.get()))
+        if (IsWorkFolderName(name) && removeIfAbandoned(folder.get(), name))
+            ++removed;
+    return removed;
 }
 
 } // namespace tarnwick

@@ -38,6 +38,10 @@ std::optional<std::string> CreateWorkFile(std::string_view extension, UniqueFd* 
 // The private work folder of the process, for the life of the object: made
 // inside the parent (the "WorkPath" folder setting when parent is empty) and
 // removed with everything in it at the end. Only one exists at a time.
+// Its name is "tarnwick-work-" and six letters or digits. The folder itself
+// is locked (flock, exclusive) for the life of the object, through a
+// descriptor no started program inherits: the lock goes only when its
+// process ends, however it ends.
 class PrivateWorkFolder {
 public:
     explicit PrivateWorkFolder(std::string_view parent = {});
@@ -50,6 +54,17 @@ public:
 
 private:
     std::string m_path;
+    UniqueFd m_lock;
 };
+
+// True for the names private work folders are made with.
+bool IsWorkFolderName(std::string_view name);
+
+// Removes the private work folders inside the parent (as PrivateWorkFolder
+// takes it) whose programs no longer run: a folder of that name, a folder
+// and no link, of this user, mode 0700, that no one holds locked. Anything
+// else is left alone. Links inside are removed, never followed. Returns how
+// many folders went.
+int RemoveAbandonedWorkFolders(std::string_view parent = {});
 
 } // namespace tarnwick

@@ -55,6 +55,22 @@ int CTablePrinter::Print(CPrintJob& job, QPrinter& printer)
 
 int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
 {
+    PageTurns turns;
+    if (job) {
+        turns.begin = [job](int page) { return job->ShowPage(static_cast<unsigned long>(page) + 1) && job->NextSheet(); };
+        turns.end = [job] { return job->PageDone(); };
+    } else {
+        turns.begin = [&printer](int page) { return page == 0 || printer.newPage(); };
+        turns.end = [] { return true; };
+    }
+    const int pages = PaintPages(painter, printer.pageLayout(), printer.resolution(), turns);
+    if (!job)
+        painter.end();
+    return pages;
+}
+
+int CTablePrinter::PaintPages(QPainter& painter, const QPageLayout& layout, int resolution, const PageTurns& turns)
+{
     // The pages are laid out in units of a fixed resolution with a font sized
     // in those units, and the painter scales them to the printer's: the
     // preview (a printer at screen resolution) and the printout break the
@@ -63,7 +79,7 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
     const double points = m_font.pointSizeF() > 0 ? m_font.pointSizeF() : m_font.pixelSize() * 72.0 / 96.0;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * kLayoutDpi / 72.0))));
     painter.save();
-    const double scale = static_cast<double>(printer.resolution()) / kLayoutDpi;
+    const double scale = static_cast<double>(resolution) / kLayoutDpi;
     painter.scale(scale, scale);
     painter.setFont(font);
     // Grid lines one device pixel wide at every resolution, as before the scaling.
@@ -72,7 +88,11 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
     const int c = std::max({1, metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('2'))});
     const int pad = std::max(1, metrics.height() / 4);
     const int rowHeight = metrics.height() + pad;
-    const QRect area(QPoint(0, 0), printer.pageLayout().paintRectPixels(kLayoutDpi).size());
+    const QRect area(QPoint(0, 0), layout.paintRectPixels(kLayoutDpi).size());
+    // A column wider than the page ends at the page's edge, its lines and
+    // its text with it: nothing runs past the paper.
+    const QRect inside = area.adjusted(0, 0, -1, -1);
+    painter.setClipRect(area);
 
     const int rows = m_model.rowCount();
     const int columns = m_model.columnCount();
@@ -98,7 +118,10 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
     const int titleHeight = m_options.columnTitles ? rowHeight : 0;
     m_rowsPerPage = std::max(1, (area.height() - titleHeight) / rowHeight);
 
-    const auto drawCell = [&](const QRect& cell, const QString& text, Qt::Alignment alignment) {
+    const auto drawCell = [&](const QRect& whole, const QString& text, Qt::Alignment alignment) {
+        const QRect cell = whole.intersected(inside);
+        if (cell.isEmpty())
+            return;
         if (m_options.gridlines)
             painter.drawRect(cell);
         painter.drawText(cell.adjusted(pad, 0, -pad, 0), static_cast<int>(alignment | Qt::AlignVCenter), text);
@@ -113,12 +136,8 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
         const int first = m_bandStarts[band];
         const int end = band + 1 < m_bandStarts.size() ? m_bandStarts[band + 1] : columns;
         for (int top = 0; top < rows || (top == 0 && rows == 0); top += m_rowsPerPage) {
-            if (job) {
-                if (!job->ShowPage(static_cast<unsigned long>(pages) + 1) || !job->NextSheet())
-                    return stop();
-            } else if (pages > 0 && !printer.newPage()) {
+            if (!turns.begin(pages))
                 return stop();
-            }
             ++pages;
             int y = 0;
             if (m_options.columnTitles) {
@@ -149,14 +168,11 @@ int CTablePrinter::Paint(QPainter& painter, QPrinter& printer, CPrintJob* job)
                 }
                 y += rowHeight;
             }
-            if (job && !job->PageDone())
+            if (!turns.end())
                 return stop();
         }
     }
-    painter.restore();
-    if (!job)
-        painter.end();
-    return pages;
+    return stop();
 }
 
 } // namespace tarnwick

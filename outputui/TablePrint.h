@@ -7,8 +7,10 @@
 
 #include <QFont>
 
+#include <functional>
 #include <vector>
 
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -41,6 +43,17 @@ public:
     // announced in the job's status window; a cancel stops at the next page.
     // The number of pages painted.
     int Print(CPrintJob& job, QPrinter& printer);
+
+    // How the pages follow one another on a device: begin(n) starts page n
+    // (from 0), end() finishes it; either returns false to stop.
+    struct PageTurns {
+        std::function<bool(int page)> begin;
+        std::function<bool()> end;
+    };
+    // Paints the pages on a painter whose device holds pages of the layout at
+    // the resolution, its origin at the corner of the page's printable area.
+    // Nothing is drawn outside that area. The number of pages begun.
+    int PaintPages(QPainter& painter, const QPageLayout& layout, int resolution, const PageTurns& turns);
 
     // The layout of the last Print: data rows per page and the columns
     // (from 0) that begin each band.

@@ -211,6 +211,32 @@ TEST_F(ExportXmlDlgTest, TheDescriptionsTellTheDocumentsOptionsAndTheBaseFolder)
     EXPECT_EQ(dialog->GetHelpId(), 750u);
 }
 
+// A schema or stylesheet in a deep folder is described by the beginning and
+// the end of its line, the file's name whole, with an ellipsis between; the
+// whole line is the tooltip. A short one is shown as it is, with no tooltip.
+TEST_F(ExportXmlDlgTest, ALongDescriptionKeepsTheFilesNameWithAnEllipsisInTheMiddle)
+{
+    QString deep = QStringLiteral("/schemas");
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("/Ordered deliveries of the year %1").arg(2000 + i);
+    doc.Output().validate = true;
+    doc.SetSchemaPath((deep + QStringLiteral("/Orders.xsd")).toStdString());
+    doc.Output().includeStylesheet = true;
+    doc.Output().stylesheet = "/short/Orders.xsl";
+    auto dialog = Open();
+    auto* validation = Control<QLabel>(*dialog, CExportXmlDlg::kIdValidationText);
+    const QString whole = QStringLiteral("Validating with \"") + deep + QStringLiteral("/Orders.xsd\".");
+    EXPECT_TRUE(validation->text().startsWith(QStringLiteral("Validating with"))) << validation->text().toStdString();
+    EXPECT_TRUE(validation->text().endsWith(QStringLiteral("/Orders.xsd\"."))) << validation->text().toStdString();
+    EXPECT_TRUE(validation->text().contains(QChar(0x2026))) << validation->text().toStdString();
+    EXPECT_LE(validation->fontMetrics().horizontalAdvance(validation->text()), validation->contentsRect().width());
+    EXPECT_EQ(validation->toolTip().toStdString(), whole.toStdString());
+
+    auto* stylesheet = Control<QLabel>(*dialog, CExportXmlDlg::kIdStylesheetText);
+    EXPECT_EQ(stylesheet->text().toStdString(), "Including \"/short/Orders.xsl\".");
+    EXPECT_EQ(stylesheet->toolTip().toStdString(), "");
+}
+
 // The base folder changes only through "Folder...": its box looks read-only
 // (the dialog's face behind the text, not an edit's) and typing changes nothing.
 TEST_F(ExportXmlDlgTest, TheBaseFolderBoxLooksAndActsReadOnly)

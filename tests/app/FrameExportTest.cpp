@@ -20,6 +20,7 @@
 #include "app/CommandIds.h"
 #include "app/ConfirmOverwriteDlg.h"
 #include "app/ElementPrompts.h"
+#include "app/GuiMessageService.h"
 #include "app/MainView.h"
 #include "app/ProgramSchemaReaders.h"
 #include "app/ShellUi.h"
@@ -45,6 +46,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -53,17 +55,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -1417,4 +1422,102 @@ TEST_F(FrameExportTest, CancelEndsTheDtdCheckOfAnExportedFileWhileItReadsTheFile
     EXPECT_TRUE(MessageIds().empty()) << messages->boxes().back().text;
     EXPECT_TRUE(OutputFiles().empty());
     EXPECT_FALSE(frame->StatusBarEx()->IsInProgress());
+}
+
+// The export's worker shows a stop message when the DTD or schema it is to
+// check against cannot be opened or used, and its job ends once that is
+// answered: the status bar shows neither the job's progress nor its Cancel
+// under the box, as under the messages the window shows after a job's end.
+TEST_F(FrameExportTest, UnderTheWorkersStopMessageTheStatusBarShowsNoProgressNorCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(ValidatedExportOverAnEarlierOne());
+    std::filesystem::create_directories(dir.file("folder.xsd"));
+    struct Case {
+        const char* what;
+        std::string path;
+        unsigned message;
+    };
+    const Case cases[] = {
+        {"missing", dir.file("gone.xsd").string(), 1202},
+        {"a folder in its place", dir.file("folder.xsd").string(), 1202},
+        {"no XML in it", dir.write("text.xsd", "Invoices hold invoices.\n").string(), 1400},
+    };
+    const std::shared_ptr<IMessageService> recording = SetMessageService(std::make_shared<CGuiMessageService>());
+    struct Seen {
+        bool jobRuns = false, inProgress = false, progressShown = false, cancelShown = false;
+        QString title;
+    };
+    std::map<unsigned, Seen> seen;
+    CStatusBarEx* bar = frame->StatusBarEx();
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        const auto shown = [bar](const char* name) {
+            const QWidget* widget = bar->findChild<QWidget*>(QString::fromLatin1(name));
+            return widget && widget->isVisible();
+        };
+        seen[box->objectName().mid(7).toUInt()] = {engine->GetCurrentJob() != nullptr, bar->IsInProgress(),
+                                                     shown("ProgressBox") || shown("ProgressText"),
+                                                     bar->CancelButton() && bar->CancelButton()->isVisible(),
+                                                     frame->windowTitle()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    const QString title = frame->windowTitle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        doc->SetSchemaPath(c.path);
+        ASSERT_TRUE(RunExport()) << Log();
+        ASSERT_EQ(seen.count(c.message), 1u) << Log();
+        const Seen& box = seen[c.message];
+        EXPECT_TRUE(box.jobRuns) << "the box is the worker's, asked while its job runs";
+        EXPECT_FALSE(box.inProgress);
+        EXPECT_FALSE(box.progressShown);
+        EXPECT_FALSE(box.cancelShown);
+        EXPECT_EQ(box.title.toStdString(), title.toStdString());
+        EXPECT_FALSE(bar->IsInProgress());
+        EXPECT_EQ(ReadBytes(out + "/orders.XML"), earlierExport);
+    }
+    answer.stop();
+    SetMessageService(recording);
+}
+
+// The status line says what an export wrote only while that holds: a new
+// export takes it back as it starts, and one that fails ("Can't write to
+// XML file.") leaves no line claiming the files of the one before.
+TEST_F(FrameExportTest, AnExportThatCannotWriteLeavesNoLineOfTheFilesWrittenBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenInvoiceReport());
+    InvoiceElements(elements);
+    ASSERT_TRUE(RunExport()) << Log();
+    CStatusBarEx* bar = frame->StatusBarEx();
+    ASSERT_TRUE(bar->PaneText(1).startsWith(QStringLiteral("XML files written: 1"))) << bar->PaneText(1).toStdString();
+    const std::string written = ReadBytes(out + "/orders.XML");
+
+    // From the question about the earlier file on, no file may grow: the
+    // first block the export writes fails, as in a full folder.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QString lineWhileAsked = QStringLiteral("not asked");
+    AnswerQuestions({CConfirmOverwriteDlg::kIdYes}, [&] {
+        lineWhileAsked = bar->PaneText(1);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    mark = messages->boxes().size();
+    const bool ended = RunExport();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ended) << Log();
+    EXPECT_EQ(lineWhileAsked.toStdString(), "");
+    EXPECT_EQ(MessageIds(), std::vector<unsigned>{1425}) << Log();
+    EXPECT_EQ(bar->PaneText(1).toStdString(), "");
+    EXPECT_EQ(ReadBytes(out + "/orders.XML"), written);
 }

@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -125,6 +127,65 @@ TEST(GuiMessageService, ABoxWithHelpNamesItsContextAndOneNoPageExplainsFailsTheT
     };
     show(1207);
     EXPECT_NONFATAL_FAILURE(show(4242), "opens help context 4242, which no page explains");
+}
+
+namespace {
+
+// A style whose dialog buttons carry icons and which, as some themes do,
+// gives Help the icon Cancel has.
+class CrossOnHelpStyle : public QProxyStyle {
+public:
+    CrossOnHelpStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return QProxyStyle::standardIcon(icon == SP_DialogHelpButton ? SP_DialogCancelButton : icon, option, widget);
+    }
+};
+
+QImage Drawn(const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+} // namespace
+
+// Where buttons carry icons, a box's Help button carries the help icon,
+// never the cross of Cancel or Close; its other buttons keep the style's.
+TEST(GuiMessageService, TheHelpButtonShowsAHelpIconNeverTheCancelOne)
+{
+    const QString styleBefore = QApplication::style()->name();
+    QApplication::setStyle(new CrossOnHelpStyle);
+    CGuiMessageService service;
+    QIcon help, ok;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        help = box->button(QMessageBox::Help)->icon();
+        ok = box->button(QMessageBox::Ok)->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(10);
+    MessageRequest request;
+    request.text = "Message";
+    request.stringId = 1207;
+    request.helpContext = 1207;
+    request.style = MB_OK | MB_ICONSTOP | MB_HELP;
+    service.showMessageBox(request);
+    const QStyle* style = QApplication::style();
+    ASSERT_FALSE(help.isNull());
+    EXPECT_NE(Drawn(help), Drawn(style->standardIcon(QStyle::SP_DialogCancelButton)));
+    EXPECT_NE(Drawn(help), Drawn(style->standardIcon(QStyle::SP_DialogCloseButton)));
+    EXPECT_EQ(Drawn(help), Drawn(HelpButtonIcon()));
+    EXPECT_FALSE(HelpButtonIcon().isNull());
+    EXPECT_EQ(Drawn(ok), Drawn(style->standardIcon(QStyle::SP_DialogOkButton)));
+    QApplication::setStyle(styleBefore);
 }
 
 TEST(GuiMessageService, StylesGiveTheirButtonsIconAndDefault)

@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
+#include "core/WorkFiles.h"
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "schema/ElementTree.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <set>
 
 using namespace tarnwick;
 
@@ -197,4 +199,74 @@ TEST(ProgramRun, TerminationSignalsEndTheRunAndRemoveTheWorkFolder)
         EXPECT_EQ(process.exitCode(), 0);
         EXPECT_EQ(workFolders(), 0);
     }
+}
+
+namespace {
+
+// The work folders in a folder.
+std::set<std::string> WorkFoldersIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (IsWorkFolderName(entry.path().filename().string()))
+            found.insert(entry.path().filename().string());
+    return found;
+}
+
+// Starts the program with its window and waits (bounded) until its work
+// folder is there: the one folder of `folder` not among `before`.
+std::string StartAndFindItsWorkFolder(QProcess& program, const std::string& configHome, const std::string& dataHome,
+                                      const std::filesystem::path& folder, const std::set<std::string>& before)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(dataHome));
+    program.setProcessEnvironment(env);
+    program.start(programPath(), {});
+    if (!program.waitForStarted(60000))
+        return {};
+    for (int waited = 0; waited < 60000 && program.state() == QProcess::Running; waited += 20) {
+        for (const std::string& name : WorkFoldersIn(folder))
+            if (!before.count(name))
+                return name;
+        program.waitForFinished(20);
+    }
+    return {};
+}
+
+} // namespace
+
+// A program that is killed (kill -9) cannot remove its work folder: the next
+// start does, and leaves the folder of a program that still runs.
+TEST(ProgramRun, AStartRemovesTheWorkFolderOfAKilledProgramAndKeepsOneInUse)
+{
+    testsupport::TempDir config, data, work;
+    {
+        QSettings settings(QString::fromStdString(config.file("Quelltane/Tarnwick.ini").string()), QSettings::IniFormat);
+        settings.setValue("Settings/WorkPath", QString::fromStdString(work.path().string()));
+        settings.setValue("Settings/SplashScreen", 0);
+    }
+    QProcess killed, running;
+    const std::string killedFolder =
+        StartAndFindItsWorkFolder(killed, config.path().string(), data.path().string(), work.path(), {});
+    ASSERT_FALSE(killedFolder.empty()) << killed.readAllStandardError().toStdString();
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(60000));
+    ASSERT_EQ(WorkFoldersIn(work.path()), std::set<std::string>{killedFolder});
+    const std::string runningFolder = StartAndFindItsWorkFolder(running, config.path().string(), data.path().string(),
+                                                                work.path(), {killedFolder});
+    ASSERT_FALSE(runningFolder.empty()) << running.readAllStandardError().toStdString();
+
+    const RunResult run = runProgram({"-Quit"}, config.path().string(), data.path().string());
+    ASSERT_TRUE(run.finished) << run.errors.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    // The killed program's folder went; the running program's stays (the
+    // last start removed its own at its exit).
+    EXPECT_EQ(WorkFoldersIn(work.path()), std::set<std::string>{runningFolder});
+
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(60000));
+    EXPECT_TRUE(WorkFoldersIn(work.path()).empty());
 }

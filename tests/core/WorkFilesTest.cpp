@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <fcntl.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 
@@ -104,4 +109,177 @@ TEST(WorkFiles, PrivateFolderInAMissingParentFails)
     testsupport::TempDir parent;
     PrivateWorkFolder work(parent.file("missing").string());
     EXPECT_FALSE(work.valid());
+}
+
+namespace {
+
+// A program's run as far as its work folder goes: a child process that makes
+// its private work folder in the parent, writes a work file there and waits
+// until it is killed, as a program is, in the middle of its work.
+class WorkingProgram {
+public:
+    explicit WorkingProgram(const std::filesystem::path& parent)
+    {
+        int pipe[2] = {-1, -1};
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(pipe[0]);
+            PrivateWorkFolder work(parent.string());
+            std::string said = work.valid() ? work.path() : std::string();
+            if (work.valid()) {
+                const UniqueFd database = CreateFileExclusive(work.path() + "/0000CAFE.db");
+                const std::string pages(64 * 1024, 'w');
+                if (!database || ::write(database.get(), pages.data(), pages.size()) != static_cast<ssize_t>(pages.size()))
+                    said.clear();
+            }
+            said += '\n';
+            if (::write(pipe[1], said.data(), said.size()) != static_cast<ssize_t>(said.size()))
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipe[1]);
+        char c = 0;
+        while (m_pid > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n')
+            m_folder.push_back(c);
+        ::close(pipe[0]);
+    }
+    ~WorkingProgram() { Kill(); }
+    WorkingProgram(const WorkingProgram&) = delete;
+    WorkingProgram& operator=(const WorkingProgram&) = delete;
+
+    // kill -9: the program removes nothing.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_folder;
+};
+
+bool Exists(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+// A folder whose program was killed goes at the next start, with the work
+// files in it; a folder whose program still runs stays, and so does this
+// process's own.
+TEST(WorkFiles, AFolderLeftByAKilledProgramGoesAndOneInUseStays)
+{
+    testsupport::TempDir parent;
+    WorkingProgram killed(parent.path());
+    WorkingProgram running(parent.path());
+    ASSERT_FALSE(killed.Folder().empty());
+    ASSERT_FALSE(running.Folder().empty());
+    killed.Kill();
+    ASSERT_TRUE(Exists(killed.Folder() + "/0000CAFE.db"));
+    PrivateWorkFolder own(parent.path().string());
+    ASSERT_TRUE(own.valid());
+
+    EXPECT_EQ(RemoveAbandonedWorkFolders(parent.path().string()), 1);
+    EXPECT_FALSE(Exists(killed.Folder()));
+    EXPECT_TRUE(Exists(running.Folder() + "/0000CAFE.db"));
+    EXPECT_TRUE(Exists(own.path()));
+    EXPECT_EQ(RemoveAbandonedWorkFolders(parent.path().string()), 0);
+
+    running.Kill();
+    EXPECT_EQ(RemoveAbandonedWorkFolders(parent.path().string()), 1);
+    EXPECT_FALSE(Exists(running.Folder()));
+    EXPECT_TRUE(Exists(own.path()));
+}
+
+// Only a folder the program makes is ever removed: one of its name, a
+// folder and no link, of this user, mode 0700. What a link inside it names
+// stays.
+TEST(WorkFiles, OnlyFoldersAsTheProgramMakesThemAreRemovedAndNoLinkIsFollowed)
+{
+    testsupport::TempDir parent, outside;
+    const std::filesystem::path kept = outside.write("kept.txt", "kept");
+    std::filesystem::create_directory(outside.file("keptfolder"));
+    outside.write("keptfolder/inside.txt", "inside");
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        // Makes the case from a folder left by a killed program; returns what
+        // the parent holds to look at afterwards.
+        std::function<fs::path(const fs::path& left)> make;
+        bool removed;
+    };
+    const std::string parentPath = parent.path().string();
+    const auto renamed = [&](const fs::path& left, const char* name) {
+        const fs::path to = parent.file(name);
+        fs::rename(left, to);
+        return to;
+    };
+    const Case cases[] = {
+        {"as the program left it", [](const fs::path& left) { return left; }, true},
+        {"holding links to a file and a folder outside",
+         [&](const fs::path& left) {
+             fs::create_symlink(kept, left / "file-link");
+             fs::create_directory_symlink(outside.file("keptfolder"), left / "folder-link");
+             fs::create_directory(left / "sub");
+             fs::create_directory_symlink(outside.path(), left / "sub" / "deeper-link");
+             return left;
+         },
+         true},
+        {"a link of its name to such a folder",
+         [&](const fs::path& left) {
+             const fs::path moved = outside.file(left.filename().string());
+             fs::rename(left, moved);
+             fs::create_directory_symlink(moved, left);
+             return moved;
+         },
+         false},
+        {"a name too short", [&](const fs::path& left) { return renamed(left, "tarnwick-work-abc12"); }, false},
+        {"a name too long", [&](const fs::path& left) { return renamed(left, "tarnwick-work-abc1234"); }, false},
+        {"another prefix", [&](const fs::path& left) { return renamed(left, "tarnwick-workXabc123"); }, false},
+        {"a dot in the name", [&](const fs::path& left) { return renamed(left, "tarnwick-work-ab.123"); }, false},
+        {"the name an older build gave", [&](const fs::path& left) { return renamed(left, "tarnwick-abc123"); }, false},
+        {"the name of one being made", [&](const fs::path& left) { return renamed(left, ".tarnwick-work-abc123"); },
+         false},
+        {"mode 0755",
+         [](const fs::path& left) {
+             ::chmod(left.c_str(), 0755);
+             return left;
+         },
+         false},
+        {"of another user",
+         [](const fs::path& left) {
+             if (::chown(left.c_str(), 65534, 65534) != 0)
+                 return fs::path(); // only root can give it away
+             return left;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingProgram program(parent.path());
+        ASSERT_FALSE(program.Folder().empty());
+        program.Kill();
+        const fs::path looked = c.make(program.Folder());
+        if (looked.empty())
+            continue;
+        EXPECT_EQ(RemoveAbandonedWorkFolders(parentPath), c.removed ? 1 : 0);
+        EXPECT_EQ(Exists(looked), !c.removed);
+        if (!c.removed) {
+            EXPECT_TRUE(Exists(looked / "0000CAFE.db"));
+        }
+        EXPECT_EQ(testsupport::readFile(kept), "kept");
+        EXPECT_EQ(testsupport::readFile(outside.file("keptfolder/inside.txt")), "inside");
+        fs::remove_all(looked);
+        fs::remove(program.Folder());
+    }
 }

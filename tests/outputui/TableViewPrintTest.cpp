@@ -15,6 +15,8 @@
 #include <functional>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -190,6 +192,43 @@ TEST_F(TableViewPrintTest, TitlesRowNumbersAndWideColumnsShapeThePages)
         EXPECT_EQ(wide.BandStarts(), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(widePages, 3 * ((kRows + wide.RowsPerPage() - 1) / wide.RowsPerPage()));
         EXPECT_EQ(PdfPages(), widePages);
+    }
+}
+
+// A column wider than the page ends at the page's edge: every page, painted
+// as the preview and the printer paint it (the origin at the printable
+// area's corner), leaves the paper outside that area blank.
+TEST_F(TableViewPrintTest, AColumnWiderThanThePageIsDrawnWithinThePage)
+{
+    CTableView& view = MakeView();
+    table.FindDisplayField("Customer")->SetDisplayWidth(400);
+    for (bool gridlines : {true, false}) {
+        SCOPED_TRACE(gridlines);
+        TablePrintOptions options;
+        options.gridlines = gridlines;
+        CTablePrinter wide(view.Model(), view.TableFont(), options);
+        auto printer = PdfPrinter();
+        wide.SetUpPrinter(*printer);
+        const QPageLayout layout = printer->pageLayout();
+        constexpr int kDpi = 96;
+        const QRect paper = layout.fullRectPixels(kDpi);
+        const QRect printable = layout.paintRectPixels(kDpi);
+        // Every page on the one sheet: what any of them draws past its area shows.
+        QImage sheet(paper.size(), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        painter.translate(printable.topLeft());
+        const int pages = wide.PaintPages(painter, layout, kDpi, {[](int) { return true; }, [] { return true; }});
+        painter.end();
+        ASSERT_EQ(wide.BandStarts(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(pages, 3 * ((kRows + wide.RowsPerPage() - 1) / wide.RowsPerPage()));
+        int outside = 0, inside = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (sheet.pixel(x, y) != qRgb(255, 255, 255))
+                    ++(printable.contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the printable area";
     }
 }
 
