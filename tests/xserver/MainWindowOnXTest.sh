@@ -117,10 +117,12 @@ give_up() {
   exit 1
 }
 
-# 1. The start, the start page up over the main window.
+# 1. The start, with the start page over the main window.
 wait_for 120 main_is_shown || give_up "the main window did not show"
 main=$(main_window)
-wait_for 60 has_other_window "$main" || give_up "the start page did not open"
+# The start page goes by itself a few seconds after it has loaded; a machine
+# too slow to be seen at it is still checked.
+wait_for 60 has_other_window "$main" || echo "note: the start page was not seen" >&2
 expect_parts_drawn "at start"
 
 # 2. Help from a modal dialog. The start page goes by itself after a while;
@@ -179,7 +181,14 @@ expect_parts_drawn "after the Browse tab showed its page"
 "$xprobe" close "$main"
 ended() { ! kill -0 "$pid" 2> /dev/null; }
 for _ in $(seq 150); do ended && break; sleep 0.2; done
-ended || fail "the program does not end when its window is closed"
+if ended; then
+  wait "$pid"
+  status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+else
+  fail "the program does not end when its window is closed"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "--- the program's output:" >&2

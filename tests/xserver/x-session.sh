@@ -35,7 +35,7 @@ trap finish EXIT
 
 # The server writes the display number it took to the descriptor it is given.
 exec {numberfd}> "$session/display"
-Xvfb -displayfd "$numberfd" -screen 0 1280x1024x24 -nolisten tcp -noreset > "$session/xvfb.log" 2>&1 &
+Xvfb -displayfd "$numberfd" -screen 0 1280x1024x24 -nolisten tcp -noreset -s 0 > "$session/xvfb.log" 2>&1 &
 server=$!
 exec {numberfd}>&-
 number=
