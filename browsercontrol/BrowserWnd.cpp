@@ -476,8 +476,12 @@ void CBtBrowserWnd::ShowWindow(bool normal)
     // from a modal dialog it is that dialog's transient child: the dialog's
     // modality does not block it, and a stacking window manager keeps it above
     // the dialog instead of under the main window. The native window exists
-    // first, so it is known as the dialog's before it is mapped.
-    m_window->winId();
+    // first, so it is known as the dialog's before it is mapped; but not by
+    // winId(), which marks the window native: a native window makes every
+    // other child of its owner (the main window's menu bar, toolbar, tree bar
+    // and status bar) a native window too, and those the owner's GPU-composed
+    // backing store cannot draw into, so they stay black on an X server.
+    m_window->CreateNativeWindow();
     PlaceWindow();
     if (normal)
         m_window->showNormal();

@@ -23,6 +23,10 @@ public:
     CBrowserWindow(CBtBrowserWnd& control, QWidget* owner);
     ~CBrowserWindow() override;
 
+    // Makes the window's native window now, before it shows, without marking
+    // the window native (see CBtBrowserWnd::ShowWindow).
+    void CreateNativeWindow() { create(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

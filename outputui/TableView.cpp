@@ -5,6 +5,7 @@
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
 #include "dialogbase/FindDialog.h"
+#include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "dialogbase/WindowUtils.h"
 #include "engine/CriteriaObject.h"
@@ -888,13 +889,18 @@ void CTableView::DoFindNext()
         cancelled = progress.IsCancelled();
         progress.hide();
     }
-    FinishFind(found, cancelled);
-    if (found) {
-        // The keyboard goes to the table at the found cell, not back to the
-        // find dialog: the arrow keys move on from there.
-        window()->activateWindow();
-        setFocus(Qt::OtherFocusReason);
+    if (!found) {
+        FinishFind(false, cancelled);
+        return;
     }
+    // The keyboard goes to the table at the found cell, not back to the find
+    // dialog: the arrow keys move on from there. Only the main window's
+    // activation is asked for; asked for the dialog's as well, first (as
+    // FinishFind does), a window manager can leave the dialog active.
+    if (GetFindReplaceDialog())
+        AddToFindHistory(GetFindHistory(), GetFindState().findText);
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 bool CTableView::FindNext(bool waitCursor, IFindProgress* progress)

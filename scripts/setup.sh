@@ -18,6 +18,9 @@ packages=(
   # A second fixed-pitch family: the widget tests run again under it
   # (tests/support/fonts/other-monospace.conf); fc-match checks it is in force.
   fonts-liberation fontconfig
+  # The tests on a real X server: the server, a window manager, and Xlib with
+  # its XTest extension for the probe that reads pixels and types keys.
+  xvfb openbox libx11-dev libxtst-dev
 )
 # Only the fuzz targets need clang and its sanitizer runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

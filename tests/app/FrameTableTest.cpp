@@ -208,8 +208,14 @@ TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocuses
                       tableView().visualRect(gamma).size());
     EXPECT_FALSE(dialog->frameGeometry().intersects(shown)) << "the dialog still covers the cell it found";
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the keyboard stays with the find dialog";
+    // The main window itself is the active window (QWindow::isActive would
+    // also say so while its transient find dialog is), with the table's focus.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }))
+        << "the keyboard stays with the find dialog";
     EXPECT_EQ(QApplication::focusWidget(), &tableView());
+    // What was found joins the dialog's history.
+    ASSERT_FALSE(GetFindHistory().entries.empty());
+    EXPECT_EQ(GetFindHistory().entries.front(), "gamma");
     DestroyFindReplaceDialog();
     GetFindState().findText.clear();
 }

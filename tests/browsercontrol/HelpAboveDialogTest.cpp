@@ -22,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace webtest;
 
@@ -175,6 +177,52 @@ TEST_F(HelpAboveDialogTest, F1InAModalDialogBringsItsHelpUpAboveItAndActive)
     EXPECT_EQ(above, dialog.windowHandle()) << "the help window is not stacked above the dialog";
     EXPECT_TRUE(activated) << "the help window is not the active window";
     EXPECT_EQ(answer, QDialog::Rejected) << "the dialog no longer answers its keys";
+}
+
+// The owner's other children (in the program: the main window's menu bar,
+// toolbar, tree bar and status bar) stay drawn by the owner whether the page
+// is asked for over a dialog or not: none of them becomes a native window of
+// its own, which the owner's GPU-composed backing store would leave black on
+// an X server.
+TEST_F(HelpAboveDialogTest, ShowingThePageMakesNoneOfTheOwnersOtherChildrenNative)
+{
+    std::vector<QWidget*> bars;
+    for (const char* name : {"MenuBar", "ToolBar", "TreeBar", "StatusBar"}) {
+        auto* bar = new QWidget(&owner);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->show();
+        bars.push_back(bar);
+    }
+    const auto nativeBars = [&bars] {
+        std::string native;
+        for (QWidget* bar : bars)
+            if (bar->testAttribute(Qt::WA_NativeWindow) || bar->internalWinId() != 0)
+                native += bar->objectName().toStdString() + " ";
+        return native;
+    };
+
+    ASSERT_TRUE(wrapper.Show("Help", "index.htm", false));
+    ASSERT_TRUE(becomesActive(BrowserWindow()));
+    EXPECT_EQ(nativeBars(), "") << "shown without a dialog";
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No, &owner);
+    runBox(box, Qt::Key_Return, [&] {
+        ASSERT_TRUE(wrapper.Show("Help", "goto_page.htm", false));
+        becomesActive(BrowserWindow());
+    });
+    EXPECT_EQ(nativeBars(), "") << "shown above a dialog";
+
+    wrapper.Close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return BrowserWindow() == nullptr; }, kWaitMs));
+    QMessageBox second(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
+                       QMessageBox::Yes | QMessageBox::No, &owner);
+    runBox(second, Qt::Key_Return, [&] {
+        ASSERT_TRUE(wrapper.Show("Help", "index.htm", false));
+        becomesActive(BrowserWindow());
+    });
+    EXPECT_EQ(nativeBars(), "") << "made above a dialog";
+    EXPECT_EQ(transientParentOf(BrowserWindow()), owner.windowHandle());
 }
 
 TEST_F(HelpAboveDialogTest, WithoutADialogThePageComesForward)
