@@ -7,7 +7,6 @@
 
 #include "FieldTableInUse.h"
 #include "MappingDumps.h"
-#include "UnderWindowManager.h"
 #include "buildengine/ExtractionFixture.h"
 
 #include "buildengine/WorkDbContext.h"
@@ -644,12 +643,12 @@ std::string PlaceText(const QRect& r)
            std::to_string(r.height());
 }
 
-// Run by the test below on an X server under a window manager: the list
-// dialog hidden while the field sheet is open over it comes back where it
-// was, each time, not lower and further right by its frame.
+// Run on an X server under a window manager (the xserver tests start one):
+// the list dialog hidden while the field sheet is open over it comes back
+// where it was, each time, not lower and further right by its frame.
 TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
 {
-    if (!testsupport::IsUnderWindowManager())
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs on an X server under a window manager";
     UseCustomerReport();
     QWidget tableView;
@@ -680,19 +679,6 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
         EXPECT_EQ(PlaceText(dialog.frameGeometry()), PlaceText(placed));
     }
     ClickCalc(dialog, kIdCancel);
-}
-
-TEST(CalcFieldsDialogPlace, ComesBackWhereItWasAfterItsSheetOnADesktop)
-{
-    if (testsupport::IsUnderWindowManager())
-        GTEST_SKIP() << "the run under the window manager itself";
-    const testsupport::WindowManagerRun run = testsupport::RunUnderWindowManager(
-        QStringLiteral("CalcFieldsDialog.ComesBackWhereItWasAfterItsSheetUnderAWindowManager"));
-    if (!run.ran)
-        GTEST_SKIP() << run.why;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    // It ran there rather than skipping.
-    EXPECT_NE(run.output.find("[       OK ]"), std::string::npos) << run.output;
 }
 
 } // namespace
