@@ -138,7 +138,8 @@ private:
 };
 
 // The checked file, read in order from a descriptor (not owned) for
-// libxml2's streaming reader; the cancel probe is looked at every few MB.
+// libxml2's streaming reader or its parser; the cancel probe is looked at
+// every few MB.
 class DocumentStream {
 public:
     static constexpr std::uint64_t kProbeEvery = 4u * 1024 * 1024;
@@ -157,6 +158,13 @@ public:
                                XmlParseOptions() | options),
                 &xmlFreeTextReader};
     }
+    // The stream as the input of one parse (which owns it), read until the
+    // catcher holds an error: what follows the first would not be told.
+    xmlParserInputBuffer* Input(const ErrorCatcher& stopAt)
+    {
+        m_stopAt = &stopAt;
+        return xmlParserInputBufferCreateIO(&DocumentStream::Read, nullptr, this, XML_CHAR_ENCODING_NONE);
+    }
     bool Cancelled() const { return m_cancelled; }
     int ReadErrno() const { return m_errno; }
 
@@ -164,7 +172,8 @@ private:
     static int Read(void* self, char* buffer, int length)
     {
         auto* stream = static_cast<DocumentStream*>(self);
-        if (stream->m_cancelled)
+        if (stream->m_cancelled ||
+            (stream->m_stopAt && (stream->m_stopAt->Error().caught || stream->m_stopAt->OutOfMemory())))
             return -1;
         if (stream->m_cancelProbe && stream->m_read >= stream->m_nextProbe) {
             stream->m_nextProbe = stream->m_read + kProbeEvery;
@@ -187,6 +196,7 @@ private:
     }
     int m_fd;
     std::function<bool()> m_cancelProbe;
+    const ErrorCatcher* m_stopAt = nullptr;
     std::uint64_t m_read = 0;
     std::uint64_t m_nextProbe = 0;
     bool m_cancelled = false;
@@ -227,6 +237,49 @@ inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, 
             verdict.error.reason = std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno());
         else
             verdict.error.reason = read == 0 && notMatched ? notMatched : "The file is not well-formed XML.";
+    }
+    return verdict;
+}
+
+// Checks the stream against a compiled schema while libxml2's parser reads
+// it, from its events alone: no tree is built (a reader makes and frees a
+// node for every element, text and attribute, which costs more than the
+// check itself). Stops at the first error. The verdict of the check.
+inline Verdict ValidateStream(xmlSchemaValidCtxt* check, DocumentStream& stream, const std::string& url,
+                              const ErrorCatcher& errors, const char* notMatched)
+{
+    Verdict verdict;
+    if (check)
+        xmlSchemaValidateSetFilename(check, url.c_str()); // the file its errors name
+    xmlParserInputBuffer* input = check ? stream.Input(errors) : nullptr;
+    // The parse owns the input from here, whatever its result.
+    const int result = input ? xmlSchemaValidateStream(check, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr) : -1;
+    if (stream.Cancelled()) {
+        verdict.status = Status::Cancelled;
+        return verdict;
+    }
+    verdict.error = errors.Error();
+    // Without an error told, only what libxml2 could not allocate fails the
+    // check itself (its context, the input, the parser).
+    if (errors.OutOfMemory() || (result < 0 && !verdict.error.caught)) {
+        verdict.status = Status::NoMemory;
+        verdict.error = {};
+        verdict.error.caught = true;
+        verdict.error.code = XML_ERR_NO_MEMORY;
+        verdict.error.reason = "There is not enough memory to check the file.";
+        return verdict;
+    }
+    if (result == 0 && !verdict.error.caught) {
+        verdict.status = Status::Valid;
+        return verdict;
+    }
+    verdict.status = Status::Invalid;
+    if (!verdict.error.caught) {
+        verdict.error.caught = true;
+        verdict.error.code = 1;
+        verdict.error.reason = stream.ReadErrno() != 0
+                                   ? std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno())
+                                   : notMatched;
     }
     return verdict;
 }
@@ -280,11 +333,8 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
         ErrorCatcher fileErrors;
         std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> check(xmlSchemaNewValidCtxt(schema.get()),
                                                                                    &xmlSchemaFreeValidCtxt);
-        auto reader = document->Reader(request.documentUrl, 0);
-        if (check && reader && xmlTextReaderSchemaValidateCtxt(reader.get(), check.get(), 0) != 0)
-            reader.reset();
-        Verdict checked = ReadThrough(check ? reader.get() : nullptr, *document, fileErrors,
-                                      "The file does not match its schema.");
+        Verdict checked = ValidateStream(check.get(), *document, request.documentUrl, fileErrors,
+                                         "The file does not match its schema.");
         checked.refused = std::move(verdict.refused);
         return checked;
     }
