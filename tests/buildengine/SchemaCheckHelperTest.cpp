@@ -253,6 +253,7 @@ TEST(SchemaCheckHelper, AFailingHelperIsToldAsSuch)
         {"a helper of another version", "exit 2", "(exit status 2)"},
         {"a missing interpreter", "exit 127", "(exit status 127)"},
         {"a crash", "kill -SEGV $$", "(signal 11"},
+        {"an end without a verdict", "echo checked\nexit 0", "(it wrote no verdict that can be read)"},
     };
     testsupport::TempDir dir;
     dir.write("s.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'/></xs:schema>");
