@@ -322,7 +322,8 @@ std::string InChild(const std::function<std::string()>& work, std::chrono::secon
     const auto deadline = std::chrono::steady_clock::now() + bound;
     bool timedOut = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd fd{pipe[0], POLLIN, 0};
         if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0) {
             timedOut = true;
