@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "core/UniqueFd.h"
+#include "xmlcheck/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -108,16 +109,26 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
         return InProgram(request, documentFd, cancelProbe, helper);
     UniqueFd ours(sockets[0]);
     UniqueFd theirs(sockets[1]);
+    // The helper gets its socket at 0 and 1 and the file at 3. A descriptor
+    // handed on from one of the numbers 0 to 3 (a program started with its
+    // standard descriptors closed has its socket or file there) would be
+    // overwritten by an earlier dup before it is handed on, or keep its
+    // close-on-exec flag through a dup onto itself: each is moved above them.
+    UniqueFd movedDocument;
+    if (theirs.get() <= xmlcheck::kDocumentFd)
+        theirs.reset(::fcntl(theirs.get(), F_DUPFD_CLOEXEC, xmlcheck::kDocumentFd + 1));
+    if (documentFd >= 0 && documentFd <= xmlcheck::kDocumentFd) {
+        movedDocument.reset(::fcntl(documentFd, F_DUPFD_CLOEXEC, xmlcheck::kDocumentFd + 1));
+        if (!movedDocument)
+            return InProgram(request, documentFd, cancelProbe, helper);
+        documentFd = movedDocument.get();
+    }
+    if (!theirs)
+        return InProgram(request, documentFd, cancelProbe, helper);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 0);
     posix_spawn_file_actions_adddup2(&actions, theirs.get(), 1);
-    // A descriptor already at the helper's number would keep its close-on-exec flag through the dup.
-    UniqueFd moved;
-    if (documentFd == xmlcheck::kDocumentFd) {
-        moved.reset(::fcntl(documentFd, F_DUPFD_CLOEXEC, xmlcheck::kDocumentFd + 1));
-        documentFd = moved.get();
-    }
     if (documentFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, documentFd, xmlcheck::kDocumentFd);
     posix_spawnattr_t attributes;
@@ -137,19 +148,25 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
     std::string cpu = std::to_string(cpuBound);
     std::string memory = std::to_string(memoryBound);
     char* argv[] = {name.data(), parent.data(), cpu.data(), memory.data(), nullptr};
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, helper.c_str(), &actions, &attributes, argv, environ);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     theirs.reset();
     if (spawned != 0)
         return InProgram(request, documentFd, cancelProbe, helper);
+    // From here on, however this is left, the helper is ended and reaped.
+    xmlcheck::ChildProcess child(pid);
     ::fcntl(ours.get(), F_SETFL, ::fcntl(ours.get(), F_GETFL) | O_NONBLOCK);
 
     const std::string out = xmlcheck::WriteRequest(request);
     std::size_t written = 0;
+    // What the helper writes is read up to what a verdict can hold; a helper
+    // that writes more has failed, and is ended.
     std::string in;
+    in.reserve(64 * 1024);
     bool cancelled = false;
+    bool overlong = false;
     bool ended = false; // the helper closed its end
     std::uint64_t peak = 0;
     while (!ended) {
@@ -159,7 +176,7 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
         }
         pollfd fd{ours.get(), static_cast<short>(POLLIN | (written < out.size() ? POLLOUT : 0)), 0};
         const int ready = ::poll(&fd, 1, kPollMilliseconds);
-        peak = std::max(peak, PeakOf(child));
+        peak = std::max(peak, PeakOf(child.Pid()));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -174,18 +191,20 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
         if (fd.revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[65536];
             const ssize_t n = ::recv(ours.get(), buffer, sizeof buffer, 0);
+            if (n > 0 && in.size() + static_cast<std::size_t>(n) > xmlcheck::kMaxVerdictBytes) {
+                overlong = true;
+                break;
+            }
             if (n > 0)
                 in.append(buffer, static_cast<std::size_t>(n));
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 ended = true;
         }
     }
-    if (cancelled)
-        ::kill(child, SIGKILL);
-    int status = 0;
+    if (cancelled || overlong)
+        child.Kill();
     rusage usage{};
-    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    const int status = child.Wait(&usage);
     if (cancelled) {
         result.kind = SchemaCheckResult::Kind::Cancelled;
         return result;
@@ -195,6 +214,15 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
         WriteDebugLog("The schema check helper ended with " + HowItEnded(status) + " after " +
                       std::to_string(cpuUsed) + " s of processor time, its peak memory " + MegaBytes(peak));
     };
+    if (overlong) {
+        WriteDebugLog("The schema check helper wrote more than the " + std::to_string(xmlcheck::kMaxVerdictBytes) +
+                      " bytes a verdict can hold; it was ended");
+        log();
+        result.kind = SchemaCheckResult::Kind::HelperFailed;
+        result.why = "The check's helper program " + helper + " failed (it wrote more than the " +
+                     std::to_string(xmlcheck::kMaxVerdictBytes) + " bytes a verdict can hold).";
+        return result;
+    }
     std::uint64_t size = 0;
     xmlcheck::Verdict verdict;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && in.size() >= sizeof size) {
@@ -214,6 +242,9 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
     } else if (outOfMemory) {
         result.kind = SchemaCheckResult::Kind::TooCostly;
         result.why = "checking against it takes more than " + MegaBytes(memoryBound) + " of memory";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        result.kind = SchemaCheckResult::Kind::HelperFailed;
+        result.why = "The check's helper program " + helper + " failed (it wrote no verdict that can be read).";
     } else {
         result.kind = SchemaCheckResult::Kind::HelperFailed;
         result.why = "The check's helper program " + helper + " failed (" + HowItEnded(status) + ").";

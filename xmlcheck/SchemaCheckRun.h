@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick::xmlcheck {
@@ -48,6 +50,21 @@ struct Request {
 // The largest request the helper reads: the schemas the loader may read
 // (64 MiB) twice over, for a schema and its open stand-in, and their framing.
 inline constexpr std::uint64_t kMaxRequestBytes = 160ull * 1024 * 1024;
+// A request holds a schema and its open stand-in; each of its candidates is
+// named again in the verdict, so their count bounds the verdict's size.
+inline constexpr std::uint64_t kMaxCandidates = 16;
+// The schema documents of all candidates together: what the loader reads
+// for one check (256 documents) many times over. Each costs the helper more
+// than its framing's bytes, so their count is bounded, not only their size.
+inline constexpr std::uint64_t kMaxResources = 65536;
+// The longest text of a verdict: libxml2's messages stop short of it, and a
+// longer one is cut to it.
+inline constexpr std::uint64_t kMaxVerdictText = 64 * 1024;
+// The most a framed verdict can take: its length, status and count, each
+// candidate's refusal and the file's first error.
+inline constexpr std::uint64_t kMaxErrorBytes = 4 * 8 + 8 + kMaxVerdictText;
+inline constexpr std::uint64_t kMaxVerdictBytes =
+    8 + 8 + 8 + kMaxCandidates * (8 + 8 + kMaxVerdictText + kMaxErrorBytes) + kMaxErrorBytes;
 
 // How the helper ends when it writes no verdict.
 inline constexpr int kExitBadRequest = 2; // not a request of this version
@@ -121,7 +138,8 @@ private:
 };
 
 // The checked file, read in order from a descriptor (not owned) for
-// libxml2's streaming reader; the cancel probe is looked at every few MB.
+// libxml2's streaming reader or its parser; the cancel probe is looked at
+// every few MB.
 class DocumentStream {
 public:
     static constexpr std::uint64_t kProbeEvery = 4u * 1024 * 1024;
@@ -140,6 +158,13 @@ public:
                                XmlParseOptions() | options),
                 &xmlFreeTextReader};
     }
+    // The stream as the input of one parse (which owns it), read until the
+    // catcher holds an error: what follows the first would not be told.
+    xmlParserInputBuffer* Input(const ErrorCatcher& stopAt)
+    {
+        m_stopAt = &stopAt;
+        return xmlParserInputBufferCreateIO(&DocumentStream::Read, nullptr, this, XML_CHAR_ENCODING_NONE);
+    }
     bool Cancelled() const { return m_cancelled; }
     int ReadErrno() const { return m_errno; }
 
@@ -147,7 +172,8 @@ private:
     static int Read(void* self, char* buffer, int length)
     {
         auto* stream = static_cast<DocumentStream*>(self);
-        if (stream->m_cancelled)
+        if (stream->m_cancelled ||
+            (stream->m_stopAt && (stream->m_stopAt->Error().caught || stream->m_stopAt->OutOfMemory())))
             return -1;
         if (stream->m_cancelProbe && stream->m_read >= stream->m_nextProbe) {
             stream->m_nextProbe = stream->m_read + kProbeEvery;
@@ -170,6 +196,7 @@ private:
     }
     int m_fd;
     std::function<bool()> m_cancelProbe;
+    const ErrorCatcher* m_stopAt = nullptr;
     std::uint64_t m_read = 0;
     std::uint64_t m_nextProbe = 0;
     bool m_cancelled = false;
@@ -210,6 +237,49 @@ inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, 
             verdict.error.reason = std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno());
         else
             verdict.error.reason = read == 0 && notMatched ? notMatched : "The file is not well-formed XML.";
+    }
+    return verdict;
+}
+
+// Checks the stream against a compiled schema while libxml2's parser reads
+// it, from its events alone: no tree is built (a reader makes and frees a
+// node for every element, text and attribute, which costs more than the
+// check itself). Stops at the first error. The verdict of the check.
+inline Verdict ValidateStream(xmlSchemaValidCtxt* check, DocumentStream& stream, const std::string& url,
+                              const ErrorCatcher& errors, const char* notMatched)
+{
+    Verdict verdict;
+    if (check)
+        xmlSchemaValidateSetFilename(check, url.c_str()); // the file its errors name
+    xmlParserInputBuffer* input = check ? stream.Input(errors) : nullptr;
+    // The parse owns the input from here, whatever its result.
+    const int result = input ? xmlSchemaValidateStream(check, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr) : -1;
+    if (stream.Cancelled()) {
+        verdict.status = Status::Cancelled;
+        return verdict;
+    }
+    verdict.error = errors.Error();
+    // Without an error told, only what libxml2 could not allocate fails the
+    // check itself (its context, the input, the parser).
+    if (errors.OutOfMemory() || (result < 0 && !verdict.error.caught)) {
+        verdict.status = Status::NoMemory;
+        verdict.error = {};
+        verdict.error.caught = true;
+        verdict.error.code = XML_ERR_NO_MEMORY;
+        verdict.error.reason = "There is not enough memory to check the file.";
+        return verdict;
+    }
+    if (result == 0 && !verdict.error.caught) {
+        verdict.status = Status::Valid;
+        return verdict;
+    }
+    verdict.status = Status::Invalid;
+    if (!verdict.error.caught) {
+        verdict.error.caught = true;
+        verdict.error.code = 1;
+        verdict.error.reason = stream.ReadErrno() != 0
+                                   ? std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno())
+                                   : notMatched;
     }
     return verdict;
 }
@@ -263,11 +333,8 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
         ErrorCatcher fileErrors;
         std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> check(xmlSchemaNewValidCtxt(schema.get()),
                                                                                    &xmlSchemaFreeValidCtxt);
-        auto reader = document->Reader(request.documentUrl, 0);
-        if (check && reader && xmlTextReaderSchemaValidateCtxt(reader.get(), check.get(), 0) != 0)
-            reader.reset();
-        Verdict checked = ReadThrough(check ? reader.get() : nullptr, *document, fileErrors,
-                                      "The file does not match its schema.");
+        Verdict checked = ValidateStream(check.get(), *document, request.documentUrl, fileErrors,
+                                         "The file does not match its schema.");
         checked.refused = std::move(verdict.refused);
         return checked;
     }
@@ -301,10 +368,10 @@ public:
         m_at += sizeof value;
         return true;
     }
-    bool Text(std::string& text)
+    bool Text(std::string& text, std::uint64_t maxSize = ~0ull)
     {
         std::uint64_t size = 0;
-        if (!Number(size) || m_in.size() - m_at < size)
+        if (!Number(size) || m_in.size() - m_at < size || size > maxSize)
             return false;
         text.assign(m_in, m_at, size);
         m_at += size;
@@ -345,11 +412,15 @@ inline bool ReadRequest(const std::string& body, Request& request)
         !in.Number(count))
         return false;
     request.compileOnly = compileOnly != 0;
+    if (count > kMaxCandidates)
+        return false;
+    std::uint64_t resourcesLeft = kMaxResources;
     for (std::uint64_t i = 0; i < count; ++i) {
         Candidate candidate;
         std::uint64_t resources = 0;
-        if (!in.Text(candidate.mainLocation) || !in.Number(resources))
+        if (!in.Text(candidate.mainLocation) || !in.Number(resources) || resources > resourcesLeft)
             return false;
+        resourcesLeft -= resources;
         for (std::uint64_t r = 0; r < resources; ++r) {
             std::string location, bytes;
             if (!in.Text(location) || !in.Text(bytes))
@@ -361,19 +432,33 @@ inline bool ReadRequest(const std::string& body, Request& request)
     return true;
 }
 
+// A text of a verdict within its bound: cut before a character that would
+// pass it, marked as cut.
+inline std::string VerdictText(const std::string& text)
+{
+    if (text.size() <= kMaxVerdictText)
+        return text;
+    constexpr std::string_view cut = "...";
+    std::size_t end = kMaxVerdictText - cut.size();
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end) + std::string(cut);
+}
+
 inline void WriteError(Writer& out, const FirstError& error)
 {
     out.Number(error.caught ? 1 : 0);
     out.Number(static_cast<std::uint64_t>(error.line));
     out.Number(static_cast<std::uint64_t>(error.linePos));
     out.Number(static_cast<std::uint64_t>(error.code));
-    out.Text(error.reason);
+    out.Text(VerdictText(error.reason));
 }
 
 inline bool ReadError(Reader& in, FirstError& error)
 {
     std::uint64_t caught = 0, line = 0, pos = 0, code = 0;
-    if (!in.Number(caught) || !in.Number(line) || !in.Number(pos) || !in.Number(code) || !in.Text(error.reason))
+    if (!in.Number(caught) || !in.Number(line) || !in.Number(pos) || !in.Number(code) ||
+        !in.Text(error.reason, kMaxVerdictText))
         return false;
     error.caught = caught != 0;
     error.line = static_cast<long>(line);
@@ -382,14 +467,18 @@ inline bool ReadError(Reader& in, FirstError& error)
     return true;
 }
 
+// Within kMaxVerdictBytes, whatever the verdict holds: its texts are cut to
+// their bound, and no more refusals are told than a request has candidates.
 inline std::string WriteVerdict(const Verdict& verdict)
 {
     Writer out;
     out.Number(static_cast<std::uint64_t>(verdict.status));
-    out.Number(verdict.refused.size());
-    for (const Refusal& refusal : verdict.refused) {
+    const std::size_t told = std::min<std::size_t>(verdict.refused.size(), kMaxCandidates);
+    out.Number(told);
+    for (std::size_t i = 0; i < told; ++i) {
+        const Refusal& refusal = verdict.refused[i];
         out.Number(refusal.overBudget ? 1 : 0);
-        out.Text(refusal.readError);
+        out.Text(VerdictText(refusal.readError));
         WriteError(out, refusal.error);
     }
     WriteError(out, verdict.error);
@@ -402,13 +491,14 @@ inline bool ReadVerdict(const std::string& body, Verdict& verdict)
 {
     Reader in(body);
     std::uint64_t status = 0, count = 0;
-    if (!in.Number(status) || status > static_cast<std::uint64_t>(Status::NoMemory) || !in.Number(count))
+    if (!in.Number(status) || status > static_cast<std::uint64_t>(Status::NoMemory) || !in.Number(count) ||
+        count > kMaxCandidates)
         return false;
     verdict.status = static_cast<Status>(status);
     for (std::uint64_t i = 0; i < count; ++i) {
         Refusal refusal;
         std::uint64_t overBudget = 0;
-        if (!in.Number(overBudget) || !in.Text(refusal.readError) || !ReadError(in, refusal.error))
+        if (!in.Number(overBudget) || !in.Text(refusal.readError, kMaxVerdictText) || !ReadError(in, refusal.error))
             return false;
         refusal.overBudget = overBudget != 0;
         verdict.refused.push_back(std::move(refusal));

@@ -8,6 +8,7 @@
 // a check beyond them ends this process, not the program. The process ends
 // with the program that started it, however that ends.
 
+#include "xmlcheck/ChildProcess.h"
 #include "xmlcheck/SchemaCheckRun.h"
 
 #include <sys/prctl.h>
@@ -121,8 +122,11 @@ Verdict RunWithBudget(const Request& request, DocumentStream& document, bool& wr
             ::_exit(kExitNoMemory);
         ::_exit(WriteAll(pipe[1], WriteVerdict(verdict)) ? 0 : kExitFailed);
     }
+    ChildProcess compile(child);
     ::close(pipe[1]);
+    // Read up to what a verdict can hold: more is no verdict.
     std::string answer;
+    bool overlong = false;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
@@ -130,15 +134,19 @@ Verdict RunWithBudget(const Request& request, DocumentStream& document, bool& wr
             continue;
         if (n <= 0)
             break;
+        if (answer.size() + static_cast<std::size_t>(n) > kMaxVerdictBytes) {
+            overlong = true;
+            break;
+        }
         answer.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (overlong)
+        compile.Kill();
+    const int status = compile.Wait();
     Verdict verdict;
     std::uint64_t size = 0;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.size() >= sizeof size) {
+    if (!overlong && WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.size() >= sizeof size) {
         std::memcpy(&size, answer.data(), sizeof size);
         if (answer.size() - sizeof size == size && ReadVerdict(answer.substr(sizeof size), verdict) &&
             verdict.status != Status::NoSchema) {
@@ -205,7 +213,10 @@ int Run(int argc, char** argv)
         return kExitNoMemory;
     if (written)
         return 0;
-    return WriteAll(1, WriteVerdict(verdict)) ? 0 : kExitFailed;
+    const std::string answer = WriteVerdict(verdict);
+    if (answer.size() > kMaxVerdictBytes)
+        return kExitFailed;
+    return WriteAll(1, answer) ? 0 : kExitFailed;
 }
 
 } // namespace

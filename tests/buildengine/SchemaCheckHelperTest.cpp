@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,8 +20,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -64,6 +68,9 @@ HelperEnd RunHelper(const std::string& input)
         ::dup2(pipe[0], 0);
         ::close(pipe[0]);
         ::close(pipe[1]);
+        // A verdict, if any, is not this test's output.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
         const std::string parent = std::to_string(::getppid());
         ::execl(helper.c_str(), "tarnwick-xmlcheck", parent.c_str(), "60", "4294967296", static_cast<char*>(nullptr));
         ::_exit(126);
@@ -105,6 +112,30 @@ std::string SlowCheck(const testsupport::TempDir& dir)
     return dir.write("out.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                                 "xsi:noNamespaceSchemaLocation='slow.xsd'><a/></r>")
         .string();
+}
+
+// A request's framing: its whole length first.
+std::string Framed(const std::string& body)
+{
+    return Number(body.size()) + body;
+}
+
+// Empty candidates (no main location, no schema documents) up to the count.
+std::string EmptyCandidates(std::uint64_t count)
+{
+    // Each an empty main location and no documents: two zero numbers.
+    return Framed(Number(0) + Number(0) + Number(0) + Number(count) + std::string(count * 16, '\0'));
+}
+
+// One candidate holding that many empty schema documents, each at a location of its own.
+std::string EmptyDocuments(std::uint32_t count)
+{
+    std::string body = Number(0) + Number(0) + Number(0) + Number(1) + Number(0) + Number(count);
+    const std::string length = Number(sizeof(std::uint32_t)), empty = Number(0);
+    body.reserve(body.size() + count * 20ull);
+    for (std::uint32_t i = 0; i < count; ++i)
+        body.append(length).append(reinterpret_cast<const char*>(&i), sizeof i).append(empty);
+    return Framed(body);
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid)
@@ -154,6 +185,10 @@ TEST(SchemaCheckHelper, ARequestIsTrustedOnlyWithinItsBounds)
         {"a length of 2^64-1", Number(~0ull)},
         {"2^64-1 candidates", Number(40) + Number(0) + Number(0) + Number(0) + Number(~0ull) + Number(~0ull)},
         {"a text longer than the request", Number(24) + Number(0) + Number(0) + Number(~0ull)},
+        // Within the request's bound of bytes, yet each candidate costs the
+        // helper far more than its 16 bytes, and is named again in the verdict.
+        {"10 million empty candidates", EmptyCandidates(10'000'000)},
+        {"8 million schema documents", EmptyDocuments(8'000'000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +253,7 @@ TEST(SchemaCheckHelper, AFailingHelperIsToldAsSuch)
         {"a helper of another version", "exit 2", "(exit status 2)"},
         {"a missing interpreter", "exit 127", "(exit status 127)"},
         {"a crash", "kill -SEGV $$", "(signal 11"},
+        {"an end without a verdict", "echo checked\nexit 0", "(it wrote no verdict that can be read)"},
     };
     testsupport::TempDir dir;
     dir.write("s.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'/></xs:schema>");
@@ -237,5 +273,245 @@ TEST(SchemaCheckHelper, AFailingHelperIsToldAsSuch)
         EXPECT_NE(reason.find(c.told), std::string::npos) << reason;
         EXPECT_EQ(reason.find("memory"), std::string::npos) << reason;
         EXPECT_EQ(reason.find("Cannot read the schema"), std::string::npos) << reason;
+    }
+}
+
+namespace {
+
+long StatusKb(const char* wanted)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == wanted) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+// Runs work in a child process of its own and gives back what it returned,
+// or "timed out" when it has not ended within the bound (it is then killed).
+std::string InChild(const std::function<std::string()>& work, std::chrono::seconds bound)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string report;
+        try {
+            report = work();
+        } catch (...) {
+            report = "threw";
+        }
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t n = ::write(pipe[1], report.data() + done, report.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool timedOut = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd{pipe[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0) {
+            timedOut = true;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return timedOut ? "timed out" : report;
+}
+
+const char kSchema[] = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='a'/>"
+                       "<xs:element name='r'><xs:complexType><xs:sequence><xs:element ref='a'/></xs:sequence>"
+                       "</xs:complexType></xs:element></xs:schema>";
+
+std::string NamingTheSchema(const std::string& content)
+{
+    return "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xsi:noNamespaceSchemaLocation='s.xsd'>" +
+           content + "</r>";
+}
+
+const char* OutcomeName(CXmlValidator::Outcome outcome)
+{
+    switch (outcome) {
+    case CXmlValidator::Outcome::Valid:
+        return "valid";
+    case CXmlValidator::Outcome::Invalid:
+        return "invalid";
+    case CXmlValidator::Outcome::Unavailable:
+        return "unavailable";
+    case CXmlValidator::Outcome::Cancelled:
+        return "cancelled";
+    }
+    return "?";
+}
+
+} // namespace
+
+// A helper that writes far more than any verdict (a gigabyte, or without
+// end) is read no further than a verdict can hold: the program's memory stays
+// where it was, the check names the helper's failure, and the helper is ended
+// and reaped. Where the address space can be bounded, it is bounded below
+// what an unbounded read would take, so that such a read fails by running out
+// of memory in the middle of the check.
+TEST(SchemaCheckHelper, AHelperThatFloodsItsOutputIsEndedAndReaped)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"a gigabyte, then exit 0", "head -c 1073741824 /dev/zero 2>/dev/null\nexit 0"},
+        {"output without end", "exec yes 2>/dev/null"},
+    };
+    testsupport::TempDir dir;
+    dir.write("s.xsd", kSchema);
+    const std::string file = dir.write("out.xml", NamingTheSchema("<a/>")).string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string helper = dir.write("flood.sh", std::string("#!/bin/sh\n") + c.script + "\n").string();
+        ::chmod(helper.c_str(), 0755);
+        const std::string report = InChild(
+            [&] {
+                const long forkedAtKb = StatusKb("VmRSS:");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max =
+                    static_cast<rlim_t>(StatusKb("VmSize:") + 1024 * 1024) * 1024; // a GiB more than now
+                ::setrlimit(RLIMIT_AS, &limit);
+#endif
+                CXmlValidator validator;
+                validator.SetCheckHelper(helper);
+                std::string outcome;
+                try {
+                    outcome = validator.ValidateFile(file) ? "valid" : OutcomeName(validator.LastOutcome());
+                } catch (const std::exception& e) {
+                    outcome = std::string("threw ") + e.what();
+                }
+                const long grownKb = StatusKb("VmHWM:") - forkedAtKb;
+                return outcome + "\n" + std::to_string(grownKb) + "\n" + std::to_string(ChildrenOf(::getpid()).size()) +
+                       "\n" + validator.GetParseError().reason;
+            },
+            std::chrono::seconds(120));
+        std::istringstream lines(report);
+        std::string outcome, reason;
+        long grownKb = -1;
+        std::size_t children = 99;
+        std::getline(lines, outcome);
+        lines >> grownKb >> children;
+        lines.ignore(1);
+        std::getline(lines, reason);
+        EXPECT_EQ(outcome, "invalid") << report;
+        EXPECT_GE(grownKb, 0) << report;
+        EXPECT_LT(grownKb, 256 * 1024) << "the program's memory grew by " << grownKb << " kB";
+        EXPECT_EQ(children, 0u) << "the helper was left unreaped";
+        EXPECT_NE(reason.find("The check's helper program " + helper + " failed (it wrote more than"),
+                  std::string::npos)
+            << reason;
+    }
+}
+
+// A program started with its standard descriptors closed has the checked
+// file or the helper's socket at 0, 1 or 2: the helper still gets its socket
+// as its input and output and the file as its document, and the check ends
+// with the file's own verdict.
+TEST(SchemaCheckHelper, ACheckWithStandardDescriptorsClosedGetsTheFilesVerdict)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> closed;
+    };
+    const Case cases[] = {
+        {"0, 1 and 2 closed", {0, 1, 2}},
+        {"0 closed", {0}},
+        {"1 and 2 closed", {1, 2}},
+    };
+    testsupport::TempDir dir;
+    dir.write("s.xsd", kSchema);
+    const std::string valid = dir.write("valid.xml", NamingTheSchema("<a/>")).string();
+    const std::string invalid = dir.write("invalid.xml", NamingTheSchema("<b/>")).string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string report = InChild(
+            [&] {
+                for (const int fd : c.closed)
+                    ::close(fd);
+                std::string told;
+                for (const std::string& file : {valid, invalid}) {
+                    CXmlValidator validator;
+                    const bool passed = validator.ValidateFile(file);
+                    told += std::string(passed ? "valid" : OutcomeName(validator.LastOutcome())) + ": " +
+                            validator.GetParseError().reason + "\n";
+                }
+                return told;
+            },
+            std::chrono::seconds(60));
+        std::istringstream lines(report);
+        std::string first, second;
+        std::getline(lines, first);
+        std::getline(lines, second);
+        EXPECT_EQ(first, "valid: ") << report;
+        EXPECT_EQ(second.rfind("invalid: ", 0), 0u) << report;
+        EXPECT_NE(second.find("Element 'b'"), std::string::npos) << report;
+    }
+}
+
+// Whatever a check finds, the helper's verdict fits what the program reads
+// of it: refusals beyond a request's candidates are not told, and a text
+// beyond its bound is cut before a whole character and marked as cut.
+TEST(SchemaCheckHelper, AVerdictIsWrittenWithinWhatTheProgramReads)
+{
+    xmlcheck::Verdict verdict;
+    verdict.status = xmlcheck::Status::Invalid;
+    std::string accents;
+    for (int i = 0; i < 300'000; ++i)
+        accents += "\xC3\xA9"; // é
+    xmlcheck::Refusal refusal;
+    refusal.readError = accents;
+    refusal.error.caught = true;
+    refusal.error.reason = "x" + accents;
+    verdict.refused.assign(100, refusal);
+    verdict.error.caught = true;
+    verdict.error.line = 7;
+    verdict.error.reason = accents;
+
+    const std::string written = xmlcheck::WriteVerdict(verdict);
+    ASSERT_LE(written.size(), xmlcheck::kMaxVerdictBytes);
+    xmlcheck::Verdict read;
+    ASSERT_TRUE(xmlcheck::ReadVerdict(written.substr(sizeof(std::uint64_t)), read));
+    EXPECT_EQ(read.status, xmlcheck::Status::Invalid);
+    EXPECT_EQ(read.refused.size(), xmlcheck::kMaxCandidates);
+    EXPECT_EQ(read.error.line, 7);
+    for (const std::string* text : {&read.error.reason, &read.refused.front().readError,
+                                    &read.refused.back().error.reason}) {
+        ASSERT_GE(text->size(), 3u);
+        EXPECT_LE(text->size(), xmlcheck::kMaxVerdictText);
+        EXPECT_EQ(text->substr(text->size() - 3), "...");
+        const std::string kept = text->substr(0, text->size() - 3);
+        EXPECT_EQ(kept.substr(kept.size() - 2), "\xC3\xA9") << "cut inside a character";
     }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/globals.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -86,7 +88,46 @@ long long BytesRead()
     return -1;
 }
 
+// Counts the nodes libxml2 makes on this thread while it lives.
+class NodesMade {
+public:
+    NodesMade() : m_previous(xmlRegisterNodeDefault(&NodesMade::Made)) { s_made = 0; }
+    ~NodesMade() { xmlRegisterNodeDefault(m_previous); }
+    NodesMade(const NodesMade&) = delete;
+    NodesMade& operator=(const NodesMade&) = delete;
+    long count() const { return s_made; }
+
+private:
+    static void Made(xmlNodePtr) { ++s_made; }
+    static inline thread_local long s_made = 0;
+    xmlRegisterNodeFunc m_previous;
+};
+
 } // namespace
+
+// The check against an XML schema follows the parser's events and builds no
+// tree of the file: a reader made (and freed) a node for every element, text
+// and attribute, which cost more than the check itself. Run in the program
+// (no helper), so that its nodes are seen: what it makes does not grow with
+// the file.
+TEST(XmlValidationStream, TheCheckAgainstAnXmlSchemaBuildsNoTreeOfTheFile)
+{
+    long made[2] = {0, 0};
+    const int megabytes[2] = {1, 4};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(std::to_string(megabytes[i]) + " MB");
+        testsupport::TempDir dir;
+        long lines = 0;
+        const std::string file = WriteInvoices(dir, Kind::Xsd, megabytes[i], lines);
+        CXmlValidator validator;
+        validator.SetCheckHelper(dir.file("no such helper").string());
+        NodesMade nodes;
+        EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
+        made[i] = nodes.count();
+    }
+    // About 40,000 more elements and as many texts in the larger file.
+    EXPECT_LT(made[1] - made[0], 100) << made[0] << " nodes for 1 MB, " << made[1] << " for 4 MB";
+}
 
 // A file some times larger than the bound on the program's peak memory is
 // checked within it (the whole file read into a tree took 35 bytes a byte),

@@ -41,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Verdict verdict;
         if (!ReadVerdict(body, verdict))
             return 0;
+        // What is accepted is no more than a verdict can hold, written back within that bound.
+        check(verdict.refused.size() <= kMaxCandidates);
+        const std::string written = WriteVerdict(verdict);
+        check(written.size() <= kMaxVerdictBytes);
         Verdict again;
-        check(ReadVerdict(Body(WriteVerdict(verdict)), again));
+        check(ReadVerdict(Body(written), again));
         check(again.status == verdict.status && again.refused.size() == verdict.refused.size());
         for (std::size_t i = 0; i < verdict.refused.size(); ++i)
             check(again.refused[i].readError == verdict.refused[i].readError &&
@@ -62,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             held += location.size() + bytes.size();
     }
     check(held <= body.size());
+    // No more candidates and schema documents than a request may hold, whatever the bytes say.
+    std::size_t documents = 0;
+    for (const Candidate& candidate : request.candidates)
+        documents += candidate.resources.size();
+    check(request.candidates.size() <= kMaxCandidates && documents <= kMaxResources);
     Request again;
     check(ReadRequest(Body(WriteRequest(request)), again));
     check(again.candidates.size() == request.candidates.size() && again.documentUrl == request.documentUrl &&
