@@ -13,6 +13,7 @@
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseView.h"
 #include "outputui/BrowseViewHost.h"
+#include "outputui/XmlTextView.h"
 #include "resources/StringTable.h"
 #include "schema/Profile.h"
 #include "support/LocalHttpServer.h"
@@ -100,9 +101,25 @@ protected:
         return QTest::qWaitFor(
             [&] { return !loaded.empty() && loaded.back().first == url && view->RequestedUrl() == url; }, kWaitMs);
     }
+    // The page has loaded the file (a page, an error page, a file with a
+    // stylesheet), or the text view shows it.
     bool ShowsFile(const std::string& path)
     {
-        return ShowsLoaded(QUrl::fromLocalFile(QString::fromStdString(path)));
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+        return QTest::qWaitFor(
+            [&] {
+                if (view->Showing() == CBrowseView::Shows::Text)
+                    return view->TextView()->Path() == path && view->TextView()->isVisible();
+                return !loaded.empty() && loaded.back().first == url && view->RequestedUrl() == url;
+            },
+            kWaitMs);
+    }
+    // Files from here on name a stylesheet of the user's: the page shows them.
+    void UseStylesheet()
+    {
+        host.options.stylesheet = "look.css";
+        host.options.stylesheetIsCss = true;
+        host.options.includeStylesheet = true;
     }
     std::string Title() const { return view->Page()->title().toStdString(); }
 
@@ -461,6 +478,7 @@ TEST_F(BrowseViewTest, AStylesheetNamingAPipeIsNotRead)
     const std::string xsl = WriteXml("PIPE.XML", "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
                                                      QUrl::fromLocalFile(QString::fromStdString(fifo)).toString().toStdString() +
                                                      "\"?>\r\n<order>apple</order>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({xsl});
     // A reader of the pipe would still be waiting for a writer; one that is
@@ -638,6 +656,7 @@ TEST_F(BrowseViewTest, ARemoteStylesheetInstructionLoadsNothing)
     const std::string refresh = WriteXml(
         "MOVE.XML", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"refresh\" content=\"0;url=" +
                         server.url("/moved") + "\"/></head><body>stay</body></html>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({css, xsl, img, refresh});
     for (const std::string* file : {&css, &xsl, &img, &refresh}) {
@@ -661,6 +680,7 @@ TEST_F(BrowseViewTest, ScriptInTheShownXmlDoesNotRunAndHasNoChannel)
         WriteXml("SCRIPT.XML", "<?xml version=\"1.0\"?>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                                "<title>before</title><script>document.title = 'ran';</script></head>"
                                "<body onload=\"document.title = 'loaded'\">text</body></html>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({xhtml});
     ASSERT_TRUE(ShowsFile(xhtml));
@@ -669,9 +689,10 @@ TEST_F(BrowseViewTest, ScriptInTheShownXmlDoesNotRunAndHasNoChannel)
     EXPECT_EQ(view->Page()->webChannel(), nullptr);
 }
 
-TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
+TEST_F(BrowseViewTest, FindNextInAStyledPageSelectsEachMatchThenFinishes)
 {
     const std::string file = WriteXml("FIND.XML", "<order><item>apple</item><item>pear</item><note>APPLE</note></order>");
+    UseStylesheet();
     view->Refresh();
     BuildDone({file});
     ASSERT_TRUE(ShowsFile(file));
@@ -743,10 +764,68 @@ TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
     EXPECT_EQ(view->CurrentMatch(), 1);
 }
 
+// The text view of a file: Find Next goes from match to match in the
+// search's direction and case, Find First starts over, and the found text is
+// selected; the search is the text as written, markup included.
+TEST_F(BrowseViewTest, FindNextInTheTextSelectsEachMatchThenFinishes)
+{
+    const std::string text = "<order>\r\n  <item>apple</item>\r\n  <item>pear</item>\r\n  <note>APPLE M\xC3\x9CLLER</note>\r\n"
+                             "</order>\r\n";
+    const std::string file = WriteXml("FIND.XML", text);
+    view->Refresh();
+    BuildDone({file});
+    ASSERT_TRUE(ShowsFile(file));
+    ASSERT_EQ(view->Showing(), CBrowseView::Shows::Text);
+    EXPECT_TRUE(view->CanFind());
+    const std::uint64_t lower = text.find("apple"), upper = text.find("APPLE");
+    const std::uint64_t name = text.find("M\xC3\x9CLLER");
+
+    struct Case {
+        const char* what;
+        const char* text;
+        bool forward;
+        bool matchCase;
+        bool restart;
+        bool found;
+        std::uint64_t selected; // where the selection starts afterwards
+    };
+    const Case cases[] = {
+        {"with case, the only one", "apple", true, true, false, true, lower},
+        {"with case, nothing more", "apple", true, true, false, false, lower},
+        {"without case, the second", "apple", true, false, false, true, upper},
+        {"and nothing more", "apple", true, false, false, false, upper},
+        {"going up from the last", "apple", false, false, false, true, lower},
+        {"nothing above the first", "apple", false, false, false, false, lower},
+        {"Find First starts at the top", "APPLE", true, false, true, true, lower},
+        {"a fresh start going up begins at the bottom", "apple", false, false, true, true, upper},
+        {"a letter beyond ASCII in either case", "m\xFCller", true, false, true, true, name},
+        {"no such text", "plum", true, false, true, false, name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view->SetFindText(c.text, c.forward, c.matchCase));
+        if (c.restart)
+            view->RestartSearch();
+        bool found = !c.found;
+        view->FindNext([&](bool answer) { found = answer; });
+        EXPECT_EQ(found, c.found);
+        ASSERT_TRUE(view->TextView()->Selection().has_value());
+        EXPECT_EQ(view->TextView()->Selection()->first, c.selected);
+    }
+    // Markup is text too: the first end tag, on the second line.
+    ASSERT_TRUE(view->SetFindText("</item>", true, true));
+    view->RestartSearch();
+    bool found = false;
+    view->FindNext([&](bool answer) { found = answer; });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(view->TextView()->Selection()->first, text.find("</item>"));
+    EXPECT_EQ(view->TextView()->Selection()->second, text.find("</item>") + 7);
+}
+
 TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
 {
     EXPECT_EQ(resources::lookupString(848), std::string_view("%d of  %d"));
-    for (unsigned id : {231u, 232u, 233u, 1258u, 67u}) {
+    for (unsigned id : {231u, 232u, 233u, 1258u, 67u, 70u, 444u, 448u, 449u, 453u}) {
         const auto text = resources::lookupString(id);
         ASSERT_TRUE(text.has_value()) << id;
         EXPECT_FALSE(text->empty()) << id;
