@@ -383,9 +383,11 @@ void CBrowseView::SetShows(Shows shows)
 bool CBrowseView::ShowText(const std::string& path)
 {
     // The page lets go of what it showed.
-    if (QWebEnginePage* page = Page(); page && m_requested.isLocalFile()) {
-        m_requested = QUrl(QStringLiteral("about:blank"));
-        page->load(m_requested);
+    const QUrl blank(QStringLiteral("about:blank"));
+    if (m_requested != blank) {
+        m_requested = blank;
+        if (QWebEnginePage* page = Page())
+            page->load(m_requested);
     }
     ++m_findGeneration;
     m_finding = false;

@@ -2,11 +2,15 @@
 
 #include "core/XmlSyntax.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +25,8 @@ constexpr int kPollMs = 40;
 constexpr int kMarginPx = 4;
 constexpr int kTabColumns = 8;
 constexpr int kWheelLines = 3;
+// The most of a selection that Copy puts on the clipboard.
+constexpr std::uint64_t kLargestCopy = 1u << 20;
 
 QColor ColourOf(xmlsyntax::Kind kind, const QPalette& palette)
 {
@@ -370,6 +376,19 @@ void CXmlTextView::paintEvent(QPaintEvent*)
 
 void CXmlTextView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        if (m_selection && m_index) {
+            std::string bytes(static_cast<std::size_t>(std::min(m_selection->second - m_selection->first, kLargestCopy)),
+                              '\0');
+            const ssize_t got = ::pread(m_index->Fd(), bytes.data(), bytes.size(), static_cast<off_t>(m_selection->first));
+            if (got >= 0) {
+                bytes.resize(static_cast<std::size_t>(got));
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            }
+        }
+        event->accept();
+        return;
+    }
     const auto page = static_cast<std::uint64_t>(LinesPerPage());
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {

@@ -7,8 +7,8 @@
 // grows with it. The vertical scroll bar stands for line numbers, and for a
 // file with more lines than its range, for a share of them.
 //
-// It shows one range of the file selected (what Find found) and one line
-// marked (the line a failed check names).
+// It shows one range of the file selected (what Find found; Ctrl+C copies
+// it) and one line marked (the line a failed check names).
 
 #include "core/TextLineIndex.h"
 

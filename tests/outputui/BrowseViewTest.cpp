@@ -4,6 +4,7 @@
 // folder), steps through the series, finds text in the page, and shows the
 // written XML with no script, no channel and nothing fetched from elsewhere.
 
+#include "buildengine/ValidationErrorExcerpt.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlFileSeries.h"
 #include "core/Messages.h"
@@ -820,6 +821,65 @@ TEST_F(BrowseViewTest, FindNextInTheTextSelectsEachMatchThenFinishes)
     EXPECT_TRUE(found);
     EXPECT_EQ(view->TextView()->Selection()->first, text.find("</item>"));
     EXPECT_EQ(view->TextView()->Selection()->second, text.find("</item>") + 7);
+}
+
+// The short error page of a large file: the error line and its neighbours,
+// numbered and escaped as the full page has them, each cut to a few
+// thousand bytes, and nothing else of the file.
+TEST(ValidationErrorExcerptTest, ListsTheErrorLineAndItsNeighboursOnly)
+{
+    testsupport::TempDir dir;
+    std::string text;
+    for (int line = 1; line <= 40; ++line) {
+        if (line == 20)
+            text += "<bad & x>\t";
+        else if (line == 21)
+            text += std::string(9000, 'w');
+        else
+            text += "line " + std::to_string(line);
+        text += line < 40 ? "\r\n" : "";
+    }
+    const std::string file = dir.write("big.xml", text).string();
+    struct Case {
+        long errorLine;
+        long first, last; // the lines listed
+    };
+    const Case cases[] = {{20, 17, 23}, {2, 1, 5}, {40, 37, 40}};
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorLine);
+        XmlParseError error;
+        error.line = c.errorLine;
+        error.linePos = 2;
+        error.errorCode = 1;
+        error.url = file;
+        error.reason = "a reason";
+        error.srcText = "line";
+        const std::string out = dir.file("page" + std::to_string(++page) + ".htm").string();
+        ASSERT_TRUE(WriteValidationErrorExcerpt(error, file, 3, out));
+        const std::string html = testsupport::readFile(out);
+        EXPECT_NE(html.find("a reason"), std::string::npos);
+        EXPECT_NE(html.find("Error on line " + std::to_string(c.errorLine) + ", position 2"), std::string::npos);
+        for (long line = 1; line <= 40; ++line) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%06ld: ", line);
+            EXPECT_EQ(html.find(label) != std::string::npos, line >= c.first && line <= c.last) << line;
+        }
+        char highlight[64];
+        std::snprintf(highlight, sizeof highlight, "<span class=\"highlight\">%06ld: ", c.errorLine);
+        EXPECT_NE(html.find(highlight), std::string::npos);
+        EXPECT_NE(html.find("lines " + std::to_string(c.first) + " to " + std::to_string(c.last) + " are shown"),
+                  std::string::npos);
+        EXPECT_EQ(html.find('\t'), std::string::npos);
+        EXPECT_LT(html.size(), 6000u) << "the long line is cut";
+    }
+    const std::string html = testsupport::readFile(dir.file("page1.htm"));
+    EXPECT_NE(html.find("000020: &lt;bad &amp; x&gt; </span>"), std::string::npos) << html;
+    // A name that is taken is refused.
+    XmlParseError error;
+    error.line = 1;
+    error.errorCode = 1;
+    EXPECT_FALSE(WriteValidationErrorExcerpt(error, file, 3, dir.file("page1.htm").string()));
 }
 
 TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
