@@ -19,8 +19,6 @@ namespace tarnwick {
 
 namespace {
 
-// The scroll bar's range: lines one to one up to it, a share of them beyond.
-constexpr std::uint64_t kScrollUnits = 1u << 30;
 constexpr int kPollMs = 40;
 constexpr int kMarginPx = 4;
 constexpr int kTabColumns = 8;
@@ -100,7 +98,8 @@ void CXmlTextView::Close()
 
 std::uint64_t CXmlTextView::LineCount() const { return m_index ? m_index->LineCount() : 0; }
 
-bool CXmlTextView::IsIndexComplete() const { return !m_index || m_index->IsComplete(); }
+// Complete once the view has taken the whole index (its scroll range with it).
+bool CXmlTextView::IsIndexComplete() const { return !m_index || (m_index->IsComplete() && !m_poll.isActive()); }
 
 int CXmlTextView::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
@@ -128,15 +127,15 @@ void CXmlTextView::SyncScrollBars()
     const std::uint64_t max = MaxTop();
     QScrollBar* bar = verticalScrollBar();
     m_syncing = true;
-    if (max <= kScrollUnits) {
+    if (max <= m_scrollUnits) {
         bar->setRange(0, static_cast<int>(max));
         bar->setPageStep(LinesPerPage());
         bar->setSingleStep(1);
         bar->setValue(static_cast<int>(m_top));
     } else {
-        bar->setRange(0, static_cast<int>(kScrollUnits));
-        const auto share = [max](std::uint64_t lines) {
-            return static_cast<int>(static_cast<long double>(lines) * kScrollUnits / max);
+        bar->setRange(0, static_cast<int>(m_scrollUnits));
+        const auto share = [this, max](std::uint64_t lines) {
+            return static_cast<int>(static_cast<long double>(lines) * m_scrollUnits / max);
         };
         bar->setPageStep(std::max(1, share(static_cast<std::uint64_t>(LinesPerPage()))));
         bar->setSingleStep(1);
@@ -155,10 +154,10 @@ void CXmlTextView::OnVerticalValue(int value)
         return;
     const std::uint64_t max = MaxTop();
     std::uint64_t top = static_cast<std::uint64_t>(std::max(0, value));
-    if (max > kScrollUnits)
-        top = value >= static_cast<int>(kScrollUnits)
+    if (max > m_scrollUnits)
+        top = value >= static_cast<int>(m_scrollUnits)
                   ? max
-                  : static_cast<std::uint64_t>(static_cast<long double>(top) * max / kScrollUnits);
+                  : static_cast<std::uint64_t>(static_cast<long double>(top) * max / m_scrollUnits);
     // At the end while the index still reads: the view follows the end.
     m_followEnd = top >= max && !IsIndexComplete();
     if (top != m_top) {

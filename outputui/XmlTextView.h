@@ -15,6 +15,7 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ public:
     explicit CXmlTextView(QWidget* parent = nullptr);
     ~CXmlTextView() override;
 
+    // The scroll bar's range beyond which it stands for a share of the lines
+    // (tests set a small one; by default 2^30).
+    void SetScrollUnits(std::uint64_t units) { m_scrollUnits = std::max<std::uint64_t>(units, 1); }
+
     // Shows the file from its first line (reading its index anew); false
     // when it cannot be opened.
     bool Open(const std::string& path);
@@ -41,7 +46,8 @@ public:
     const std::string& Path() const { return m_path; }
     const CTextLineIndex* Index() const { return m_index.get(); }
 
-    // Lines known so far, and whether that is all of them.
+    // Lines known so far, and whether that is all of them (and the scroll
+    // range has taken them all).
     std::uint64_t LineCount() const;
     bool IsIndexComplete() const;
     // The first line in view (from 0), and how many lines the window holds.
@@ -97,6 +103,7 @@ private:
     // A line asked for that the index has not reached yet: shown once it has.
     std::optional<std::uint64_t> m_pendingLine;
     bool m_syncing = false;
+    std::uint64_t m_scrollUnits = std::uint64_t{1} << 30;
     int m_widest = 0; // pixels of the widest line drawn
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_selection;
     std::optional<std::uint64_t> m_marked;
