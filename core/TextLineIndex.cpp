@@ -194,7 +194,7 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
             break;
         const std::size_t available = std::min(Available(offset), kLook);
         const char* bytes = At(offset);
-        const void* newline = std::memchr(bytes, '\n', available);
+        const void* newline = available > 0 ? std::memchr(bytes, '\n', available) : nullptr;
         std::uint64_t length = 0;
         std::optional<std::uint64_t> next;
         std::optional<xmlsyntax::State> nextState;
@@ -223,7 +223,8 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
             if (take < textLength)
                 while (take > 0 && (static_cast<unsigned char>(bytes[take]) & 0xC0) == 0x80)
                     --take;
-            shown.text.assign(bytes, take);
+            if (take > 0)
+                shown.text.assign(bytes, take);
             shown.cut = take < textLength;
             shown.state = state;
             lines.push_back(std::move(shown));

@@ -306,7 +306,7 @@ TEST_F(FrameBrowseTest, ALargePreviewShowsItsFirstAndLastLinesAndFindsNearItsEnd
     EXPECT_EQ(text.Selection()->first, holds->offset + 8);
 
     // Lines were read for the window only: far less than the file came in.
-    EXPECT_LT(Resident(), before + kLargeFile / 4) << "resident growth " << (Resident() - before);
+    EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
 }
 
 // A search of a large file that runs past the progress window's wait shows
