@@ -66,9 +66,10 @@ public:
     // text, or a short error page above the text of the file it is about.
     enum class Shows { Page, Text, PageAndText };
     // The largest file with a stylesheet of the user's that the page engine
-    // is given: it lays out XML at about half a gigabyte of its renderer's
-    // memory and some seconds for each megabyte. A larger file is shown as
-    // its text, with a line that says the stylesheet was not applied.
+    // is given: a 2 MB file with a CSS stylesheet lays out in about a second
+    // with some 240 MB of its renderer's memory, a 4 MB one in three seconds
+    // with 390 MB. A larger file is shown as its text, with a line that says
+    // the stylesheet was not applied.
     static constexpr std::uintmax_t kLargestStyledFile = 2u << 20;
     // The largest file whose error page lists it whole; a larger one gets
     // the lines around its error, and its text is shown at the error line.

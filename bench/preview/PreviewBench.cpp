@@ -1,7 +1,8 @@
 // The Browse tab's text view of an XML file against the web engine's own XML
 // view of the same file, on the offscreen platform, in one run:
 //  - the web engine's XML view of a 1 MB file: time to the page's load, the
-//    program's and the renderer's memory;
+//    program's and the renderer's memory; the same for files of 1, 2 and
+//    4 MB with a CSS stylesheet (the page the preview keeps for them);
 //  - the text view of files of 1 MB, 32 MB, 100 MB and 1 GB: time from
 //    opening to the first screen drawn, to the whole index, the program's
 //    memory above the idle figure, to the last line and back;
@@ -124,6 +125,36 @@ int main(int argc, char** argv)
                     "(peak %.0f MB)\n",
                     ok ? "finished" : "failed", loadMs, StatusMb(0, "VmRSS:") - idle, StatusMb(renderer, "VmRSS:"),
                     StatusMb(renderer, "VmHWM:"));
+    }
+    // The page engine with a stylesheet of the user's (CSS), at the sizes
+    // around the bound the preview gives it.
+    const std::string css = folder + "/look.css";
+    std::ofstream(css) << "Invoices { display: block; font-family: monospace }\nInvoice { display: block; margin: 2px }\n"
+                          "Customer { font-weight: bold }\nItem { display: block; color: navy }\n";
+    for (const std::uint64_t mb : {1, 2, 4}) {
+        const std::string styled = folder + "/styled" + std::to_string(mb) + "MB.xml";
+        if (!std::filesystem::exists(styled)) {
+            Generate(styled + ".tmp", mb << 20);
+            std::ifstream in(styled + ".tmp", std::ios::binary);
+            std::ofstream out(styled, std::ios::binary);
+            std::string first;
+            std::getline(in, first);
+            out << first << "\n<?xml-stylesheet type=\"text/css\" href=\"look.css\"?>\r\n" << in.rdbuf();
+            std::filesystem::remove(styled + ".tmp");
+        }
+        QWebEngineView web;
+        web.resize(900, 700);
+        web.show();
+        bool done = false, ok = false;
+        QObject::connect(web.page(), &QWebEnginePage::loadFinished, [&](bool result) { done = true; ok = result; });
+        const auto start = Clock::now();
+        web.load(QUrl::fromLocalFile(QString::fromStdString(styled)));
+        while (!done && Ms(start) < 300000)
+            Pump();
+        const long renderer = static_cast<long>(web.page()->renderProcessPid());
+        std::printf("web engine with a CSS stylesheet, %llu MB: load %s in %.0f ms; renderer %.0f MB (peak %.0f MB)\n",
+                    static_cast<unsigned long long>(mb), ok ? "finished" : "failed", Ms(start),
+                    StatusMb(renderer, "VmRSS:"), StatusMb(renderer, "VmHWM:"));
     }
     for (int i = 0; i < 50; ++i)
         Pump();
