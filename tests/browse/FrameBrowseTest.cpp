@@ -24,6 +24,7 @@
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseView.h"
 #include "outputui/XmlTextView.h"
+#include "support/HostileXsd.h"
 #include "support/ReportPages.h"
 
 #include <gtest/gtest.h>
@@ -306,7 +307,11 @@ TEST_F(FrameBrowseTest, ALargePreviewShowsItsFirstAndLastLinesAndFindsNearItsEnd
     EXPECT_EQ(text.Selection()->first, holds->offset + 8);
 
     // Lines were read for the window only: far less than the file came in.
-    EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
+    // The address sanitizer's fake stacks of new threads and its quarantine
+    // of freed blocks add tens of MB that do not grow with the file.
+    if (!testsupport::kAddressSanitizer) {
+        EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
+    }
 }
 
 // A search of a large file that runs past the progress window's wait shows
