@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,6 +166,40 @@ TEST_F(TextLineIndexTest, TheIndexOfManyLinesStaysSmall)
     EXPECT_EQ(index.LineCount(), SplitLines(text).size());
     // A checkpoint for every 64 lines: far less than a start for each line.
     EXPECT_LT(index.MemoryBytes(), index.LineCount() * sizeof(std::uint64_t) / 8);
+}
+
+// Lines read while the index still reads the file are the file's lines:
+// the reader takes what the index has published, no more.
+TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
+{
+    const auto lineText = [](std::uint64_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "<l n=\"%09llu\"/>", static_cast<unsigned long long>(n));
+        return std::string(text);
+    };
+    std::string text;
+    const std::uint64_t count = 2000000;
+    for (std::uint64_t n = 0; n < count; ++n)
+        text += lineText(n) + "\n";
+    const std::string path = Write(text);
+    text.clear();
+    text.shrink_to_fit();
+    CTextLineIndex index(path);
+    CTextLineReader reader(index);
+    int reads = 0;
+    std::uint64_t seen = 0;
+    while (!index.IsComplete() || reads == 0) {
+        const std::uint64_t known = index.LineCount();
+        ASSERT_GE(known, seen) << "the count only grows";
+        seen = known;
+        const std::uint64_t first = known > 20 ? known - 20 : 0;
+        for (const TextLine& line : reader.Read(first, 20, 100)) {
+            ASSERT_EQ(line.text, lineText(line.number));
+            ASSERT_EQ(line.offset, line.number * 19);
+        }
+        ++reads;
+    }
+    EXPECT_EQ(index.LineCount(), count);
 }
 
 TEST_F(TextLineIndexTest, AFileThatCannotBeOpenedFails)
