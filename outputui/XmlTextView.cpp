@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -425,6 +426,61 @@ void CXmlTextView::keyPressEvent(QKeyEvent* event)
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
+    }
+    event->accept();
+}
+
+std::optional<std::uint64_t> CXmlTextView::OffsetAt(const QPoint& point)
+{
+    const std::vector<TextLine>& lines = Lines();
+    if (lines.empty())
+        return std::nullopt;
+    const int row = std::clamp(point.y() / LineHeight(), 0, static_cast<int>(lines.size()) - 1);
+    const TextLine& line = lines[static_cast<std::size_t>(row)];
+    const QFontMetrics metrics = fontMetrics();
+    const int x = point.x() - kMarginPx + horizontalScrollBar()->value();
+    int left = 0;
+    int column = 0;
+    std::size_t at = 0;
+    while (at < line.text.size()) {
+        std::size_t next = at + 1;
+        while (next < line.text.size() && (static_cast<unsigned char>(line.text[next]) & 0xC0) == 0x80)
+            ++next;
+        const int width = metrics.horizontalAdvance(Shown(line.text, at, next, column));
+        if (x < left + width / 2)
+            break;
+        left += width;
+        at = next;
+    }
+    return line.offset + at;
+}
+
+void CXmlTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    if (const auto offset = OffsetAt(event->position().toPoint())) {
+        m_anchor = *offset;
+        m_selection.reset();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void CXmlTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    if (const auto offset = OffsetAt(event->position().toPoint())) {
+        if (*offset != m_anchor)
+            m_selection = std::make_pair(std::min(m_anchor, *offset), std::max(m_anchor, *offset));
+        else
+            m_selection.reset();
+        viewport()->update();
     }
     event->accept();
 }

@@ -7,8 +7,9 @@
 // grows with it. The vertical scroll bar stands for line numbers, and for a
 // file with more lines than its range, for a share of them.
 //
-// It shows one range of the file selected (what Find found; Ctrl+C copies
-// it) and one line marked (the line a failed check names).
+// It shows one range of the file selected (what Find found, or what the
+// mouse dragged over; Ctrl+C copies it) and one line marked (the line a
+// failed check names).
 
 #include "core/TextLineIndex.h"
 
@@ -80,6 +81,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -92,6 +95,9 @@ private:
     int LineHeight() const;
     // The lines from the top, read once for each top and growth of the index.
     const std::vector<TextLine>& Lines();
+    // The byte offset in the file under a point of the window (the nearest
+    // character boundary of the line there); none without lines.
+    std::optional<std::uint64_t> OffsetAt(const QPoint& point);
     // The width the piece of a line takes (tabs to the next eighth column).
     QString Shown(const std::string& bytes, std::size_t from, std::size_t to, int& column) const;
 
@@ -107,6 +113,7 @@ private:
     int m_widest = 0; // pixels of the widest line drawn
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_selection;
     std::optional<std::uint64_t> m_marked;
+    std::uint64_t m_anchor = 0; // where a selection with the mouse began
     std::vector<TextLine> m_lines;
     std::uint64_t m_linesTop = 0;
     std::uint64_t m_linesKnown = 0;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -109,6 +110,30 @@ TEST_F(XmlTextViewTest, ASelectionFarDownComesIntoViewAndIsCopiedAsWritten)
     EXPECT_GE(shown.back().number, 15000u);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(wanted.c_str()));
+}
+
+// A drag with the mouse selects from where it began to where it is; a
+// click alone selects nothing.
+TEST_F(XmlTextViewTest, DraggingTheMouseSelectsTheLinesItCrosses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::vector<TextLine> lines = view.VisibleLines();
+    ASSERT_GE(lines.size(), 5u);
+    const int height = view.fontMetrics().lineSpacing();
+    QWidget* port = view.viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(0, height + height / 2));
+    EXPECT_FALSE(view.Selection().has_value());
+    QMouseEvent move(QEvent::MouseMove, QPointF(port->width() - 1, 3 * height + height / 2),
+                     port->mapToGlobal(QPointF(port->width() - 1, 3 * height + height / 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(port->width() - 1, 3 * height + height / 2));
+    ASSERT_TRUE(view.Selection().has_value());
+    EXPECT_EQ(view.Selection()->first, lines[1].offset);
+    EXPECT_GT(view.Selection()->second, lines[3].offset);
+    EXPECT_LE(view.Selection()->second, lines[3].offset + lines[3].length);
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(0, height / 2));
+    EXPECT_FALSE(view.Selection().has_value());
 }
 
 TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
