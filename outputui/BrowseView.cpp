@@ -414,9 +414,8 @@ void CBrowseView::ShowFile(const std::string& path)
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     // The stylesheet decides how the file looks: the page engine shows it,
-    // up to the size it lays out in reasonable time and memory. Where the
-    // engine cannot run, the text shows the file all the same.
-    if (!stylesheet.empty() && m_view && (error || size <= kLargestStyledFile)) {
+    // up to the size it lays out in reasonable time and memory.
+    if (!stylesheet.empty() && (error || size <= kLargestStyledFile)) {
         SetShows(Shows::Page);
         UpdateStylesheetNotice(path);
         NavigateToFile(path);
@@ -428,7 +427,7 @@ void CBrowseView::ShowFile(const std::string& path)
         return;
     }
     SetShows(Shows::Text);
-    if (!stylesheet.empty() && m_view) {
+    if (!stylesheet.empty()) {
         m_notice->setText(QuoteIntoText(FormatResString(kStrNotApplied, kQuoteMarker, SizeText(size).c_str(),
                                                         SizeText(kLargestStyledFile).c_str()),
                                         PathToQString(stylesheet)));
