@@ -46,17 +46,26 @@ CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
         m_fd.reset();
         m_failed = true;
         m_complete = true;
+        m_lexed = true;
         return;
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
     m_thread = std::thread([this] { Run(); });
+    m_lexer = std::thread([this] { Lex(); });
 }
 
 CTextLineIndex::~CTextLineIndex()
 {
-    m_stop = true;
+    {
+        // Under the lock: a thread about to wait sees it, or is woken by the notice.
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_doneSignal.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_lexer.joinable())
+        m_lexer.join();
 }
 
 void CTextLineIndex::Run()
@@ -66,7 +75,6 @@ void CTextLineIndex::Run()
     std::uint64_t position = 0;
     std::uint64_t lines = 1;
     Checkpoint last{0, 0, {}};
-    xmlsyntax::State state;
     while (position < m_size && !m_stop) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_size - position));
         const long long got = ReadAt(m_fd.get(), buffer.data(), want, position);
@@ -79,7 +87,6 @@ void CTextLineIndex::Run()
             break; // the file became shorter: what was there is all
         const char* block = buffer.data();
         const auto n = static_cast<std::size_t>(got);
-        std::size_t lexed = 0;
         std::size_t at = 0;
         while (const void* end = std::memchr(block + at, '\n', n - at)) {
             at = static_cast<std::size_t>(static_cast<const char*>(end) - block) + 1;
@@ -88,19 +95,66 @@ void CTextLineIndex::Run()
                 break; // a line end at the file's end starts no line
             ++lines;
             if (lines - 1 - last.line >= kLinesPerCheckpoint || start - last.offset >= kBytesPerCheckpoint) {
-                state = xmlsyntax::Scan(std::string_view(block + lexed, at - lexed), state);
-                lexed = at;
-                last = {lines - 1, start, state};
+                last = {lines - 1, start, {}};
                 pending.push_back(last);
             }
         }
-        state = xmlsyntax::Scan(std::string_view(block + lexed, n - lexed), state);
         position += n;
         Publish(pending, lines, position);
     }
     {
         std::lock_guard lock(m_mutex);
         m_complete = true;
+    }
+    m_doneSignal.notify_all();
+}
+
+void CTextLineIndex::Lex()
+{
+    // Reads behind the line thread, in blocks, and gives each checkpoint in
+    // a block the state the lexer has there.
+    std::vector<char> buffer;
+    std::vector<std::pair<std::size_t, xmlsyntax::State>> found; // checkpoint index and its state
+    std::uint64_t position = 0;
+    std::size_t next = 1; // the first checkpoint without its state
+    xmlsyntax::State state;
+    while (!m_stop) {
+        std::uint64_t readable = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_doneSignal.wait(lock, [&] { return m_stop || m_complete || m_indexed.load() > position; });
+            readable = m_indexed.load();
+            if (m_stop || (readable <= position && m_complete))
+                break;
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kIndexBlock, readable - position));
+        buffer.resize(want);
+        const long long got = ReadAt(m_fd.get(), buffer.data(), want, position);
+        if (got <= 0)
+            break;
+        const std::uint64_t end = position + static_cast<std::uint64_t>(got);
+        std::vector<std::uint64_t> offsets;
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = next; i < m_checkpoints.size() && m_checkpoints[i].offset <= end; ++i)
+                offsets.push_back(m_checkpoints[i].offset);
+        }
+        std::uint64_t lexed = position;
+        found.clear();
+        for (const std::uint64_t offset : offsets) {
+            state = xmlsyntax::Scan(std::string_view(buffer.data() + (lexed - position), offset - lexed), state);
+            lexed = offset;
+            found.emplace_back(next++, state);
+        }
+        state = xmlsyntax::Scan(std::string_view(buffer.data() + (lexed - position), end - lexed), state);
+        position = end;
+        std::lock_guard lock(m_mutex);
+        for (const auto& [index, at] : found)
+            m_checkpoints[index].state = at;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_lexed = true;
     }
     m_doneSignal.notify_all();
 }
@@ -112,14 +166,18 @@ void CTextLineIndex::Publish(std::vector<Checkpoint>& pending, std::uint64_t lin
         m_checkpoints.insert(m_checkpoints.end(), pending.begin(), pending.end());
     }
     pending.clear();
-    m_lines = lines;
-    m_indexed = indexed;
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines = lines;
+        m_indexed = indexed;
+    }
+    m_doneSignal.notify_all();
 }
 
 void CTextLineIndex::WaitComplete() const
 {
     std::unique_lock lock(m_mutex);
-    m_doneSignal.wait(lock, [this] { return m_complete.load(); });
+    m_doneSignal.wait(lock, [this] { return m_complete.load() && m_lexed.load(); });
 }
 
 CTextLineIndex::Checkpoint CTextLineIndex::AtOrBeforeLine(std::uint64_t line) const

@@ -9,7 +9,11 @@
 //
 // The index grows while the file is read: LineCount() and the checkpoints
 // cover what has been read so far, and a reader sees the file's first lines
-// at once. Lines end at LF; a CR before it belongs to no line's text.
+// at once. The lexer, slower than finding line ends, runs on a second thread
+// behind the first: until it has passed a checkpoint, the checkpoint's state
+// is the state outside all markup, which is what a line of written XML
+// almost always begins in. Lines end at LF; a CR before it belongs to no
+// line's text.
 //
 // CTextLineReader reads the lines of a window (the lines in view and a
 // margin) through the index, each cut to a given length, with the lexer's
@@ -58,11 +62,13 @@ public:
 
     // The whole file has been read: LineCount is final.
     bool IsComplete() const { return m_complete.load(); }
+    // Every checkpoint has its lexer state.
+    bool IsLexed() const { return m_lexed.load(); }
     // The lines whose starts have been found (at least 1: an empty file has one empty line).
     std::uint64_t LineCount() const { return m_lines.load(); }
     // The bytes read so far.
     std::uint64_t IndexedBytes() const { return m_indexed.load(); }
-    // Blocks until the file is read through (tests, the bench).
+    // Blocks until the file is read through and lexed (tests, the bench).
     void WaitComplete() const;
 
     // The last checkpoint at or before the line, and at or before the offset.
@@ -75,6 +81,7 @@ public:
 
 private:
     void Run();
+    void Lex();
     void Publish(std::vector<Checkpoint>& pending, std::uint64_t lines, std::uint64_t indexed);
 
     std::string m_path;
@@ -86,10 +93,12 @@ private:
     std::atomic<std::uint64_t> m_lines{1};
     std::atomic<std::uint64_t> m_indexed{0};
     std::atomic<bool> m_complete{false};
+    std::atomic<bool> m_lexed{false};
     std::atomic<bool> m_failed{false};
     std::atomic<int> m_errno{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::thread m_lexer;
 };
 
 // One line of a window.

@@ -172,7 +172,9 @@ void CXmlTextView::OnPoll()
     if (!m_index)
         return;
     const bool complete = m_index->IsComplete();
-    if (complete)
+    // On until the lexer has given every checkpoint its state: lines drawn
+    // before are drawn again in their colours.
+    if (complete && m_index->IsLexed())
         m_poll.stop();
     if (m_followEnd) {
         m_top = MaxTop();

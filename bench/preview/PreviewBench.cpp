@@ -4,8 +4,9 @@
 //    program's and the renderer's memory; the same for files of 1, 2 and
 //    4 MB with a CSS stylesheet (the page the preview keeps for them);
 //  - the text view of files of 1 MB, 32 MB, 100 MB and 1 GB: time from
-//    opening to the first screen drawn, to the whole index, the program's
-//    memory above the idle figure, to the last line and back;
+//    opening to the first screen drawn, to the last line (Ctrl+End at once,
+//    the view following the index), to every line's colours, the program's
+//    memory above the idle figure, and once indexed to the last line and back;
 //  - Find of a text near the end of the 100 MB file (search, selection and
 //    the screen drawn), and Cancel of a search of the 1 GB file (from the
 //    request to the search's end).
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
     std::printf("program after the web view went: %.0f MB resident (the idle figure below)\n\n", idleAfterWeb);
 
     // ---- After: the text view.
-    std::printf("%8s %14s %10s %12s %14s %16s\n", "size", "first screen", "index", "lines", "memory above", "last line+back");
+    std::printf("%8s %14s %12s %12s %12s %14s %16s\n", "size", "first screen", "last line", "coloured", "lines",
+                "memory above", "last line+back");
     for (std::size_t i = 0; i < files.size(); ++i) {
         CXmlTextView view;
         view.resize(900, 700);
@@ -175,10 +177,19 @@ int main(int argc, char** argv)
             Pump();
         Draw(view);
         const double firstMs = Ms(start);
-        while (!view.IsIndexComplete())
+        // Ctrl+End at once: the view follows the end until the lines are all known.
+        view.GoToEnd();
+        const auto atLastLine = [&view] {
+            const std::vector<TextLine> shown = view.VisibleLines();
+            return view.Index()->IsComplete() && !shown.empty() && shown.back().number + 1 == view.Index()->LineCount();
+        };
+        while (!atLastLine() && Ms(start) < 60000)
             Pump();
-        Pump();
-        const double indexMs = Ms(start);
+        Draw(view);
+        const double linesMs = Ms(start);
+        const bool reached = atLastLine();
+        view.GoToStart();
+        Draw(view);
         const auto jump = Clock::now();
         view.GoToEnd();
         Draw(view);
@@ -186,10 +197,13 @@ int main(int argc, char** argv)
         view.GoToStart();
         Draw(view);
         const double jumpMs = Ms(jump);
-        std::printf("%6llu MB %11.1f ms %7.0f ms %12llu %11.1f MB %13.1f ms%s\n",
-                    static_cast<unsigned long long>(sizesMb[i]), firstMs, indexMs,
+        while (!view.IsIndexComplete())
+            Pump();
+        const double lexedMs = Ms(start);
+        std::printf("%6llu MB %11.1f ms %9.0f ms %9.0f ms %12llu %11.1f MB %13.1f ms%s\n",
+                    static_cast<unsigned long long>(sizesMb[i]), firstMs, linesMs, lexedMs,
                     static_cast<unsigned long long>(view.LineCount()), StatusMb(0, "VmRSS:") - base, jumpMs,
-                    atEnd ? "" : " (the end was not reached)");
+                    atEnd && reached ? "" : " (the end was not reached)");
 
         if (sizesMb[i] == 100) {
             // Find near the end, from the top, as the view's Find Next does.
