@@ -2,7 +2,10 @@
 // CBrowseView: the Browse tab of output mode. It shows the XML the current
 // profile writes, one file of the frame's file series at a time, or the error
 // page of a file that failed validation, or one of its own pages (nothing
-// yet, building, no XML). The XML is built on request only: Refresh XML and
+// yet, building, no XML). A file is shown as its text, in colour, by a view
+// of the program's own whose cost does not grow with the file; a file with a
+// stylesheet of the user's is laid out by the page engine, up to the size
+// that engine lays out in reasonable time and memory. The XML is built on request only: Refresh XML and
 // the output-option commands allow one build (MarkOutOfDate); the next update
 // that finds the XML out of date starts it.
 //

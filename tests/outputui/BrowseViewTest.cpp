@@ -1,8 +1,10 @@
 // The XML preview in the Browse tab: built on request only, it shows the
 // series' current file with "%d of  %d" from the cursor, the error page of the
 // first file that fails validation (one page on disk at a time, in the work
-// folder), steps through the series, finds text in the page, and shows the
-// written XML with no script, no channel and nothing fetched from elsewhere.
+// folder), steps through the series, finds text in the file's text view and
+// in a styled page, and shows the written XML with no script, no channel and
+// nothing fetched from elsewhere; the short error page of a large file lists
+// the lines around its error only.
 
 #include "buildengine/ValidationErrorExcerpt.h"
 #include "buildengine/XmlContext.h"
