@@ -230,10 +230,14 @@ int main(int argc, char** argv)
                 }
                 return !cancel;
             });
-            std::printf("         Cancel of a search of %llu MB: ended %.2f ms after the request, %.0f ms into it, "
-                        "%.0f MB read\n",
-                        static_cast<unsigned long long>(sizesMb[i]), cancel ? Ms(asked) : 0.0, Ms(search),
-                        static_cast<double>(finder.BytesRead()) / (1 << 20));
+            // A click on Cancel waits for the next look between blocks: at most one block's search.
+            const double searchedMs = Ms(search);
+            const double blocks = static_cast<double>(finder.BytesRead()) / CTextFinder::kBlock;
+            std::printf("         Cancel of a search of %llu MB: seen between blocks of %zu MB, one every %.1f ms "
+                        "(%.0f MB in %.0f ms); ended %.2f ms after the request\n",
+                        static_cast<unsigned long long>(sizesMb[i]), CTextFinder::kBlock >> 20,
+                        blocks > 0 ? searchedMs / blocks : 0.0, static_cast<double>(finder.BytesRead()) / (1 << 20),
+                        searchedMs, cancel ? Ms(asked) : 0.0);
         }
     }
     return 0;
