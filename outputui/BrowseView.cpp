@@ -3,22 +3,28 @@
 #include "browsercontrol/BrowserWrapper.h"
 #include "browsercontrol/ResScheme.h"
 #include "browsercontrol/ResSchemeHandler.h"
+#include "buildengine/ValidationErrorExcerpt.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlFileSeries.h"
 #include "buildengine/XmlValidation.h"
 #include "core/Messages.h"
+#include "core/PathUtils.h"
 #include "core/ShellServices.h"
+#include "core/TextFind.h"
 #include "core/Win1252.h"
 #include "core/WorkFiles.h"
+#include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseViewHost.h"
 #include "outputui/PreviewStylesheet.h"
+#include "outputui/XmlTextView.h"
 #include "schema/Profile.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
@@ -41,9 +47,11 @@ namespace {
 
 constexpr unsigned kStrPosition = 848; // "%d of  %d"
 constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
-constexpr unsigned kStrRendererEnded = 443; // "The preview of \"%s\" stopped before it could be shown. ..."
+constexpr unsigned kStrRendererEnded = 448; // "The preview of \"%s\" stopped. ..."
 constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the preview."
-constexpr unsigned kStrTooLarge = 447;      // "\"%s\" (%s) is larger than the preview can show. ..."
+constexpr unsigned kStrNotApplied = 449;    // "The stylesheet \"%s\" was not applied: the file is %s, ..."
+constexpr unsigned kStrSearching = 70;      // "Searching "
+constexpr int kProgressNameChars = 25;
 // The network error of a load that a newer one replaced.
 constexpr int kErrorAborted = -3;
 // A GUID name is rarely taken; a few tries cover the rare case.
@@ -132,6 +140,14 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     m_message->setContentsMargins(12, 12, 12, 12);
     m_message->hide();
     layout->addWidget(m_message, 1);
+    // The page above, the text below; one of them, or a short error page
+    // over the text of its file.
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setObjectName(QStringLiteral("BrowseSplit"));
+    m_split->setChildrenCollapsible(false);
+    layout->addWidget(m_split, 1);
+    m_text = new CXmlTextView(m_split);
+    m_text->hide();
     if (!CBrowserWrapper::WebEngineCanRun())
         return;
     brightel::RegisterResScheme();
@@ -140,7 +156,7 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     m_profile = new QWebEngineProfile(this);
     m_profile->installUrlSchemeHandler(brightel::kResScheme, new brightel::CResSchemeHandler(m_profile));
     m_profile->setUrlRequestInterceptor(new RemoteBlocker(m_profile));
-    m_view = new QWebEngineView(this);
+    m_view = new QWebEngineView(m_split);
     m_view->setObjectName(QStringLiteral("BrowseWebView"));
     auto* page = new PreviewPage(m_profile, &m_requested, m_view);
     QWebEngineSettings* settings = page->settings();
@@ -152,7 +168,7 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_view->setPage(page);
-    layout->addWidget(m_view);
+    m_split->insertWidget(0, m_view);
     connect(page, &QWebEnginePage::loadFinished, this, &CBrowseView::OnLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, &CBrowseView::OnLoadingChanged);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &CBrowseView::OnRendererEnded);
@@ -239,7 +255,8 @@ void CBrowseView::OnUpdate()
     // A page in trouble keeps its line until the user asks for the file again
     // (Refresh XML, a series command): a file that ended the renderer once
     // would end it again at every update.
-    const bool reload = std::exchange(m_reload, false) && m_trouble != Trouble::None;
+    // The text view reads the file anew whenever the user asks for it.
+    const bool reload = std::exchange(m_reload, false) && (m_trouble != Trouble::None || m_shows != Shows::Page);
     if (name.empty()) {
         ShowPage(kPageNoXml);
     } else if (name != m_shownAddress || reload) {
@@ -347,25 +364,77 @@ void CBrowseView::ShowPage(int pageId)
 {
     ClearTrouble();
     m_notice->hide();
+    SetShows(Shows::Page);
     Navigate(PageUrl(pageId));
+}
+
+void CBrowseView::SetShows(Shows shows)
+{
+    m_shows = shows;
+    if (shows == Shows::Page)
+        m_text->Close();
+    if (m_view)
+        m_view->setVisible(shows != Shows::Text);
+    m_text->setVisible(shows != Shows::Page);
+    if (shows == Shows::PageAndText)
+        m_split->setSizes({m_split->height() / 3, m_split->height() - m_split->height() / 3});
+}
+
+bool CBrowseView::ShowText(const std::string& path)
+{
+    // The page lets go of what it showed.
+    const QUrl blank(QStringLiteral("about:blank"));
+    if (m_requested != blank) {
+        m_requested = blank;
+        if (QWebEnginePage* page = Page())
+            page->load(m_requested);
+    }
+    ++m_findGeneration;
+    m_finding = false;
+    m_sequenceValid = false;
+    return m_text->Open(path);
 }
 
 void CBrowseView::ShowFile(const std::string& path)
 {
     ClearTrouble();
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kLargestShownFile) {
+    if (!m_errorPage.empty() && path == m_errorPage) {
         m_notice->hide();
-        m_requested = QUrl();
-        // Whatever the page showed before is not this file.
-        if (QWebEnginePage* page = Page())
-            page->load(QUrl(QStringLiteral("about:blank")));
-        SetTrouble(Trouble::TooLarge, path);
+        // A short page of a large file: the file's text below it, at the error line.
+        if (m_errorPageLine > 0 && ShowText(m_errorPageFile)) {
+            SetShows(Shows::PageAndText);
+            m_text->MarkLine(static_cast<std::uint64_t>(m_errorPageLine - 1));
+        } else {
+            SetShows(Shows::Page);
+        }
+        NavigateToFile(path);
         return;
     }
-    UpdateStylesheetNotice(path);
-    NavigateToFile(path);
+    const std::string& stylesheet = m_builtStylesheet.location;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    // The stylesheet decides how the file looks: the page engine shows it,
+    // up to the size it lays out in reasonable time and memory.
+    if (!stylesheet.empty() && (error || size <= kLargestStyledFile)) {
+        SetShows(Shows::Page);
+        UpdateStylesheetNotice(path);
+        NavigateToFile(path);
+        return;
+    }
+    if (!ShowText(path)) {
+        SetShows(Shows::Text);
+        SetTrouble(Trouble::LoadFailed, path);
+        return;
+    }
+    SetShows(Shows::Text);
+    if (!stylesheet.empty()) {
+        m_notice->setText(QuoteIntoText(FormatResString(kStrNotApplied, kQuoteMarker, SizeText(size).c_str(),
+                                                        SizeText(kLargestStyledFile).c_str()),
+                                        PathToQString(stylesheet)));
+        m_notice->show();
+    } else {
+        m_notice->hide();
+    }
 }
 
 void CBrowseView::SetTrouble(Trouble trouble, const std::string& file)
@@ -376,16 +445,9 @@ void CBrowseView::SetTrouble(Trouble trouble, const std::string& file)
     m_finding = false;
     m_sequenceValid = false;
     const QString path = PathToQString(file);
-    if (trouble == Trouble::TooLarge) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        m_message->setText(QuoteIntoText(FormatResString(kStrTooLarge, kQuoteMarker, SizeText(error ? 0 : size).c_str()), path));
-    } else {
-        m_message->setText(FormatResStringQuoting(trouble == Trouble::RendererEnded ? kStrRendererEnded : kStrCannotShow, path));
-    }
+    m_message->setText(FormatResStringQuoting(trouble == Trouble::RendererEnded ? kStrRendererEnded : kStrCannotShow, path));
     m_notice->hide();
-    if (m_view)
-        m_view->hide();
+    m_split->hide();
     m_message->show();
     emit troubleChanged();
 }
@@ -396,13 +458,15 @@ void CBrowseView::ClearTrouble()
         return;
     m_trouble = Trouble::None;
     m_message->hide();
-    if (m_view)
-        m_view->show();
+    m_split->show();
     emit troubleChanged();
 }
 
 void CBrowseView::OnRendererEnded()
 {
+    // The text view needs no renderer.
+    if (m_shows == Shows::Text)
+        return;
     // One of the view's own pages is loaded again: it is small, and says
     // what the view has to say. Once only, should no renderer last.
     if (!m_requested.isLocalFile()) {
@@ -413,7 +477,7 @@ void CBrowseView::OnRendererEnded()
         }
         return;
     }
-    if (m_trouble == Trouble::RendererEnded || m_trouble == Trouble::TooLarge)
+    if (m_trouble == Trouble::RendererEnded)
         return;
     SetTrouble(Trouble::RendererEnded, m_requested.toLocalFile().toStdString());
 }
@@ -495,14 +559,21 @@ std::string CBrowseView::ErrorPageFor(const std::string& file, const XmlParseErr
         return m_errorPage;
     DeleteErrorPage();
     const std::string folder = GetWorkFolder();
+    // A large file is not listed whole: the page gives the lines around the
+    // error, and the file's text is shown at the error line.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const bool excerpt = !error && size > kLargestListedFile && failure.line > 0;
     for (int attempt = 0; attempt < kErrorPageTries; ++attempt) {
         std::string path;
         if (!MakeUniqueFileName(path, "HTM", folder, true))
             break;
         errno = 0;
-        if (WriteValidationErrorPage(failure, path)) {
+        if (excerpt ? WriteValidationErrorExcerpt(failure, file, kErrorNeighbours, path)
+                    : WriteValidationErrorPage(failure, path)) {
             m_errorPage = path;
             m_errorPageFile = file;
+            m_errorPageLine = excerpt ? failure.line : 0;
             return path;
         }
         if (errno != EEXIST)
@@ -519,6 +590,7 @@ void CBrowseView::DeleteErrorPage()
     std::filesystem::remove(m_errorPage, error);
     m_errorPage.clear();
     m_errorPageFile.clear();
+    m_errorPageLine = 0;
 }
 
 // ---- Find --------------------------------------------------------------------------
@@ -534,6 +606,12 @@ void CBrowseView::DoFindNext()
     const COV_FIND_STATE& state = GetFindState();
     if (!SetFindText(state.findText, state.searchDown, state.matchCase)) {
         FinishFind(false, false);
+        return;
+    }
+    if (m_shows != Shows::Page) {
+        bool cancelled = false;
+        const bool found = FindInText(cancelled, m_findClock);
+        FinishFind(found, cancelled);
         return;
     }
     FindNext([](bool found) { FinishFind(found, false); });
@@ -567,8 +645,51 @@ CBrowseView* CBrowseView::Live(const std::shared_ptr<Search>& search)
     return view && view->m_findGeneration == search->generation ? view : nullptr;
 }
 
+bool CBrowseView::FindInText(bool& cancelled, std::function<std::int64_t()> clock)
+{
+    cancelled = false;
+    m_searchBytes = 0;
+    const CTextLineIndex* index = m_text->Index();
+    if (!index || m_findText.isEmpty())
+        return false;
+    CTextFinder finder(m_findText.toStdString(), m_matchCase);
+    const auto selection = m_text->Selection();
+    // Find First, or nothing selected yet: the whole file, from its start
+    // going down, from its end going up; else on from the selection.
+    const bool whole = std::exchange(m_startOver, false) || !selection;
+    const int fd = index->Fd();
+    const std::uint64_t size = index->FileSize();
+    std::string name = m_text->Path();
+    AbbreviatePath(name, kProgressNameChars);
+    std::optional<CTextFinder::Match> match;
+    {
+        CFindProgressDlg progress(this, std::move(clock));
+        progress.SetShownText(cp1252::toQString(LoadResString(kStrSearching)) + PathToQString(name));
+        const auto probe = [&progress](std::uint64_t) {
+            progress.PumpMessages();
+            return !progress.IsCancelled();
+        };
+        if (m_forward)
+            match = finder.Forward(fd, size, whole ? 0 : selection->first + 1, probe);
+        else
+            match = finder.Backward(fd, size, whole ? size : selection->first, probe);
+        cancelled = finder.Stopped();
+        m_searchBytes = finder.BytesRead();
+        progress.hide();
+    }
+    // The view may have shown another file while the search pumped.
+    if (match && m_text->Index() == index)
+        m_text->Select(match->offset, match->length);
+    return match.has_value() && m_text->Index() == index;
+}
+
 void CBrowseView::FindNext(std::function<void(bool found)> done)
 {
+    if (m_shows != Shows::Page) {
+        bool cancelled = false;
+        done(FindInText(cancelled));
+        return;
+    }
     QWebEnginePage* page = Page();
     if (!page || m_findText.isEmpty()) {
         done(false);

@@ -2,7 +2,10 @@
 // CBrowseView: the Browse tab of output mode. It shows the XML the current
 // profile writes, one file of the frame's file series at a time, or the error
 // page of a file that failed validation, or one of its own pages (nothing
-// yet, building, no XML). The XML is built on request only: Refresh XML and
+// yet, building, no XML). A file is shown as its text, in colour, by a view
+// of the program's own whose cost does not grow with the file; a file with a
+// stylesheet of the user's is laid out by the page engine, up to the size
+// that engine lays out in reasonable time and memory. The XML is built on request only: Refresh XML and
 // the output-option commands allow one build (MarkOutOfDate); the next update
 // that finds the XML out of date starts it.
 //
@@ -26,12 +29,14 @@
 #include <utility>
 
 class QLabel;
+class QSplitter;
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace tarnwick {
 
 class CXmlFileSeries;
+class CXmlTextView;
 struct XmlParseError;
 class IBrowseViewHost;
 
@@ -58,14 +63,22 @@ public:
         None,
         RendererEnded, // the page's renderer ended (it ran out of memory, or was killed)
         LoadFailed,    // the file could not be loaded
-        TooLarge,      // larger than the page can show: not loaded at all
     };
-    // The largest file the page is asked to show. The web engine lays out an
-    // XML file as a tree that takes about a gigabyte of the renderer's memory
-    // for each megabyte of the file, and minutes for a few megabytes; a file
-    // of some eight megabytes ends the renderer. A file beyond this bound is
-    // named instead, with its size.
-    static constexpr std::uintmax_t kLargestShownFile = 2u << 20;
+    // What the tab shows: a page of the web engine (the view's own pages, a
+    // file with a stylesheet of the user's, an error page), the file as its
+    // text, or a short error page above the text of the file it is about.
+    enum class Shows { Page, Text, PageAndText };
+    // The largest file with a stylesheet of the user's that the page engine
+    // is given: a 2 MB file with a CSS stylesheet lays out in about a second
+    // with some 240 MB of its renderer's memory, a 4 MB one in three seconds
+    // with 390 MB. A larger file is shown as its text, with a line that says
+    // the stylesheet was not applied.
+    static constexpr std::uintmax_t kLargestStyledFile = 2u << 20;
+    // The largest file whose error page lists it whole; a larger one gets
+    // the lines around its error, and its text is shown at the error line.
+    static constexpr std::uintmax_t kLargestListedFile = 2u << 20;
+    // The lines listed either side of the error line on a short error page.
+    static constexpr long kErrorNeighbours = 10;
 
     explicit CBrowseView(IBrowseViewHost& host, QWidget* parent = nullptr);
     ~CBrowseView() override;
@@ -90,6 +103,9 @@ public:
     // XML is worth offering though the XML is not out of date.
     bool NeedsReload() const { return m_trouble == Trouble::RendererEnded || m_trouble == Trouble::LoadFailed; }
     Trouble PageTrouble() const { return m_trouble; }
+    Shows Showing() const { return m_shows; }
+    // The text view of the tab (shown for files without a stylesheet).
+    CXmlTextView* TextView() const { return m_text; }
     // The line shown in the page's place while it is in trouble.
     const QLabel* TroubleMessage() const { return m_message; }
     // The series stands for what the page shows: not while a build replaces
@@ -125,6 +141,15 @@ public:
     // Searches once; done gets the answer when the page gives it (at once
     // when there is nothing to search).
     void FindNext(std::function<void(bool found)> done);
+
+    // Find in the text view: searches the file streaming, with the find
+    // progress window (clock: its seconds, for tests); cancelled says
+    // whether Cancel stopped it.
+    bool FindInText(bool& cancelled, std::function<std::int64_t()> clock = {});
+    // The clock of the find progress window of the window's Find Next (tests).
+    void SetFindClock(std::function<std::int64_t()> clock) { m_findClock = std::move(clock); }
+    // The bytes the last search of the text view read.
+    std::uint64_t LastSearchBytes() const { return m_searchBytes; }
 
     // A search waits for the page's answer.
     bool IsFinding() const { return m_finding; }
@@ -169,8 +194,12 @@ private:
     void OnLoadFinished(bool ok);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnRendererEnded();
-    // Loads the file, or names it when it is larger than the page can show.
+    // Loads the file into the page (a stylesheet of the user's decides how
+    // it looks, or it is a page), or shows it as its text.
     void ShowFile(const std::string& path);
+    void SetShows(Shows shows);
+    // Shows the file as its text; false when it cannot be opened.
+    bool ShowText(const std::string& path);
     void SetTrouble(Trouble trouble, const std::string& file);
     void ClearTrouble();
     // The stylesheet line for the file about to be shown (hidden for the
@@ -191,6 +220,11 @@ private:
     QWebEngineView* m_view = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_message = nullptr;
+    QSplitter* m_split = nullptr;
+    CXmlTextView* m_text = nullptr;
+    Shows m_shows = Shows::Page;
+    std::uint64_t m_searchBytes = 0;
+    std::function<std::int64_t()> m_findClock;
     // The stylesheet a build writes into its files, and the one of the files shown.
     struct Stylesheet {
         std::string location; // empty: none
@@ -208,6 +242,7 @@ private:
     bool m_buildHeld = true;
     std::string m_errorPage;
     std::string m_errorPageFile; // the XML file the error page is about
+    long m_errorPageLine = 0;    // a short page's error line: the text view shows the file there
     int m_state = kStateNothing;
     bool m_initialised = false;
     Trouble m_trouble = Trouble::None;

@@ -18,6 +18,7 @@
 #include "app/StatusBarEx.h"
 #include "buildengine/BuildProgress.h"
 #include "outputui/BrowseView.h"
+#include "outputui/XmlTextView.h"
 #include "outputui/ElementPropertyView.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "resources/pages/ProgramPages.h"
@@ -481,7 +482,7 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     f->frame->OnBuildProgress(BUILD_DONE, 0, "");
     EXPECT_FALSE(f->engine.IsPreviewOutOfDate());
     EXPECT_EQ(f->frame->XmlFileSeries().GetCount(), 3);
-    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[0])));
+    EXPECT_EQ(browse->TextView()->Path(), paths[0]); // shown as its text
     EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("1 of  3"));
     EXPECT_FALSE(enabled(cmd::kRefreshXml)); // nothing out of date
     // The preview's files can be searched; F3 needs a find text as well.
@@ -492,10 +493,10 @@ TEST_F(FrameOutputTest, ThePreviewBuildsWhenAskedAndStepsThroughItsFiles)
     EXPECT_TRUE(enabled(cmd::kFindNext));
     GetFindState().findText.clear();
     ASSERT_TRUE(run(cmd::kNextXmlDocument));
-    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[1])));
+    EXPECT_EQ(browse->TextView()->Path(), paths[1]); // shown as its text
     EXPECT_EQ(f->frame->StatusBarEx()->PaneText(1), QStringLiteral("2 of  3"));
     ASSERT_TRUE(run(cmd::kLastXmlDocument));
-    EXPECT_EQ(browse->RequestedUrl(), QUrl::fromLocalFile(QString::fromStdString(paths[2])));
+    EXPECT_EQ(browse->TextView()->Path(), paths[2]); // shown as its text
 
     // Validate marks the preview out of date; the next build replaces the files.
     f->doc.SetSchemaPath("orders.dtd");

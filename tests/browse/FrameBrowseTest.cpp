@@ -1,8 +1,10 @@
 // The main window's Browse tab with the web engine running and the real
 // build engine on its worker: a page whose renderer ends, or whose file cannot
 // be loaded, says so in the page's place and comes back by Refresh XML or
-// First XML document with a new renderer; a file larger than the page can
-// show is named instead of loaded, and the renderer lives on; the status line
+// First XML document with a new renderer; a large preview is shown as its
+// text, to its last line, and found in, and a long find cancelled; a file
+// with a stylesheet is shown by the page up to its bound; a large invalid
+// file's error page gives its line and its text opens there; the status line
 // and the series commands say what the page shows at every moment, also while
 // a build's message box is up; the status line forgets what no longer holds
 // (the preview's position off its tab, an export's files after Close All).
@@ -17,7 +19,12 @@
 #include "app/StatusBarEx.h"
 #include "buildengine/XmlFileSeries.h"
 #include "core/ShellServices.h"
+#include "dialogbase/DialogIds.h"
+#include "dialogbase/FindProgressDlg.h"
+#include "engine/ProcessObjects.h"
 #include "outputui/BrowseView.h"
+#include "outputui/XmlTextView.h"
+#include "support/HostileXsd.h"
 #include "support/ReportPages.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +34,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,14 +95,17 @@ protected:
         ASSERT_EQ(frame->StatusBarEx()->PaneText(1), repeatingRoot ? QStringLiteral("1 of  3") : QStringLiteral("1 of  1"));
     }
     bool Idle() const { return engine->IsIdle() && !engine->GetCurrentJob(); }
-    // The page has loaded the series' current file.
+    // The tab shows the series' current file: as its text, or loaded by the page.
     bool WaitForShownFile()
     {
         return QTest::qWaitFor(
             [this] {
                 const QUrl& url = browse->RequestedUrl();
-                return Idle() && browse->State() == CBrowseView::kStateShowing && url.isLocalFile() &&
-                       !loads.empty() && loads.back().first == url && loads.back().second;
+                if (!Idle() || browse->State() != CBrowseView::kStateShowing)
+                    return false;
+                if (browse->Showing() == CBrowseView::Shows::Text)
+                    return browse->TextView()->Path() == ShownFile() && browse->PageTrouble() == Trouble::None;
+                return url.isLocalFile() && !loads.empty() && loads.back().first == url && loads.back().second;
             },
             kWaitMs);
     }
@@ -119,14 +135,18 @@ protected:
     std::string previousFolder;
 };
 
-// The renderer of a shown preview ends (killed, as the kernel ends one that
+// The renderer of a preview the page shows ends (killed, as the kernel ends one that
 // runs out of memory): the page's place names the file, the status keeps its
 // position, Find goes and Refresh XML comes; Refresh XML or First XML
 // document loads the file again with a new renderer. A file gone from disk
 // is named as one that cannot be shown.
 TEST_F(FrameBrowseTest, APageWhoseRendererEndedSaysSoAndComesBackOnRequest)
 {
+    // A stylesheet of the user's: the page shows the file.
+    doc->SetStylesheet(dir.write("look.css", "Invoices { color: red }").string(), "css");
+    doc->Output().includeStylesheet = true;
     ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Page);
     const std::string file = ShownFile();
     ASSERT_FALSE(file.empty());
     for (const int command : {cmd::kRefreshXml, cmd::kFirstXmlDocument}) {
@@ -176,52 +196,263 @@ TEST_F(FrameBrowseTest, APageWhoseRendererEndedSaysSoAndComesBackOnRequest)
     EXPECT_TRUE(Offered(cmd::kRefreshXml));
 }
 
-// A file larger than the page can show is named with its size, not loaded:
-// the renderer that showed the files before lives on, the status keeps the
-// position, and the file shows once it is small enough again.
-TEST_F(FrameBrowseTest, AFileLargerThanThePageCanShowIsNamedAndTheRendererLivesOn)
+// What the text view of a file shows: its lines, as read for the window.
+std::vector<std::string> Shown(CXmlTextView& text)
 {
+    std::vector<std::string> lines;
+    for (const TextLine& line : text.VisibleLines())
+        lines.push_back(line.text);
+    return lines;
+}
+
+// The resident memory of this process, in bytes.
+std::uint64_t Resident()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// An XML file of about `bytes`, written in blocks: the declaration, the
+// root, numbered items, `nearEnd` in a note close to the end, the root's end.
+void WriteLargeXml(const std::string& path, std::uint64_t bytes, const std::string& nearEnd)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Invoices source=\"report\">\r\n";
+    std::string block;
+    char line[96];
+    std::uint64_t written = 0;
+    for (unsigned n = 0; written < bytes; ++n) {
+        const int length = std::snprintf(line, sizeof line, "  <Item qty=\"%u\" price=\"1.25\">Part %09u</Item>\r\n",
+                                         n % 9 + 1, n);
+        block.append(line, static_cast<std::size_t>(length));
+        if (block.size() >= (4u << 20)) {
+            out << block;
+            written += block.size();
+            block.clear();
+        }
+    }
+    out << block << "  <Note>" << nearEnd << "</Note>\r\n  <Item qty=\"1\">last item</Item>\r\n</Invoices>\r\n";
+}
+
+constexpr std::uint64_t kLargeFile = 64u << 20;
+
+// A 64 MB preview is shown as its text: its first line at once, its last
+// after Ctrl+End or the scroll bar's end; Find Next finds a text near its end
+// and then reports nothing more; the view never holds the file.
+TEST_F(FrameBrowseTest, ALargePreviewShowsItsFirstAndLastLinesAndFindsNearItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+    const std::string file = ShownFile();
+    WriteLargeXml(file, kLargeFile, "needle near the end");
+    const std::uint64_t before = Resident();
+
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), file);
+    ASSERT_TRUE(text.isVisible());
+    ASSERT_FALSE(WebView()->isVisible());
+    EXPECT_EQ(Status(), QStringLiteral("1 of  1"));
+    // The first screen does not wait for the index.
+    ASSERT_FALSE(Shown(text).empty());
+    EXPECT_EQ(Shown(text).front(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    const std::uint64_t lines = text.LineCount();
+    ASSERT_GT(lines, 1000000u);
+
+    struct Jump {
+        const char* what;
+        std::function<void()> go;
+    };
+    const Jump jumps[] = {
+        {"Ctrl+End", [&] { QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier); }},
+        {"the scroll bar's end",
+         [&] { text.verticalScrollBar()->setValue(text.verticalScrollBar()->maximum()); }},
+    };
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.what);
+        QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+        ASSERT_EQ(text.TopLine(), 0u);
+        jump.go();
+        const std::vector<TextLine> shown = text.VisibleLines();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().number, lines - 1);
+        EXPECT_EQ(shown.back().text, "</Invoices>");
+    }
+
+    // Find from the top: the text near the end, selected and in view.
+    GetFindState().findText = "NEEDLE NEAR";
+    GetFindState().matchCase = false;
+    GetFindState().searchDown = true;
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    browse->RestartSearch();
+    const std::size_t boxes = messages->boxes().size();
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kFindNext));
+    ASSERT_TRUE(text.Selection().has_value());
+    const std::vector<TextLine> found = text.VisibleLines();
+    const auto holds = std::find_if(found.begin(), found.end(), [](const TextLine& line) {
+        return line.text == "  <Note>needle near the end</Note>";
+    });
+    ASSERT_NE(holds, found.end());
+    EXPECT_EQ(text.Selection()->first, holds->offset + 8);
+    EXPECT_EQ(text.Selection()->second, holds->offset + 8 + 11);
+    EXPECT_EQ(messages->boxes().size(), boxes);
+    // Nothing more: "Finished searching.", the selection stays.
+    ASSERT_TRUE(Run(cmd::kFindNext));
+    ASSERT_EQ(messages->boxes().size(), boxes + 1);
+    EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+    EXPECT_EQ(text.Selection()->first, holds->offset + 8);
+
+    // Lines were read for the window only: far less than the file came in.
+    // The address sanitizer's fake stacks of new threads and its quarantine
+    // of freed blocks add tens of MB that do not grow with the file.
+    if (!testsupport::kAddressSanitizer) {
+        EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
+    }
+}
+
+// A search of a large file that runs past the progress window's wait shows
+// the window; its Cancel stops the search before the file is read through,
+// and the search ends silently.
+TEST_F(FrameBrowseTest, CancelStopsALongFindInALargePreview)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    const std::string file = ShownFile();
+    WriteLargeXml(file, kLargeFile, "not what is searched");
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    // Every look at the clock is four seconds on.
+    std::int64_t now = 0;
+    browse->SetFindClock([&now] { return now += 4; });
+    bool clicked = false;
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("FINDPROGRESS") && window->isVisible() && !clicked) {
+                auto* button = window->findChild<QPushButton*>(ControlName(findprogressid::kCancel));
+                ASSERT_NE(button, nullptr);
+                clicked = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    });
+    cancel.start();
+    GetFindState().findText = "absent from the file";
+    GetFindState().searchDown = true;
+    browse->RestartSearch();
+    const std::size_t boxes = messages->boxes().size();
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kFindNext));
+    cancel.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(browse->LastSearchBytes(), kLargeFile / 2);
+    EXPECT_EQ(messages->boxes().size(), boxes) << "a cancelled search says nothing";
+    EXPECT_FALSE(browse->TextView()->Selection().has_value());
+}
+
+// A file that names a stylesheet of the user's is shown by the page, which
+// applies it; beyond the size the page is given, the file is shown as its
+// text with a line that says the stylesheet was not applied and why.
+TEST_F(FrameBrowseTest, AFileWithAStylesheetIsShownByThePageUpToItsBound)
+{
+    const std::string css = dir.write("look.css", "Invoices { display: block; color: red }").string();
+    doc->SetStylesheet(css, "css");
+    doc->Output().includeStylesheet = true;
     ASSERT_NO_FATAL_FAILURE(ShowPreview(true));
+    EXPECT_EQ(browse->Showing(), CBrowseView::Shows::Page);
+    EXPECT_TRUE(WebView()->isVisible());
+    EXPECT_FALSE(browse->TextView()->isVisible());
+    EXPECT_FALSE(browse->StylesheetNotice()->isVisible());
     CXmlFileSeries& series = frame->XmlFileSeries();
     const std::string second = series.MoveTo(1);
     series.MoveFirst();
     const std::string written = ReadBytes(second);
-    const qint64 renderer = browse->Page()->renderProcessPid();
-    bool rendererEnded = false;
-    QObject::connect(browse->Page(), &QWebEnginePage::renderProcessTerminated, [&] { rendererEnded = true; });
+    EXPECT_NE(written.find("<?xml-stylesheet"), std::string::npos);
 
-    // Blanks after the root: still the same XML, one byte beyond the bound.
+    // Blanks after the root: the same XML, one byte beyond the bound.
     std::ofstream(second, std::ios::app | std::ios::binary)
-        << std::string(CBrowseView::kLargestShownFile + 1 - written.size(), ' ');
+        << std::string(CBrowseView::kLargestStyledFile + 1 - written.size(), ' ');
     ASSERT_TRUE(Run(cmd::kNextXmlDocument));
-    ASSERT_EQ(browse->PageTrouble(), Trouble::TooLarge);
-    const QString message = browse->TroubleMessage()->text();
-    const QString size = QString::number(CBrowseView::kLargestShownFile / 1048576.0, 'f', 1) + QStringLiteral(" MB");
-    EXPECT_TRUE(message.contains(PathToQString(second))) << message.toStdString();
-    EXPECT_TRUE(message.contains(size)) << message.toStdString();
-    EXPECT_TRUE(browse->TroubleMessage()->isVisible());
-    EXPECT_FALSE(WebView()->isVisible());
+    EXPECT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+    EXPECT_EQ(browse->TextView()->Path(), second);
+    EXPECT_TRUE(browse->TextView()->isVisible());
+    ASSERT_TRUE(browse->StylesheetNotice()->isVisible());
+    const QString notice = browse->StylesheetNotice()->text();
+    EXPECT_TRUE(notice.contains(QStringLiteral("was not applied"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(PathToQString(css))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("2.0 MB"))) << notice.toStdString();
     EXPECT_EQ(Status(), QStringLiteral("2 of  3"));
-    EXPECT_FALSE(Offered(cmd::kFind));
-    EXPECT_FALSE(Offered(cmd::kRefreshXml)) << "loading it again would not help";
-    EXPECT_TRUE(Offered(cmd::kNextXmlDocument));
-    EXPECT_TRUE(Offered(cmd::kPreviousXmlDocument));
+    EXPECT_TRUE(Offered(cmd::kFind));
 
-    // The other files show as before, in the same renderer.
+    // The other files show in the page as before.
     loads.clear();
     ASSERT_TRUE(Run(cmd::kPreviousXmlDocument));
     ASSERT_TRUE(WaitForShownFile());
-    EXPECT_EQ(browse->PageTrouble(), Trouble::None);
-    EXPECT_TRUE(Offered(cmd::kFind));
-    EXPECT_FALSE(rendererEnded);
-    EXPECT_EQ(browse->Page()->renderProcessPid(), renderer);
+    EXPECT_EQ(browse->Showing(), CBrowseView::Shows::Page);
+    EXPECT_FALSE(browse->StylesheetNotice()->isVisible());
+    EXPECT_FALSE(browse->TextView()->isVisible());
+}
 
-    std::ofstream(second, std::ios::trunc | std::ios::binary) << written;
-    loads.clear();
-    ASSERT_TRUE(Run(cmd::kNextXmlDocument));
-    ASSERT_TRUE(WaitForShownFile());
-    EXPECT_EQ(browse->PageTrouble(), Trouble::None);
-    EXPECT_EQ(Status(), QStringLiteral("2 of  3"));
+// A 64 MB preview that fails its check: the error page gives the reason and
+// the error line with its neighbours, not the whole file, and the file's
+// text below it stands at the error line, marked.
+TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpensThere)
+{
+    const std::string dtd = dir.write("orders.dtd", "<!ELEMENT Invoices (Nothing)>\n<!ELEMENT Nothing EMPTY>\n").string();
+    doc->SetSchemaPath(dtd);
+    doc->Output().validate = true;
+    // Processing instructions ahead of the root make the file large.
+    std::string instructions;
+    instructions.reserve(kLargeFile + 64);
+    char line[32];
+    for (unsigned n = 0; instructions.size() < kLargeFile; ++n) {
+        const int length = std::snprintf(line, sizeof line, "<?pad %08u?>\r\n", n);
+        instructions.append(line, static_cast<std::size_t>(length));
+    }
+    doc->Output().includeProcessingInstructions = true;
+    doc->Output().processingInstructions = std::move(instructions);
+
+    InvoiceReport();
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    frame->SwitchMode(1, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return Idle() && browse->State() == CBrowseView::kStateShowing && !browse->ErrorPagePath().empty(); },
+        kWaitMs * 3))
+        << Log();
+    const std::string page = browse->ErrorPagePath();
+    const XmlParseError* failure = frame->XmlFileSeries().GetFailure(0);
+    ASSERT_NE(failure, nullptr);
+    // Deep in the file, far beyond what a page lists in reasonable time.
+    ASSERT_GT(failure->line, 100000) << failure->reason;
+    EXPECT_EQ(browse->Showing(), CBrowseView::Shows::PageAndText);
+    EXPECT_TRUE(WebView()->isVisible());
+
+    const std::string html = ReadBytes(page);
+    EXPECT_LT(html.size(), 64u * 1024) << "the page lists the lines around the error only";
+    char number[32];
+    std::snprintf(number, sizeof number, "%06ld: ", failure->line);
+    EXPECT_NE(html.find("<span class=\"highlight\">" + std::string(number)), std::string::npos) << html.substr(0, 4000);
+    std::snprintf(number, sizeof number, "%06ld: ", failure->line - 1);
+    EXPECT_NE(html.find(number), std::string::npos) << "its neighbours";
+    EXPECT_NE(html.find("Error on line " + std::to_string(failure->line)), std::string::npos);
+
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_TRUE(text.isVisible());
+    EXPECT_EQ(text.Path(), ShownFile());
+    ASSERT_TRUE(text.MarkedLine().has_value());
+    EXPECT_EQ(*text.MarkedLine(), static_cast<std::uint64_t>(failure->line - 1));
+    // In view as soon as the index has reached it.
+    const auto inView = [&] {
+        const std::vector<TextLine> shown = text.VisibleLines();
+        return std::any_of(shown.begin(), shown.end(), [&](const TextLine& l) { return l.number == *text.MarkedLine(); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inView, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loads.size() > 0 && loads.back().first.isLocalFile(); }, kWaitMs));
 }
 
 // While a build's message box is up, the status line and the series

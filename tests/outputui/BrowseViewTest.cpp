@@ -1,9 +1,12 @@
 // The XML preview in the Browse tab: built on request only, it shows the
 // series' current file with "%d of  %d" from the cursor, the error page of the
 // first file that fails validation (one page on disk at a time, in the work
-// folder), steps through the series, finds text in the page, and shows the
-// written XML with no script, no channel and nothing fetched from elsewhere.
+// folder), steps through the series, finds text in the file's text view and
+// in a styled page, and shows the written XML with no script, no channel and
+// nothing fetched from elsewhere; the short error page of a large file lists
+// the lines around its error only.
 
+#include "buildengine/ValidationErrorExcerpt.h"
 #include "buildengine/XmlContext.h"
 #include "buildengine/XmlFileSeries.h"
 #include "core/Messages.h"
@@ -13,6 +16,7 @@
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseView.h"
 #include "outputui/BrowseViewHost.h"
+#include "outputui/XmlTextView.h"
 #include "resources/StringTable.h"
 #include "schema/Profile.h"
 #include "support/LocalHttpServer.h"
@@ -100,9 +104,25 @@ protected:
         return QTest::qWaitFor(
             [&] { return !loaded.empty() && loaded.back().first == url && view->RequestedUrl() == url; }, kWaitMs);
     }
+    // The page has loaded the file (a page, an error page, a file with a
+    // stylesheet), or the text view shows it.
     bool ShowsFile(const std::string& path)
     {
-        return ShowsLoaded(QUrl::fromLocalFile(QString::fromStdString(path)));
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+        return QTest::qWaitFor(
+            [&] {
+                if (view->Showing() == CBrowseView::Shows::Text)
+                    return view->TextView()->Path() == path && view->TextView()->isVisible();
+                return !loaded.empty() && loaded.back().first == url && view->RequestedUrl() == url;
+            },
+            kWaitMs);
+    }
+    // Files from here on name a stylesheet of the user's: the page shows them.
+    void UseStylesheet()
+    {
+        host.options.stylesheet = "look.css";
+        host.options.stylesheetIsCss = true;
+        host.options.includeStylesheet = true;
     }
     std::string Title() const { return view->Page()->title().toStdString(); }
 
@@ -461,6 +481,7 @@ TEST_F(BrowseViewTest, AStylesheetNamingAPipeIsNotRead)
     const std::string xsl = WriteXml("PIPE.XML", "<?xml version=\"1.0\"?>\r\n<?xml-stylesheet type=\"text/xsl\" href=\"" +
                                                      QUrl::fromLocalFile(QString::fromStdString(fifo)).toString().toStdString() +
                                                      "\"?>\r\n<order>apple</order>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({xsl});
     // A reader of the pipe would still be waiting for a writer; one that is
@@ -638,6 +659,7 @@ TEST_F(BrowseViewTest, ARemoteStylesheetInstructionLoadsNothing)
     const std::string refresh = WriteXml(
         "MOVE.XML", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"refresh\" content=\"0;url=" +
                         server.url("/moved") + "\"/></head><body>stay</body></html>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({css, xsl, img, refresh});
     for (const std::string* file : {&css, &xsl, &img, &refresh}) {
@@ -661,6 +683,7 @@ TEST_F(BrowseViewTest, ScriptInTheShownXmlDoesNotRunAndHasNoChannel)
         WriteXml("SCRIPT.XML", "<?xml version=\"1.0\"?>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
                                "<title>before</title><script>document.title = 'ran';</script></head>"
                                "<body onload=\"document.title = 'loaded'\">text</body></html>\r\n");
+    UseStylesheet();
     view->Refresh();
     BuildDone({xhtml});
     ASSERT_TRUE(ShowsFile(xhtml));
@@ -669,9 +692,10 @@ TEST_F(BrowseViewTest, ScriptInTheShownXmlDoesNotRunAndHasNoChannel)
     EXPECT_EQ(view->Page()->webChannel(), nullptr);
 }
 
-TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
+TEST_F(BrowseViewTest, FindNextInAStyledPageSelectsEachMatchThenFinishes)
 {
     const std::string file = WriteXml("FIND.XML", "<order><item>apple</item><item>pear</item><note>APPLE</note></order>");
+    UseStylesheet();
     view->Refresh();
     BuildDone({file});
     ASSERT_TRUE(ShowsFile(file));
@@ -743,10 +767,127 @@ TEST_F(BrowseViewTest, FindNextSelectsEachMatchThenFinishes)
     EXPECT_EQ(view->CurrentMatch(), 1);
 }
 
+// The text view of a file: Find Next goes from match to match in the
+// search's direction and case, Find First starts over, and the found text is
+// selected; the search is the text as written, markup included.
+TEST_F(BrowseViewTest, FindNextInTheTextSelectsEachMatchThenFinishes)
+{
+    const std::string text = "<order>\r\n  <item>apple</item>\r\n  <item>pear</item>\r\n  <note>APPLE M\xC3\x9CLLER</note>\r\n"
+                             "</order>\r\n";
+    const std::string file = WriteXml("FIND.XML", text);
+    view->Refresh();
+    BuildDone({file});
+    ASSERT_TRUE(ShowsFile(file));
+    ASSERT_EQ(view->Showing(), CBrowseView::Shows::Text);
+    EXPECT_TRUE(view->CanFind());
+    const std::uint64_t lower = text.find("apple"), upper = text.find("APPLE");
+    const std::uint64_t name = text.find("M\xC3\x9CLLER");
+
+    struct Case {
+        const char* what;
+        const char* text;
+        bool forward;
+        bool matchCase;
+        bool restart;
+        bool found;
+        std::uint64_t selected; // where the selection starts afterwards
+    };
+    const Case cases[] = {
+        {"with case, the only one", "apple", true, true, false, true, lower},
+        {"with case, nothing more", "apple", true, true, false, false, lower},
+        {"without case, the second", "apple", true, false, false, true, upper},
+        {"and nothing more", "apple", true, false, false, false, upper},
+        {"going up from the last", "apple", false, false, false, true, lower},
+        {"nothing above the first", "apple", false, false, false, false, lower},
+        {"Find First starts at the top", "APPLE", true, false, true, true, lower},
+        {"a fresh start going up begins at the bottom", "apple", false, false, true, true, upper},
+        {"a letter beyond ASCII in either case", "m\xFCller", true, false, true, true, name},
+        {"no such text", "plum", true, false, true, false, name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view->SetFindText(c.text, c.forward, c.matchCase));
+        if (c.restart)
+            view->RestartSearch();
+        bool found = !c.found;
+        view->FindNext([&](bool answer) { found = answer; });
+        EXPECT_EQ(found, c.found);
+        ASSERT_TRUE(view->TextView()->Selection().has_value());
+        EXPECT_EQ(view->TextView()->Selection()->first, c.selected);
+    }
+    // Markup is text too: the first end tag, on the second line.
+    ASSERT_TRUE(view->SetFindText("</item>", true, true));
+    view->RestartSearch();
+    bool found = false;
+    view->FindNext([&](bool answer) { found = answer; });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(view->TextView()->Selection()->first, text.find("</item>"));
+    EXPECT_EQ(view->TextView()->Selection()->second, text.find("</item>") + 7);
+}
+
+// The short error page of a large file: the error line and its neighbours,
+// numbered and escaped as the full page has them, each cut to a few
+// thousand bytes, and nothing else of the file.
+TEST(ValidationErrorExcerptTest, ListsTheErrorLineAndItsNeighboursOnly)
+{
+    testsupport::TempDir dir;
+    std::string text;
+    for (int line = 1; line <= 40; ++line) {
+        if (line == 20)
+            text += "<bad & x>\t";
+        else if (line == 21)
+            text += std::string(9000, 'w');
+        else
+            text += "line " + std::to_string(line);
+        text += line < 40 ? "\r\n" : "";
+    }
+    const std::string file = dir.write("big.xml", text).string();
+    struct Case {
+        long errorLine;
+        long first, last; // the lines listed
+    };
+    const Case cases[] = {{20, 17, 23}, {2, 1, 5}, {40, 37, 40}};
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorLine);
+        XmlParseError error;
+        error.line = c.errorLine;
+        error.linePos = 2;
+        error.errorCode = 1;
+        error.url = file;
+        error.reason = "a reason";
+        error.srcText = "line";
+        const std::string out = dir.file("page" + std::to_string(++page) + ".htm").string();
+        ASSERT_TRUE(WriteValidationErrorExcerpt(error, file, 3, out));
+        const std::string html = testsupport::readFile(out);
+        EXPECT_NE(html.find("a reason"), std::string::npos);
+        EXPECT_NE(html.find("Error on line " + std::to_string(c.errorLine) + ", position 2"), std::string::npos);
+        for (long line = 1; line <= 40; ++line) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%06ld: ", line);
+            EXPECT_EQ(html.find(label) != std::string::npos, line >= c.first && line <= c.last) << line;
+        }
+        char highlight[64];
+        std::snprintf(highlight, sizeof highlight, "<span class=\"highlight\">%06ld: ", c.errorLine);
+        EXPECT_NE(html.find(highlight), std::string::npos);
+        EXPECT_NE(html.find("lines " + std::to_string(c.first) + " to " + std::to_string(c.last) + " are shown"),
+                  std::string::npos);
+        EXPECT_EQ(html.find('\t'), std::string::npos);
+        EXPECT_LT(html.size(), 6000u) << "the long line is cut";
+    }
+    const std::string html = testsupport::readFile(dir.file("page1.htm"));
+    EXPECT_NE(html.find("000020: &lt;bad &amp; x&gt; </span>"), std::string::npos) << html;
+    // A name that is taken is refused.
+    XmlParseError error;
+    error.line = 1;
+    error.errorCode = 1;
+    EXPECT_FALSE(WriteValidationErrorExcerpt(error, file, 3, dir.file("page1.htm").string()));
+}
+
 TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
 {
     EXPECT_EQ(resources::lookupString(848), std::string_view("%d of  %d"));
-    for (unsigned id : {231u, 232u, 233u, 1258u, 67u}) {
+    for (unsigned id : {231u, 232u, 233u, 1258u, 67u, 70u, 444u, 448u, 449u, 453u}) {
         const auto text = resources::lookupString(id);
         ASSERT_TRUE(text.has_value()) << id;
         EXPECT_FALSE(text->empty()) << id;

@@ -1,0 +1,177 @@
+#include "core/TextFind.h"
+
+#include <QList>
+#include <QString>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+std::string Utf8Of(char32_t code)
+{
+    return QString::fromUcs4(&code, 1).toStdString();
+}
+
+} // namespace
+
+CTextFinder::CTextFinder(std::string_view text, bool matchCase) : m_matchCase(matchCase)
+{
+    const QString letters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (const char32_t code : letters.toUcs4()) {
+        std::vector<std::string> spellings{Utf8Of(code)};
+        if (!matchCase) {
+            for (const char32_t other : {QChar::toLower(code), QChar::toUpper(code), QChar::toTitleCase(code)}) {
+                std::string spelling = Utf8Of(other);
+                if (std::find(spellings.begin(), spellings.end(), spelling) == spellings.end())
+                    spellings.push_back(std::move(spelling));
+            }
+        }
+        std::size_t longest = 0;
+        for (const std::string& spelling : spellings)
+            longest = std::max(longest, spelling.size());
+        m_longest += longest;
+        m_letters.push_back(std::move(spellings));
+    }
+    for (const auto& spellings : m_letters)
+        m_exact += spellings.front();
+    if (!m_letters.empty())
+        for (const std::string& spelling : m_letters.front())
+            m_firstByte[static_cast<unsigned char>(spelling.front())] = true;
+}
+
+std::size_t CTextFinder::MatchAt(const char* bytes, std::size_t available) const
+{
+    if (m_matchCase)
+        return available >= m_exact.size() && std::memcmp(bytes, m_exact.data(), m_exact.size()) == 0 ? m_exact.size()
+                                                                                                        : 0;
+    std::size_t at = 0;
+    for (const auto& spellings : m_letters) {
+        bool matched = false;
+        for (const std::string& spelling : spellings) {
+            if (available - at >= spelling.size() && std::memcmp(bytes + at, spelling.data(), spelling.size()) == 0) {
+                at += spelling.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return 0;
+    }
+    return at;
+}
+
+std::optional<std::size_t> CTextFinder::Scan(const char* bytes, std::size_t available, std::size_t starts, bool last,
+                                             std::size_t& length) const
+{
+    std::optional<std::size_t> found;
+    std::size_t i = 0;
+    while (i < starts) {
+        std::size_t at = 0;
+        if (m_matchCase) {
+            // A match starting before `starts` lies within the bytes given.
+            const std::size_t span = std::min(available, starts + m_exact.size() - 1) - i;
+            const void* hit = ::memmem(bytes + i, span, m_exact.data(), m_exact.size());
+            if (!hit)
+                break;
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+        } else {
+            while (i < starts && !m_firstByte[static_cast<unsigned char>(bytes[i])])
+                ++i;
+            if (i >= starts)
+                break;
+            at = i;
+        }
+        if (at >= starts)
+            break;
+        if (const std::size_t matched = MatchAt(bytes + at, available - at)) {
+            found = at;
+            length = matched;
+            if (!last)
+                return found;
+        }
+        i = at + 1;
+    }
+    return found;
+}
+
+bool CTextFinder::Read(int fd, std::uint64_t offset, std::size_t count, std::size_t& got)
+{
+    m_buffer.resize(count);
+    got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, m_buffer.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    m_read += got;
+    return true;
+}
+
+std::optional<CTextFinder::Match> CTextFinder::Forward(int fd, std::uint64_t size, std::uint64_t from,
+                                                       const Probe& probe)
+{
+    m_stopped = false;
+    m_read = 0;
+    if (IsEmpty())
+        return std::nullopt;
+    const std::size_t overlap = m_longest - 1;
+    std::uint64_t position = from;
+    while (position < size) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock + overlap, size - position));
+        std::size_t got = 0;
+        if (!Read(fd, position, count, got) || got == 0)
+            return std::nullopt;
+        const bool atEnd = position + got >= size;
+        const std::size_t starts = atEnd ? got : std::min(got, kBlock);
+        std::size_t length = 0;
+        if (const auto at = Scan(m_buffer.data(), got, starts, false, length))
+            return Match{position + *at, length};
+        position += starts;
+        if (probe && position < size && !probe(position - from)) {
+            m_stopped = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CTextFinder::Match> CTextFinder::Backward(int fd, std::uint64_t size, std::uint64_t before,
+                                                        const Probe& probe)
+{
+    m_stopped = false;
+    m_read = 0;
+    if (IsEmpty())
+        return std::nullopt;
+    const std::size_t overlap = m_longest - 1;
+    std::uint64_t high = std::min(before, size);
+    while (high > 0) {
+        const std::uint64_t low = high > kBlock ? high - kBlock : 0;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(high - low + overlap, size - low));
+        std::size_t got = 0;
+        if (!Read(fd, low, count, got) || got == 0)
+            return std::nullopt;
+        std::size_t length = 0;
+        if (const auto at = Scan(m_buffer.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(high - low, got)),
+                                 true, length))
+            return Match{low + *at, length};
+        high = low;
+        if (probe && high > 0 && !probe(std::min(before, size) - high)) {
+            m_stopped = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,61 @@
+#pragma once
+// Finds a text in a file of any size, streaming: the file is read in blocks
+// of a few MB (each overlapping the last by the text's length), never held
+// whole. Without match case, each letter matches its upper and lower case,
+// also beyond ASCII (the file is UTF-8). Between blocks a probe is asked
+// whether to go on, so that a caller can show progress and cancel.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+class CTextFinder {
+public:
+    struct Match {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+    // Called after each block with the bytes searched so far; false stops the search.
+    using Probe = std::function<bool(std::uint64_t searched)>;
+
+    // text in UTF-8.
+    CTextFinder(std::string_view text, bool matchCase);
+
+    bool IsEmpty() const { return m_letters.empty(); }
+    // The first match that starts at or after from.
+    std::optional<Match> Forward(int fd, std::uint64_t size, std::uint64_t from, const Probe& probe = {});
+    // The last match that starts before before.
+    std::optional<Match> Backward(int fd, std::uint64_t size, std::uint64_t before, const Probe& probe = {});
+    // The last search was stopped by its probe.
+    bool Stopped() const { return m_stopped; }
+    // The bytes the last search read (overlaps counted twice).
+    std::uint64_t BytesRead() const { return m_read; }
+
+    // The length of a match at bytes[0..], or 0 (tests, and the search itself).
+    std::size_t MatchAt(const char* bytes, std::size_t available) const;
+
+    static constexpr std::size_t kBlock = 4u << 20;
+
+private:
+    // The last match starting in [0, starts) of the bytes, or the first.
+    std::optional<std::size_t> Scan(const char* bytes, std::size_t available, std::size_t starts, bool last,
+                                    std::size_t& length) const;
+    bool Read(int fd, std::uint64_t offset, std::size_t count, std::size_t& got);
+
+    // Each letter's spellings (one with match case).
+    std::vector<std::vector<std::string>> m_letters;
+    std::string m_exact; // with match case: the text itself
+    bool m_matchCase = false;
+    bool m_firstByte[256] = {};
+    std::size_t m_longest = 0; // the longest match, in bytes
+    std::vector<char> m_buffer;
+    bool m_stopped = false;
+    std::uint64_t m_read = 0;
+};
+
+} // namespace tarnwick

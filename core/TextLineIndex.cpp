@@ -1,0 +1,323 @@
+#include "core/TextLineIndex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick {
+
+namespace {
+
+// Blocks the index reads the file in.
+constexpr std::size_t kIndexBlock = 4u << 20;
+// The least a reader reads at once.
+constexpr std::size_t kReadWindow = 256u << 10;
+
+// Reads count bytes at offset, fewer only at the file's end; -1 on an error.
+long long ReadAt(int fd, char* into, std::size_t count, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(got);
+}
+
+} // namespace
+
+CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
+{
+    m_checkpoints.push_back({0, 0, {}});
+    m_fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!m_fd || ::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_errno = m_fd ? (S_ISREG(st.st_mode) ? errno : EINVAL) : errno;
+        m_fd.reset();
+        m_failed = true;
+        m_complete = true;
+        m_lexed = true;
+        return;
+    }
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_thread = std::thread([this] { Run(); });
+    m_lexer = std::thread([this] { Lex(); });
+}
+
+CTextLineIndex::~CTextLineIndex()
+{
+    {
+        // Under the lock: a thread about to wait sees it, or is woken by the notice.
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_doneSignal.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_lexer.joinable())
+        m_lexer.join();
+}
+
+void CTextLineIndex::Run()
+{
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kIndexBlock, std::max<std::uint64_t>(m_size, 1))));
+    std::vector<Checkpoint> pending;
+    std::uint64_t position = 0;
+    std::uint64_t lines = 1;
+    Checkpoint last{0, 0, {}};
+    while (position < m_size && !m_stop) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), m_size - position));
+        const long long got = ReadAt(m_fd.get(), buffer.data(), want, position);
+        if (got < 0) {
+            m_errno = errno;
+            m_failed = true;
+            break;
+        }
+        if (got == 0)
+            break; // the file became shorter: what was there is all
+        const char* block = buffer.data();
+        const auto n = static_cast<std::size_t>(got);
+        std::size_t at = 0;
+        while (const void* end = std::memchr(block + at, '\n', n - at)) {
+            at = static_cast<std::size_t>(static_cast<const char*>(end) - block) + 1;
+            const std::uint64_t start = position + at;
+            if (start >= m_size)
+                break; // a line end at the file's end starts no line
+            ++lines;
+            if (lines - 1 - last.line >= kLinesPerCheckpoint || start - last.offset >= kBytesPerCheckpoint) {
+                last = {lines - 1, start, {}};
+                pending.push_back(last);
+            }
+        }
+        position += n;
+        Publish(pending, lines, position);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_complete = true;
+    }
+    m_doneSignal.notify_all();
+}
+
+void CTextLineIndex::Lex()
+{
+    // Reads behind the line thread, in blocks, and gives each checkpoint in
+    // a block the state the lexer has there.
+    std::vector<char> buffer;
+    std::vector<std::pair<std::size_t, xmlsyntax::State>> found; // checkpoint index and its state
+    std::uint64_t position = 0;
+    std::size_t next = 1; // the first checkpoint without its state
+    xmlsyntax::State state;
+    while (!m_stop) {
+        std::uint64_t readable = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_doneSignal.wait(lock, [&] { return m_stop || m_complete || m_indexed.load() > position; });
+            readable = m_indexed.load();
+            if (m_stop || (readable <= position && m_complete))
+                break;
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kIndexBlock, readable - position));
+        buffer.resize(want);
+        const long long got = ReadAt(m_fd.get(), buffer.data(), want, position);
+        if (got <= 0)
+            break;
+        const std::uint64_t end = position + static_cast<std::uint64_t>(got);
+        std::vector<std::uint64_t> offsets;
+        {
+            std::lock_guard lock(m_mutex);
+            for (std::size_t i = next; i < m_checkpoints.size() && m_checkpoints[i].offset <= end; ++i)
+                offsets.push_back(m_checkpoints[i].offset);
+        }
+        std::uint64_t lexed = position;
+        found.clear();
+        for (const std::uint64_t offset : offsets) {
+            state = xmlsyntax::Scan(std::string_view(buffer.data() + (lexed - position), offset - lexed), state);
+            lexed = offset;
+            found.emplace_back(next++, state);
+        }
+        state = xmlsyntax::Scan(std::string_view(buffer.data() + (lexed - position), end - lexed), state);
+        position = end;
+        std::lock_guard lock(m_mutex);
+        for (const auto& [index, at] : found)
+            m_checkpoints[index].state = at;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_lexed = true;
+    }
+    m_doneSignal.notify_all();
+}
+
+void CTextLineIndex::Publish(std::vector<Checkpoint>& pending, std::uint64_t lines, std::uint64_t indexed)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_checkpoints.insert(m_checkpoints.end(), pending.begin(), pending.end());
+    }
+    pending.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines = lines;
+        m_indexed = indexed;
+    }
+    m_doneSignal.notify_all();
+}
+
+void CTextLineIndex::WaitComplete() const
+{
+    std::unique_lock lock(m_mutex);
+    m_doneSignal.wait(lock, [this] { return m_complete.load() && m_lexed.load(); });
+}
+
+CTextLineIndex::Checkpoint CTextLineIndex::AtOrBeforeLine(std::uint64_t line) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), line,
+                               [](std::uint64_t value, const Checkpoint& c) { return value < c.line; });
+    return *std::prev(it);
+}
+
+CTextLineIndex::Checkpoint CTextLineIndex::AtOrBeforeOffset(std::uint64_t offset) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset,
+                               [](std::uint64_t value, const Checkpoint& c) { return value < c.offset; });
+    return *std::prev(it);
+}
+
+std::optional<CTextLineIndex::Checkpoint> CTextLineIndex::After(std::uint64_t offset) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset,
+                               [](std::uint64_t value, const Checkpoint& c) { return value < c.offset; });
+    if (it == m_checkpoints.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::size_t CTextLineIndex::MemoryBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_checkpoints.capacity() * sizeof(Checkpoint);
+}
+
+// ---- Reading lines -----------------------------------------------------------------
+
+bool CTextLineReader::Fill(std::uint64_t offset, std::size_t want)
+{
+    const std::uint64_t size = m_index.FileSize();
+    if (offset > size)
+        return false;
+    const std::uint64_t end = std::min<std::uint64_t>(offset + want, size);
+    if (offset >= m_start && end <= m_start + m_length)
+        return true;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(want, kReadWindow), size - offset));
+    m_buffer.resize(count);
+    const long long got = ReadAt(m_index.Fd(), m_buffer.data(), count, offset);
+    if (got < 0) {
+        m_length = 0;
+        return false;
+    }
+    m_start = offset;
+    m_length = static_cast<std::size_t>(got);
+    return true;
+}
+
+std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t count, std::size_t maxBytes)
+{
+    std::vector<TextLine> lines;
+    const std::uint64_t known = m_index.LineCount();
+    const std::uint64_t size = m_index.FileSize();
+    if (first >= known || count == 0)
+        return lines;
+    const std::uint64_t end = std::min<std::uint64_t>(first + count, known);
+    const CTextLineIndex::Checkpoint from = m_index.AtOrBeforeLine(first);
+    std::uint64_t line = from.line;
+    std::uint64_t offset = from.offset;
+    xmlsyntax::State state = from.state;
+    constexpr std::size_t kLook = CTextLineIndex::kBytesPerCheckpoint + 1;
+    while (line < end && offset <= size) {
+        if (!Fill(offset, kLook))
+            break;
+        const std::size_t available = std::min(Available(offset), kLook);
+        const char* bytes = At(offset);
+        const void* newline = available > 0 ? std::memchr(bytes, '\n', available) : nullptr;
+        std::uint64_t length = 0;
+        std::optional<std::uint64_t> next;
+        std::optional<xmlsyntax::State> nextState;
+        if (newline) {
+            length = static_cast<std::uint64_t>(static_cast<const char*>(newline) - bytes);
+            next = offset + length + 1;
+        } else if (offset + available >= size) {
+            length = size - offset; // the last line, without a line end
+        } else if (const auto after = m_index.After(offset)) {
+            // A line longer than a checkpoint's distance: the next line is a checkpoint.
+            next = after->offset;
+            length = after->offset - 1 - offset;
+            nextState = after->state;
+        } else {
+            length = available; // its end is beyond what the index has read
+        }
+        std::uint64_t textLength = length;
+        if (newline && textLength > 0 && bytes[textLength - 1] == '\r')
+            --textLength;
+        if (line >= first) {
+            TextLine shown;
+            shown.number = line;
+            shown.offset = offset;
+            shown.length = textLength;
+            std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(textLength, std::min(maxBytes, available)));
+            if (take < textLength)
+                while (take > 0 && (static_cast<unsigned char>(bytes[take]) & 0xC0) == 0x80)
+                    --take;
+            if (take > 0)
+                shown.text.assign(bytes, take);
+            shown.cut = take < textLength;
+            shown.state = state;
+            lines.push_back(std::move(shown));
+        }
+        if (!next)
+            break;
+        state = nextState ? *nextState : xmlsyntax::Scan(std::string_view(bytes, static_cast<std::size_t>(length) + 1), state);
+        offset = *next;
+        ++line;
+    }
+    return lines;
+}
+
+std::pair<std::uint64_t, std::uint64_t> CTextLineReader::LineOf(std::uint64_t offset)
+{
+    const CTextLineIndex::Checkpoint from = m_index.AtOrBeforeOffset(offset);
+    std::uint64_t line = from.line;
+    std::uint64_t start = from.offset;
+    std::uint64_t at = from.offset;
+    while (at < offset) {
+        if (!Fill(at, static_cast<std::size_t>(std::min<std::uint64_t>(offset - at, kReadWindow))))
+            break;
+        const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(Available(at), offset - at));
+        if (span == 0)
+            break;
+        const char* bytes = At(at);
+        std::size_t i = 0;
+        while (const void* end = std::memchr(bytes + i, '\n', span - i)) {
+            i = static_cast<std::size_t>(static_cast<const char*>(end) - bytes) + 1;
+            ++line;
+            start = at + i;
+        }
+        at += span;
+    }
+    return {line, start};
+}
+
+} // namespace tarnwick

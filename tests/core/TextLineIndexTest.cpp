@@ -1,0 +1,356 @@
+// The line index of a text file and the reader of its lines: every line of
+// files of many shapes (short lines, lines longer than a checkpoint's
+// distance, CR LF, no last line end, an empty file) is read back as the file
+// has it, from any first line, with the XML lexer's state the whole text
+// gives at its start; the index stays small; the finder finds what a plain
+// search finds, either way, across its blocks, with and without case.
+
+#include "core/TextFind.h"
+#include "core/TextLineIndex.h"
+#include "core/XmlSyntax.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+namespace xs = tarnwick::xmlsyntax;
+
+namespace {
+
+// The lines of text as the index counts them: split at LF, CR before LF dropped.
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines{""};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            if (!lines.back().empty() && lines.back().back() == '\r')
+                lines.back().pop_back();
+            if (i + 1 < text.size())
+                lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+std::string ManyShortLines(int count)
+{
+    std::string text = "<?xml version=\"1.0\"?>\r\n<list>\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "  <item n=\"" + std::to_string(i) + "\">value " + std::to_string(i * 7) + "</item>\r\n";
+    return text + "</list>\r\n";
+}
+
+// Lines around and far beyond the distance between checkpoints, with markup
+// whose state runs across line ends.
+std::string LongLines()
+{
+    std::string text = "<root>\n<!-- a comment\nover lines -->\n<a b=\"value\nover lines\">";
+    text += std::string(CTextLineIndex::kBytesPerCheckpoint * 3, 'x') + "</a>\n";
+    text += "<![CDATA[" + std::string(CTextLineIndex::kBytesPerCheckpoint - 5, 'y') + "\n]]>\n";
+    for (int i = 0; i < 200; ++i)
+        text += "<c>" + std::string(static_cast<std::size_t>(i * 997 % 90000), 'z') + "</c>\n";
+    return text + "</root>";
+}
+
+struct Shape {
+    const char* what;
+    std::string text;
+};
+
+std::vector<Shape> Shapes()
+{
+    return {
+        {"short lines with CR LF", ManyShortLines(5000)},
+        {"long lines and markup over line ends", LongLines()},
+        {"no line end at the end", "<a>\n<b/>\n</a>"},
+        {"an empty file", ""},
+        {"only line ends", "\n\n\n"},
+        {"one line", "<only/>"},
+    };
+}
+
+class TextLineIndexTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& text) { return dir.write("file.xml", text).string(); }
+    testsupport::TempDir dir;
+};
+
+TEST_F(TextLineIndexTest, EveryLineIsReadBackWithTheStateTheWholeTextGivesAtItsStart)
+{
+    for (const Shape& shape : Shapes()) {
+        SCOPED_TRACE(shape.what);
+        const std::string path = Write(shape.text);
+        CTextLineIndex index(path);
+        index.WaitComplete();
+        ASSERT_TRUE(index.IsComplete());
+        ASSERT_FALSE(index.Failed());
+        const std::vector<std::string> expected = SplitLines(shape.text);
+        ASSERT_EQ(index.LineCount(), expected.size());
+
+        // The state at each line's start, from the whole text lexed at once.
+        std::vector<xs::State> states;
+        xs::State state;
+        std::size_t at = 0;
+        for (const std::string& line : expected) {
+            states.push_back(state);
+            const std::size_t end = shape.text.find('\n', at);
+            const std::size_t next = end == std::string::npos ? shape.text.size() : end + 1;
+            state = xs::Scan(std::string_view(shape.text).substr(at, next - at), state);
+            at = next;
+            (void)line;
+        }
+
+        CTextLineReader reader(index);
+        const std::size_t maxBytes = 20000;
+        for (std::uint64_t first : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{63}, std::uint64_t{64},
+                                    std::uint64_t{65}, std::uint64_t{expected.size() / 2}, std::uint64_t{expected.size() - 1}}) {
+            if (first >= expected.size())
+                continue;
+            SCOPED_TRACE(first);
+            const std::vector<TextLine> lines = reader.Read(first, 70, maxBytes);
+            ASSERT_EQ(lines.size(), std::min<std::size_t>(70, expected.size() - first));
+            for (const TextLine& line : lines) {
+                const std::string& want = expected[line.number];
+                ASSERT_EQ(line.number, first + (&line - lines.data()));
+                EXPECT_EQ(line.length, want.size());
+                EXPECT_EQ(line.text, want.substr(0, maxBytes));
+                EXPECT_EQ(line.cut, want.size() > maxBytes);
+                EXPECT_EQ(line.state, states[line.number]) << "line " << line.number;
+                EXPECT_EQ(shape.text.compare(line.offset, want.size(), want), 0);
+                // And back from any byte of the line to the line.
+                const auto [number, start] = reader.LineOf(line.offset + want.size() / 2);
+                EXPECT_EQ(number, line.number);
+                EXPECT_EQ(start, line.offset);
+            }
+        }
+        EXPECT_TRUE(reader.Read(expected.size(), 5, maxBytes).empty());
+    }
+}
+
+TEST_F(TextLineIndexTest, ALongLineIsCutAtACharactersStartAndItsNeighboursStillFollow)
+{
+    // Two-byte letters: a cut at an odd byte would split one.
+    std::string letters;
+    for (int i = 0; i < 300000; ++i)
+        letters += "\xC3\xBC";
+    const std::string path = Write("before\n" + letters + "\nafter\n");
+    CTextLineIndex index(path);
+    index.WaitComplete();
+    CTextLineReader reader(index);
+    const std::vector<TextLine> lines = reader.Read(0, 3, 1001);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].length, letters.size());
+    EXPECT_TRUE(lines[1].cut);
+    EXPECT_EQ(lines[1].text.size(), 1000u);
+    EXPECT_EQ(lines[2].text, "after");
+}
+
+TEST_F(TextLineIndexTest, TheIndexOfManyLinesStaysSmall)
+{
+    const std::string text = ManyShortLines(200000);
+    const std::string path = Write(text);
+    CTextLineIndex index(path);
+    index.WaitComplete();
+    EXPECT_EQ(index.LineCount(), SplitLines(text).size());
+    // A checkpoint for every 64 lines: far less than a start for each line.
+    EXPECT_LT(index.MemoryBytes(), index.LineCount() * sizeof(std::uint64_t) / 8);
+}
+
+// Lines read while the index still reads the file are the file's lines:
+// the reader takes what the index has published, no more.
+TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
+{
+    const auto lineText = [](std::uint64_t n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "<l n=\"%09llu\"/>", static_cast<unsigned long long>(n));
+        return std::string(text);
+    };
+    std::string text;
+    const std::uint64_t count = 2000000;
+    for (std::uint64_t n = 0; n < count; ++n)
+        text += lineText(n) + "\n";
+    const std::string path = Write(text);
+    text.clear();
+    text.shrink_to_fit();
+    CTextLineIndex index(path);
+    CTextLineReader reader(index);
+    int reads = 0;
+    std::uint64_t seen = 0;
+    while (!index.IsComplete() || reads == 0) {
+        const std::uint64_t known = index.LineCount();
+        ASSERT_GE(known, seen) << "the count only grows";
+        seen = known;
+        const std::uint64_t first = known > 20 ? known - 20 : 0;
+        for (const TextLine& line : reader.Read(first, 20, 100)) {
+            ASSERT_EQ(line.text, lineText(line.number));
+            ASSERT_EQ(line.offset, line.number * 19);
+        }
+        ++reads;
+    }
+    EXPECT_EQ(index.LineCount(), count);
+}
+
+TEST_F(TextLineIndexTest, AFileThatCannotBeOpenedFails)
+{
+    CTextLineIndex missing(dir.file("none.xml").string());
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_TRUE(missing.Failed());
+    EXPECT_TRUE(missing.IsComplete());
+    CTextLineIndex folder(dir.path().string());
+    EXPECT_TRUE(folder.Failed());
+}
+
+// ---- The lexer ------------------------------------------------------------------------------
+
+TEST(XmlSyntaxTest, EachPartOfTheMarkupHasItsKind)
+{
+    struct Case {
+        const char* text;
+        const char* part;
+        xs::Kind kind;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>", "version", xs::Kind::Declaration},
+        {"<?xml-stylesheet href=\"a.xsl\"?>", "href", xs::Kind::Instruction},
+        {"<!DOCTYPE order SYSTEM \"order.dtd\">", "SYSTEM", xs::Kind::Declaration},
+        {"<order n=\"1\">text</order>", "order", xs::Kind::ElementName},
+        {"<order n=\"1\">text</order>", "n", xs::Kind::AttributeName},
+        {"<order n=\"1\">text</order>", "\"1\"", xs::Kind::AttributeValue},
+        {"<order n='1'>text</order>", "'1'", xs::Kind::AttributeValue},
+        {"<order n=\"1\">text</order>", "text", xs::Kind::Text},
+        {"<order n=\"1\">text</order>", "</", xs::Kind::Markup},
+        {"<a><!-- note --></a>", "<!-- note -->", xs::Kind::Comment},
+        {"<a><![CDATA[ <b> ]]></a>", "<![CDATA[ <b> ]]>", xs::Kind::Cdata},
+        {"1 < 2", "< 2", xs::Kind::Text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string_view text(c.text);
+        const std::size_t at = text.find(c.part);
+        ASSERT_NE(at, std::string_view::npos);
+        std::vector<xs::Kind> kinds(text.size());
+        xs::Scan(text, {}, kinds.data());
+        for (std::size_t i = at; i < at + std::strlen(c.part); ++i)
+            EXPECT_EQ(static_cast<int>(kinds[i]), static_cast<int>(c.kind)) << "byte " << i;
+    }
+}
+
+TEST(XmlSyntaxTest, ScanningInPiecesGivesTheStateAndKindsOfScanningAtOnce)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ELEMENT a ANY>]>\n<a x=\"1\" y='2'>t<!-- c - -- -->"
+                             "<![CDATA[ ] ]] ]]><?pi x?><b/></a>";
+    std::vector<xs::Kind> whole(text.size());
+    const xs::State end = xs::Scan(text, {}, whole.data());
+    EXPECT_EQ(end, xs::State{});
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+        SCOPED_TRACE(piece);
+        std::vector<xs::Kind> kinds(text.size());
+        xs::State state;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            const std::size_t n = std::min(piece, text.size() - at);
+            state = xs::Scan(std::string_view(text).substr(at, n), state, kinds.data() + at);
+        }
+        EXPECT_EQ(state, end);
+        // Kinds decided late cannot reach back into an earlier piece; all others agree.
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const bool late = c == '<' || c == '!' || c == '-' || c == '[' || c == '?' || std::isupper(c) || c == 'x' ||
+                              c == 'm' || c == 'l';
+            if (!late) {
+                EXPECT_EQ(static_cast<int>(kinds[i]), static_cast<int>(whole[i])) << "byte " << i;
+            }
+        }
+    }
+}
+
+// ---- Finding ---------------------------------------------------------------------------------
+
+class TextFindTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Matches on either side of the finder's block boundaries, and across them.
+        text.assign(CTextFinder::kBlock * 2 + 1000, '.');
+        for (std::size_t at : {std::size_t{10}, CTextFinder::kBlock - 3, CTextFinder::kBlock * 2 - 1, text.size() - 8})
+            text.replace(at, 6, "M\xC3\xBCller");
+        text.replace(CTextFinder::kBlock + 50, 7, "m\xC3\x9CLLER");
+        path = dir.write("find.xml", text).string();
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+    }
+    void TearDown() override { ::close(fd); }
+
+    // Every start of a match, as a plain search finds them.
+    std::vector<std::size_t> Expected(bool matchCase) const
+    {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; (at = text.find("M\xC3\xBCller", at)) != std::string::npos; ++at)
+            starts.push_back(at);
+        if (!matchCase)
+            starts.push_back(CTextFinder::kBlock + 50);
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    }
+
+    testsupport::TempDir dir;
+    std::string text;
+    std::string path;
+    int fd = -1;
+};
+
+TEST_F(TextFindTest, ForwardAndBackwardFindEveryMatchInTurn)
+{
+    for (const bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase);
+        CTextFinder finder("m\xC3\xBCller", matchCase);
+        CTextFinder exact("M\xC3\xBCller", matchCase);
+        CTextFinder& used = matchCase ? exact : finder;
+        const std::vector<std::size_t> expected = Expected(matchCase);
+        std::vector<std::size_t> found;
+        for (std::uint64_t from = 0;;) {
+            const auto match = used.Forward(fd, text.size(), from);
+            if (!match)
+                break;
+            found.push_back(match->offset);
+            from = match->offset + 1;
+        }
+        EXPECT_EQ(found, expected);
+        std::vector<std::size_t> back;
+        for (std::uint64_t before = text.size();;) {
+            const auto match = used.Backward(fd, text.size(), before);
+            if (!match)
+                break;
+            back.push_back(match->offset);
+            before = match->offset;
+        }
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, expected);
+    }
+}
+
+TEST_F(TextFindTest, TheProbeStopsTheSearchBetweenBlocks)
+{
+    CTextFinder finder("absent", false);
+    int asked = 0;
+    EXPECT_FALSE(finder.Forward(fd, text.size(), 0, [&](std::uint64_t) { return ++asked < 2; }));
+    EXPECT_TRUE(finder.Stopped());
+    EXPECT_EQ(asked, 2);
+    EXPECT_LE(finder.BytesRead(), 2 * CTextFinder::kBlock + 100) << "stopped before the rest was read";
+    EXPECT_FALSE(finder.Forward(fd, text.size(), 0));
+    EXPECT_FALSE(finder.Stopped());
+    EXPECT_TRUE(CTextFinder("", false).IsEmpty());
+}
+
+} // namespace

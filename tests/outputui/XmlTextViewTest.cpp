@@ -1,0 +1,156 @@
+// The text view of an XML file: its scroll bar reaches the first and the
+// last line whether it stands for lines one to one or for a share of them,
+// the keys move by lines and screens, a selection far down comes into view
+// and is copied as the file has it, and a line marked before the index has
+// reached it comes into view once it has.
+
+#include "outputui/XmlTextView.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+std::string Lines(int count)
+{
+    std::string text = "<list>\n";
+    for (int i = 1; i < count - 1; ++i)
+        text += "  <item n=\"" + std::to_string(i) + "\">M\xC3\xBCller " + std::to_string(i) + "</item>\n";
+    return text + "</list>\n";
+}
+
+class XmlTextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.write("list.xml", Lines(kCount)).string();
+        view.resize(600, 400);
+        view.show();
+    }
+    void Open()
+    {
+        ASSERT_TRUE(view.Open(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
+        QApplication::processEvents();
+        ASSERT_EQ(view.LineCount(), static_cast<std::uint64_t>(kCount));
+    }
+    std::uint64_t Last() { return view.VisibleLines().back().number; }
+
+    static constexpr int kCount = 20000;
+    testsupport::TempDir dir;
+    std::string path;
+    CXmlTextView view;
+};
+
+TEST_F(XmlTextViewTest, TheScrollBarReachesEveryLineOneToOneOrByShares)
+{
+    struct Case {
+        const char* what;
+        std::uint64_t units;
+    };
+    const Case cases[] = {{"one to one", std::uint64_t{1} << 30}, {"by shares", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetScrollUnits(c.units);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        QScrollBar* bar = view.verticalScrollBar();
+        const auto page = static_cast<std::uint64_t>(view.LinesPerPage());
+        const std::uint64_t maxTop = kCount - page;
+        EXPECT_EQ(static_cast<std::uint64_t>(bar->maximum()), std::min(maxTop, c.units));
+
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(view.TopLine(), maxTop);
+        EXPECT_EQ(Last(), kCount - 1u);
+        EXPECT_EQ(view.VisibleLines().back().text, "</list>");
+        bar->setValue(bar->maximum() / 2);
+        EXPECT_NEAR(static_cast<double>(view.TopLine()), maxTop / 2.0, maxTop / static_cast<double>(bar->maximum()) + 1);
+        bar->setValue(0);
+        EXPECT_EQ(view.TopLine(), 0u);
+        EXPECT_EQ(view.VisibleLines().front().text, "<list>");
+
+        // Keys move by lines and screens, finer than a share of the bar.
+        QTest::keyClick(&view, Qt::Key_Down);
+        EXPECT_EQ(view.TopLine(), 1u);
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        EXPECT_EQ(view.TopLine(), 1u + page);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(Last(), kCount - 1u);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        EXPECT_EQ(view.TopLine(), maxTop) << "nothing beyond the last screen";
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(view.TopLine(), 0u);
+        EXPECT_EQ(bar->value(), 0);
+    }
+}
+
+TEST_F(XmlTextViewTest, ASelectionFarDownComesIntoViewAndIsCopiedAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string text = Lines(kCount);
+    const std::string wanted = "M\xC3\xBCller 15000<";
+    const std::size_t at = text.find(wanted);
+    ASSERT_NE(at, std::string::npos);
+    view.Select(at, wanted.size());
+    const std::vector<TextLine> shown = view.VisibleLines();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LE(shown.front().number, 15000u);
+    EXPECT_GE(shown.back().number, 15000u);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(wanted.c_str()));
+}
+
+// A drag with the mouse selects from where it began to where it is; a
+// click alone selects nothing.
+TEST_F(XmlTextViewTest, DraggingTheMouseSelectsTheLinesItCrosses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::vector<TextLine> lines = view.VisibleLines();
+    ASSERT_GE(lines.size(), 5u);
+    const int height = view.fontMetrics().lineSpacing();
+    QWidget* port = view.viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(0, height + height / 2));
+    EXPECT_FALSE(view.Selection().has_value());
+    QMouseEvent move(QEvent::MouseMove, QPointF(port->width() - 1, 3 * height + height / 2),
+                     port->mapToGlobal(QPointF(port->width() - 1, 3 * height + height / 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(port->width() - 1, 3 * height + height / 2));
+    ASSERT_TRUE(view.Selection().has_value());
+    EXPECT_EQ(view.Selection()->first, lines[1].offset);
+    EXPECT_GT(view.Selection()->second, lines[3].offset);
+    EXPECT_LE(view.Selection()->second, lines[3].offset + lines[3].length);
+    QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(0, height / 2));
+    EXPECT_FALSE(view.Selection().has_value());
+}
+
+TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
+{
+    ASSERT_TRUE(view.Open(path));
+    view.MarkLine(kCount - 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<TextLine> shown = view.VisibleLines();
+            return !shown.empty() && shown.front().number <= kCount - 10u && shown.back().number >= kCount - 10u;
+        },
+        kWaitMs));
+    EXPECT_EQ(view.MarkedLine(), std::optional<std::uint64_t>(kCount - 10));
+    // A file that cannot be opened shows nothing.
+    EXPECT_FALSE(view.Open(dir.file("none.xml").string()));
+    EXPECT_EQ(view.LineCount(), 0u);
+    EXPECT_TRUE(view.VisibleLines().empty());
+}
+
+} // namespace
