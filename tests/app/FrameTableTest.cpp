@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -33,6 +35,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
@@ -197,7 +200,21 @@ TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocuses
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
 
     dialog->Combo()->lineEdit()->setText(QStringLiteral("gamma"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(ControlName(findid::kFindNext)), Qt::LeftButton);
+    QPushButton* findNext = dialog->findChild<QPushButton*>(ControlName(findid::kFindNext));
+    ASSERT_NE(findNext, nullptr);
+    if (const char* xprobe = std::getenv("TARNWICK_XPROBE"); xprobe && QGuiApplication::platformName() == "xcb") {
+        // On an X server the click is the server's own, with its time, as a
+        // user's is: the window manager weighs activation requests by it.
+        const QPoint at = findNext->mapToGlobal(findNext->rect().center());
+        QProcess click;
+        click.start(QString::fromLocal8Bit(xprobe),
+                    {QStringLiteral("click"), QString::number(at.x()), QString::number(at.y())});
+        ASSERT_TRUE(click.waitForFinished(10000));
+        ASSERT_EQ(click.exitCode(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableView().CurrentCell() == std::make_pair(4, 2); }, 10000));
+    } else {
+        QTest::mouseClick(findNext, Qt::LeftButton);
+    }
     QApplication::processEvents();
 
     const auto found = tableView().CurrentCell();

@@ -52,6 +52,8 @@ if [ -z "$number" ]; then
   exit 1
 fi
 export DISPLAY=":$number"
+# Tests that run in a process of their own click through it as a user does.
+export TARNWICK_XPROBE="$xprobe"
 
 # The window manager with its own settings, none of the user's.
 mkdir -p "$session/config"
