@@ -58,7 +58,7 @@ TSAN_SUITES := $(TSAN_SUITES)|FrameLoadReportTest|FrameTemplateEditingTest|Frame
 TSAN_SUITES := $(TSAN_SUITES)|ReportPrintTest|ReportViewFindProgressTest|FindProgressTest|PrintJobTest
 TSAN_SUITES := $(TSAN_SUITES)|ConcurrentReadTest|FramePathNamesTest|FrameClose|DebugLogTest|ResourceLoader
 TSAN_SUITES := $(TSAN_SUITES)|ResourceLoadSession|XmlResourceGate|WorkDbConnection|WorkDbTransactions
-TSAN_SUITES := $(TSAN_SUITES)|GuiThreadTest|TableViewSearchTest|FrameJobEndTest
+TSAN_SUITES := $(TSAN_SUITES)|GuiThreadTest|TableViewSearchTest|FrameJobEndTest|TextLineIndexTest|XmlTextViewTest
 
 .PHONY: setup configure build run test test-other-font bench fuzz clean
 

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -242,6 +243,17 @@ struct Prolog {
     XmlParseError error; // when failed: the first error, if libxml2 told one
 };
 
+// Of a prolog cut at its bound, the bytes this near the cut may hold the
+// start of the construct it runs through.
+constexpr std::size_t kPrologCutMargin = 64 * 1024;
+
+// The number of whole lines before the last margin bytes of bytes.
+long LinesBefore(const std::string& bytes, std::size_t margin)
+{
+    const std::size_t end = bytes.size() > margin ? bytes.size() - margin : 0;
+    return static_cast<long>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
 Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uint64_t size, const std::string& url,
                   int options)
 {
@@ -270,9 +282,12 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         if (prolog.bytes.size() < size && count < kMaxPrologRead)
             continue;
         prolog.failed = true;
-        if (catcher.Caught())
+        // Cut at the bound, the parser fails on the construct the cut runs
+        // through; that error is the bound's, not the file's.
+        const bool cut = prolog.bytes.size() < size;
+        if (catcher.Caught() && !(cut && catcher.Error().line > LinesBefore(prolog.bytes, kPrologCutMargin)))
             prolog.error = catcher.Error();
-        else if (prolog.bytes.size() < size)
+        else if (cut)
             prolog.error.reason = "The file's start, before its root element, is larger than " +
                                   std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
         return prolog;

@@ -396,19 +396,22 @@ TEST_F(FrameBrowseTest, AFileWithAStylesheetIsShownByThePageUpToItsBound)
     EXPECT_FALSE(browse->TextView()->isVisible());
 }
 
-// A 64 MB preview that fails its check: the error page gives the reason and
+// A large preview that fails its check: the error page gives the reason and
 // the error line with its neighbours, not the whole file, and the file's
-// text below it stands at the error line, marked.
+// text below it stands at the error line, marked. Processing instructions
+// ahead of the root make it large: 15 MB of them, within the 16 MB the check
+// reads of a file's start, so that the error told is the file's own, deep in
+// it.
 TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpensThere)
 {
     const std::string dtd = dir.write("orders.dtd", "<!ELEMENT Invoices (Nothing)>\n<!ELEMENT Nothing EMPTY>\n").string();
     doc->SetSchemaPath(dtd);
     doc->Output().validate = true;
-    // Processing instructions ahead of the root make the file large.
+    constexpr std::size_t kInstructions = 15u << 20;
     std::string instructions;
-    instructions.reserve(kLargeFile + 64);
+    instructions.reserve(kInstructions + 64);
     char line[32];
-    for (unsigned n = 0; instructions.size() < kLargeFile; ++n) {
+    for (unsigned n = 0; instructions.size() < kInstructions; ++n) {
         const int length = std::snprintf(line, sizeof line, "<?pad %08u?>\r\n", n);
         instructions.append(line, static_cast<std::size_t>(length));
     }
@@ -429,6 +432,7 @@ TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpen
     ASSERT_NE(failure, nullptr);
     // Deep in the file, far beyond what a page lists in reasonable time.
     ASSERT_GT(failure->line, 100000) << failure->reason;
+    EXPECT_NE(failure->reason.find("Invoices"), std::string::npos) << "the file's own error: " << failure->reason;
     EXPECT_EQ(browse->Showing(), CBrowseView::Shows::PageAndText);
     EXPECT_TRUE(WebView()->isVisible());
 

@@ -228,3 +228,42 @@ TEST(XmlValidationStream, APipeInPlaceOfTheFileIsRefusedAtOnce)
     EXPECT_FALSE(valid);
     EXPECT_EQ(validator.GetParseError().reason, "The file cannot be opened.");
 }
+
+// A start before the root element longer than the check reads for it (16 MB
+// of processing instructions) is told as that bound, not as the parser's
+// error where the bound cut an instruction in two; an error of the file's
+// own early in such a start is still told at its place.
+TEST(XmlValidationStream, AStartBeyondItsBoundIsToldAsTheBound)
+{
+    struct Case {
+        const char* what;
+        std::string early;   // stands after the first instruction
+        std::string reason;  // the verdict's, from its start
+        long line; // 0, or its line after the XML declaration and the first instruction
+    };
+    const Case cases[] = {
+        {"instructions alone", "", "The file's start, before its root element, is larger than 16 MB.", 0},
+        {"an error early on", "<?xml version='1.0'?>\n", "XML declaration allowed only at the start", 3},
+    };
+    for (const auto& [kindName, kind] : kKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kindName) + ", " + c.what);
+            testsupport::TempDir dir;
+            long lines = 0;
+            WriteInvoices(dir, kind, 0, lines);
+            std::string head = Head(kind);
+            const std::size_t root = head.find("<Invoices");
+            std::string file = head.substr(0, root) + "<?pad first?>\n" + c.early;
+            char instruction[32];
+            for (unsigned n = 0; file.size() < (17u << 20); ++n)
+                file.append(instruction, static_cast<std::size_t>(
+                                             std::snprintf(instruction, sizeof instruction, "<?pad %08u?>\r\n", n)));
+            file += head.substr(root) + "</Invoices>\n";
+            CXmlValidator validator;
+            EXPECT_FALSE(validator.ValidateFile(dir.write("invoices.xml", file).string()));
+            const XmlParseError& error = validator.GetParseError();
+            EXPECT_EQ(error.reason.rfind(c.reason, 0), 0u) << error.reason;
+            EXPECT_EQ(error.line, c.line + (c.line && kind == Kind::Dtd ? 1 : 0)) << error.reason;
+        }
+    }
+}
