@@ -118,12 +118,25 @@ bool CTextFinder::Read(int fd, std::uint64_t offset, std::size_t count, std::siz
     return true;
 }
 
-std::optional<CTextFinder::Match> CTextFinder::Forward(int fd, std::uint64_t size, std::uint64_t from,
-                                                       const Probe& probe)
+bool CTextFinder::Begin()
 {
     m_stopped = false;
     m_read = 0;
-    if (IsEmpty())
+    return !IsEmpty();
+}
+
+bool CTextFinder::GoOn(const Probe& probe, std::uint64_t searched)
+{
+    if (!probe || probe(searched))
+        return true;
+    m_stopped = true;
+    return false;
+}
+
+std::optional<CTextFinder::Match> CTextFinder::Forward(int fd, std::uint64_t size, std::uint64_t from,
+                                                       const Probe& probe)
+{
+    if (!Begin())
         return std::nullopt;
     const std::size_t overlap = m_longest - 1;
     std::uint64_t position = from;
@@ -138,10 +151,8 @@ std::optional<CTextFinder::Match> CTextFinder::Forward(int fd, std::uint64_t siz
         if (const auto at = Scan(m_buffer.data(), got, starts, false, length))
             return Match{position + *at, length};
         position += starts;
-        if (probe && position < size && !probe(position - from)) {
-            m_stopped = true;
+        if (position < size && !GoOn(probe, position - from))
             return std::nullopt;
-        }
     }
     return std::nullopt;
 }
@@ -149,9 +160,7 @@ std::optional<CTextFinder::Match> CTextFinder::Forward(int fd, std::uint64_t siz
 std::optional<CTextFinder::Match> CTextFinder::Backward(int fd, std::uint64_t size, std::uint64_t before,
                                                         const Probe& probe)
 {
-    m_stopped = false;
-    m_read = 0;
-    if (IsEmpty())
+    if (!Begin())
         return std::nullopt;
     const std::size_t overlap = m_longest - 1;
     std::uint64_t high = std::min(before, size);
@@ -166,10 +175,8 @@ std::optional<CTextFinder::Match> CTextFinder::Backward(int fd, std::uint64_t si
                                  true, length))
             return Match{low + *at, length};
         high = low;
-        if (probe && high > 0 && !probe(std::min(before, size) - high)) {
-            m_stopped = true;
+        if (high > 0 && !GoOn(probe, std::min(before, size) - high))
             return std::nullopt;
-        }
     }
     return std::nullopt;
 }

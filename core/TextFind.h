@@ -46,6 +46,11 @@ private:
     std::optional<std::size_t> Scan(const char* bytes, std::size_t available, std::size_t starts, bool last,
                                     std::size_t& length) const;
     bool Read(int fd, std::uint64_t offset, std::size_t count, std::size_t& got);
+    // A search begins: nothing read, not stopped; false when there is nothing to find.
+    bool Begin();
+    // Asks the probe, with the bytes searched so far, whether to go on; a
+    // refusal marks the search as stopped.
+    bool GoOn(const Probe& probe, std::uint64_t searched);
 
     // Each letter's spellings (one with match case).
     std::vector<std::vector<std::string>> m_letters;

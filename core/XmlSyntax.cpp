@@ -59,6 +59,14 @@ State Scan(std::string_view bytes, State s, Kind* kinds)
         i = at;
         return i < n;
     };
+    // "<!" that opens neither a comment nor a CDATA section: a declaration,
+    // its bytes so far included, which ends at once on ">".
+    auto toDeclaration = [&](unsigned char c) {
+        s = {kDecl, 0};
+        recolour(i, Kind::Declaration);
+        if (c == '>')
+            s = {kText, 0};
+    };
     while (i < n) {
         const auto c = static_cast<unsigned char>(p[i]);
         switch (s.mode) {
@@ -105,10 +113,7 @@ State Scan(std::string_view bytes, State s, Kind* kinds)
                 s = {kCdataOpen, 0};
                 mark(i, Kind::Markup);
             } else {
-                s = {kDecl, 0};
-                recolour(i, Kind::Declaration);
-                if (c == '>')
-                    s = {kText, 0};
+                toDeclaration(c);
             }
             break;
         case kBangDash:
@@ -116,10 +121,7 @@ State Scan(std::string_view bytes, State s, Kind* kinds)
                 s = {kComment, 0};
                 recolour(i, Kind::Comment);
             } else {
-                s = {kDecl, 0};
-                recolour(i, Kind::Declaration);
-                if (c == '>')
-                    s = {kText, 0};
+                toDeclaration(c);
             }
             break;
         case kCdataOpen:
@@ -130,40 +132,28 @@ State Scan(std::string_view bytes, State s, Kind* kinds)
                     recolour(i, Kind::Cdata);
                 }
             } else {
-                s = {kDecl, 0};
-                recolour(i, Kind::Declaration);
-                if (c == '>')
-                    s = {kText, 0};
+                toDeclaration(c);
             }
             break;
         case kComment:
-            mark(i, Kind::Comment);
-            if (c == '-') {
+        case kCdata: {
+            // Ended by "-->" or "]]>": the closing letter twice, then ">".
+            const Kind kind = s.mode == kComment ? Kind::Comment : Kind::Cdata;
+            const char closing = s.mode == kComment ? '-' : ']';
+            mark(i, kind);
+            if (c == static_cast<unsigned char>(closing)) {
                 s.step = s.step < 2 ? s.step + 1 : 2;
             } else if (c == '>' && s.step == 2) {
                 s = {kText, 0};
             } else {
                 s.step = 0;
                 ++i;
-                if (!skipTo('-', Kind::Comment))
+                if (!skipTo(closing, kind))
                     return s;
                 continue;
             }
             break;
-        case kCdata:
-            mark(i, Kind::Cdata);
-            if (c == ']') {
-                s.step = s.step < 2 ? s.step + 1 : 2;
-            } else if (c == '>' && s.step == 2) {
-                s = {kText, 0};
-            } else {
-                s.step = 0;
-                ++i;
-                if (!skipTo(']', Kind::Cdata))
-                    return s;
-                continue;
-            }
-            break;
+        }
         case kPiTarget:
             mark(i, Kind::Instruction);
             if (IsBlank(c) || c == '?') {

@@ -203,6 +203,32 @@ private:
     int m_errno = 0;
 };
 
+// The verdict of a check libxml2 could not allocate what it needed for.
+inline Verdict NoMemoryVerdict()
+{
+    Verdict verdict;
+    verdict.status = Status::NoMemory;
+    verdict.error.caught = true;
+    verdict.error.code = XML_ERR_NO_MEMORY;
+    verdict.error.reason = "There is not enough memory to check the file.";
+    return verdict;
+}
+
+// The verdict made Invalid; when libxml2 told no error, the error is the
+// stream's failed read, or else `otherwise`.
+inline void MarkInvalid(Verdict& verdict, const DocumentStream& stream, const char* otherwise)
+{
+    verdict.status = Status::Invalid;
+    if (verdict.error.caught)
+        return;
+    verdict.error.caught = true;
+    verdict.error.code = 1;
+    if (stream.ReadErrno() != 0)
+        verdict.error.reason = std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno());
+    else
+        verdict.error.reason = otherwise;
+}
+
 // Reads the whole stream through the reader (set up to validate as it
 // reads, then with what to say of a file that does not match; or not, with
 // null); stops at the first error. The verdict of the read.
@@ -217,27 +243,14 @@ inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, 
         verdict.status = Status::Cancelled;
         return verdict;
     }
-    if (errors.OutOfMemory() || !reader) {
-        verdict.status = Status::NoMemory;
-        verdict.error.caught = true;
-        verdict.error.code = XML_ERR_NO_MEMORY;
-        verdict.error.reason = "There is not enough memory to check the file.";
-        return verdict;
-    }
+    if (errors.OutOfMemory() || !reader)
+        return NoMemoryVerdict();
     verdict.error = errors.Error();
     if (read == 0 && !verdict.error.caught && (!notMatched || xmlTextReaderIsValid(reader) == 1)) {
         verdict.status = Status::Valid;
         return verdict;
     }
-    verdict.status = Status::Invalid;
-    if (!verdict.error.caught) {
-        verdict.error.caught = true;
-        verdict.error.code = 1;
-        if (stream.ReadErrno() != 0)
-            verdict.error.reason = std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno());
-        else
-            verdict.error.reason = read == 0 && notMatched ? notMatched : "The file is not well-formed XML.";
-    }
+    MarkInvalid(verdict, stream, read == 0 && notMatched ? notMatched : "The file is not well-formed XML.");
     return verdict;
 }
 
@@ -261,26 +274,13 @@ inline Verdict ValidateStream(xmlSchemaValidCtxt* check, DocumentStream& stream,
     verdict.error = errors.Error();
     // Without an error told, only what libxml2 could not allocate fails the
     // check itself (its context, the input, the parser).
-    if (errors.OutOfMemory() || (result < 0 && !verdict.error.caught)) {
-        verdict.status = Status::NoMemory;
-        verdict.error = {};
-        verdict.error.caught = true;
-        verdict.error.code = XML_ERR_NO_MEMORY;
-        verdict.error.reason = "There is not enough memory to check the file.";
-        return verdict;
-    }
+    if (errors.OutOfMemory() || (result < 0 && !verdict.error.caught))
+        return NoMemoryVerdict();
     if (result == 0 && !verdict.error.caught) {
         verdict.status = Status::Valid;
         return verdict;
     }
-    verdict.status = Status::Invalid;
-    if (!verdict.error.caught) {
-        verdict.error.caught = true;
-        verdict.error.code = 1;
-        verdict.error.reason = stream.ReadErrno() != 0
-                                   ? std::string("The file cannot be read: ") + std::strerror(stream.ReadErrno())
-                                   : notMatched;
-    }
+    MarkInvalid(verdict, stream, notMatched);
     return verdict;
 }
 

@@ -22,6 +22,7 @@
 #include "outputui/SelectAddressBlockDialog.h"
 #include "outputui/TableView.h"
 #include "support/MakeAddressBlock.h"
+#include "support/SelectListEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -113,15 +114,7 @@ protected:
     }
     static void Select(CSelectAddressBlockDialog& dialog, const std::string& name)
     {
-        bool found = false;
-        for (int i = 0; i < dialog.List()->GetCount(); ++i) {
-            if (cp1252::fromQString(dialog.List()->GetText(i)) == name) {
-                dialog.List()->setCurrentRow(i);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found) << name;
-        QApplication::processEvents();
+        testsupport::SelectListEntry(*dialog.List(), name);
     }
 
     // Address Blocks from the Table tab: `act` works the dialog; then each
@@ -178,23 +171,6 @@ protected:
         });
         Click(dialog, addressui::kIdEdit);
         EXPECT_TRUE(sheetSeen);
-    }
-
-    // Delete Field on the column of the named field, answered OK.
-    void DeleteField(const std::string& name)
-    {
-        int column = -1;
-        for (int c = 0; c < tableView().Model().columnCount(); ++c) {
-            const CDisplayField* display = tableView().GetColumnField(c + 1);
-            if (display && display->GetField() && display->GetField()->GetName() == name)
-                column = c;
-        }
-        ASSERT_GE(column, 0) << name;
-        tableView().setCurrentIndex(tableView().Model().index(0, column));
-        messages->queueReply(IDOK);
-        ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-        window->Action(tablecmd::kDeleteField)->trigger();
-        ASSERT_TRUE(WaitForTables());
     }
 
     std::optional<FieldTableInUse> tableInUse;

@@ -13,6 +13,7 @@
 // earlier file of its name; such a file named as its path stands; and all of
 // it with the files in folders named as users name theirs.
 
+#include "AnswerMessageBoxes.h"
 #include "AppTestSupport.h"
 #include "FrameOverExportFixture.h"
 #include "tests/support/TestFifo.h"
@@ -1449,22 +1450,14 @@ TEST_F(FrameExportTest, UnderTheWorkersStopMessageTheStatusBarShowsNoProgressNor
     };
     std::map<unsigned, Seen> seen;
     CStatusBarEx* bar = frame->StatusBarEx();
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
+    apptest::AnswerMessageBoxes answer([&](unsigned id) {
         const auto shown = [bar](const char* name) {
             const QWidget* widget = bar->findChild<QWidget*>(QString::fromLatin1(name));
             return widget && widget->isVisible();
         };
-        seen[box->objectName().mid(7).toUInt()] = {engine->GetCurrentJob() != nullptr, bar->IsInProgress(),
-                                                     shown("ProgressBox") || shown("ProgressText"),
-                                                     bar->CancelButton() && bar->CancelButton()->isVisible(),
-                                                     frame->windowTitle()};
-        box->button(QMessageBox::Ok)->click();
+        seen[id] = {engine->GetCurrentJob() != nullptr, bar->IsInProgress(),
+                    shown("ProgressBox") || shown("ProgressText"),
+                    bar->CancelButton() && bar->CancelButton()->isVisible(), frame->windowTitle()};
     });
     answer.start();
     const QString title = frame->windowTitle();

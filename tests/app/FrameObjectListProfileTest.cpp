@@ -40,6 +40,7 @@
 #include "outputui/TableView.h"
 #include "schema/ElementTree.h"
 #include "support/MakeAddressBlock.h"
+#include "support/SelectListEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -269,15 +270,7 @@ protected:
     }
     static void Select(CSelectVfDialog& dialog, const std::string& name)
     {
-        bool found = false;
-        for (int i = 0; i < dialog.List()->GetCount(); ++i) {
-            if (cp1252::fromQString(dialog.List()->GetText(i)) == name) {
-                dialog.List()->setCurrentRow(i);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found) << name;
-        QApplication::processEvents();
+        testsupport::SelectListEntry(*dialog.List(), name);
     }
     // New > Formula, the name and the formula typed as a user would (the
     // type left as the sheet makes it), OK.

@@ -127,6 +127,24 @@ protected:
         return QTest::qWaitFor(
             [this] { return engine->IsIdle() && !engine->GetCurrentJob() && tableView().IsRowsetOpen(); }, 30000);
     }
+    // Delete Field on the Table tab's column of the named field, answered OK:
+    // the field is gone from the table once the window shows it again.
+    void DeleteField(const std::string& name)
+    {
+        int column = -1;
+        for (int c = 0; c < tableView().Model().columnCount(); ++c) {
+            const tarnwick::CDisplayField* display = tableView().GetColumnField(c + 1);
+            if (display && display->GetField() && display->GetField()->GetName() == name)
+                column = c;
+        }
+        ASSERT_GE(column, 0) << name;
+        tableView().setCurrentIndex(tableView().Model().index(0, column));
+        messages->queueReply(IDOK);
+        ASSERT_TRUE(enabled(tarnwick::tablecmd::kDeleteField));
+        window->Action(tarnwick::tablecmd::kDeleteField)->trigger();
+        ASSERT_TRUE(WaitForTables());
+        ASSERT_EQ(table.FindField(name), nullptr);
+    }
 
     apptest::TextProfileStore store;
     apptest::ScriptedPrompts prompts;

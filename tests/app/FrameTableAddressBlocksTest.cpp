@@ -81,25 +81,6 @@ protected:
         ASSERT_TRUE(BuildTables());
         ShowTemplate(apptest::kTableTab);
     }
-
-    // Delete Field on the column of the named field, answered OK.
-    void DeleteField(const std::string& name)
-    {
-        int column = -1;
-        for (int c = 0; c < tableView().Model().columnCount(); ++c) {
-            const CDisplayField* display = tableView().GetColumnField(c + 1);
-            if (display && display->GetField() && display->GetField()->GetName() == name)
-                column = c;
-        }
-        ASSERT_GE(column, 0) << name;
-        tableView().setCurrentIndex(tableView().Model().index(0, column));
-        messages->queueReply(IDOK);
-        ASSERT_TRUE(enabled(tablecmd::kDeleteField));
-        window->Action(tablecmd::kDeleteField)->trigger();
-        ASSERT_TRUE(WaitForTables());
-        ASSERT_EQ(table.FindField(name), nullptr);
-    }
-
     struct Entry {
         bool valid = false;
         std::string description;

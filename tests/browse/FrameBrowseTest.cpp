@@ -9,6 +9,7 @@
 // a build's message box is up; the status line forgets what no longer holds
 // (the preview's position off its tab, an export's files after Close All).
 
+#include "tests/app/AnswerMessageBoxes.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameOverExportFixture.h"
 
@@ -490,14 +491,7 @@ TEST_F(FrameBrowseTest, WhileABuildsMessageIsUpTheStatusAndCommandsSayWhatThePag
         QUrl page;
     };
     std::map<unsigned, Seen> seen;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        const unsigned id = box->objectName().mid(7).toUInt(); // "Message<id>"
+    apptest::AnswerMessageBoxes answer([&](unsigned id) {
         seen[id] = {Status(),
                     Offered(cmd::kFirstXmlDocument),
                     Offered(cmd::kLastXmlDocument),
@@ -505,7 +499,6 @@ TEST_F(FrameBrowseTest, WhileABuildsMessageIsUpTheStatusAndCommandsSayWhatThePag
                     CancelButtonVisible(),
                     engine->GetCurrentJob() != nullptr,
                     browse->RequestedUrl()};
-        box->button(QMessageBox::Ok)->click();
     });
 
     ASSERT_NO_FATAL_FAILURE(ShowPreview());

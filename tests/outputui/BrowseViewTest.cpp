@@ -73,6 +73,20 @@ public:
     std::vector<bool> findDialogShown;
 };
 
+// A step of a table of Find Next cases: the text sought, its direction and
+// case, whether the search starts over first (Find First), whether it finds,
+// and where it stands afterwards.
+template <typename At>
+struct FindStep {
+    const char* what;
+    const char* text;
+    bool forward;
+    bool matchCase;
+    bool restart;
+    bool found;
+    At at;
+};
+
 class BrowseViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -162,6 +176,15 @@ protected:
         host.outOfDate = !succeeded;
         view->OnBuildFinished(succeeded);
         view->OnUpdate();
+    }
+
+    // The step's search set in the view, started over where the step says.
+    template <typename At>
+    void StartFind(const FindStep<At>& step)
+    {
+        ASSERT_TRUE(view->SetFindText(step.text, step.forward, step.matchCase));
+        if (step.restart)
+            view->RestartSearch();
     }
 
     std::vector<std::string> WorkPages() const
@@ -707,16 +730,8 @@ TEST_F(BrowseViewTest, FindNextInAStyledPageSelectsEachMatchThenFinishes)
         view->FindNext([&](bool found) { answers.push_back(found); });
         return QTest::qWaitFor([&] { return answers.size() > before; }, kWaitMs) && answers.back();
     };
-    struct Case {
-        const char* what;
-        const char* text;
-        bool forward;
-        bool matchCase;
-        bool restart;
-        bool found;
-        int match; // where the search stands afterwards
-    };
-    const Case cases[] = {
+    // Where the search stands afterwards: the page's match.
+    const FindStep<int> cases[] = {
         {"with case, the only one", "apple", true, true, false, true, 1},
         {"with case, nothing more", "apple", true, true, false, false, 1},
         {"without case, the first of two", "apple", true, false, false, true, 1},
@@ -729,13 +744,11 @@ TEST_F(BrowseViewTest, FindNextInAStyledPageSelectsEachMatchThenFinishes)
         {"a fresh start going up begins at the bottom", "apple", false, false, true, true, 2},
         {"no such text", "plum", true, false, false, false, 0},
     };
-    for (const Case& c : cases) {
+    for (const FindStep<int>& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(view->SetFindText(c.text, c.forward, c.matchCase));
-        if (c.restart)
-            view->RestartSearch();
+        ASSERT_NO_FATAL_FAILURE(StartFind(c));
         EXPECT_EQ(find(), c.found);
-        EXPECT_EQ(view->CurrentMatch(), c.match);
+        EXPECT_EQ(view->CurrentMatch(), c.at);
     }
     EXPECT_FALSE(view->SetFindText("", true, false));
 
@@ -783,16 +796,8 @@ TEST_F(BrowseViewTest, FindNextInTheTextSelectsEachMatchThenFinishes)
     const std::uint64_t lower = text.find("apple"), upper = text.find("APPLE");
     const std::uint64_t name = text.find("M\xC3\x9CLLER");
 
-    struct Case {
-        const char* what;
-        const char* text;
-        bool forward;
-        bool matchCase;
-        bool restart;
-        bool found;
-        std::uint64_t selected; // where the selection starts afterwards
-    };
-    const Case cases[] = {
+    // Where the search stands afterwards: the start of the selection.
+    const FindStep<std::uint64_t> cases[] = {
         {"with case, the only one", "apple", true, true, false, true, lower},
         {"with case, nothing more", "apple", true, true, false, false, lower},
         {"without case, the second", "apple", true, false, false, true, upper},
@@ -804,16 +809,14 @@ TEST_F(BrowseViewTest, FindNextInTheTextSelectsEachMatchThenFinishes)
         {"a letter beyond ASCII in either case", "m\xFCller", true, false, true, true, name},
         {"no such text", "plum", true, false, true, false, name},
     };
-    for (const Case& c : cases) {
+    for (const FindStep<std::uint64_t>& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(view->SetFindText(c.text, c.forward, c.matchCase));
-        if (c.restart)
-            view->RestartSearch();
+        ASSERT_NO_FATAL_FAILURE(StartFind(c));
         bool found = !c.found;
         view->FindNext([&](bool answer) { found = answer; });
         EXPECT_EQ(found, c.found);
         ASSERT_TRUE(view->TextView()->Selection().has_value());
-        EXPECT_EQ(view->TextView()->Selection()->first, c.selected);
+        EXPECT_EQ(view->TextView()->Selection()->first, c.at);
     }
     // Markup is text too: the first end tag, on the second line.
     ASSERT_TRUE(view->SetFindText("</item>", true, true));

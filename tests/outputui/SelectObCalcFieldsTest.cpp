@@ -33,6 +33,7 @@
 #include "resources/StringTable.h"
 #include "schema/ElementTree.h"
 #include "support/MakeAddressBlock.h"
+#include "support/SelectListEntry.h"
 
 #include "tests/support/OutsideCharacterSet.h"
 
@@ -279,15 +280,7 @@ protected:
     }
     static void SelectEntry(CSelectVfDialog& dialog, const std::string& name)
     {
-        bool found = false;
-        for (int i = 0; i < dialog.List()->GetCount(); ++i) {
-            if (cp1252::fromQString(dialog.List()->GetText(i)) == name) {
-                dialog.List()->setCurrentRow(i);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found) << name;
-        QApplication::processEvents();
+        testsupport::SelectListEntry(*dialog.List(), name);
     }
 
     // ---- What Cancel must put back ----
