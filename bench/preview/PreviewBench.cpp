@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick;
@@ -78,6 +79,21 @@ void Generate(const std::string& path, std::uint64_t bytes)
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
+// Loads a file into a shown web view and waits for the load's end (5 minutes
+// at most): its time in ms, and whether it finished.
+std::pair<double, bool> LoadInto(QWebEngineView& web, const std::string& path)
+{
+    web.resize(900, 700);
+    web.show();
+    bool done = false, ok = false;
+    QObject::connect(web.page(), &QWebEnginePage::loadFinished, [&](bool result) { done = true; ok = result; });
+    const auto start = Clock::now();
+    web.load(QUrl::fromLocalFile(QString::fromStdString(path)));
+    while (!done && Ms(start) < 300000)
+        Pump();
+    return {Ms(start), ok};
+}
+
 // Draws the view as the screen would.
 void Draw(CXmlTextView& view) { (void)view.viewport()->grab(); }
 
@@ -112,15 +128,7 @@ int main(int argc, char** argv)
     // ---- Before: the web engine's own XML view of the 1 MB file.
     {
         QWebEngineView web;
-        web.resize(900, 700);
-        web.show();
-        bool done = false, ok = false;
-        QObject::connect(web.page(), &QWebEnginePage::loadFinished, [&](bool result) { done = true; ok = result; });
-        const auto start = Clock::now();
-        web.load(QUrl::fromLocalFile(QString::fromStdString(files[0])));
-        while (!done && Ms(start) < 300000)
-            Pump();
-        const double loadMs = Ms(start);
+        const auto [loadMs, ok] = LoadInto(web, files[0]);
         const long renderer = static_cast<long>(web.page()->renderProcessPid());
         std::printf("web engine XML view, 1 MB: load %s in %.0f ms; program %.0f MB above idle, renderer %.0f MB "
                     "(peak %.0f MB)\n",
@@ -144,17 +152,10 @@ int main(int argc, char** argv)
             std::filesystem::remove(styled + ".tmp");
         }
         QWebEngineView web;
-        web.resize(900, 700);
-        web.show();
-        bool done = false, ok = false;
-        QObject::connect(web.page(), &QWebEnginePage::loadFinished, [&](bool result) { done = true; ok = result; });
-        const auto start = Clock::now();
-        web.load(QUrl::fromLocalFile(QString::fromStdString(styled)));
-        while (!done && Ms(start) < 300000)
-            Pump();
+        const auto [loadMs, ok] = LoadInto(web, styled);
         const long renderer = static_cast<long>(web.page()->renderProcessPid());
         std::printf("web engine with a CSS stylesheet, %llu MB: load %s in %.0f ms; renderer %.0f MB (peak %.0f MB)\n",
-                    static_cast<unsigned long long>(mb), ok ? "finished" : "failed", Ms(start),
+                    static_cast<unsigned long long>(mb), ok ? "finished" : "failed", loadMs,
                     StatusMb(renderer, "VmRSS:"), StatusMb(renderer, "VmHWM:"));
     }
     for (int i = 0; i < 50; ++i)
