@@ -65,7 +65,7 @@ void Generate(const std::string& path, std::uint64_t bytes)
     for (unsigned n = 0; written + block.size() < bytes; ++n) {
         const int length = std::snprintf(line, sizeof line,
                                          "  <Invoice number=\"%u\">\r\n    <Customer>Customer %u &amp; Sons</Customer>\r\n"
-                                         "    <Item qty=\"%u\" price=\"1.25\">Part %09u</Item>\r\n  </Invoice>\r\n",
+                                         "    <Item qty=\"%u\" price=\"1.25\">Bolt %09u</Item>\r\n  </Invoice>\r\n",
                                          n, n % 7, n % 9 + 1, n);
         block.append(line, static_cast<std::size_t>(length));
         if (block.size() >= (4u << 20)) {

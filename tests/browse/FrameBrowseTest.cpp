@@ -225,7 +225,7 @@ void WriteLargeXml(const std::string& path, std::uint64_t bytes, const std::stri
     char line[96];
     std::uint64_t written = 0;
     for (unsigned n = 0; written < bytes; ++n) {
-        const int length = std::snprintf(line, sizeof line, "  <Item qty=\"%u\" price=\"1.25\">Part %09u</Item>\r\n",
+        const int length = std::snprintf(line, sizeof line, "  <Item qty=\"%u\" price=\"1.25\">Bolt %09u</Item>\r\n",
                                          n % 9 + 1, n);
         block.append(line, static_cast<std::size_t>(length));
         if (block.size() >= (4u << 20)) {

@@ -8,7 +8,7 @@
 #   2. with help opened by F1 from a modal dialog (Input > Options), the help
 #      window then standing above the dialog, active, and drawn itself;
 #   3. after the Browse tab of output mode has shown its page.
-#   MainWindowOnXTest.sh <xprobe> <program> <folder holding generic/ with the parts agent>
+#   MainWindowOnXTest.sh <xprobe> <program> <folder holding generic/ with the places agent>
 set -uo pipefail
 
 xprobe=${1:?"usage: MainWindowOnXTest.sh <xprobe> <program> <plugin folder>"}
@@ -42,7 +42,7 @@ unset QT_QPA_PLATFORM
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # The sanitizer build's web engine is not clean under the checks (as in the web tests).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}new_delete_type_mismatch=0:detect_leaks=0"
-export QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=tarnwickparts PARTS_AGENT_FILE="$run/parts"
+export QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=tarnwickplaces PLACES_AGENT_FILE="$run/places"
 "$program" > "$run/program.log" 2>&1 &
 pid=$!
 
@@ -59,7 +59,7 @@ wait_for() {
   return 1
 }
 
-main_window() { awk '$1 == "main" { print $2; exit }' "$run/parts" 2> /dev/null; }
+main_window() { awk '$1 == "main" { print $2; exit }' "$run/places" 2> /dev/null; }
 # The shown window of the program that is transient for the given one (a dialog).
 window_over() { "$xprobe" clients "$pid" | awk -v over="$1" '$2 == over && $3 == 1 { print $1; exit }'; }
 has_window_over() { [ -n "$(window_over "$1")" ]; }
@@ -77,20 +77,20 @@ main_is_shown() {
   [ -n "$main" ] && "$xprobe" clients "$pid" | awk -v id="$main" '$1 == id && $3 == 1 { found = 1 } END { exit !found }'
 }
 
-# Each named part of the main window: the pixels the server holds for what can
+# Each named bar of the main window: the pixels the server holds for what can
 # be seen of it are not (mostly) black.
-parts_drawn() {
-  local main rect part
+bars_drawn() {
+  local main rect bar
   main=$(main_window)
   [ -n "$main" ] || return 1
-  for part in menubar toolbar treebar statusbar; do
-    rect=$(awk -v part="$part" '$1 == "part" && $2 == part { print $3, $4, $5, $6; exit }' "$run/parts")
+  for bar in menubar toolbar treebar statusbar; do
+    rect=$(awk -v bar="$bar" '$1 == "bar" && $2 == bar { print $3, $4, $5, $6; exit }' "$run/places")
     if [ -z "$rect" ]; then
-      echo "$part: not shown" > "$run/last-check"
+      echo "$bar: not shown" > "$run/last-check"
       return 1
     fi
     # shellcheck disable=SC2086
-    if ! { printf '%s: ' "$part"; "$xprobe" drawn "$main" $rect; } > "$run/last-check"; then
+    if ! { printf '%s: ' "$bar"; "$xprobe" drawn "$main" $rect; } > "$run/last-check"; then
       return 1
     fi
   done
@@ -103,8 +103,8 @@ context_kept() {
   fi
 }
 
-expect_parts_drawn() {
-  if ! wait_for 30 parts_drawn; then
+expect_bars_drawn() {
+  if ! wait_for 30 bars_drawn; then
     fail "$1: the main window is drawn black ($(cat "$run/last-check" 2> /dev/null))"
   fi
   context_kept "$1"
@@ -123,7 +123,7 @@ main=$(main_window)
 # The start page goes by itself a few seconds after it has loaded; a machine
 # too slow to be seen at it is still checked.
 wait_for 60 has_other_window "$main" || echo "note: the start page was not seen" >&2
-expect_parts_drawn "at start"
+expect_bars_drawn "at start"
 
 # 2. Help from a modal dialog. The start page goes by itself after a while;
 #    closed if it stays.
@@ -143,7 +143,7 @@ if wait_for 60 has_other_window "$main" "$dialog"; then
   wait_for 20 is_active "$help" || fail "the help window is not the active window"
   "$xprobe" above "$help" "$dialog" > /dev/null || fail "the help window stands under the dialog"
   wait_for 30 "$xprobe" drawn "$help" > /dev/null || fail "the help window is drawn black"
-  expect_parts_drawn "with help over a modal dialog"
+  expect_bars_drawn "with help over a modal dialog"
   "$xprobe" close "$help"
   wait_for 20 has_no_other_window "$main" "$dialog" || fail "the help window does not close"
 else
@@ -158,7 +158,7 @@ wait_for 20 has_no_window_over "$main" || give_up "Escape does not close the dia
 "$xprobe" activate "$main"
 wait_for 20 is_active "$main" || give_up "the main window does not become active again"
 "$xprobe" key ctrl+m
-browse_tab() { awk '$1 == "tab" && $8 == "Browse" { print; exit }' "$run/parts"; }
+browse_tab() { awk '$1 == "tab" && $8 == "Browse" { print; exit }' "$run/places"; }
 has_browse_tab() { [ -n "$(browse_tab)" ]; }
 wait_for 20 has_browse_tab || give_up "Ctrl+M shows no Browse tab"
 read -r _ _ _ x y width height _ <<< "$(browse_tab)"
@@ -166,16 +166,16 @@ read -r _ _ _ x y width height _ <<< "$(browse_tab)"
 page_shown() {
   awk '$1 == "tab" && $8 == "Browse" && $3 == 1 { tab = 1 }
        $1 == "web" && $2 == "BrowseWebView" && NF >= 7 { web = 1 }
-       END { exit !(tab && web) }' "$run/parts"
+       END { exit !(tab && web) }' "$run/places"
 }
 wait_for 30 page_shown || give_up "the Browse tab does not show its page"
 page_drawn() {
   # shellcheck disable=SC2046
-  "$xprobe" drawn "$main" $(awk '$1 == "web" && $2 == "BrowseWebView" { print $3, $4, $5, $6; exit }' "$run/parts") \
+  "$xprobe" drawn "$main" $(awk '$1 == "web" && $2 == "BrowseWebView" { print $3, $4, $5, $6; exit }' "$run/places") \
     > /dev/null
 }
 wait_for 30 page_drawn || fail "the Browse tab's page is drawn black"
-expect_parts_drawn "after the Browse tab showed its page"
+expect_bars_drawn "after the Browse tab showed its page"
 
 # The window closes as a user closes it.
 "$xprobe" close "$main"

@@ -13,7 +13,7 @@
 //                                  0 when enough of it can be seen and at most half of
 //                                  what is seen is black, 1 when it is (mostly) black
 //                                  or hidden; prints what it counted
-//   xprobe key SPEC...             presses and releases keys: "ctrl+m", "alt+i", "F1"
+//   xprobe key CHORD...            presses and releases keys: "ctrl+m", "alt+i", "F1"
 //   xprobe click X Y               a click of the first button at that screen point
 //   xprobe activate W              asks the window manager to activate W, as a pager would
 //   xprobe close W                 asks W to close (its close box)
@@ -263,14 +263,14 @@ std::optional<KeySym> KeySymOf(const std::string& name)
     return symbol;
 }
 
-int Keys(Display* display, int count, char** specs)
+int Keys(Display* display, int count, char** chords)
 {
     for (int i = 0; i < count; ++i) {
         std::vector<KeyCode> codes;
-        std::string spec = specs[i];
-        for (std::size_t start = 0; start <= spec.size();) {
-            const std::size_t plus = spec.find('+', start + 1); // "+" alone is a key
-            const std::string name = spec.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        std::string chord = chords[i];
+        for (std::size_t start = 0; start <= chord.size();) {
+            const std::size_t plus = chord.find('+', start + 1); // "+" alone is a key
+            const std::string name = chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
             const auto symbol = KeySymOf(name == "+" ? "plus" : name);
             const KeyCode code = symbol ? XKeysymToKeycode(display, *symbol) : 0;
             if (!code) {

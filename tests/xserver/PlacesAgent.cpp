@@ -1,11 +1,11 @@
 // A Qt plugin the tests on a real X server load into the program (named in
 // QT_QPA_GENERIC_PLUGINS): it only looks. Five times a second it writes where
-// the main window's parts are on the screen into the file PARTS_AGENT_FILE
-// names, so that the test can read the X server's pixels of exactly those
-// parts and click a tab as a user would. One line each, screen coordinates:
+// the main window's bars, tabs and web views are on the screen into the file
+// PLACES_AGENT_FILE names, so that the test can read the X server's pixels of
+// exactly those bars and click a tab as a user would. One line each, screen coordinates:
 //
 //   main <native window id> <x> <y> <width> <height>
-//   part menubar|toolbar|treebar|statusbar <x> <y> <width> <height>
+//   bar menubar|toolbar|treebar|statusbar <x> <y> <width> <height>
 //   tab <index> <current 0/1> <x> <y> <width> <height> <text>
 //   web <object name> <x> <y> <width> <height> <url>      (each web view shown)
 
@@ -33,11 +33,11 @@ QString Place(const QWidget* widget, const QRect& rect)
 
 QString Place(const QWidget* widget) { return Place(widget, widget->rect()); }
 
-class PartsWriter final : public QObject {
+class PlacesWriter final : public QObject {
 public:
-    explicit PartsWriter(QString path) : m_path(std::move(path))
+    explicit PlacesWriter(QString path) : m_path(std::move(path))
     {
-        connect(&m_timer, &QTimer::timeout, this, &PartsWriter::Write);
+        connect(&m_timer, &QTimer::timeout, this, &PlacesWriter::Write);
         m_timer.start(200);
     }
 
@@ -52,15 +52,15 @@ private:
                 continue;
             out << "main " << main->internalWinId() << ' ' << Place(main) << '\n';
             if (main->menuBar() && main->menuBar()->isVisible())
-                out << "part menubar " << Place(main->menuBar()) << '\n';
+                out << "bar menubar " << Place(main->menuBar()) << '\n';
             for (QToolBar* bar : main->findChildren<QToolBar*>())
                 if (bar->isVisible())
-                    out << "part toolbar " << Place(bar) << '\n';
+                    out << "bar toolbar " << Place(bar) << '\n';
             for (QDockWidget* dock : main->findChildren<QDockWidget*>())
                 if (dock->isVisible())
-                    out << "part treebar " << Place(dock) << '\n';
+                    out << "bar treebar " << Place(dock) << '\n';
             if (main->statusBar() && main->statusBar()->isVisible())
-                out << "part statusbar " << Place(main->statusBar()) << '\n';
+                out << "bar statusbar " << Place(main->statusBar()) << '\n';
             if (QWidget* central = main->centralWidget()) {
                 for (QTabBar* tabs : central->findChildren<QTabBar*>()) {
                     if (!tabs->isVisible())
@@ -89,15 +89,15 @@ private:
 
 } // namespace
 
-class PartsAgentPlugin final : public QGenericPlugin {
+class PlacesAgentPlugin final : public QGenericPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "PartsAgent.json")
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "PlacesAgent.json")
 public:
     QObject* create(const QString&, const QString&) override
     {
-        const QString path = qEnvironmentVariable("PARTS_AGENT_FILE");
-        return path.isEmpty() ? nullptr : new PartsWriter(path);
+        const QString path = qEnvironmentVariable("PLACES_AGENT_FILE");
+        return path.isEmpty() ? nullptr : new PlacesWriter(path);
     }
 };
 
-#include "PartsAgent.moc"
+#include "PlacesAgent.moc"
