@@ -576,3 +576,37 @@ TEST_F(ProfileReader, FormulasNamingEachOtherInARingLoadAndStayNotAllValid)
 }
 
 } // namespace
+
+namespace {
+
+// A block's input that is a formula naming the block's own output, in
+// either order in the profile: the load ends and the formula is not valid, so
+// the block never reads a value made from its own output.
+TEST_F(ProfileReader, AFormulaNamingTheOutputOfTheBlockItFeedsIsNotValidInEitherOrder)
+{
+    const auto fieldsText = [](bool outputFirst) {
+        const std::string formula = " <table_field><name>F</name><size>20</size><class>2</class><type>C</type>"
+                                    "<display_length>20</display_length><expression>ALine1</expression></table_field>\n";
+        const std::string output = " <table_field><name>ALine1</name><size>20</size><class>2</class><type>C</type>"
+                                   "<display_length>20</display_length><address_field><block_name>B</block_name>"
+                                   "<output_field_index>0</output_field_index></address_field></table_field>\n";
+        return outputFirst ? output + formula : formula + output;
+    };
+    for (const bool outputFirst : {true, false}) {
+        SCOPED_TRACE(outputFirst ? "the output listed first" : "the formula listed first");
+        std::string error;
+        ASSERT_TRUE(LoadText(Profile(Template("") +
+                                     " <address_block><name>B</name><postal_code_format>1</postal_code_format>"
+                                     "<level>1</level><input_field>F</input_field></address_block>\n" +
+                                     fieldsText(outputFirst)),
+                             &error))
+            << error;
+        ASSERT_NE(GetAddressBlockList().FindByName("B"), nullptr);
+        const CTableField* formula = fields.FindField("F");
+        ASSERT_NE(formula, nullptr);
+        EXPECT_FALSE(formula->IsValid());
+        EXPECT_EQ(static_cast<const CCalcField*>(formula)->GetExpression(), "ALine1");
+    }
+}
+
+} // namespace
