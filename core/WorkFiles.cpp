@@ -62,8 +62,28 @@ std::vector<std::string> namesIn(int folder)
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Removes everything in an open folder; a link is removed, never followed.
-bool removeContents(int folder)
+// How deep removeContents goes at once: a folder below it is first moved up
+// to the top, so neither the stack nor the descriptors held open grow with
+// the depth of a tree, however deep, inside a work folder.
+constexpr int kRemoveDepth = 32;
+
+// Moves the folder of that name up into `top` under a name nothing there has.
+bool moveUp(int folder, const std::string& name, int top, unsigned& counter)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::string to = ".deep-" + std::to_string(counter++);
+        if (::renameat2(folder, name.c_str(), top, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Removes what it can of an open folder `depth` levels below `top`; a link
+// is removed, never followed. A folder too deep to enter is moved up to the
+// top and `moved` set: it is removed on the next pass.
+bool removeContentsAt(int top, int folder, int depth, bool& moved, unsigned& counter)
 {
     bool removed = true;
     for (const std::string& name : namesIn(folder)) {
@@ -73,11 +93,32 @@ bool removeContents(int folder)
             removed = false;
             continue;
         }
+        if (depth + 1 >= kRemoveDepth) {
+            if (moveUp(folder, name, top, counter))
+                moved = true;
+            removed = false;
+            continue;
+        }
         const UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner || !removeContents(inner.get()) || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+        if (!inner || !removeContentsAt(top, inner.get(), depth + 1, moved, counter) ||
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
             removed = false;
     }
     return removed;
+}
+
+// Removes everything in an open folder, in passes until nothing deep is left
+// to move up: each move takes a subtree at least kRemoveDepth - 1 levels up,
+// so the passes end.
+bool removeContents(int folder)
+{
+    unsigned counter = 0;
+    for (;;) {
+        bool moved = false;
+        const bool removed = removeContentsAt(folder, folder, 0, moved, counter);
+        if (!moved)
+            return removed;
+    }
 }
 
 // Removes the folder of that name in the parent with everything in it, as

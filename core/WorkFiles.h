@@ -63,7 +63,8 @@ bool IsWorkFolderName(std::string_view name);
 // Removes the private work folders inside the parent (as PrivateWorkFolder
 // takes it) whose programs no longer run: a folder of that name, a folder
 // and no link, of this user, mode 0700, that no one holds locked. Anything
-// else is left alone. Links inside are removed, never followed. Returns how
+// else is left alone. Links inside are removed, never followed; a tree of
+// any depth inside goes with a bounded stack and few descriptors. Returns how
 // many folders went.
 int RemoveAbandonedWorkFolders(std::string_view parent = {});
 

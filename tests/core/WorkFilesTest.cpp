@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
 #include <regex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,4 +284,88 @@ TEST(WorkFiles, OnlyFoldersAsTheProgramMakesThemAreRemovedAndNoLinkIsFollowed)
         fs::remove_all(looked);
         fs::remove(program.Folder());
     }
+}
+
+// A tree inside a left folder goes however deep it is: its removal holds
+// neither a descriptor nor a stack frame per level (here the descriptors
+// allowed are far fewer than the levels).
+TEST(WorkFiles, AFolderLeftWithATreeDeeperThanTheDescriptorsAllowedGoes)
+{
+    testsupport::TempDir parent;
+    WorkingProgram program(parent.path());
+    ASSERT_FALSE(program.Folder().empty());
+    program.Kill();
+    constexpr int kLevels = 2000;
+    {
+        UniqueFd level(::open(program.Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < kLevels && level; ++i) {
+            ASSERT_EQ(::mkdirat(level.get(), "d", 0700), 0) << i;
+            const UniqueFd file(::openat(level.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ASSERT_TRUE(file) << i;
+            level = UniqueFd(::openat(level.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        ASSERT_TRUE(level);
+    }
+    rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit few = was;
+    few.rlim_cur = std::min<rlim_t>(was.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const int removed = RemoveAbandonedWorkFolders(parent.path().string());
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(Exists(program.Folder()));
+    EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
+}
+
+// A program the work folder's owner starts (a helper, a browser) does not
+// inherit the folder's lock: once the owner is killed, its folder goes while
+// the started program still runs.
+TEST(WorkFiles, AProgramStartedByTheOwnerDoesNotKeepItsFolder)
+{
+    testsupport::TempDir parent;
+    int pipe[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        ::close(pipe[0]);
+        PrivateWorkFolder work(parent.path().string());
+        const pid_t started = work.valid() ? ::fork() : -1;
+        if (started == 0) {
+            ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const std::string said = std::to_string(started) + " " + work.path() + "\n";
+        if (::write(pipe[1], said.data(), said.size()) != static_cast<ssize_t>(said.size()))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+        said.push_back(c);
+    ::close(pipe[0]);
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    const std::string::size_type blank = said.find(' ');
+    ASSERT_NE(blank, std::string::npos) << said;
+    const pid_t started = static_cast<pid_t>(std::stol(said.substr(0, blank)));
+    const std::string folder = said.substr(blank + 1);
+    ASSERT_GT(started, 0);
+    // The started program has run its exec (or failed it) once its name is sleep.
+    std::string comm;
+    for (int waited = 0; waited < 10000 && comm != "sleep\n"; waited += 10) {
+        comm = testsupport::readFile("/proc/" + std::to_string(started) + "/comm");
+        if (comm != "sleep\n")
+            ::usleep(10000);
+    }
+    EXPECT_EQ(comm, "sleep\n");
+    ASSERT_EQ(::kill(started, 0), 0);
+
+    EXPECT_EQ(RemoveAbandonedWorkFolders(parent.path().string()), 1);
+    EXPECT_FALSE(Exists(folder));
+    ::kill(started, SIGKILL);
 }

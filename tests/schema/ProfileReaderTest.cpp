@@ -5,6 +5,7 @@
 #include "ProfileTestSupport.h"
 
 #include <fstream>
+#include <vector>
 
 #include <QString>
 
@@ -537,6 +538,75 @@ TEST_F(ProfileReader, AFormulaKeepsItsTextWhateverItNames)
     }
     EXPECT_EQ(static_cast<const CCalcField*>(fields.FindField("F2"))->GetExpression(), "F1 + 1");
     EXPECT_EQ(static_cast<const CCalcField*>(fields.FindField("F3"))->GetExpression(), "Gone + 1");
+}
+
+} // namespace
+
+namespace {
+
+// Formulas that name each other in a ring, or themselves, load and end: the
+// compile once every field is read takes none of a ring as valid with every
+// other, and each keeps its text. A formula beside them that names a valid
+// field is untouched.
+TEST_F(ProfileReader, FormulasNamingEachOtherInARingLoadAndStayNotAllValid)
+{
+    auto formula = [](const std::string& name, const std::string& expression) {
+        return " <table_field>\n  <name>" + name + "</name>\n  <size>18</size>\n  <class>2</class>\n"
+               "  <type>N</type>\n  <display_length>10</display_length>\n  <expression>" + expression +
+               "</expression>\n </table_field>\n";
+    };
+    std::string error;
+    ASSERT_TRUE(LoadText(Profile(Template("") + formula("R1", "R2 + 1") + formula("R2", "R1 + 1") +
+                                 formula("S1", "S3 + 1") + formula("S2", "S1 + 1") + formula("S3", "S2 + 1") +
+                                 formula("Self", "Self + 1") + formula("Plain", "2 * 3")),
+                         &error))
+        << error;
+    const auto calc = [&](const char* name) { return dynamic_cast<const CCalcField*>(fields.FindField(name)); };
+    for (const auto& ring : std::vector<std::vector<const char*>>{{"R1", "R2"}, {"S1", "S2", "S3"}, {"Self"}}) {
+        bool allValid = true;
+        for (const char* name : ring) {
+            ASSERT_NE(calc(name), nullptr) << name;
+            allValid = allValid && calc(name)->IsValid();
+            EXPECT_FALSE(calc(name)->GetExpression().empty()) << name;
+        }
+        EXPECT_FALSE(allValid) << ring.front();
+    }
+    ASSERT_NE(calc("Plain"), nullptr);
+    EXPECT_TRUE(calc("Plain")->IsValid());
+}
+
+} // namespace
+
+namespace {
+
+// A block's input that is a formula naming the block's own output, in
+// either order in the profile: the load ends and the formula is not valid, so
+// the block never reads a value made from its own output.
+TEST_F(ProfileReader, AFormulaNamingTheOutputOfTheBlockItFeedsIsNotValidInEitherOrder)
+{
+    const auto fieldsText = [](bool outputFirst) {
+        const std::string formula = " <table_field><name>F</name><size>20</size><class>2</class><type>C</type>"
+                                    "<display_length>20</display_length><expression>ALine1</expression></table_field>\n";
+        const std::string output = " <table_field><name>ALine1</name><size>20</size><class>2</class><type>C</type>"
+                                   "<display_length>20</display_length><address_field><block_name>B</block_name>"
+                                   "<output_field_index>0</output_field_index></address_field></table_field>\n";
+        return outputFirst ? output + formula : formula + output;
+    };
+    for (const bool outputFirst : {true, false}) {
+        SCOPED_TRACE(outputFirst ? "the output listed first" : "the formula listed first");
+        std::string error;
+        ASSERT_TRUE(LoadText(Profile(Template("") +
+                                     " <address_block><name>B</name><postal_code_format>1</postal_code_format>"
+                                     "<level>1</level><input_field>F</input_field></address_block>\n" +
+                                     fieldsText(outputFirst)),
+                             &error))
+            << error;
+        ASSERT_NE(GetAddressBlockList().FindByName("B"), nullptr);
+        const CTableField* formula = fields.FindField("F");
+        ASSERT_NE(formula, nullptr);
+        EXPECT_FALSE(formula->IsValid());
+        EXPECT_EQ(static_cast<const CCalcField*>(formula)->GetExpression(), "ALine1");
+    }
 }
 
 } // namespace
