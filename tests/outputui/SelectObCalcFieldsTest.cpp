@@ -653,8 +653,13 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     // Placed and framed by the manager.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 10000));
-    QTest::qWait(200);
-    const QRect placed = dialog.frameGeometry();
+    // Placed for good once the frame stays where it is for a while.
+    QRect placed = dialog.frameGeometry();
+    for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {
+        QTest::qWait(50);
+        settled = dialog.frameGeometry() == placed ? settled + 1 : 0;
+        placed = dialog.frameGeometry();
+    }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         SelectEntry(dialog, "Town");
@@ -668,7 +673,7 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         // The manager has had its say once the frame is known again.
         [[maybe_unused]] const bool settled =
-            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 2000);
+            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 20000);
         EXPECT_EQ(PlaceText(dialog.frameGeometry()), PlaceText(placed));
     }
     ClickCalc(dialog, kIdCancel);
