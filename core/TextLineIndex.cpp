@@ -94,7 +94,9 @@ void CTextLineIndex::Run()
             if (start >= m_size)
                 break; // a line end at the file's end starts no line
             ++lines;
-            if (lines - 1 - last.line >= kLinesPerCheckpoint || start - last.offset >= kBytesPerCheckpoint) {
+            const std::uint64_t distance = start - last.offset;
+            if ((lines - 1 - last.line >= kLinesPerCheckpoint && distance >= kLeastBytesPerCheckpoint) ||
+                distance >= kBytesPerCheckpoint) {
                 last = {lines - 1, start, {}};
                 pending.push_back(last);
             }

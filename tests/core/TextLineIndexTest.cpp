@@ -64,6 +64,16 @@ std::string LongLines()
     return text + "</root>";
 }
 
+// Lines of one byte each, with markup that runs across their ends.
+std::string OneByteLines(int count)
+{
+    std::string text;
+    static const char kBytes[] = "<a\nb\n=\n'\nv\n'\n>\nx\n<\n/\na\n>\n";
+    while (static_cast<int>(text.size() / 2) < count)
+        text += kBytes;
+    return text;
+}
+
 struct Shape {
     const char* what;
     std::string text;
@@ -74,6 +84,7 @@ std::vector<Shape> Shapes()
     return {
         {"short lines with CR LF", ManyShortLines(5000)},
         {"long lines and markup over line ends", LongLines()},
+        {"one-byte lines", OneByteLines(40000)},
         {"no line end at the end", "<a>\n<b/>\n</a>"},
         {"an empty file", ""},
         {"only line ends", "\n\n\n"},
@@ -166,6 +177,25 @@ TEST_F(TextLineIndexTest, TheIndexOfManyLinesStaysSmall)
     EXPECT_EQ(index.LineCount(), SplitLines(text).size());
     // A checkpoint for every 64 lines: far less than a start for each line.
     EXPECT_LT(index.MemoryBytes(), index.LineCount() * sizeof(std::uint64_t) / 8);
+}
+
+// However short the lines, the checkpoints grow with the file's bytes, not
+// its lines: a file of one-byte lines costs no more than one of long lines.
+TEST_F(TextLineIndexTest, TheIndexOfOneByteLinesGrowsWithTheBytesNotTheLines)
+{
+    const std::string text = OneByteLines(4 << 20);
+    const std::string path = Write(text);
+    CTextLineIndex index(path);
+    index.WaitComplete();
+    EXPECT_EQ(index.LineCount(), SplitLines(text).size());
+    const std::uint64_t most = text.size() / CTextLineIndex::kLeastBytesPerCheckpoint + 1;
+    EXPECT_LE(index.MemoryBytes(), 2 * most * sizeof(CTextLineIndex::Checkpoint));
+    CTextLineReader reader(index);
+    const std::vector<TextLine> lines = reader.Read(index.LineCount() - 3, 3, 10);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "/");
+    EXPECT_EQ(lines[2].text, ">");
+    EXPECT_EQ(lines[2].state, xs::Scan(text.substr(0, lines[2].offset), {}));
 }
 
 // Lines read while the index still reads the file are the file's lines:
