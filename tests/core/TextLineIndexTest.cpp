@@ -232,6 +232,39 @@ TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
     EXPECT_EQ(index.LineCount(), count);
 }
 
+// A file cut short or made longer after it was indexed: its lines are read
+// as far as the file still has them, nothing past the indexed size, and
+// nothing fails.
+TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
+{
+    const std::string text = ManyShortLines(20000) + LongLines();
+    const std::string path = Write(text);
+    const std::vector<std::string> expected = SplitLines(text);
+    for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{text.size() / 2},
+                                     std::uint64_t{text.size() + 100000}}) {
+        SCOPED_TRACE(size);
+        Write(text);
+        CTextLineIndex index(path);
+        index.WaitComplete();
+        ASSERT_EQ(index.LineCount(), expected.size());
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        CTextLineReader reader(index);
+        for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{expected.size() / 2},
+                                          std::uint64_t{expected.size() - 3}}) {
+            for (const TextLine& line : reader.Read(first, 70, 100000)) {
+                ASSERT_LT(line.number, expected.size());
+                ASSERT_LE(line.text.size(), line.length);
+                // What the text holds is the file's, as it was where the file still has it.
+                const std::uint64_t kept = line.offset < size ? std::min<std::uint64_t>(size - line.offset, line.text.size()) : 0;
+                EXPECT_EQ(text.compare(line.offset, kept, line.text, 0, kept), 0) << "line " << line.number;
+            }
+            const auto [number, start] = reader.LineOf(text.size() - 1);
+            EXPECT_LE(start, text.size());
+            EXPECT_LT(number, expected.size());
+        }
+    }
+}
+
 TEST_F(TextLineIndexTest, AFileThatCannotBeOpenedFails)
 {
     CTextLineIndex missing(dir.file("none.xml").string());
