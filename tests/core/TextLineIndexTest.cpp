@@ -265,6 +265,30 @@ TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
     }
 }
 
+// An index given up at any moment stops its threads: while the file is
+// still read, while the lexer waits for the reader, and once all is done.
+// A thread left waiting would hang the destructor's join.
+TEST_F(TextLineIndexTest, AnIndexGivenUpAtAnyMomentStopsItsThreads)
+{
+    const std::string path = Write(ManyShortLines(400000));
+    for (int i = 0; i < 50; ++i) {
+        CTextLineIndex index(path);
+        CTextLineReader reader(index);
+        if (i % 2)
+            (void)reader.Read(index.LineCount() / 2, 10, 100);
+    }
+    const std::string small = dir.write("small.xml", "<a>\n</a>\n").string();
+    for (int i = 0; i < 50; ++i) {
+        CTextLineIndex index(small);
+        if (i % 2)
+            index.WaitComplete();
+    }
+    CTextLineIndex done(path);
+    done.WaitComplete();
+    EXPECT_TRUE(done.IsComplete());
+    EXPECT_TRUE(done.IsLexed());
+}
+
 TEST_F(TextLineIndexTest, AFileThatCannotBeOpenedFails)
 {
     CTextLineIndex missing(dir.file("none.xml").string());
