@@ -94,7 +94,9 @@ void CTextLineIndex::Run()
             if (start >= m_size)
                 break; // a line end at the file's end starts no line
             ++lines;
-            if (lines - 1 - last.line >= kLinesPerCheckpoint || start - last.offset >= kBytesPerCheckpoint) {
+            const std::uint64_t distance = start - last.offset;
+            if ((lines - 1 - last.line >= kLinesPerCheckpoint && distance >= kLeastBytesPerCheckpoint) ||
+                distance >= kBytesPerCheckpoint) {
                 last = {lines - 1, start, {}};
                 pending.push_back(last);
             }
@@ -162,15 +164,13 @@ void CTextLineIndex::Lex()
 void CTextLineIndex::Publish(std::vector<Checkpoint>& pending, std::uint64_t lines, std::uint64_t indexed)
 {
     {
+        // One step: a reader that sees the new count finds its checkpoints.
         std::lock_guard lock(m_mutex);
         m_checkpoints.insert(m_checkpoints.end(), pending.begin(), pending.end());
-    }
-    pending.clear();
-    {
-        std::lock_guard lock(m_mutex);
         m_lines = lines;
         m_indexed = indexed;
     }
+    pending.clear();
     m_doneSignal.notify_all();
 }
 

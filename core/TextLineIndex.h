@@ -1,11 +1,12 @@
 #pragma once
 // The lines of a text file of any size, found once and streaming: a thread
 // of the index's own reads the file through in large blocks (memchr for the
-// line ends) and keeps a checkpoint at the start of every 64th line, and at
-// the first line start after 64 KB without one: its line number, its byte
-// offset and the XML lexer's state there. That is all it keeps, so the
-// index of a 1 GB file holds a few MB; any line is found from the
-// checkpoint before it by reading less than 64 KB.
+// line ends) and keeps a checkpoint at the start of every 64th line that is
+// at least 4 KB past the last one, and at the first line start after 64 KB
+// without one: its line number, its byte offset and the XML lexer's state
+// there. That is all it keeps: at most one checkpoint for each 4 KB, however
+// short the lines, so the index of a 1 GB file holds a few MB; any line is
+// found from the checkpoint before it by reading less than 64 KB.
 //
 // The index grows while the file is read: LineCount() and the checkpoints
 // cover what has been read so far, and a reader sees the file's first lines
@@ -41,8 +42,10 @@ public:
         xmlsyntax::State state;   // the lexer's state there
     };
 
-    // A line start is a checkpoint after this many lines, or this many bytes, since the last.
+    // A line start is a checkpoint after this many lines and at least the
+    // least bytes since the last, or after this many bytes whatever the lines.
     static constexpr std::uint64_t kLinesPerCheckpoint = 64;
+    static constexpr std::uint64_t kLeastBytesPerCheckpoint = 4 * 1024;
     static constexpr std::uint64_t kBytesPerCheckpoint = 64 * 1024;
 
     // Opens the file and starts reading it on a thread of its own.

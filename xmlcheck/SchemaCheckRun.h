@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -445,6 +446,14 @@ inline std::string VerdictText(const std::string& text)
     return text.substr(0, end) + std::string(cut);
 }
 
+// A line or a column of a verdict: libxml2 counts them in an int, so one
+// outside 0..INT_MAX is no place (0), never a number that overflows where
+// the page lists the lines around it.
+inline long VerdictPlace(std::uint64_t value)
+{
+    return value <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<long>(value) : 0;
+}
+
 inline void WriteError(Writer& out, const FirstError& error)
 {
     out.Number(error.caught ? 1 : 0);
@@ -461,8 +470,8 @@ inline bool ReadError(Reader& in, FirstError& error)
         !in.Text(error.reason, kMaxVerdictText))
         return false;
     error.caught = caught != 0;
-    error.line = static_cast<long>(line);
-    error.linePos = static_cast<long>(pos);
+    error.line = VerdictPlace(line);
+    error.linePos = VerdictPlace(pos);
     error.code = static_cast<int>(code);
     return true;
 }

@@ -483,6 +483,33 @@ TEST(SchemaCheckHelper, ACheckWithStandardDescriptorsClosedGetsTheFilesVerdict)
 // Whatever a check finds, the helper's verdict fits what the program reads
 // of it: refusals beyond a request's candidates are not told, and a text
 // beyond its bound is cut before a whole character and marked as cut.
+// A verdict's line and column outside what libxml2 counts are read as no
+// place, so that no page computes the lines around a line past LONG_MAX.
+TEST(SchemaCheckHelper, AVerdictsPlaceIsReadWithinWhatLibxml2Counts)
+{
+    const struct {
+        std::uint64_t written;
+        long read;
+    } cases[] = {
+        {0, 0}, {7, 7}, {2147483647ull, 2147483647L}, {2147483648ull, 0}, {~0ull >> 1, 0}, {~0ull, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        xmlcheck::Writer out;
+        out.Number(static_cast<std::uint64_t>(xmlcheck::Status::Invalid));
+        out.Number(0);
+        out.Number(1);
+        out.Number(c.written);
+        out.Number(c.written);
+        out.Number(1);
+        out.Text("reason");
+        xmlcheck::Verdict read;
+        ASSERT_TRUE(xmlcheck::ReadVerdict(out.Bytes(), read));
+        EXPECT_EQ(read.error.line, c.read);
+        EXPECT_EQ(read.error.linePos, c.read);
+    }
+}
+
 TEST(SchemaCheckHelper, AVerdictIsWrittenWithinWhatTheProgramReads)
 {
     xmlcheck::Verdict verdict;

@@ -64,6 +64,16 @@ std::string LongLines()
     return text + "</root>";
 }
 
+// Lines of one byte each, with markup that runs across their ends.
+std::string OneByteLines(int count)
+{
+    std::string text;
+    static const char kBytes[] = "<a\nb\n=\n'\nv\n'\n>\nx\n<\n/\na\n>\n";
+    while (static_cast<int>(text.size() / 2) < count)
+        text += kBytes;
+    return text;
+}
+
 struct Shape {
     const char* what;
     std::string text;
@@ -74,6 +84,7 @@ std::vector<Shape> Shapes()
     return {
         {"short lines with CR LF", ManyShortLines(5000)},
         {"long lines and markup over line ends", LongLines()},
+        {"one-byte lines", OneByteLines(40000)},
         {"no line end at the end", "<a>\n<b/>\n</a>"},
         {"an empty file", ""},
         {"only line ends", "\n\n\n"},
@@ -168,6 +179,25 @@ TEST_F(TextLineIndexTest, TheIndexOfManyLinesStaysSmall)
     EXPECT_LT(index.MemoryBytes(), index.LineCount() * sizeof(std::uint64_t) / 8);
 }
 
+// However short the lines, the checkpoints grow with the file's bytes, not
+// its lines: a file of one-byte lines costs no more than one of long lines.
+TEST_F(TextLineIndexTest, TheIndexOfOneByteLinesGrowsWithTheBytesNotTheLines)
+{
+    const std::string text = OneByteLines(4 << 20);
+    const std::string path = Write(text);
+    CTextLineIndex index(path);
+    index.WaitComplete();
+    EXPECT_EQ(index.LineCount(), SplitLines(text).size());
+    const std::uint64_t most = text.size() / CTextLineIndex::kLeastBytesPerCheckpoint + 1;
+    EXPECT_LE(index.MemoryBytes(), 2 * most * sizeof(CTextLineIndex::Checkpoint));
+    CTextLineReader reader(index);
+    const std::vector<TextLine> lines = reader.Read(index.LineCount() - 3, 3, 10);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "/");
+    EXPECT_EQ(lines[2].text, ">");
+    EXPECT_EQ(lines[2].state, xs::Scan(text.substr(0, lines[2].offset), {}));
+}
+
 // Lines read while the index still reads the file are the file's lines:
 // the reader takes what the index has published, no more.
 TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
@@ -200,6 +230,63 @@ TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
         ++reads;
     }
     EXPECT_EQ(index.LineCount(), count);
+}
+
+// A file cut short or made longer after it was indexed: its lines are read
+// as far as the file still has them, nothing past the indexed size, and
+// nothing fails.
+TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
+{
+    const std::string text = ManyShortLines(20000) + LongLines();
+    const std::string path = Write(text);
+    const std::vector<std::string> expected = SplitLines(text);
+    for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{text.size() / 2},
+                                     std::uint64_t{text.size() + 100000}}) {
+        SCOPED_TRACE(size);
+        Write(text);
+        CTextLineIndex index(path);
+        index.WaitComplete();
+        ASSERT_EQ(index.LineCount(), expected.size());
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        CTextLineReader reader(index);
+        for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{expected.size() / 2},
+                                          std::uint64_t{expected.size() - 3}}) {
+            for (const TextLine& line : reader.Read(first, 70, 100000)) {
+                ASSERT_LT(line.number, expected.size());
+                ASSERT_LE(line.text.size(), line.length);
+                // What the text holds is the file's, as it was where the file still has it.
+                const std::uint64_t kept = line.offset < size ? std::min<std::uint64_t>(size - line.offset, line.text.size()) : 0;
+                EXPECT_EQ(text.compare(line.offset, kept, line.text, 0, kept), 0) << "line " << line.number;
+            }
+            const auto [number, start] = reader.LineOf(text.size() - 1);
+            EXPECT_LE(start, text.size());
+            EXPECT_LT(number, expected.size());
+        }
+    }
+}
+
+// An index given up at any moment stops its threads: while the file is
+// still read, while the lexer waits for the reader, and once all is done.
+// A thread left waiting would hang the destructor's join.
+TEST_F(TextLineIndexTest, AnIndexGivenUpAtAnyMomentStopsItsThreads)
+{
+    const std::string path = Write(ManyShortLines(400000));
+    for (int i = 0; i < 50; ++i) {
+        CTextLineIndex index(path);
+        CTextLineReader reader(index);
+        if (i % 2)
+            (void)reader.Read(index.LineCount() / 2, 10, 100);
+    }
+    const std::string small = dir.write("small.xml", "<a>\n</a>\n").string();
+    for (int i = 0; i < 50; ++i) {
+        CTextLineIndex index(small);
+        if (i % 2)
+            index.WaitComplete();
+    }
+    CTextLineIndex done(path);
+    done.WaitComplete();
+    EXPECT_TRUE(done.IsComplete());
+    EXPECT_TRUE(done.IsLexed());
 }
 
 TEST_F(TextLineIndexTest, AFileThatCannotBeOpenedFails)
