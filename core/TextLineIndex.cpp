@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -50,11 +51,23 @@ CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
         return;
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
-    m_thread = std::thread([this] { Run(); });
-    m_lexer = std::thread([this] { Lex(); });
+    try {
+        m_thread = std::thread([this] { Run(); });
+        m_lexer = std::thread([this] { Lex(); });
+    } catch (const std::system_error& e) {
+        // No thread to be had: the index fails as a file that cannot be read
+        // does, instead of ending the program with a thread left running.
+        StopThreads();
+        m_errno = e.code().value();
+        m_failed = true;
+        m_complete = true;
+        m_lexed = true;
+    }
 }
 
-CTextLineIndex::~CTextLineIndex()
+CTextLineIndex::~CTextLineIndex() { StopThreads(); }
+
+void CTextLineIndex::StopThreads()
 {
     {
         // Under the lock: a thread about to wait sees it, or is woken by the notice.

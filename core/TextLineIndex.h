@@ -83,6 +83,8 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
+    // Stops and joins the threads that were started.
+    void StopThreads();
     void Run();
     void Lex();
     void Publish(std::vector<Checkpoint>& pending, std::uint64_t lines, std::uint64_t indexed);

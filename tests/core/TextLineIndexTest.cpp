@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -441,3 +444,50 @@ TEST_F(TextFindTest, TheProbeStopsTheSearchBetweenBlocks)
 }
 
 } // namespace
+
+// Without a thread to be had (the address space too small for a thread's
+// stack), the index fails as a file that cannot be read does: the program
+// goes on instead of ending with a thread left running. The bound is set in
+// a fresh process running this test alone, where no stack of a thread that
+// ended is kept for the next.
+TEST_F(TextLineIndexTest, AnIndexWithoutThreadsFailsAndTheProgramGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    constexpr char kChild[] = "TARNWICK_INDEX_WITHOUT_THREADS";
+    if (const char* file = std::getenv(kChild)) {
+        long sizeKb = 0;
+        FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %ld kB", &sizeKb) == 1)
+                break;
+        if (status)
+            std::fclose(status);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(sizeKb + 1024) * 1024; // no room for 8 MB of stack
+        ::setrlimit(RLIMIT_AS, &limit);
+        bool failed = false;
+        {
+            CTextLineIndex index(file);
+            failed = index.Failed() && index.IsComplete() && index.ErrorNumber() != 0;
+        }
+        ::_exit(failed ? 0 : 1);
+    }
+    const std::string path = Write("<a>\n</a>\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv(kChild, path.c_str(), 1);
+        char filter[] = "--gtest_filter=TextLineIndexTest.AnIndexWithoutThreadsFailsAndTheProgramGoesOn";
+        char* argv[] = {const_cast<char*>("test_core"), filter, nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the index did not fail, or threads were had after all";
+#endif
+}
