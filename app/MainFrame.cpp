@@ -43,7 +43,9 @@
 #include "inputui/ReportCommandIds.h"
 #include "inputui/ReportViewFrame.h"
 #include "inputui/TrapBar.h"
+#include "outputui/BrowseView.h"
 #include "outputui/TableView.h"
+#include "outputui/XmlTextView.h"
 #include "schema/ElementTree.h"
 #include "resources/HelpMap.h"
 #include "resources/StringIds.h"
@@ -616,6 +618,9 @@ void CMainFrame::UpdateCommands()
         }
     }
     updateTableCommands();
+    // In the Browse tab, Copy is the text view's while it shows a file.
+    if (shownTextView())
+        m_actions.at(cmd::kCopy)->setEnabled(true);
     // With the focus in the element tree, Cut, Copy and Paste are the tree's.
     if (state.elementTreeHasFocus)
         for (int id : {cmd::kCopy, cmd::kCut, cmd::kPaste})
@@ -930,6 +935,14 @@ void CMainFrame::GoToReportLine(int page, int line)
 bool CMainFrame::IsReportViewActive() const { return m_view->CurrentChild() == CKestraView::kReport; }
 bool CMainFrame::IsTableViewActive() const { return m_view->CurrentChild() == CKestraView::kTable; }
 bool CMainFrame::IsBrowseViewActive() const { return m_view->CurrentChild() == CKestraView::kBrowse; }
+
+CXmlTextView* CMainFrame::shownTextView() const
+{
+    if (!m_browse || !IsBrowseViewActive() || m_browse->Showing() == CBrowseView::Shows::Page
+        || m_browse->PageTrouble() != CBrowseView::Trouble::None)
+        return nullptr;
+    return m_browse->TextView();
+}
 
 // ---------------------------------------------------------------- status and jobs
 

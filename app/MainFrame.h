@@ -29,6 +29,7 @@ class IOutputPrompts;
 class CXmlFileSeries;
 class CElementPropertyView;
 class CBrowseView;
+class CXmlTextView;
 class CFindController;
 class CKestraView;
 class COvRecentFileList;
@@ -249,6 +250,8 @@ private:
     void onBuildDone(long long filesWritten);
     void onBuildFailed();
     void forgetFilesWritten();
+    // The Browse tab's text view, while the tab is shown and shows a file as its text.
+    CXmlTextView* shownTextView() const;
     // The end of a template's editing once the trap bar has finished its own
     // changes: builds may start again and the views update once.
     void endTemplateChange();

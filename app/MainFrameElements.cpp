@@ -27,6 +27,7 @@
 #include "inputui/ReportCommandIds.h"
 #include "outputui/ElementTreeCtrl.h"
 #include "outputui/OutputFrame.h"
+#include "outputui/XmlTextView.h"
 #include "schema/Dtd.h"
 #include "schema/ElementBranches.h"
 #include "schema/ElementTree.h"
@@ -388,6 +389,10 @@ void CMainFrame::OnEditCopy()
     // Otherwise the Copy of the view shown.
     if (copyInTableViews()) {
         UpdateCommands();
+        return;
+    }
+    if (CXmlTextView* text = shownTextView()) {
+        text->Copy();
         return;
     }
     if (CGViewWnd* report = ActiveReportView())

@@ -50,6 +50,7 @@ constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
 constexpr unsigned kStrRendererEnded = 448; // "The preview of \"%s\" stopped. ..."
 constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the preview."
 constexpr unsigned kStrNotApplied = 449;    // "The stylesheet \"%s\" was not applied: the file is %s, ..."
+constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) were copied. ..."
 constexpr unsigned kStrSearching = 70;      // "Searching "
 constexpr int kProgressNameChars = 25;
 // The network error of a load that a newer one replaced.
@@ -148,6 +149,12 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     layout->addWidget(m_split, 1);
     m_text = new CXmlTextView(m_split);
     m_text->hide();
+    // A copy cut to its bound says so where the stylesheet line goes.
+    connect(m_text, &CXmlTextView::copyCut, this, [this](std::uint64_t copied, std::uint64_t selected) {
+        m_notice->setText(cp1252::toQString(
+            FormatResString(kStrCopyCut, SizeText(copied).c_str(), SizeText(selected).c_str())));
+        m_notice->show();
+    });
     if (!CBrowserWrapper::WebEngineCanRun())
         return;
     brightel::RegisterResScheme();

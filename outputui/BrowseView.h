@@ -5,9 +5,9 @@
 // yet, building, no XML). A file is shown as its text, in colour, by a view
 // of the program's own whose cost does not grow with the file; a file with a
 // stylesheet of the user's is laid out by the page engine, up to the size
-// that engine lays out in reasonable time and memory. The XML is built on request only: Refresh XML and
-// the output-option commands allow one build (MarkOutOfDate); the next update
-// that finds the XML out of date starts it.
+// that engine lays out in reasonable time and memory. The XML is built on
+// request only: Refresh XML and the output-option commands allow one build
+// (MarkOutOfDate); the next update that finds the XML out of date starts it.
 //
 // What it shows is written by the program but holds the report's text and
 // whatever stylesheet address the options name, so the view runs no script,

@@ -24,8 +24,21 @@ constexpr int kPollMs = 40;
 constexpr int kMarginPx = 4;
 constexpr int kTabColumns = 8;
 constexpr int kWheelLines = 3;
-// The most of a selection that Copy puts on the clipboard.
-constexpr std::uint64_t kLargestCopy = 1u << 20;
+
+// The length of the bytes without an incomplete UTF-8 character at their end.
+std::size_t WholeCharacters(const std::string& bytes)
+{
+    std::size_t end = bytes.size();
+    std::size_t lead = end;
+    // At most three continuation bytes back to the character's first byte.
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return end;
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return end - (lead - 1) < need ? lead - 1 : end;
+}
 
 QColor ColourOf(xmlsyntax::Kind kind, const QPalette& palette)
 {
@@ -281,6 +294,37 @@ void CXmlTextView::ClearSelection()
     viewport()->update();
 }
 
+void CXmlTextView::SelectAll()
+{
+    if (!m_index || m_index->FileSize() == 0)
+        return;
+    m_selection = std::make_pair(std::uint64_t{0}, m_index->FileSize());
+    viewport()->update();
+}
+
+std::uint64_t CXmlTextView::Copy()
+{
+    if (!m_selection || !m_index)
+        return 0;
+    const std::uint64_t selected = m_selection->second - m_selection->first;
+    std::string bytes(static_cast<std::size_t>(std::min(selected, kLargestCopy)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(m_index->Fd(), bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(m_selection->first + got));
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (got < selected)
+        bytes.resize(WholeCharacters(bytes));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (bytes.size() < selected)
+        emit copyCut(bytes.size(), selected);
+    return bytes.size();
+}
+
 void CXmlTextView::MarkLine(std::optional<std::uint64_t> line)
 {
     m_marked = line;
@@ -379,15 +423,12 @@ void CXmlTextView::paintEvent(QPaintEvent*)
 void CXmlTextView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        if (m_selection && m_index) {
-            std::string bytes(static_cast<std::size_t>(std::min(m_selection->second - m_selection->first, kLargestCopy)),
-                              '\0');
-            const ssize_t got = ::pread(m_index->Fd(), bytes.data(), bytes.size(), static_cast<off_t>(m_selection->first));
-            if (got >= 0) {
-                bytes.resize(static_cast<std::size_t>(got));
-                QGuiApplication::clipboard()->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-            }
-        }
+        Copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
         event->accept();
         return;
     }

@@ -7,9 +7,9 @@
 // grows with it. The vertical scroll bar stands for line numbers, and for a
 // file with more lines than its range, for a share of them.
 //
-// It shows one range of the file selected (what Find found, or what the
-// mouse dragged over; Ctrl+C copies it) and one line marked (the line a
-// failed check names).
+// It shows one range of the file selected (what Find found, what the mouse
+// dragged over, or the whole file after Ctrl+A; Ctrl+C copies it, up to a
+// bound) and one line marked (the line a failed check names).
 
 #include "core/TextLineIndex.h"
 
@@ -31,6 +31,9 @@ class CXmlTextView : public QAbstractScrollArea {
 public:
     // The bytes of a line that are read and drawn; a longer line is cut.
     static constexpr std::size_t kShownLineBytes = 16 * 1024;
+    // The most of a selection that Copy puts on the clipboard: a selection
+    // of the whole of a large file is not read into memory whole.
+    static constexpr std::uint64_t kLargestCopy = std::uint64_t{1} << 20;
 
     explicit CXmlTextView(QWidget* parent = nullptr);
     ~CXmlTextView() override;
@@ -68,6 +71,12 @@ public:
     // Selects bytes [offset, offset + length) and scrolls them into view.
     void Select(std::uint64_t offset, std::uint64_t length);
     void ClearSelection();
+    // Selects the whole file.
+    void SelectAll();
+    // Puts the selection on the clipboard, at most its first kLargestCopy
+    // bytes (ending on a whole character); the bytes copied, 0 without a
+    // selection. A cut copy is told by copyCut.
+    std::uint64_t Copy();
     std::optional<std::pair<std::uint64_t, std::uint64_t>> Selection() const { return m_selection; }
     // Marks a line (from 0), or none.
     void MarkLine(std::optional<std::uint64_t> line);
@@ -76,6 +85,8 @@ public:
 signals:
     // The index read further (or to its end).
     void indexGrew();
+    // Copy put only the first bytes of a larger selection on the clipboard.
+    void copyCut(std::uint64_t copied, std::uint64_t selected);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -96,13 +96,9 @@ constexpr StringRow kStrings[] = {
     {440, "Cannot access validation file or URL  \"%s\"."},
     {441, "Stylesheet: %s"},
     {442, "Cannot access stylesheet \"%s\"."},
-    {443, "The preview of \"%s\" stopped before it could be shown. Refresh XML or First XML document shows "
-           "it again."},
     {444, "Cannot show \"%s\" in the preview."},
     {445, "Right-click here to see options for building an element tree."},
     {446, "Fields appearing more than once in \"Distinct Values\" repetition settings:"},
-    {447, "\"%s\" (%s) is larger than the preview can show. The file is complete: open it in another program "
-           "to read it."},
     {448, "The preview of \"%s\" stopped. Refresh XML or First XML document shows it again."},
     {449, "The stylesheet \"%s\" was not applied: the file is %s, and the page engine lays out files of at most %s "
            "with a stylesheet. The file is shown as its text."},
@@ -111,6 +107,8 @@ constexpr StringRow kStrings[] = {
     {452, "Table Tests: %s"},
     {453, "The file is too large to list here whole: lines %ld to %ld are shown. The preview below shows the "
            "file, at line %ld."},
+    {454, "Only the first %s of the selection (%s) were copied to the Clipboard: a selection that large is not "
+           "copied whole."},
     {455, "SUMMARY"},
     {459, "The following templates with relationship settings of one-to-one with respect to their parent templates "
            "should not be used in the following elements' repetition settings:"},

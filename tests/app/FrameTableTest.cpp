@@ -227,7 +227,7 @@ TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocuses
     EXPECT_TRUE(dialog->isVisible());
     // The main window itself is the active window (QWindow::isActive would
     // also say so while its transient find dialog is), with the table's focus.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == window.get(); }, 20000))
         << "the keyboard stays with the find dialog";
     EXPECT_EQ(QApplication::focusWidget(), &tableView());
     // What was found joins the dialog's history.

@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -313,6 +314,37 @@ TEST_F(FrameBrowseTest, ALargePreviewShowsItsFirstAndLastLinesAndFindsNearItsEnd
     if (!testsupport::kAddressSanitizer) {
         EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
     }
+}
+
+// The whole of a large preview selected (Ctrl+A) and copied with the
+// window's Copy: the clipboard takes the file's first bytes up to the copy's
+// bound, not the file, and the tab says that only a part was copied.
+TEST_F(FrameBrowseTest, CopyOfAWholeLargePreviewTakesABoundedPieceAndSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    const std::string file = ShownFile();
+    WriteLargeXml(file, 4 * CXmlTextView::kLargestCopy, "end");
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), file);
+    ASSERT_TRUE(text.isVisible());
+    EXPECT_FALSE(browse->StylesheetNotice()->isVisible());
+
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(text.Selection().has_value());
+    EXPECT_EQ(text.Selection()->second - text.Selection()->first, std::filesystem::file_size(file));
+    QApplication::clipboard()->clear();
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kCopy));
+    const QByteArray copied = QApplication::clipboard()->text().toUtf8();
+    ASSERT_EQ(static_cast<std::uint64_t>(copied.size()), CXmlTextView::kLargestCopy);
+    std::ifstream in(file, std::ios::binary);
+    std::string head(CXmlTextView::kLargestCopy, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_TRUE(copied.toStdString() == head) << "not the file's first bytes";
+    EXPECT_TRUE(browse->StylesheetNotice()->isVisible());
+    EXPECT_TRUE(browse->StylesheetNotice()->text().startsWith(QStringLiteral("Only the first 1.0 MB of the selection")))
+        << browse->StylesheetNotice()->text().toStdString();
 }
 
 // A search of a large file that runs past the progress window's wait shows

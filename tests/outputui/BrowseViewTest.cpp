@@ -890,7 +890,7 @@ TEST(ValidationErrorExcerptTest, ListsTheErrorLineAndItsNeighboursOnly)
 TEST(BrowseViewStrings, EveryTextThePreviewLoadsExists)
 {
     EXPECT_EQ(resources::lookupString(848), std::string_view("%d of  %d"));
-    for (unsigned id : {231u, 232u, 233u, 1258u, 67u, 70u, 444u, 448u, 449u, 453u}) {
+    for (unsigned id : {231u, 232u, 233u, 1258u, 67u, 70u, 444u, 448u, 449u, 453u, 454u}) {
         const auto text = resources::lookupString(id);
         ASSERT_TRUE(text.has_value()) << id;
         EXPECT_FALSE(text->empty()) << id;

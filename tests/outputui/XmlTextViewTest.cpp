@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,39 @@ TEST_F(XmlTextViewTest, ASelectionFarDownComesIntoViewAndIsCopiedAsWritten)
     EXPECT_GE(shown.back().number, 15000u);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(wanted.c_str()));
+}
+
+// Ctrl+A selects the whole file; Ctrl+C of a selection beyond the copy's
+// bound puts only its first bytes on the clipboard, ending on a whole
+// character, and says how much it copied of how much.
+TEST_F(XmlTextViewTest, SelectAllAndCopyOfALargeFileCopiesABoundedPieceAndSaysSo)
+{
+    // Two-byte characters from an odd offset: the bound falls after the
+    // first byte of one of them.
+    std::string text = "<a>";
+    while (text.size() < 3 * CXmlTextView::kLargestCopy)
+        text += "\xC3\xBC";
+    text += "</a>\n";
+    path = dir.write("large.xml", text).string();
+    ASSERT_TRUE(view.Open(path));
+    QSignalSpy cut(&view, &CXmlTextView::copyCut);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(view.Selection().has_value());
+    EXPECT_EQ(view.Selection()->first, 0u);
+    EXPECT_EQ(view.Selection()->second, text.size());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    const QByteArray copied = QApplication::clipboard()->text().toUtf8();
+    EXPECT_EQ(static_cast<std::uint64_t>(copied.size()), CXmlTextView::kLargestCopy - 1);
+    EXPECT_TRUE(copied.toStdString() == text.substr(0, CXmlTextView::kLargestCopy - 1)) << "not the file's first bytes";
+    ASSERT_EQ(cut.count(), 1);
+    EXPECT_EQ(cut.front().at(0).value<std::uint64_t>(), CXmlTextView::kLargestCopy - 1);
+    EXPECT_EQ(cut.front().at(1).value<std::uint64_t>(), text.size());
+    // A selection within the bound is copied whole, and nothing is said.
+    view.Select(0, 9);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("<a>\xC3\xBC\xC3\xBC\xC3\xBC"));
+    EXPECT_EQ(cut.count(), 1);
 }
 
 // A drag with the mouse selects from where it began to where it is; a
