@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 namespace tarnwick {
@@ -62,6 +64,41 @@ std::vector<std::string> namesIn(int folder)
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Where an open folder is mounted: its file system and, where the kernel
+// tells it, its mount. The device alone misses a bind mount of a folder of
+// the same file system, which a mount's id tells apart.
+struct MountPlace {
+    dev_t device = 0;
+    std::uint64_t mount = 0;
+    bool knowsMount = false;
+    bool valid = false;
+
+    bool operator==(const MountPlace& other) const
+    {
+        return valid && other.valid && device == other.device &&
+               (!knowsMount || !other.knowsMount || mount == other.mount);
+    }
+};
+
+MountPlace mountOf(int folder)
+{
+    MountPlace place;
+    struct statx st {};
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &st) == 0) {
+        place.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+        place.knowsMount = (st.stx_mask & STATX_MNT_ID) != 0;
+        place.mount = st.stx_mnt_id;
+        place.valid = true;
+        return place;
+    }
+    struct stat plain {};
+    if (::fstat(folder, &plain) == 0) {
+        place.device = plain.st_dev;
+        place.valid = true;
+    }
+    return place;
+}
+
 // How deep removeContents goes at once: a folder below it is first moved up
 // to the top, so neither the stack nor the descriptors held open grow with
 // the depth of a tree, however deep, inside a work folder.
@@ -81,9 +118,11 @@ bool moveUp(int folder, const std::string& name, int top, unsigned& counter)
 }
 
 // Removes what it can of an open folder `depth` levels below `top`; a link
-// is removed, never followed. A folder too deep to enter is moved up to the
-// top and `moved` set: it is removed on the next pass.
-bool removeContentsAt(int top, int folder, int depth, bool& moved, unsigned& counter)
+// is removed, never followed, and a folder mounted from elsewhere (another
+// file system, or a bind mount) is never entered: what it holds is not the
+// work folder's. A folder too deep to enter is moved up to the top and
+// `moved` set: it is removed on the next pass.
+bool removeContentsAt(int top, const MountPlace& topPlace, int folder, int depth, bool& moved, unsigned& counter)
 {
     bool removed = true;
     for (const std::string& name : namesIn(folder)) {
@@ -100,7 +139,11 @@ bool removeContentsAt(int top, int folder, int depth, bool& moved, unsigned& cou
             continue;
         }
         const UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner || !removeContentsAt(top, inner.get(), depth + 1, moved, counter) ||
+        if (!inner || !(mountOf(inner.get()) == topPlace)) {
+            removed = false;
+            continue;
+        }
+        if (!removeContentsAt(top, topPlace, inner.get(), depth + 1, moved, counter) ||
             ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
             removed = false;
     }
@@ -112,10 +155,13 @@ bool removeContentsAt(int top, int folder, int depth, bool& moved, unsigned& cou
 // so the passes end.
 bool removeContents(int folder)
 {
+    const MountPlace place = mountOf(folder);
+    if (!place.valid)
+        return false;
     unsigned counter = 0;
     for (;;) {
         bool moved = false;
-        const bool removed = removeContentsAt(folder, folder, 0, moved, counter);
+        const bool removed = removeContentsAt(folder, place, folder, 0, moved, counter);
         if (!moved)
             return removed;
     }

@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <fcntl.h>
 #include <regex>
 #include <set>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -316,6 +321,140 @@ TEST(WorkFiles, AFolderLeftWithATreeDeeperThanTheDescriptorsAllowedGoes)
     EXPECT_EQ(removed, 1);
     EXPECT_FALSE(Exists(program.Folder()));
     EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
+}
+
+namespace {
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `body` in a child process with a mount namespace of its own (through a
+// user namespace where this user may not make one), so that what it mounts is
+// seen by no one else and goes with it. The child's verdict: empty when all
+// held, else what failed; nothing when no namespace could be had.
+std::optional<std::string> InOwnMountNamespace(const std::function<std::string()>& body)
+{
+    int pipe[2] = {-1, -1};
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::string("no pipe");
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::string("no fork");
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string said;
+        bool inside = ::unshare(CLONE_NEWNS) == 0;
+        if (!inside && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+            const auto put = [](const char* file, const std::string& text) {
+                const UniqueFd fd(::open(file, O_WRONLY | O_CLOEXEC));
+                return fd && ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            };
+            inside = put("/proc/self/setgroups", "deny") &&
+                     put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                     put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        }
+        if (!inside || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            said = "\x01";
+        else
+            said = body();
+        if (::write(pipe[1], said.data(), said.size()) < 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (said == "\x01")
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return said + " (the child ended badly)";
+    return said;
+}
+
+} // namespace
+
+// A folder mounted inside a work folder, from another file system or bound
+// from a folder of the same one, is never entered, whether the folder is a
+// killed program's found at start-up or this program's own at its end: the
+// mounted folder keeps its files and stays, with the work folder that holds
+// it, however many times removal runs; what else the work folder held goes.
+TEST(WorkFiles, RemovalNeverEntersAFolderMountedInside)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool tmpfs; // else a bind mount of a folder of the same file system
+        bool ownFolder; // else a killed program's folder found at start-up
+    };
+    const Case cases[] = {
+        {"bind mount, left folder", false, false},
+        {"bind mount, own folder", false, true},
+        {"other file system, left folder", true, false},
+        {"other file system, own folder", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir parent;
+        testsupport::TempDir outside;
+        const std::optional<std::string> verdict = InOwnMountNamespace([&]() -> std::string {
+            const fs::path source = outside.path() / "kept";
+            std::error_code error;
+            fs::create_directories(source / "deeper", error);
+            WriteText(source / "data.txt", "kept");
+            WriteText(source / "deeper" / "more.txt", "more");
+            auto work = std::optional<PrivateWorkFolder>();
+            fs::path folder;
+            if (c.ownFolder) {
+                work.emplace(parent.path().string());
+                if (!work->valid())
+                    return "no own folder";
+                folder = work->path();
+            } else {
+                folder = parent.path() / "tarnwick-work-Ab12Cd";
+                if (::mkdir(folder.c_str(), 0700) != 0)
+                    return "no left folder";
+            }
+            const fs::path mountPoint = folder / "sub" / "mounted";
+            fs::create_directories(mountPoint, error);
+            WriteText(folder / "0000CAFE.db", "work");
+            const int mounted = c.tmpfs ? ::mount("tarnwick-test", mountPoint.c_str(), "tmpfs", 0, "size=1m")
+                                        : ::mount(source.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr);
+            if (mounted != 0)
+                return std::string("cannot mount: ") + std::strerror(errno);
+            if (c.tmpfs) {
+                fs::create_directories(mountPoint / "deeper", error);
+                WriteText(mountPoint / "data.txt", "kept");
+                WriteText(mountPoint / "deeper" / "more.txt", "more");
+            }
+            for (int round = 0; round < 2; ++round) {
+                if (c.ownFolder)
+                    work.reset();
+                else
+                    RemoveAbandonedWorkFolders(parent.path().string());
+            }
+            std::string failed;
+            if (!Exists(mountPoint / "data.txt") || !Exists(mountPoint / "deeper" / "more.txt"))
+                failed += "the mounted folder's files were removed; ";
+            if (!Exists(folder))
+                failed += "the work folder holding the mount went; ";
+            if (Exists(folder / "0000CAFE.db"))
+                failed += "the work folder's own file stayed; ";
+            ::umount2(mountPoint.c_str(), MNT_DETACH);
+            return failed;
+        });
+        if (!verdict)
+            GTEST_SKIP() << "no mount namespace can be had here";
+        EXPECT_EQ(*verdict, "");
+    }
 }
 
 // A program the work folder's owner starts (a helper, a browser) does not
