@@ -459,6 +459,7 @@ TEST_F(FrameBrowseTest, AfterABuildTheTextComesWithoutAnEmptyFrameBefore)
         ASSERT_NO_FATAL_FAILURE(OpenReport({{"INVOICE 100" + std::to_string(build) + " ACME & Sons",
                                              "  ITEM Widget       3    12.50", "  ITEM Gadget       1     4.00"}},
                                            "again" + std::to_string(build) + ".txt"));
+        frame->UpdateCommands();
         frames.clear();
         ASSERT_TRUE(Run(cmd::kRefreshXml));
         ASSERT_TRUE(WaitForShownFile()) << Log();
