@@ -7,6 +7,11 @@
 // grows with it. The vertical scroll bar stands for line numbers, and for a
 // file with more lines than its range, for a share of them.
 //
+// Lines are read when they come into view; a read that finds the file no
+// longer as indexed (cut short, grown, written anew), or an index whose
+// reading failed, ends the showing: the view shows none of the file and
+// says so by a signal, rather than blank or stale screens.
+//
 // It shows one range of the file selected (what Find found, what the mouse
 // dragged over, or the whole file after Ctrl+A; Ctrl+C copies it, up to a
 // bound) and one line marked (the line a failed check names).
