@@ -51,6 +51,9 @@ CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
         return;
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
+    m_modified = st.st_mtim;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     try {
         m_thread = std::thread([this] { Run(); });
         m_lexer = std::thread([this] { Lex(); });
@@ -58,6 +61,7 @@ CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
         // No thread to be had: the index fails as a file that cannot be read
         // does, instead of ending the program with a thread left running.
         StopThreads();
+        m_fd.reset();
         m_errno = e.code().value();
         m_failed = true;
         m_complete = true;
@@ -96,8 +100,10 @@ void CTextLineIndex::Run()
             m_failed = true;
             break;
         }
-        if (got == 0)
-            break; // the file became shorter: what was there is all
+        if (got == 0) {
+            m_shortened = true; // the file became shorter: it is not the one indexed
+            break;
+        }
         const char* block = buffer.data();
         const auto n = static_cast<std::size_t>(got);
         std::size_t at = 0;
@@ -193,6 +199,21 @@ void CTextLineIndex::WaitComplete() const
     m_doneSignal.wait(lock, [this] { return m_complete.load() && m_lexed.load(); });
 }
 
+bool CTextLineIndex::FileChanged() const
+{
+    if (!m_fd)
+        return false;
+    if (m_shortened)
+        return true;
+    struct stat now {};
+    if (::fstat(m_fd.get(), &now) != 0 || static_cast<std::uint64_t>(now.st_size) != m_size ||
+        now.st_mtim.tv_sec != m_modified.tv_sec || now.st_mtim.tv_nsec != m_modified.tv_nsec)
+        return true;
+    // Written anew under the same name: the index is of the file that was there.
+    struct stat named {};
+    return ::stat(m_path.c_str(), &named) != 0 || named.st_dev != m_device || named.st_ino != m_inode;
+}
+
 CTextLineIndex::Checkpoint CTextLineIndex::AtOrBeforeLine(std::uint64_t line) const
 {
     std::lock_guard lock(m_mutex);
@@ -238,7 +259,9 @@ bool CTextLineReader::Fill(std::uint64_t offset, std::size_t want)
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(want, kReadWindow), size - offset));
     m_buffer.resize(count);
     const long long got = ReadAt(m_index.Fd(), m_buffer.data(), count, offset);
-    if (got < 0) {
+    if (got < 0 || static_cast<std::size_t>(got) < count) {
+        // Fewer bytes than the index has: the file is shorter than it was.
+        m_short = got >= 0;
         m_length = 0;
         return false;
     }
@@ -250,17 +273,22 @@ bool CTextLineReader::Fill(std::uint64_t offset, std::size_t want)
 std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t count, std::size_t maxBytes)
 {
     std::vector<TextLine> lines;
+    // Complete first: the count read after it is final.
+    const bool complete = m_index.IsComplete();
     const std::uint64_t known = m_index.LineCount();
     const std::uint64_t size = m_index.FileSize();
     if (first >= known || count == 0)
         return lines;
-    const std::uint64_t end = std::min<std::uint64_t>(first + count, known);
+    // While the index still reads, the lines past those it has found are
+    // found here: a screen is whole at once, from the file's first line on.
+    const std::uint64_t end = complete ? std::min<std::uint64_t>(first + count, known) : first + count;
     const CTextLineIndex::Checkpoint from = m_index.AtOrBeforeLine(first);
     std::uint64_t line = from.line;
     std::uint64_t offset = from.offset;
     xmlsyntax::State state = from.state;
     constexpr std::size_t kLook = CTextLineIndex::kBytesPerCheckpoint + 1;
-    while (line < end && offset <= size) {
+    // A line end at the file's end starts no line.
+    while (line < end && offset <= size && (offset < size || line == 0)) {
         if (!Fill(offset, kLook))
             break;
         const std::size_t available = std::min(Available(offset), kLook);
@@ -285,6 +313,8 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
         std::uint64_t textLength = length;
         if (newline && textLength > 0 && bytes[textLength - 1] == '\r')
             --textLength;
+        else if (!newline && offset + available < size)
+            textLength = LongLineLength(offset, next, available);
         if (line >= first) {
             TextLine shown;
             shown.number = line;
@@ -307,6 +337,35 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
         ++line;
     }
     return lines;
+}
+
+std::uint64_t CTextLineReader::LongLineLength(std::uint64_t offset, std::optional<std::uint64_t> next,
+                                              std::size_t available)
+{
+    const auto byteAt = [this](std::uint64_t at) {
+        char byte = 0;
+        return ReadAt(m_index.Fd(), &byte, 1, at) == 1 ? byte : '\0';
+    };
+    // Its end is the next checkpoint, or once the index has read the whole
+    // file without one, the file's end.
+    std::uint64_t end = 0;
+    if (!next && m_index.IsComplete())
+        if (const auto after = m_index.After(offset))
+            next = after->offset;
+    if (next) {
+        end = *next - 1;
+    } else if (m_index.IsComplete()) {
+        end = m_index.FileSize();
+        if (end > offset && byteAt(end - 1) == '\n')
+            --end;
+        else
+            return end - offset;
+    } else {
+        return std::max<std::uint64_t>(available, m_index.IndexedBytes() > offset ? m_index.IndexedBytes() - offset : 0);
+    }
+    if (end > offset && byteAt(end - 1) == '\r')
+        --end;
+    return end - offset;
 }
 
 std::pair<std::uint64_t, std::uint64_t> CTextLineReader::LineOf(std::uint64_t offset)

@@ -23,6 +23,8 @@
 #include "core/UniqueFd.h"
 #include "core/XmlSyntax.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -55,8 +57,11 @@ public:
     CTextLineIndex(const CTextLineIndex&) = delete;
     CTextLineIndex& operator=(const CTextLineIndex&) = delete;
 
-    // False when the file could not be opened or read (ErrorNumber says why).
+    // False when the file could not be opened, or its reading could not
+    // start (ErrorNumber says why).
     bool IsOpen() const { return m_fd.valid(); }
+    // The file could not be opened, or a read failed part way: the lines
+    // found are not the file's (ErrorNumber says why).
     bool Failed() const { return m_failed.load(); }
     int ErrorNumber() const { return m_errno.load(); }
     const std::string& Path() const { return m_path; }
@@ -73,6 +78,10 @@ public:
     std::uint64_t IndexedBytes() const { return m_indexed.load(); }
     // Blocks until the file is read through and lexed (tests, the bench).
     void WaitComplete() const;
+    // The file is no longer the one indexed: it ended before the index
+    // reached its end, or its size or modification time changed, or another
+    // file took its name. Two stats at most.
+    bool FileChanged() const;
 
     // The last checkpoint at or before the line, and at or before the offset.
     Checkpoint AtOrBeforeLine(std::uint64_t line) const;
@@ -92,6 +101,11 @@ private:
     std::string m_path;
     UniqueFd m_fd;
     std::uint64_t m_size = 0;
+    // What the file was when opened: a file changed since is not the one indexed.
+    struct timespec m_modified {};
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::atomic<bool> m_shortened{false};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_doneSignal;
     std::vector<Checkpoint> m_checkpoints; // by line and by offset alike, ascending
@@ -110,7 +124,9 @@ private:
 struct TextLine {
     std::uint64_t number = 0; // from 0
     std::uint64_t offset = 0; // of its first byte
-    std::uint64_t length = 0; // its bytes, without the line end
+    // Its bytes, without the line end; while the index still reads, a line
+    // whose end it has not reached counts the bytes read so far.
+    std::uint64_t length = 0;
     std::string text;         // its first bytes (no CR LF), at most the cut
     bool cut = false;         // text holds less than the line
     xmlsyntax::State state;   // the lexer's state at its start
@@ -120,17 +136,22 @@ class CTextLineReader {
 public:
     explicit CTextLineReader(const CTextLineIndex& index) : m_index(index) {}
 
-    // Up to count lines from first on (fewer at the end of what the index
-    // knows), each cut to maxBytes, at most kBytesPerCheckpoint (at a
-    // character's start).
+    // Up to count lines from first on, a line the index knows (fewer at the
+    // file's end; while the index still reads, lines past those it has
+    // found are found as they are read), each cut to maxBytes, at most
+    // kBytesPerCheckpoint (at a character's start).
     std::vector<TextLine> Read(std::uint64_t first, std::size_t count, std::size_t maxBytes);
     // The line that holds the byte at offset, with the offset of its start.
     std::pair<std::uint64_t, std::uint64_t> LineOf(std::uint64_t offset);
+    // A read found fewer bytes than the index has: the file changed.
+    bool FoundShort() const { return m_short; }
 
 private:
     // Makes bytes [offset, offset + want) (or up to the file's end) readable
-    // at m_buffer; false on a read error.
+    // at m_buffer; false on a read error or a file shorter than indexed.
     bool Fill(std::uint64_t offset, std::size_t want);
+    // The bytes of a line that runs on past what was read of it, without its line end.
+    std::uint64_t LongLineLength(std::uint64_t offset, std::optional<std::uint64_t> next, std::size_t available);
     const char* At(std::uint64_t offset) const { return m_buffer.data() + (offset - m_start); }
     std::size_t Available(std::uint64_t offset) const { return static_cast<std::size_t>(m_start + m_length - offset); }
 
@@ -138,6 +159,7 @@ private:
     std::vector<char> m_buffer;
     std::uint64_t m_start = 0;
     std::size_t m_length = 0;
+    bool m_short = false;
 };
 
 } // namespace tarnwick

@@ -49,6 +49,8 @@ constexpr unsigned kStrPosition = 848; // "%d of  %d"
 constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
 constexpr unsigned kStrRendererEnded = 448; // "The preview of \"%s\" stopped. ..."
 constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the preview."
+constexpr unsigned kStrCannotRead = 447;    // "Cannot show \"%s\" in the preview: %s."
+constexpr unsigned kStrFileChanged = 443;   // "The file \"%s\" changed on disk since it was shown. ..."
 constexpr unsigned kStrNotApplied = 449;    // "The stylesheet \"%s\" was not applied: the file is %s, ..."
 constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) were copied. ..."
 constexpr unsigned kStrSearching = 70;      // "Searching "
@@ -66,6 +68,14 @@ std::string SizeText(std::uintmax_t bytes)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
+}
+
+// Lays out at once what was shown or hidden: a repaint before the posted
+// layout runs would paint the tab's background where the text goes.
+void LayOutNow(QWidget* view, QWidget* split)
+{
+    QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(split, QEvent::LayoutRequest);
 }
 
 } // namespace
@@ -148,6 +158,9 @@ CBrowseView::CBrowseView(IBrowseViewHost& host, QWidget* parent)
     m_split->setChildrenCollapsible(false);
     layout->addWidget(m_split, 1);
     m_text = new CXmlTextView(m_split);
+    // Queued: the view finds it while painting, and the line replaces the view.
+    connect(m_text, &CXmlTextView::fileChanged, this, &CBrowseView::OnTextTrouble, Qt::QueuedConnection);
+    connect(m_text, &CXmlTextView::readFailed, this, &CBrowseView::OnTextTrouble, Qt::QueuedConnection);
     m_text->hide();
     // A copy cut to its bound says so where the stylesheet line goes.
     connect(m_text, &CXmlTextView::copyCut, this, [this](std::uint64_t copied, std::uint64_t selected) {
@@ -216,6 +229,7 @@ void CBrowseView::OnUpdate()
         m_state = kStateNothing;
         m_host.ShowFindDialog(false);
         ShowPage(kPageBuilding);
+        LayOutNow(this, m_split);
         repaint();
         if (StartPreviewBuild()) {
             m_buildHeld = true;
@@ -271,6 +285,7 @@ void CBrowseView::OnUpdate()
     }
     m_shownAddress = name;
     ShowPosition();
+    LayOutNow(this, m_split);
     repaint();
 }
 
@@ -430,7 +445,7 @@ void CBrowseView::ShowFile(const std::string& path)
     }
     if (!ShowText(path)) {
         SetShows(Shows::Text);
-        SetTrouble(Trouble::LoadFailed, path);
+        SetTrouble(Trouble::LoadFailed, path, m_text->ErrorNumber());
         return;
     }
     SetShows(Shows::Text);
@@ -444,7 +459,7 @@ void CBrowseView::ShowFile(const std::string& path)
     }
 }
 
-void CBrowseView::SetTrouble(Trouble trouble, const std::string& file)
+void CBrowseView::SetTrouble(Trouble trouble, const std::string& file, int error)
 {
     m_trouble = trouble;
     // A search under way has no page left to answer it.
@@ -452,7 +467,14 @@ void CBrowseView::SetTrouble(Trouble trouble, const std::string& file)
     m_finding = false;
     m_sequenceValid = false;
     const QString path = PathToQString(file);
-    m_message->setText(FormatResStringQuoting(trouble == Trouble::RendererEnded ? kStrRendererEnded : kStrCannotShow, path));
+    if (trouble == Trouble::LoadFailed && error != 0)
+        m_message->setText(QuoteIntoText(
+            FormatResString(kStrCannotRead, kQuoteMarker, std::generic_category().message(error).c_str()), path));
+    else
+        m_message->setText(FormatResStringQuoting(trouble == Trouble::RendererEnded ? kStrRendererEnded
+                                                  : trouble == Trouble::FileChanged ? kStrFileChanged
+                                                                                    : kStrCannotShow,
+                                                  path));
     m_notice->hide();
     m_split->hide();
     m_message->show();
@@ -467,6 +489,17 @@ void CBrowseView::ClearTrouble()
     m_message->hide();
     m_split->show();
     emit troubleChanged();
+}
+
+void CBrowseView::OnTextTrouble()
+{
+    // Only for the file the view shows still: a newer one was opened since.
+    if (m_shows == Shows::Page || m_trouble != Trouble::None)
+        return;
+    if (m_text->ReadFailed())
+        SetTrouble(Trouble::LoadFailed, m_text->Path(), m_text->ErrorNumber());
+    else if (m_text->FileChanged())
+        SetTrouble(Trouble::FileChanged, m_text->Path());
 }
 
 void CBrowseView::OnRendererEnded()
@@ -668,13 +701,18 @@ bool CBrowseView::FindInText(bool& cancelled, std::function<std::int64_t()> cloc
     const std::uint64_t size = index->FileSize();
     std::string name = m_text->Path();
     AbbreviatePath(name, kProgressNameChars);
+    // Every file the view shows counts anew: a new index may take the old
+    // one's address and descriptor, its generation never.
+    const int generation = m_findGeneration;
+    const auto searched = [this, generation] { return m_findGeneration == generation; };
     std::optional<CTextFinder::Match> match;
     {
         CFindProgressDlg progress(this, std::move(clock));
         progress.SetShownText(cp1252::toQString(LoadResString(kStrSearching)) + PathToQString(name));
-        const auto probe = [&progress](std::uint64_t) {
+        // Stops once another file is shown: the descriptor is no longer the searched file's.
+        const auto probe = [&progress, &searched](std::uint64_t) {
             progress.PumpMessages();
-            return !progress.IsCancelled();
+            return !progress.IsCancelled() && searched();
         };
         if (m_forward)
             match = finder.Forward(fd, size, whole ? 0 : selection->first + 1, probe);
@@ -685,9 +723,11 @@ bool CBrowseView::FindInText(bool& cancelled, std::function<std::int64_t()> cloc
         progress.hide();
     }
     // The view may have shown another file while the search pumped.
-    if (match && m_text->Index() == index)
+    if (!searched())
+        return false;
+    if (match)
         m_text->Select(match->offset, match->length);
-    return match.has_value() && m_text->Index() == index;
+    return match.has_value();
 }
 
 void CBrowseView::FindNext(std::function<void(bool found)> done)

@@ -63,6 +63,7 @@ public:
         None,
         RendererEnded, // the page's renderer ended (it ran out of memory, or was killed)
         LoadFailed,    // the file could not be loaded
+        FileChanged,   // the file shown as its text changed on disk since it was shown
     };
     // What the tab shows: a page of the web engine (the view's own pages, a
     // file with a stylesheet of the user's, an error page), the file as its
@@ -101,7 +102,7 @@ public:
     void ReloadPage() { m_reload = true; }
     // The page could not show its file, and loading it again may: Refresh
     // XML is worth offering though the XML is not out of date.
-    bool NeedsReload() const { return m_trouble == Trouble::RendererEnded || m_trouble == Trouble::LoadFailed; }
+    bool NeedsReload() const { return m_trouble != Trouble::None; }
     Trouble PageTrouble() const { return m_trouble; }
     Shows Showing() const { return m_shows; }
     // The text view of the tab (shown for files without a stylesheet).
@@ -200,7 +201,10 @@ private:
     void SetShows(Shows shows);
     // Shows the file as its text; false when it cannot be opened.
     bool ShowText(const std::string& path);
-    void SetTrouble(Trouble trouble, const std::string& file);
+    // error: why the file could not be read (an errno value), named in the line; 0 none.
+    void SetTrouble(Trouble trouble, const std::string& file, int error = 0);
+    // The text view found its file changed, or could not read it through.
+    void OnTextTrouble();
     void ClearTrouble();
     // The stylesheet line for the file about to be shown (hidden for the
     // view's own pages and error pages).

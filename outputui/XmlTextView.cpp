@@ -80,7 +80,8 @@ bool CXmlTextView::Open(const std::string& path)
     Close();
     m_path = path;
     m_index = std::make_unique<CTextLineIndex>(path);
-    if (!m_index->IsOpen()) {
+    if (!m_index->IsOpen() || m_index->Failed()) {
+        m_error = m_index->ErrorNumber();
         m_index.reset();
         return false;
     }
@@ -105,6 +106,9 @@ void CXmlTextView::Close()
     m_marked.reset();
     m_lines.clear();
     m_linesValid = false;
+    m_error = 0;
+    m_readFailed = false;
+    m_changed = false;
     horizontalScrollBar()->setValue(0);
     SyncScrollBars();
     viewport()->update();
@@ -113,7 +117,10 @@ void CXmlTextView::Close()
 std::uint64_t CXmlTextView::LineCount() const { return m_index ? m_index->LineCount() : 0; }
 
 // Complete once the view has taken the whole index (its scroll range with it).
-bool CXmlTextView::IsIndexComplete() const { return !m_index || (m_index->IsComplete() && !m_poll.isActive()); }
+bool CXmlTextView::IsIndexComplete() const
+{
+    return !m_index || m_changed || m_readFailed || (m_index->IsComplete() && !m_poll.isActive());
+}
 
 int CXmlTextView::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
@@ -180,10 +187,33 @@ void CXmlTextView::OnVerticalValue(int value)
     }
 }
 
+void CXmlTextView::GiveUp(bool changed)
+{
+    if (m_changed || m_readFailed)
+        return;
+    m_poll.stop();
+    m_followEnd = false;
+    m_pendingLine.reset();
+    m_lines.clear();
+    viewport()->update();
+    if (changed) {
+        m_changed = true;
+        emit fileChanged();
+    } else {
+        m_readFailed = true;
+        m_error = m_index->ErrorNumber();
+        emit readFailed();
+    }
+}
+
 void CXmlTextView::OnPoll()
 {
     if (!m_index)
         return;
+    if (m_index->Failed() || m_index->FileChanged()) {
+        GiveUp(!m_index->Failed());
+        return;
+    }
     const bool complete = m_index->IsComplete();
     // On until the lexer has given every checkpoint its state: lines drawn
     // before are drawn again in their colours.
@@ -215,7 +245,7 @@ const std::vector<TextLine>& CXmlTextView::Lines()
 {
     const auto count = static_cast<std::size_t>(LinesPerPage() + 1);
     const std::uint64_t known = LineCount();
-    if (!m_reader) {
+    if (!m_reader || m_changed || m_readFailed) {
         m_lines.clear();
         return m_lines;
     }
@@ -225,6 +255,10 @@ const std::vector<TextLine>& CXmlTextView::Lines()
         m_linesCount = count;
         m_linesKnown = known;
         m_linesValid = true;
+        // Read at the moment it is shown: lines of a file cut short, grown or
+        // written anew since are not shown as if they were the file's.
+        if (m_reader->FoundShort() || m_index->FileChanged())
+            GiveUp(true);
     }
     return m_lines;
 }

@@ -7,6 +7,11 @@
 // grows with it. The vertical scroll bar stands for line numbers, and for a
 // file with more lines than its range, for a share of them.
 //
+// Lines are read when they come into view; a read that finds the file no
+// longer as indexed (cut short, grown, written anew), or an index whose
+// reading failed, ends the showing: the view shows none of the file and
+// says so by a signal, rather than blank or stale screens.
+//
 // It shows one range of the file selected (what Find found, what the mouse
 // dragged over, or the whole file after Ctrl+A; Ctrl+C copies it, up to a
 // bound) and one line marked (the line a failed check names).
@@ -43,8 +48,14 @@ public:
     void SetScrollUnits(std::uint64_t units) { m_scrollUnits = std::max<std::uint64_t>(units, 1); }
 
     // Shows the file from its first line (reading its index anew); false
-    // when it cannot be opened.
+    // when it cannot be opened or its reading cannot start (ErrorNumber says why).
     bool Open(const std::string& path);
+    // Why the file could not be opened or read through: an errno value, 0 none.
+    int ErrorNumber() const { return m_error; }
+    // A read failed part way (readFailed said so): the lines found are not the file.
+    bool ReadFailed() const { return m_readFailed; }
+    // A read found the file no longer as indexed (fileChanged said so).
+    bool FileChanged() const { return m_changed; }
     // Shows nothing and lets go of the file.
     void Close();
     const std::string& Path() const { return m_path; }
@@ -87,6 +98,10 @@ signals:
     void indexGrew();
     // Copy put only the first bytes of a larger selection on the clipboard.
     void copyCut(std::uint64_t copied, std::uint64_t selected);
+    // The file changed on disk since it was opened, or its reading failed:
+    // the view shows none of its lines from then on. May come while painting.
+    void fileChanged();
+    void readFailed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +118,9 @@ private:
     void SyncScrollBars();
     void OnVerticalValue(int value);
     void OnPoll();
+    // The file is not what the index holds, or could not be read through:
+    // no more of it is shown.
+    void GiveUp(bool changed);
     int LineHeight() const;
     // The lines from the top, read once for each top and growth of the index.
     const std::vector<TextLine>& Lines();
@@ -130,6 +148,9 @@ private:
     std::uint64_t m_linesKnown = 0;
     std::size_t m_linesCount = 0;
     bool m_linesValid = false;
+    int m_error = 0;
+    bool m_readFailed = false;
+    bool m_changed = false;
     QTimer m_poll;
 };
 

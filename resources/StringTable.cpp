@@ -96,9 +96,11 @@ constexpr StringRow kStrings[] = {
     {440, "Cannot access validation file or URL  \"%s\"."},
     {441, "Stylesheet: %s"},
     {442, "Cannot access stylesheet \"%s\"."},
+    {443, "The file \"%s\" changed on disk since it was shown. Refresh XML shows it again."},
     {444, "Cannot show \"%s\" in the preview."},
     {445, "Right-click here to see options for building an element tree."},
     {446, "Fields appearing more than once in \"Distinct Values\" repetition settings:"},
+    {447, "Cannot show \"%s\" in the preview: %s."},
     {448, "The preview of \"%s\" stopped. Refresh XML or First XML document shows it again."},
     {449, "The stylesheet \"%s\" was not applied: the file is %s, and the page engine lays out files of at most %s "
            "with a stylesheet. The file is shown as its text."},

@@ -45,12 +45,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -314,6 +316,166 @@ TEST_F(FrameBrowseTest, ALargePreviewShowsItsFirstAndLastLinesAndFindsNearItsEnd
     if (!testsupport::kAddressSanitizer) {
         EXPECT_LT(Resident(), before + kLargeFile / 2) << "resident growth " << (Resident() - before);
     }
+}
+
+// A preview cut short on disk while it is shown (a large file cut to 1 MB):
+// Ctrl+End finds it no longer as it was and the tab says so in the text's
+// place instead of showing blank screens in the old scroll range; Refresh
+// XML shows the file as it is now. A file gone from disk is named, with the
+// reason it cannot be read.
+TEST_F(FrameBrowseTest, APreviewChangedOnDiskWhileShownSaysSoAndRefreshShowsItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    const std::string file = ShownFile();
+    WriteLargeXml(file, 16u << 20, "end");
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    ASSERT_GT(text.LineCount(), 100000u);
+
+    std::filesystem::resize_file(file, 1u << 20);
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return browse->PageTrouble() == Trouble::FileChanged; }, kWaitMs))
+        << "lines shown: " << Shown(text).size();
+    EXPECT_TRUE(browse->TroubleMessage()->isVisible());
+    EXPECT_FALSE(text.isVisible()) << "no blank screens of the file that was";
+    const QString message = browse->TroubleMessage()->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("changed on disk"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Refresh XML"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(PathToQString(file))) << message.toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("1 of  1"));
+    EXPECT_FALSE(Offered(cmd::kFind)) << "nothing to search";
+    EXPECT_TRUE(Offered(cmd::kRefreshXml));
+
+    ASSERT_TRUE(Run(cmd::kRefreshXml));
+    ASSERT_TRUE(WaitForShownFile());
+    EXPECT_FALSE(browse->TroubleMessage()->isVisible());
+    ASSERT_TRUE(text.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    const std::vector<TextLine> last = text.VisibleLines();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back().number, text.LineCount() - 1);
+    EXPECT_EQ(last.back().offset + last.back().text.size(), 1u << 20) << "the file as it is now, to its end";
+    EXPECT_FALSE(Offered(cmd::kRefreshXml));
+
+    // Gone from disk: the next screen says the file changed, and Refresh
+    // XML names it with the reason it cannot be read.
+    ASSERT_TRUE(std::filesystem::remove(file));
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return browse->PageTrouble() == Trouble::FileChanged; }, kWaitMs));
+    ASSERT_TRUE(Run(cmd::kRefreshXml));
+    ASSERT_EQ(browse->PageTrouble(), Trouble::LoadFailed);
+    const QString refused = browse->TroubleMessage()->text();
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Cannot show"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(PathToQString(file))) << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(QString::fromStdString(": " + std::generic_category().message(ENOENT) + ".")))
+        << refused.toStdString();
+}
+
+// A search of the text that is still under way when another file is shown
+// (Next XML document from the search's own event loop) selects nothing in
+// the file shown now, though the new file's view reads through an index at
+// the old one's address with the old one's descriptor number, and holds
+// the searched text at the same place.
+TEST_F(FrameBrowseTest, ASearchOverTakenByAnotherFileSelectsNothingInIt)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview(true));
+    CXmlFileSeries& series = frame->XmlFileSeries();
+    const std::string first = series.MoveTo(0);
+    const std::string second = series.MoveTo(1);
+    for (const std::string& file : {first, second})
+        WriteLargeXml(file, 24u << 20, "needle near the end");
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), first);
+    bool moved = false;
+    QTimer next;
+    next.setInterval(0);
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        if (!moved) {
+            moved = true;
+            frame->Action(cmd::kNextXmlDocument)->trigger();
+        }
+    });
+    GetFindState().findText = "needle near";
+    GetFindState().matchCase = false;
+    GetFindState().searchDown = true;
+    browse->RestartSearch();
+    frame->UpdateCommands();
+    next.start();
+    ASSERT_TRUE(Run(cmd::kFindNext));
+    next.stop();
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(text.Path(), second);
+    EXPECT_EQ(Status(), QStringLiteral("2 of  3"));
+    EXPECT_FALSE(text.Selection().has_value()) << "a match of the first file selected in the second";
+    EXPECT_LT(browse->LastSearchBytes(), (24u << 20)) << "the search went on after its file went";
+}
+
+// Calls back at every paint of the widgets it watches.
+class PaintProbe final : public QObject {
+public:
+    explicit PaintProbe(std::function<void()> seen) : m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+// After each build the tab goes from the page that says the XML is being
+// built to the file's text in one step: every time the tab paints with the
+// text view in it, the text view covers the text's place and shows the
+// screen it shows once all is read; never the tab's background around a
+// view not yet laid out, nor a first line alone.
+TEST_F(FrameBrowseTest, AfterABuildTheTextComesWithoutAnEmptyFrameBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    CXmlTextView& text = *browse->TextView();
+    const QWidget* split = browse->findChild<QWidget*>(QStringLiteral("BrowseSplit"));
+    ASSERT_NE(split, nullptr);
+    struct Frame {
+        QRect area; // the text view's, in the split
+        std::size_t lines;
+    };
+    std::vector<Frame> frames;
+    PaintProbe probe([&] {
+        if (text.isVisible() && browse->Showing() == CBrowseView::Shows::Text)
+            frames.push_back({text.geometry(), text.VisibleLines().size()});
+    });
+    browse->installEventFilter(&probe);
+    text.viewport()->installEventFilter(&probe);
+    for (int build = 1; build <= 2; ++build) {
+        SCOPED_TRACE(build);
+        // Another report: the XML is out of date, and Refresh XML builds it.
+        ASSERT_NO_FATAL_FAILURE(OpenReport({{"INVOICE 100" + std::to_string(build) + " ACME & Sons",
+                                             "  ITEM Widget       3    12.50", "  ITEM Gadget       1     4.00"}},
+                                           "again" + std::to_string(build) + ".txt"));
+        frame->UpdateCommands();
+        frames.clear();
+        ASSERT_TRUE(Run(cmd::kRefreshXml));
+        ASSERT_TRUE(WaitForShownFile()) << Log();
+        ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+        const std::size_t screen = text.VisibleLines().size();
+        ASSERT_GT(screen, 3u);
+        ASSERT_FALSE(frames.empty()) << "the text was never painted";
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frames[i].area, split->rect()) << "the text view not laid out where the text goes";
+            EXPECT_EQ(frames[i].lines, screen) << "not the whole screen";
+        }
+    }
+    browse->removeEventFilter(&probe);
+    text.viewport()->removeEventFilter(&probe);
 }
 
 // The whole of a large preview selected (Ctrl+A) and copied with the

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,10 @@ std::vector<Shape> Shapes()
         {"an empty file", ""},
         {"only line ends", "\n\n\n"},
         {"one line", "<only/>"},
+        {"long lines with CR LF, the last one too",
+         "<a>\r\n" + std::string(CTextLineIndex::kBytesPerCheckpoint + 10, 'x') + "\r\n<b/>\r\n" +
+             std::string(CTextLineIndex::kBytesPerCheckpoint * 2, 'y') + "\r\n"},
+        {"a long last line without a line end", "<a>\n" + std::string(CTextLineIndex::kBytesPerCheckpoint * 2, 'z')},
     };
 }
 
@@ -201,8 +207,9 @@ TEST_F(TextLineIndexTest, TheIndexOfOneByteLinesGrowsWithTheBytesNotTheLines)
     EXPECT_EQ(lines[2].state, xs::Scan(text.substr(0, lines[2].offset), {}));
 }
 
-// Lines read while the index still reads the file are the file's lines:
-// the reader takes what the index has published, no more.
+// Lines read while the index still reads the file are the file's lines,
+// also those past what the index has published, which the reader finds
+// itself: a screen is whole at once.
 TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
 {
     const auto lineText = [](std::uint64_t n) {
@@ -226,7 +233,9 @@ TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
         ASSERT_GE(known, seen) << "the count only grows";
         seen = known;
         const std::uint64_t first = known > 20 ? known - 20 : 0;
-        for (const TextLine& line : reader.Read(first, 20, 100)) {
+        const std::vector<TextLine> lines = reader.Read(first, 40, 100);
+        ASSERT_EQ(lines.size(), std::min<std::uint64_t>(40, count - first));
+        for (const TextLine& line : lines) {
             ASSERT_EQ(line.text, lineText(line.number));
             ASSERT_EQ(line.offset, line.number * 19);
         }
@@ -250,7 +259,9 @@ TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
         CTextLineIndex index(path);
         index.WaitComplete();
         ASSERT_EQ(index.LineCount(), expected.size());
+        EXPECT_FALSE(index.FileChanged());
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+        EXPECT_TRUE(index.FileChanged());
         CTextLineReader reader(index);
         for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{expected.size() / 2},
                                           std::uint64_t{expected.size() - 3}}) {
@@ -265,7 +276,51 @@ TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
             EXPECT_LE(start, text.size());
             EXPECT_LT(number, expected.size());
         }
+        // A read where the index has bytes the file no longer has says so.
+        EXPECT_EQ(reader.FoundShort(), size < text.size());
     }
+}
+
+// The index tells a file that is no longer the one it read, however it
+// changed: written anew under its name, touched, or cut short while the
+// index still read it (the index then ends where the file did).
+TEST_F(TextLineIndexTest, AFileThatIsNoLongerTheOneIndexedIsToldApart)
+{
+    const std::string text = ManyShortLines(2000);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+    };
+    const Case cases[] = {
+        {"written anew under its name",
+         [&](const std::string& path) {
+             const std::string other = dir.write("other.xml", text).string();
+             ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+         }},
+        {"touched",
+         [](const std::string& path) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+        {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write(text);
+        CTextLineIndex index(path);
+        index.WaitComplete();
+        ASSERT_FALSE(index.FileChanged());
+        c.change(path);
+        EXPECT_TRUE(index.FileChanged());
+    }
+    // Cut short before the index got there: the index sees the file end
+    // early, fails nothing, and tells the file changed.
+    const std::string path = Write(ManyShortLines(400000));
+    CTextLineIndex index(path);
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+    index.WaitComplete();
+    EXPECT_FALSE(index.Failed());
+    EXPECT_TRUE(index.FileChanged());
 }
 
 // An index given up at any moment stops its threads: while the file is
@@ -471,7 +526,8 @@ TEST_F(TextLineIndexTest, AnIndexWithoutThreadsFailsAndTheProgramGoesOn)
         bool failed = false;
         {
             CTextLineIndex index(file);
-            failed = index.Failed() && index.IsComplete() && index.ErrorNumber() != 0;
+            // Not open: nothing shows it as a file of the lines it got (none past the first).
+            failed = index.Failed() && !index.IsOpen() && index.IsComplete() && index.ErrorNumber() != 0;
         }
         ::_exit(failed ? 0 : 1);
     }

@@ -16,6 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace tarnwick;
@@ -185,6 +199,120 @@ TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
     EXPECT_FALSE(view.Open(dir.file("none.xml").string()));
     EXPECT_EQ(view.LineCount(), 0u);
     EXPECT_TRUE(view.VisibleLines().empty());
+}
+
+// A file changed on disk while it is shown, however it changed: the next
+// read of its lines (a jump to its end, a screen up, a new screen) finds it
+// no longer as indexed, says so once, and shows none of its lines, rather
+// than blank screens in the old scroll range or lines of another file.
+TEST_F(XmlTextViewTest, AFileChangedOnDiskWhileShownIsToldAndNoneOfItIsShown)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool fromEnd; // the view at the file's end when it changes, else at its start
+        std::function<void()> look;
+    };
+    const auto cut = [this] { std::filesystem::resize_file(path, 1000); };
+    const auto toEnd = [this] { QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier); };
+    const auto pageUp = [this] { QTest::keyClick(&view, Qt::Key_PageUp); };
+    const auto nextScreen = [this] { QTest::keyClick(&view, Qt::Key_PageDown); };
+    const Case cases[] = {
+        {"cut short, then Ctrl+End", cut, false, toEnd},
+        {"cut short at its end, then Page Up", cut, true, pageUp},
+        {"grown", [this] { dir.write("list.xml", Lines(kCount) + Lines(10)); }, false, nextScreen},
+        {"written anew under its name, as long as it was",
+         [this] {
+             const std::string other = dir.write("other.xml", Lines(kCount)).string();
+             std::filesystem::rename(other, path);
+         },
+         true, pageUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        path = dir.write("list.xml", Lines(kCount)).string();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        if (c.fromEnd)
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_FALSE(view.VisibleLines().empty());
+        QSignalSpy changed(&view, &CXmlTextView::fileChanged);
+        c.change();
+        c.look();
+        EXPECT_TRUE(view.VisibleLines().empty()) << "lines shown of a file no longer as indexed";
+        EXPECT_TRUE(view.FileChanged());
+        EXPECT_EQ(changed.count(), 1);
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_TRUE(view.VisibleLines().empty());
+        EXPECT_EQ(changed.count(), 1) << "said once";
+        // Opened again, the file is shown as it is now.
+        ASSERT_TRUE(view.Open(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
+        EXPECT_FALSE(view.FileChanged());
+        EXPECT_FALSE(view.VisibleLines().empty());
+    }
+}
+
+// A read of the index that fails part way (here: every read 4 MB or more
+// into the file fails with EIO, in a process of its own) leaves the view
+// showing none of the file, with the reason, rather than the lines found
+// before as if they were the whole file.
+TEST_F(XmlTextViewTest, AFileWhoseReadFailsPartWayIsNotShownAsTheLinesFoundBefore)
+{
+    constexpr char kChild[] = "TARNWICK_VIEW_READ_FAILS";
+    constexpr int kNoFilter = 77;
+    constexpr std::uint32_t kFailFrom = 4u << 20;
+    if (std::getenv(kChild)) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pread64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            // The offset: its high word, then its low word.
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3]) + 4),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFailFrom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(kNoFilter);
+        std::string text = Lines(kCount);
+        while (text.size() < 2 * kFailFrom)
+            text += text;
+        path = dir.write("large.xml", text).string();
+        QSignalSpy failed(&view, &CXmlTextView::readFailed);
+        const bool opened = view.Open(path);
+        const bool done = QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs);
+        QApplication::processEvents();
+        const bool ok = opened && done && view.VisibleLines().empty() && view.ReadFailed() &&
+                        view.ErrorNumber() == EIO && failed.count() == 1;
+        if (!ok)
+            std::fprintf(stderr, "opened %d, complete %d, lines shown %zu of %llu, failed %d, errno %d\n", opened,
+                         done, view.VisibleLines().size(), static_cast<unsigned long long>(view.LineCount()),
+                         view.ReadFailed(), view.ErrorNumber());
+        std::fflush(stderr);
+        ::_exit(ok ? 0 : 1);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv(kChild, "1", 1);
+        char filter[] = "--gtest_filter=XmlTextViewTest.AFileWhoseReadFailsPartWayIsNotShownAsTheLinesFoundBefore";
+        char* argv[] = {const_cast<char*>("test_outputui"), filter, nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == kNoFilter)
+        GTEST_SKIP() << "no system call filter to be had here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was shown as the lines read before the failure";
 }
 
 } // namespace
