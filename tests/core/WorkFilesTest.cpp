@@ -494,7 +494,11 @@ TEST(WorkFiles, AProgramStartedByTheOwnerDoesNotKeepItsFolder)
     const pid_t started = static_cast<pid_t>(std::stol(said.substr(0, blank)));
     const std::string folder = said.substr(blank + 1);
     ASSERT_GT(started, 0);
-    // The started program has run its exec (or failed it) once its name is sleep.
+    // The started program has run its exec once its name is sleep. The
+    // descriptors its exec drops are closed a little later (the kernel
+    // renames it first, and lets a lock go only on the way back to the
+    // program), so the removal is tried until the lock is free: a lock the
+    // program inherited would hold for its whole minute.
     std::string comm;
     for (int waited = 0; waited < 10000 && comm != "sleep\n"; waited += 10) {
         comm = testsupport::readFile("/proc/" + std::to_string(started) + "/comm");
@@ -504,7 +508,14 @@ TEST(WorkFiles, AProgramStartedByTheOwnerDoesNotKeepItsFolder)
     EXPECT_EQ(comm, "sleep\n");
     ASSERT_EQ(::kill(started, 0), 0);
 
-    EXPECT_EQ(RemoveAbandonedWorkFolders(parent.path().string()), 1);
+    int removed = 0;
+    for (int waited = 0; waited < 10000 && removed == 0; waited += 10) {
+        removed = RemoveAbandonedWorkFolders(parent.path().string());
+        if (removed == 0)
+            ::usleep(10000);
+    }
+    EXPECT_EQ(removed, 1);
     EXPECT_FALSE(Exists(folder));
+    EXPECT_EQ(::kill(started, 0), 0) << "the started program ended before the check";
     ::kill(started, SIGKILL);
 }
