@@ -50,7 +50,7 @@ constexpr unsigned kStrNoStylesheet = 442; // "Cannot access stylesheet \"%s\"."
 constexpr unsigned kStrRendererEnded = 448; // "The preview of \"%s\" stopped. ..."
 constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the preview."
 constexpr unsigned kStrNotApplied = 449;    // "The stylesheet \"%s\" was not applied: the file is %s, ..."
-constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) were copied. ..."
+constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) was copied. ..."
 constexpr unsigned kStrSearching = 70;      // "Searching "
 constexpr int kProgressNameChars = 25;
 // The network error of a load that a newer one replaced.
