@@ -271,13 +271,23 @@ void CBrowseView::OnUpdate()
     }
     m_shownAddress = name;
     ShowPosition();
+    GiveTextTheKeyboard();
     repaint();
 }
 
 void CBrowseView::OnActivateView(bool activate)
 {
+    m_keyboardToText = activate;
     if (!(IsStale() && activate))
         m_host.ShowFindDialog(activate);
+}
+
+void CBrowseView::GiveTextTheKeyboard()
+{
+    // Once, at the first update that shows what the tab stands for: the
+    // text takes the keyboard from the widget the last tab left it with.
+    if (std::exchange(m_keyboardToText, false) && m_shows != Shows::Page && m_text->isVisible())
+        m_text->setFocus(Qt::OtherFocusReason);
 }
 
 void CBrowseView::Refresh()
