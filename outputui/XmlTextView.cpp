@@ -303,7 +303,8 @@ void CXmlTextView::Select(std::uint64_t offset, std::uint64_t length)
             // Across: the found text in view, when it is within what is drawn of its line.
             if (offset >= shown.offset && offset - shown.offset <= shown.text.size()) {
                 const auto from = static_cast<std::size_t>(offset - shown.offset);
-                const auto to = static_cast<std::size_t>(std::min<std::uint64_t>(offset + length - shown.offset, shown.text.size()));
+                const auto to = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(offset + length - shown.offset, shown.text.size()));
                 int column = 0;
                 const int x = Indent(shown) + fontMetrics().horizontalAdvance(Shown(shown.text, 0, from, column));
                 const int end = x + fontMetrics().horizontalAdvance(Shown(shown.text, from, to, column));
@@ -339,6 +340,7 @@ std::optional<CXmlTextView::Part> CXmlTextView::ReadPart(const TextLine& head, s
     };
     Part part;
     part.line = head;
+    part.start = head.offset;
     std::uint64_t from = offset - std::min(kPartLead, offset - head.offset);
     // One byte past the bytes drawn tells whether the line goes on; a
     // character's continuation bytes at the start are left out.
@@ -370,7 +372,8 @@ std::optional<CXmlTextView::Part> CXmlTextView::ReadPart(const TextLine& head, s
         xmlsyntax::State state = head.state;
         std::string block;
         for (std::uint64_t at = head.offset; at < from;) {
-            block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(CTextLineIndex::kBytesPerCheckpoint, from - at)));
+            block.resize(
+                static_cast<std::size_t>(std::min<std::uint64_t>(CTextLineIndex::kBytesPerCheckpoint, from - at)));
             if (!read(block, at) || block.empty()) {
                 part.coloured = false;
                 break;
@@ -385,9 +388,9 @@ std::optional<CXmlTextView::Part> CXmlTextView::ReadPart(const TextLine& head, s
 
 int CXmlTextView::Indent(const TextLine& line) const
 {
-    return m_part && line.number == m_part->line.number && line.offset == m_part->line.offset
-               ? fontMetrics().horizontalAdvance(PartMark())
-               : 0;
+    const bool part = m_part && line.number == m_part->line.number && line.offset == m_part->line.offset &&
+                      line.offset > m_part->start;
+    return part ? fontMetrics().horizontalAdvance(PartMark()) : 0;
 }
 
 void CXmlTextView::ClearSelection()

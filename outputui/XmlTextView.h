@@ -118,8 +118,9 @@ private:
     // A long line shown from a later byte than its first: the part of it
     // that holds the selection, when that lies beyond the part first shown.
     struct Part {
-        TextLine line;        // its number; the offset, text and cut of the part
-        bool coloured = true; // the lexer's state at the part's start is known
+        TextLine line;           // its number; the offset, text and cut of the part
+        std::uint64_t start = 0; // the line's first byte
+        bool coloured = true;    // the lexer's state at the part's start is known
     };
     // The part of the line (head: as first shown) that begins a little
     // before offset; none on a read error.

@@ -176,7 +176,8 @@ TEST_F(XmlTextViewTest, DraggingTheMouseSelectsTheLinesItCrosses)
 // across takes the mark in, so that at the range's end it is in view.
 TEST_F(XmlTextViewTest, TheRangeAcrossTakesInTheMarkOfACutLine)
 {
-    path = dir.write("long.xml", "<a>\n" + std::string(CXmlTextView::kShownLineBytes + 2000, 'x') + "\n</a>\n").string();
+    const std::string line(CXmlTextView::kShownLineBytes + 2000, 'x');
+    path = dir.write("long.xml", "<a>\n" + line + "\n</a>\n").string();
     ASSERT_TRUE(view.Open(path));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
     QScrollBar* across = view.horizontalScrollBar();
@@ -189,7 +190,8 @@ TEST_F(XmlTextViewTest, TheRangeAcrossTakesInTheMarkOfACutLine)
     }
     ASSERT_EQ(across->value(), across->maximum());
     const QFontMetrics metrics = view.fontMetrics();
-    const int text = metrics.horizontalAdvance(QString(static_cast<qsizetype>(CXmlTextView::kShownLineBytes), QLatin1Char('x')));
+    const int text =
+        metrics.horizontalAdvance(QString(static_cast<qsizetype>(CXmlTextView::kShownLineBytes), QLatin1Char('x')));
     const int mark = metrics.horizontalAdvance(QStringLiteral(" \u2026"));
     EXPECT_GE(across->maximum() + view.viewport()->width(), text + mark)
         << "the range ends " << text + mark - across->maximum() - view.viewport()->width() << " px short of the mark";
