@@ -13,7 +13,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char32_t kLastCode = 0x10FFFF;
+// No letter beyond the first two planes has a case (the tests hold Qt's
+// folding to that): the search for letters that fold alike ends there.
+constexpr char32_t kLastCased = 0x1FFFF;
 
 std::string Utf8Of(char32_t code)
 {
@@ -36,7 +38,7 @@ CTextFinder::CTextFinder(std::string_view text, bool matchCase) : m_matchCase(ma
         // Without case, a letter matches every letter that folds as it does,
         // as Qt's case-blind comparison has it: its fold and whatever folds
         // to that (final sigma, the Kelvin sign, long s...). One pass over
-        // the code points, each folded by a table lookup.
+        // the code points that have a case, each folded by a table lookup.
         std::vector<char32_t> folds;
         const auto add = [this](std::size_t letter, char32_t code) {
             std::string spelling = Utf8Of(code);
@@ -48,7 +50,7 @@ CTextFinder::CTextFinder(std::string_view text, bool matchCase) : m_matchCase(ma
             folds.push_back(QChar::toCaseFolded(codes[i]));
             add(i, folds.back());
         }
-        for (char32_t other = 0; other <= kLastCode; ++other) {
+        for (char32_t other = 0; other <= kLastCased; ++other) {
             const char32_t fold = IsSurrogate(other) ? other : QChar::toCaseFolded(other);
             if (fold == other)
                 continue;

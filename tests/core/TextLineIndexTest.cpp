@@ -484,6 +484,10 @@ TEST(TextFindCaseTest, WithoutMatchCaseLettersMatchAsTheyFold)
         {"across the seam of two blocks", "sky", false, seam, "\xC5\xBF\xE2\x84\xAAY", true},
         {"across the seam, ascii", "sky", false, seam, "SKY", true},
     };
+    // The finder looks for letters that fold alike in the first two planes:
+    // Qt folds no letter beyond them.
+    for (char32_t code = 0x20000; code <= 0x10FFFF; ++code)
+        ASSERT_EQ(QChar::toCaseFolded(code), code) << std::hex << static_cast<std::uint32_t>(code);
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
