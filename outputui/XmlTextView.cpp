@@ -320,7 +320,7 @@ void CXmlTextView::Select(std::uint64_t offset, std::uint64_t length)
     viewport()->update();
 }
 
-std::optional<CXmlTextView::Part> CXmlTextView::ReadPart(const TextLine& head, std::uint64_t offset) const
+std::optional<CXmlTextView::LinePart> CXmlTextView::ReadPart(const TextLine& head, std::uint64_t offset) const
 {
     const int fd = m_index->Fd();
     const auto read = [fd](std::string& bytes, std::uint64_t at) {
@@ -338,7 +338,7 @@ std::optional<CXmlTextView::Part> CXmlTextView::ReadPart(const TextLine& head, s
         bytes.resize(got);
         return true;
     };
-    Part part;
+    LinePart part;
     part.line = head;
     part.start = head.offset;
     std::uint64_t from = offset - std::min(kPartLead, offset - head.offset);

@@ -117,14 +117,14 @@ private:
 
     // A long line shown from a later byte than its first: the part of it
     // that holds the selection, when that lies beyond the part first shown.
-    struct Part {
+    struct LinePart {
         TextLine line;           // its number; the offset, text and cut of the part
         std::uint64_t start = 0; // the line's first byte
         bool coloured = true;    // the lexer's state at the part's start is known
     };
     // The part of the line (head: as first shown) that begins a little
     // before offset; none on a read error.
-    std::optional<Part> ReadPart(const TextLine& head, std::uint64_t offset) const;
+    std::optional<LinePart> ReadPart(const TextLine& head, std::uint64_t offset) const;
     // The width of the mark before the text of a part, 0 for a whole line.
     int Indent(const TextLine& line) const;
 
@@ -141,7 +141,7 @@ private:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_selection;
     std::optional<std::uint64_t> m_marked;
     std::uint64_t m_anchor = 0; // where a selection with the mouse began
-    std::optional<Part> m_part;
+    std::optional<LinePart> m_part;
     std::vector<TextLine> m_lines;
     std::uint64_t m_linesTop = 0;
     std::uint64_t m_linesKnown = 0;
