@@ -13,33 +13,60 @@ namespace tarnwick {
 
 namespace {
 
+// No letter beyond the first two planes has a case (the tests hold Qt's
+// folding to that): the search for letters that fold alike ends there.
+constexpr char32_t kLastCased = 0x1FFFF;
+
 std::string Utf8Of(char32_t code)
 {
     return QString::fromUcs4(&code, 1).toStdString();
 }
+
+bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
 
 } // namespace
 
 CTextFinder::CTextFinder(std::string_view text, bool matchCase) : m_matchCase(matchCase)
 {
     const QString letters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const char32_t code : letters.toUcs4()) {
-        std::vector<std::string> spellings{Utf8Of(code)};
-        if (!matchCase) {
-            for (const char32_t other : {QChar::toLower(code), QChar::toUpper(code), QChar::toTitleCase(code)}) {
-                std::string spelling = Utf8Of(other);
-                if (std::find(spellings.begin(), spellings.end(), spelling) == spellings.end())
-                    spellings.push_back(std::move(spelling));
-            }
+    std::vector<char32_t> codes;
+    for (const uint code : letters.toUcs4())
+        codes.push_back(static_cast<char32_t>(code));
+    for (const char32_t code : codes)
+        m_letters.push_back({Utf8Of(code)});
+    if (!matchCase && !codes.empty()) {
+        // Without case, a letter matches every letter that folds as it does,
+        // as Qt's case-blind comparison has it: its fold and whatever folds
+        // to that (final sigma, the Kelvin sign, long s...). One pass over
+        // the code points that have a case, each folded by a table lookup.
+        std::vector<char32_t> folds;
+        const auto add = [this](std::size_t letter, char32_t code) {
+            std::string spelling = Utf8Of(code);
+            std::vector<std::string>& spellings = m_letters[letter];
+            if (std::find(spellings.begin(), spellings.end(), spelling) == spellings.end())
+                spellings.push_back(std::move(spelling));
+        };
+        for (std::size_t i = 0; i < m_letters.size(); ++i) {
+            folds.push_back(QChar::toCaseFolded(codes[i]));
+            add(i, folds.back());
         }
+        for (char32_t other = 0; other <= kLastCased; ++other) {
+            const char32_t fold = IsSurrogate(other) ? other : QChar::toCaseFolded(other);
+            if (fold == other)
+                continue;
+            for (std::size_t i = 0; i < folds.size(); ++i)
+                if (folds[i] == fold)
+                    add(i, other);
+        }
+    }
+    // A match may take more bytes than the text: the blocks overlap by the longest.
+    for (const auto& spellings : m_letters) {
         std::size_t longest = 0;
         for (const std::string& spelling : spellings)
             longest = std::max(longest, spelling.size());
         m_longest += longest;
-        m_letters.push_back(std::move(spellings));
-    }
-    for (const auto& spellings : m_letters)
         m_exact += spellings.front();
+    }
     if (!m_letters.empty())
         for (const std::string& spelling : m_letters.front())
             m_firstByte[static_cast<unsigned char>(spelling.front())] = true;

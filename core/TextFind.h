@@ -1,9 +1,11 @@
 #pragma once
 // Finds a text in a file of any size, streaming: the file is read in blocks
-// of a few MB (each overlapping the last by the text's length), never held
-// whole. Without match case, each letter matches its upper and lower case,
-// also beyond ASCII (the file is UTF-8). Between blocks a probe is asked
-// whether to go on, so that a caller can show progress and cancel.
+// of a few MB (each overlapping the last by the longest match's length),
+// never held whole. Without match case, each letter matches every letter
+// that folds as it does, as Qt's case-blind comparison has it (sigma and
+// final sigma, k and the Kelvin sign, s and long s), also where their UTF-8
+// bytes differ in number. Between blocks a probe is asked whether to go on,
+// so that a caller can show progress and cancel.
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +54,7 @@ private:
     // refusal marks the search as stopped.
     bool GoOn(const Probe& probe, std::uint64_t searched);
 
-    // Each letter's spellings (one with match case).
+    // Each letter's spellings, the letter itself first (one with match case).
     std::vector<std::vector<std::string>> m_letters;
     std::string m_exact; // with match case: the text itself
     bool m_matchCase = false;

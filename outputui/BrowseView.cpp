@@ -52,7 +52,7 @@ constexpr unsigned kStrCannotShow = 444;    // "Cannot show \"%s\" in the previe
 constexpr unsigned kStrCannotRead = 447;    // "Cannot show \"%s\" in the preview: %s."
 constexpr unsigned kStrFileChanged = 443;   // "The file \"%s\" changed on disk since it was shown. ..."
 constexpr unsigned kStrNotApplied = 449;    // "The stylesheet \"%s\" was not applied: the file is %s, ..."
-constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) were copied. ..."
+constexpr unsigned kStrCopyCut = 454;      // "Only the first %s of the selection (%s) was copied. ..."
 constexpr unsigned kStrSearching = 70;      // "Searching "
 constexpr int kProgressNameChars = 25;
 // The network error of a load that a newer one replaced.
@@ -286,13 +286,23 @@ void CBrowseView::OnUpdate()
     m_shownAddress = name;
     ShowPosition();
     LayOutNow(this, m_split);
+    GiveTextTheKeyboard();
     repaint();
 }
 
 void CBrowseView::OnActivateView(bool activate)
 {
+    m_keyboardToText = activate;
     if (!(IsStale() && activate))
         m_host.ShowFindDialog(activate);
+}
+
+void CBrowseView::GiveTextTheKeyboard()
+{
+    // Once, at the first update that shows what the tab stands for: the
+    // text takes the keyboard from the widget the last tab left it with.
+    if (std::exchange(m_keyboardToText, false) && m_shows != Shows::Page && m_text->isVisible())
+        m_text->setFocus(Qt::OtherFocusReason);
 }
 
 void CBrowseView::Refresh()

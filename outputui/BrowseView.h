@@ -90,7 +90,8 @@ public:
     // the state and the series give.
     void OnUpdate();
     // Activation of the tab: the find dialog follows the view unless the XML
-    // is out of date and the view is being activated.
+    // is out of date and the view is being activated; the file's text, when
+    // the tab shows it, takes the keyboard (after the build, when one starts).
     void OnActivateView(bool activate);
 
     // Refresh XML and the output-option commands: the next update may build.
@@ -209,6 +210,8 @@ private:
     // The stylesheet line for the file about to be shown (hidden for the
     // view's own pages and error pages).
     void UpdateStylesheetNotice(const std::string& shown);
+    // The text takes the keyboard when the tab was just activated and shows it.
+    void GiveTextTheKeyboard();
 
     struct Search;
     void OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh, int count, int active);
@@ -253,6 +256,8 @@ private:
     bool m_reload = false;
     // One of the view's own pages lost its renderer: it is loaded again once.
     bool m_ownPageReloaded = false;
+    // The tab was activated and has not yet shown what it stands for.
+    bool m_keyboardToText = false;
 
     // The search, and where the page's answers stand.
     QString m_findText;

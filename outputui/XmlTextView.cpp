@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace tarnwick {
@@ -24,6 +25,14 @@ constexpr int kPollMs = 40;
 constexpr int kMarginPx = 4;
 constexpr int kTabColumns = 8;
 constexpr int kWheelLines = 3;
+// A part of a long line begins this many bytes before the selection it shows.
+constexpr std::uint64_t kPartLead = 1024;
+// The lexer's state at a part's start is found by lexing the line up to it,
+// within this distance of the line's start; farther on the part is not coloured.
+constexpr std::uint64_t kLexedPartReach = 1u << 20;
+// The marks of a line drawn cut: at its end, and before a part of it.
+QString CutMark() { return QStringLiteral(" \u2026"); }
+QString PartMark() { return QStringLiteral("\u2026 "); }
 
 // The length of the bytes without an incomplete UTF-8 character at their end.
 std::size_t WholeCharacters(const std::string& bytes)
@@ -103,6 +112,7 @@ void CXmlTextView::Close()
     m_pendingLine.reset();
     m_widest = 0;
     m_selection.reset();
+    m_part.reset();
     m_marked.reset();
     m_lines.clear();
     m_linesValid = false;
@@ -251,6 +261,9 @@ const std::vector<TextLine>& CXmlTextView::Lines()
     }
     if (!m_linesValid || m_linesTop != m_top || m_linesCount != count || m_linesKnown != known) {
         m_lines = m_reader->Read(m_top, count, kShownLineBytes);
+        for (TextLine& line : m_lines)
+            if (m_part && line.number == m_part->line.number)
+                line = m_part->line;
         m_linesTop = m_top;
         m_linesCount = count;
         m_linesKnown = known;
@@ -306,20 +319,112 @@ void CXmlTextView::Select(std::uint64_t offset, std::uint64_t length)
     if (m_reader) {
         const auto [line, start] = m_reader->LineOf(offset);
         ShowLine(line);
-        // Across: the found text in view, when it is within what is drawn of its line.
         const std::vector<TextLine> lines = m_reader->Read(line, 1, kShownLineBytes);
-        if (!lines.empty() && offset - start <= lines.front().text.size()) {
-            int column = 0;
-            const QString before = Shown(lines.front().text, 0, static_cast<std::size_t>(offset - start), column);
-            const int x = fontMetrics().horizontalAdvance(before);
-            m_widest = std::max(m_widest, x + viewport()->width());
-            SyncScrollBars();
-            QScrollBar* across = horizontalScrollBar();
-            if (x < across->value() || x > across->value() + viewport()->width() - 4 * kMarginPx)
-                across->setValue(std::max(0, x - viewport()->width() / 3));
+        if (!lines.empty()) {
+            // Beyond what is drawn of a long line: the part of it that holds
+            // the selection is drawn instead, until a selection within what
+            // is first drawn.
+            const TextLine& head = lines.front();
+            const bool beyond = head.cut && offset + length > start + head.text.size();
+            const bool held = m_part && m_part->line.number == line && offset >= m_part->line.offset &&
+                              offset + length <= m_part->line.offset + m_part->line.text.size();
+            if (!beyond)
+                m_part.reset();
+            else if (!held)
+                m_part = ReadPart(head, offset);
+            m_linesValid = false;
+            const TextLine& shown = m_part && m_part->line.number == line ? m_part->line : head;
+            // Across: the found text in view, when it is within what is drawn of its line.
+            if (offset >= shown.offset && offset - shown.offset <= shown.text.size()) {
+                const auto from = static_cast<std::size_t>(offset - shown.offset);
+                const auto to = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(offset + length - shown.offset, shown.text.size()));
+                int column = 0;
+                const int x = Indent(shown) + fontMetrics().horizontalAdvance(Shown(shown.text, 0, from, column));
+                const int end = x + fontMetrics().horizontalAdvance(Shown(shown.text, from, to, column));
+                // The range across takes in the found text, and no more than the lines have.
+                m_widest = std::max(m_widest, end);
+                SyncScrollBars();
+                QScrollBar* across = horizontalScrollBar();
+                if (x < across->value() || x > across->value() + viewport()->width() - 4 * kMarginPx)
+                    across->setValue(std::max(0, x - viewport()->width() / 3));
+            }
         }
     }
     viewport()->update();
+}
+
+std::optional<CXmlTextView::LinePart> CXmlTextView::ReadPart(const TextLine& head, std::uint64_t offset) const
+{
+    const int fd = m_index->Fd();
+    const auto read = [fd](std::string& bytes, std::uint64_t at) {
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        return true;
+    };
+    LinePart part;
+    part.line = head;
+    part.start = head.offset;
+    std::uint64_t from = offset - std::min(kPartLead, offset - head.offset);
+    // One byte past the bytes drawn tells whether the line goes on; a
+    // character's continuation bytes at the start are left out.
+    std::string bytes(kShownLineBytes + 4, '\0');
+    if (!read(bytes, from))
+        return std::nullopt;
+    std::size_t skip = 0;
+    while (skip < 3 && from + skip < offset && skip < bytes.size() &&
+           (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80)
+        ++skip;
+    bytes.erase(0, skip);
+    from += skip;
+    const std::size_t end = bytes.find('\n');
+    if (end != std::string::npos && end <= kShownLineBytes) {
+        bytes.resize(end > 0 && bytes[end - 1] == '\r' ? end - 1 : end);
+        part.line.cut = false;
+    } else {
+        part.line.cut = bytes.size() > kShownLineBytes;
+        if (part.line.cut) {
+            bytes.resize(kShownLineBytes);
+            bytes.resize(WholeCharacters(bytes));
+        }
+    }
+    part.line.offset = from;
+    part.line.text = std::move(bytes);
+    // The lexer's state at the part's start: the line lexed up to it, in blocks.
+    part.coloured = from - head.offset <= kLexedPartReach;
+    if (part.coloured) {
+        xmlsyntax::State state = head.state;
+        std::string block;
+        for (std::uint64_t at = head.offset; at < from;) {
+            block.resize(
+                static_cast<std::size_t>(std::min<std::uint64_t>(CTextLineIndex::kBytesPerCheckpoint, from - at)));
+            if (!read(block, at) || block.empty()) {
+                part.coloured = false;
+                break;
+            }
+            state = xmlsyntax::Scan(block, state);
+            at += block.size();
+        }
+        part.line.state = state;
+    }
+    return part;
+}
+
+int CXmlTextView::Indent(const TextLine& line) const
+{
+    const bool part = m_part && line.number == m_part->line.number && line.offset == m_part->line.offset &&
+                      line.offset > m_part->start;
+    return part ? fontMetrics().horizontalAdvance(PartMark()) : 0;
 }
 
 void CXmlTextView::ClearSelection()
@@ -401,9 +506,19 @@ void CXmlTextView::paintEvent(QPaintEvent*)
     for (const TextLine& line : Lines()) {
         if (m_marked && *m_marked == line.number)
             painter.fillRect(0, y, width, height, QColor(255, 220, 220));
+        int x = left;
+        // A part of a long line: its mark, and its colours when its start's state is known.
+        const int indent = Indent(line);
+        if (indent > 0) {
+            painter.setPen(colours.color(QPalette::PlaceholderText));
+            painter.drawText(x, y + metrics.ascent(), PartMark());
+            x += indent;
+        }
         // Pieces: the lexer's spans, split where the selection begins and ends.
-        std::vector<std::size_t> cuts;
-        const std::vector<xmlsyntax::Span> spans = xmlsyntax::Spans(line.text, line.state);
+        std::vector<std::size_t> cuts{0};
+        const std::vector<xmlsyntax::Span> spans = indent > 0 && !m_part->coloured
+                                                       ? std::vector<xmlsyntax::Span>{}
+                                                       : xmlsyntax::Spans(line.text, line.state);
         for (const xmlsyntax::Span& span : spans)
             cuts.push_back(span.start);
         std::size_t selFrom = 0, selTo = 0;
@@ -420,10 +535,10 @@ void CXmlTextView::paintEvent(QPaintEvent*)
         cuts.push_back(line.text.size());
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        int x = left;
         int column = 0;
         std::size_t spanAt = 0;
-        for (std::size_t c = 0; c + 1 < cuts.size() && x < width; ++c) {
+        std::size_t c = 0;
+        for (; c + 1 < cuts.size() && x < width; ++c) {
             const std::size_t from = cuts[c], to = cuts[c + 1];
             while (spanAt + 1 < spans.size() && spans[spanAt + 1].start <= from)
                 ++spanAt;
@@ -441,9 +556,14 @@ void CXmlTextView::paintEvent(QPaintEvent*)
             }
             x += advance;
         }
-        if (line.cut && x < width) {
-            painter.setPen(colours.color(QPalette::PlaceholderText));
-            painter.drawText(x, y + metrics.ascent(), QStringLiteral(" \u2026"));
+        // The mark of a cut line, once its text has been measured to the end:
+        // the range across takes it in.
+        if (line.cut && c + 1 >= cuts.size()) {
+            if (x < width) {
+                painter.setPen(colours.color(QPalette::PlaceholderText));
+                painter.drawText(x, y + metrics.ascent(), CutMark());
+            }
+            x += metrics.horizontalAdvance(CutMark());
         }
         widest = std::max(widest, x - left);
         y += height;
@@ -515,7 +635,7 @@ std::optional<std::uint64_t> CXmlTextView::OffsetAt(const QPoint& point)
     const int row = std::clamp(point.y() / LineHeight(), 0, static_cast<int>(lines.size()) - 1);
     const TextLine& line = lines[static_cast<std::size_t>(row)];
     const QFontMetrics metrics = fontMetrics();
-    const int x = point.x() - kMarginPx + horizontalScrollBar()->value();
+    const int x = point.x() - kMarginPx + horizontalScrollBar()->value() - Indent(line);
     int left = 0;
     int column = 0;
     std::size_t at = 0;

@@ -14,7 +14,9 @@
 //
 // It shows one range of the file selected (what Find found, what the mouse
 // dragged over, or the whole file after Ctrl+A; Ctrl+C copies it, up to a
-// bound) and one line marked (the line a failed check names).
+// bound) and one line marked (the line a failed check names). A line longer
+// than the bytes drawn of it ends in a mark; a selection beyond them shows
+// the part of the line that holds it, behind a mark of its own.
 
 #include "core/TextLineIndex.h"
 
@@ -68,7 +70,8 @@ public:
     // The first line in view (from 0), and how many lines the window holds.
     std::uint64_t TopLine() const { return m_top; }
     int LinesPerPage() const;
-    // The lines in view now, as read (number, text).
+    // The lines in view now, as read (number, text); a long line shown from
+    // the part that holds the selection has the part's offset and text.
     std::vector<TextLine> VisibleLines();
 
     // Puts the line in view (a third down the window when it was not in
@@ -130,6 +133,19 @@ private:
     // The width the piece of a line takes (tabs to the next eighth column).
     QString Shown(const std::string& bytes, std::size_t from, std::size_t to, int& column) const;
 
+    // A long line shown from a later byte than its first: the part of it
+    // that holds the selection, when that lies beyond the part first shown.
+    struct LinePart {
+        TextLine line;           // its number; the offset, text and cut of the part
+        std::uint64_t start = 0; // the line's first byte
+        bool coloured = true;    // the lexer's state at the part's start is known
+    };
+    // The part of the line (head: as first shown) that begins a little
+    // before offset; none on a read error.
+    std::optional<LinePart> ReadPart(const TextLine& head, std::uint64_t offset) const;
+    // The width of the mark before the text of a part, 0 for a whole line.
+    int Indent(const TextLine& line) const;
+
     std::string m_path;
     std::unique_ptr<CTextLineIndex> m_index;
     std::unique_ptr<CTextLineReader> m_reader;
@@ -143,6 +159,7 @@ private:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_selection;
     std::optional<std::uint64_t> m_marked;
     std::uint64_t m_anchor = 0; // where a selection with the mouse began
+    std::optional<LinePart> m_part;
     std::vector<TextLine> m_lines;
     std::uint64_t m_linesTop = 0;
     std::uint64_t m_linesKnown = 0;

@@ -109,7 +109,7 @@ constexpr StringRow kStrings[] = {
     {452, "Table Tests: %s"},
     {453, "The file is too large to list here whole: lines %ld to %ld are shown. The preview below shows the "
            "file, at line %ld."},
-    {454, "Only the first %s of the selection (%s) were copied to the Clipboard: a selection that large is not "
+    {454, "Only the first %s of the selection (%s) was copied to the Clipboard: a selection that large is not "
            "copied whole."},
     {455, "SUMMARY"},
     {459, "The following templates with relationship settings of one-to-one with respect to their parent templates "

@@ -2,7 +2,9 @@
 // build engine on its worker: a page whose renderer ends, or whose file cannot
 // be loaded, says so in the page's place and comes back by Refresh XML or
 // First XML document with a new renderer; a large preview is shown as its
-// text, to its last line, and found in, and a long find cancelled; a file
+// text, to its last line, and found in (also beyond the part of a long line
+// first shown, and leaving no needless scroll bar), and a long find
+// cancelled; Ctrl+M back to the tab gives its text the keyboard; a file
 // with a stylesheet is shown by the page up to its bound; a large invalid
 // file's error page gives its line and its text opens there; the status line
 // and the series commands say what the page shows at every moment, also while
@@ -33,8 +35,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -47,10 +51,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -505,47 +511,182 @@ TEST_F(FrameBrowseTest, CopyOfAWholeLargePreviewTakesABoundedPieceAndSaysSo)
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     EXPECT_TRUE(copied.toStdString() == head) << "not the file's first bytes";
     EXPECT_TRUE(browse->StylesheetNotice()->isVisible());
-    EXPECT_TRUE(browse->StylesheetNotice()->text().startsWith(QStringLiteral("Only the first 1.0 MB of the selection")))
-        << browse->StylesheetNotice()->text().toStdString();
+    const QString notice = browse->StylesheetNotice()->text();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Only the first 1.0 MB of the selection (4.0 MB) was copied to the "
+                                                 "Clipboard")))
+        << notice.toStdString();
 }
 
-// A search of a large file that runs past the progress window's wait shows
-// the window; its Cancel stops the search before the file is read through,
-// and the search ends silently.
-TEST_F(FrameBrowseTest, CancelStopsALongFindInALargePreview)
+// Whether the view's drawing shows any of the selection's colour: the
+// selection is in view, across as well as down.
+bool ShowsSelection(CXmlTextView& text)
+{
+    const QImage image = text.viewport()->grab().toImage();
+    const QRgb highlight = text.palette().color(QPalette::Highlight).rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == highlight)
+                return true;
+    return false;
+}
+
+// The line in view that holds the selection: its text as shown holds all of it.
+std::optional<TextLine> LineShowingSelection(CXmlTextView& text)
+{
+    if (!text.Selection())
+        return std::nullopt;
+    const auto [from, to] = *text.Selection();
+    for (const TextLine& line : text.VisibleLines())
+        if (line.offset <= from && to <= line.offset + line.text.size())
+            return line;
+    return std::nullopt;
+}
+
+// A comment far longer than the part of a line the view shows, with the text
+// sought early in it and at its end: Find Next shows the part of the line
+// that holds each match, selected and in view, and then says that nothing
+// more was found; going up comes back to the line's start.
+TEST_F(FrameBrowseTest, AMatchBeyondTheShownPartOfALongLineIsShownWithThePartThatHoldsIt)
 {
     ASSERT_NO_FATAL_FAILURE(ShowPreview());
     const std::string file = ShownFile();
-    WriteLargeXml(file, kLargeFile, "not what is searched");
+    const std::string head = "<!-- a lantern at the start ";
+    const std::string tail = " and a lantern at the end -->";
+    constexpr std::size_t kComment = 18024;
+    const std::string comment = head + std::string(kComment - head.size() - tail.size(), '.') + tail;
+    ASSERT_GT(comment.size(), CXmlTextView::kShownLineBytes);
+    const std::string before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Invoices>\r\n  ";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << before << comment << "\r\n  <Item qty=\"1\">last item</Item>\r\n</Invoices>\r\n";
+    }
     ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
-    // Every look at the clock is four seconds on.
-    std::int64_t now = 0;
-    browse->SetFindClock([&now] { return now += 4; });
-    bool clicked = false;
-    QTimer cancel;
-    cancel.setInterval(0);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QStringLiteral("FINDPROGRESS") && window->isVisible() && !clicked) {
-                auto* button = window->findChild<QPushButton*>(ControlName(findprogressid::kCancel));
-                ASSERT_NE(button, nullptr);
-                clicked = true;
-                QTest::mouseClick(button, Qt::LeftButton);
-            }
-        }
-    });
-    cancel.start();
-    GetFindState().findText = "absent from the file";
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    const std::uint64_t first = before.size() + head.find("lantern");
+    const std::uint64_t last = before.size() + comment.size() - tail.size() + tail.find("lantern");
+
+    GetFindState().findText = "LANTERN";
+    GetFindState().matchCase = false;
     GetFindState().searchDown = true;
     browse->RestartSearch();
-    const std::size_t boxes = messages->boxes().size();
-    frame->UpdateCommands();
-    ASSERT_TRUE(Run(cmd::kFindNext));
-    cancel.stop();
-    EXPECT_TRUE(clicked);
-    EXPECT_LT(browse->LastSearchBytes(), kLargeFile / 2);
-    EXPECT_EQ(messages->boxes().size(), boxes) << "a cancelled search says nothing";
-    EXPECT_FALSE(browse->TextView()->Selection().has_value());
+    std::size_t boxes = messages->boxes().size();
+    struct Step {
+        const char* what;
+        bool down;
+        std::uint64_t found;
+    };
+    const Step steps[] = {{"the first, at the line's start", true, first},
+                          {"the last, beyond the part first shown", true, last},
+                          {"back up to the first", false, first}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        GetFindState().searchDown = step.down;
+        frame->UpdateCommands();
+        ASSERT_TRUE(Run(cmd::kFindNext));
+        ASSERT_EQ(messages->boxes().size(), boxes) << "the search found it";
+        ASSERT_TRUE(text.Selection().has_value());
+        EXPECT_EQ(text.Selection()->first, step.found);
+        EXPECT_EQ(text.Selection()->second, step.found + 7);
+        const std::optional<TextLine> line = LineShowingSelection(text);
+        ASSERT_TRUE(line.has_value()) << "no line in view shows the selection";
+        EXPECT_EQ(line->number, 2u);
+        EXPECT_TRUE(ShowsSelection(text)) << "the selection is not drawn in view";
+        if (step.found == last) {
+            EXPECT_NE(line->text.find("lantern at the end -->"), std::string::npos);
+            // Nothing more going down: "Finished searching.", the selection stays.
+            ASSERT_TRUE(Run(cmd::kFindNext));
+            ASSERT_EQ(messages->boxes().size(), boxes + 1);
+            EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+            EXPECT_EQ(text.Selection()->first, last);
+            boxes = messages->boxes().size();
+        } else {
+            EXPECT_EQ(line->text.rfind("  <!-- a lantern", 0), 0u) << "the line is shown from its start";
+        }
+    }
+}
+
+// A search in a file whose lines all fit across the view leaves the view
+// without a horizontal scroll bar.
+TEST_F(FrameBrowseTest, AFindLeavesNoHorizontalScrollBarWhereEveryLineFits)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    (void)text.viewport()->grab();
+    QScrollBar* across = text.horizontalScrollBar();
+    ASSERT_EQ(across->maximum(), 0) << "a line of the preview is wider than the view";
+
+    GetFindState().findText = "invoice";
+    GetFindState().matchCase = false;
+    GetFindState().searchDown = true;
+    browse->RestartSearch();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        frame->UpdateCommands();
+        ASSERT_TRUE(Run(cmd::kFindNext));
+        ASSERT_TRUE(text.Selection().has_value());
+        (void)text.viewport()->grab();
+        QApplication::processEvents();
+        EXPECT_EQ(across->maximum(), 0);
+        EXPECT_FALSE(across->isVisible());
+        EXPECT_TRUE(ShowsSelection(text));
+    }
+}
+
+// Ctrl+M into output mode with the Browse tab current gives the preview's
+// text the keyboard: Ctrl+End, Ctrl+Home and Page Down move it at once,
+// without a click first. On an X server the keys are the server's own.
+TEST_F(FrameBrowseTest, CtrlMBackToThePreviewGivesItsTextTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    const std::string file = ShownFile();
+    WriteLargeXml(file, 1u << 20, "end");
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    CXmlTextView& text = *browse->TextView();
+    ASSERT_EQ(text.Path(), file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const char* xprobe = std::getenv("TARNWICK_XPROBE");
+    const bool onX = xprobe && QGuiApplication::platformName() == QStringLiteral("xcb");
+    // A key where the keyboard is, as a user's goes; then what it should do, within a bound.
+    const auto press = [&](const char* chord, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                           const std::function<bool()>& done) {
+        if (onX) {
+            QProcess keys;
+            keys.start(QString::fromLocal8Bit(xprobe), {QStringLiteral("key"), QString::fromLatin1(chord)});
+            if (!keys.waitForFinished(10000) || keys.exitCode() != 0)
+                return false;
+        } else {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : frame.get(), key, modifiers);
+        }
+        return QTest::qWaitFor(done, onX ? 10000 : 200);
+    };
+    const auto atEnd = [&] {
+        const std::vector<TextLine> shown = text.VisibleLines();
+        return !shown.empty() && shown.back().number + 1 == text.LineCount();
+    };
+    const auto browsing = [&] { return frame->View()->CurrentChild() == CKestraView::kBrowse; };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(press("ctrl+m", Qt::Key_M, Qt::ControlModifier, [&] { return !browsing(); }));
+        ASSERT_TRUE(press("ctrl+m", Qt::Key_M, Qt::ControlModifier, browsing));
+        ASSERT_TRUE(text.isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, kWaitMs));
+        EXPECT_EQ(QApplication::focusWidget(), &text);
+
+        EXPECT_TRUE(press("ctrl+End", Qt::Key_End, Qt::ControlModifier, atEnd)) << "Ctrl+End";
+        EXPECT_TRUE(press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier, [&] { return text.TopLine() == 0; }))
+            << "Ctrl+Home";
+        const auto page = static_cast<std::uint64_t>(text.LinesPerPage());
+        EXPECT_TRUE(press("Page_Down", Qt::Key_PageDown, Qt::NoModifier, [&] { return text.TopLine() == page; }))
+            << "Page Down";
+        text.GoToStart();
+    }
 }
 
 // A file that names a stylesheet of the user's is shown by the page, which

@@ -3,7 +3,8 @@
 // distance, CR LF, no last line end, an empty file) is read back as the file
 // has it, from any first line, with the XML lexer's state the whole text
 // gives at its start; the index stays small; the finder finds what a plain
-// search finds, either way, across its blocks, with and without case.
+// search finds, either way, across its blocks, with and without case, and
+// without case every letter that folds as the one sought does.
 
 #include "core/TextFind.h"
 #include "core/TextLineIndex.h"
@@ -11,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QString>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -496,6 +499,80 @@ TEST_F(TextFindTest, TheProbeStopsTheSearchBetweenBlocks)
     EXPECT_FALSE(finder.Forward(fd, text.size(), 0));
     EXPECT_FALSE(finder.Stopped());
     EXPECT_TRUE(CTextFinder("", false).IsEmpty());
+}
+
+// Without match case a letter matches every letter that folds as it does,
+// as Qt's case-blind comparison has it, whatever their bytes: final sigma,
+// the Kelvin and Angstrom signs, long s, capital sharp s, title-case
+// digraphs, letters beyond the first plane. A fold that turns one letter into
+// two (sharp s and "ss") is no match there, nor here. A match whose bytes
+// outnumber the text's is found across the seam of two blocks either way.
+TEST(TextFindCaseTest, WithoutMatchCaseLettersMatchAsTheyFold)
+{
+    struct Case {
+        const char* what;
+        const char* needle;
+        bool matchCase;
+        std::string before; // the file: before + candidate + " end"
+        const char* candidate;
+        bool matches;
+    };
+    const std::string seam(CTextFinder::kBlock - 2, '.');
+    const Case cases[] = {
+        {"small sigma finds final sigma", "\xCF\x83", false, "x ", "\xCF\x82", true},
+        {"capital sigma finds final sigma", "\xCE\xA3", false, "x ", "\xCF\x82", true},
+        {"final sigma finds capital sigma", "\xCF\x82", false, "x ", "\xCE\xA3", true},
+        {"k finds the Kelvin sign", "k", false, "x ", "\xE2\x84\xAA", true},
+        {"the Kelvin sign finds K", "\xE2\x84\xAA", false, "x ", "K", true},
+        {"s finds long s", "s", false, "x ", "\xC5\xBF", true},
+        {"long s finds S", "\xC5\xBF", false, "x ", "S", true},
+        {"a with ring finds the Angstrom sign", "\xC3\xA5", false, "x ", "\xE2\x84\xAB", true},
+        {"sharp s finds capital sharp s", "stra\xC3\x9F" "e", false, "x ", "STRA\xE1\xBA\x9E" "E", true},
+        {"dz finds its title case", "\xC7\x86", false, "x ", "\xC7\x85", true},
+        {"micro sign finds capital mu", "\xC2\xB5", false, "x ", "\xCE\x9C", true},
+        {"a letter beyond the first plane", "\xF0\x90\x90\xA8", false, "x ", "\xF0\x90\x90\x80", true},
+        {"longer in the file than in the text", "sky", false, "x ", "\xC5\xBF\xE2\x84\xAAY", true},
+        {"sharp s is not ss", "\xC3\x9F", false, "x ", "ss", false},
+        {"dotted capital I is not i", "i", false, "x ", "\xC4\xB0", false},
+        {"match case keeps sigmas apart", "\xCF\x83", true, "x ", "\xCF\x82", false},
+        {"match case keeps the Kelvin sign apart", "k", true, "x ", "\xE2\x84\xAA", false},
+        {"across the seam of two blocks", "sky", false, seam, "\xC5\xBF\xE2\x84\xAAY", true},
+        {"across the seam, ascii", "sky", false, seam, "SKY", true},
+    };
+    // The finder looks for letters that fold alike in the first two planes:
+    // Qt folds no letter beyond them.
+    for (char32_t code = 0x20000; code <= 0x10FFFF; ++code)
+        ASSERT_EQ(QChar::toCaseFolded(code), code) << std::hex << static_cast<std::uint32_t>(code);
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString needle = QString::fromUtf8(c.needle);
+        const QString candidate = QString::fromUtf8(c.candidate);
+        // Qt's comparison agrees with what the table says.
+        ASSERT_EQ(QString::compare(needle, candidate, c.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0,
+                  c.matches);
+        const std::string text = c.before + c.candidate + " end";
+        const std::string path = dir.write("case.xml", text).string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        CTextFinder finder(c.needle, c.matchCase);
+        const auto forward = finder.Forward(fd, text.size(), 0);
+        const auto backward = finder.Backward(fd, text.size(), text.size());
+        ::close(fd);
+        if (!c.matches) {
+            EXPECT_FALSE(forward.has_value());
+            EXPECT_FALSE(backward.has_value());
+            continue;
+        }
+        for (const bool down : {true, false}) {
+            const auto& match = down ? forward : backward;
+            EXPECT_TRUE(match.has_value()) << (down ? "forward" : "backward");
+            if (!match)
+                continue;
+            EXPECT_EQ(match->offset, c.before.size());
+            EXPECT_EQ(match->length, std::strlen(c.candidate));
+        }
+    }
 }
 
 } // namespace

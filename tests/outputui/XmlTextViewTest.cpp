@@ -2,7 +2,9 @@
 // last line whether it stands for lines one to one or for a share of them,
 // the keys move by lines and screens, a selection far down comes into view
 // and is copied as the file has it, and a line marked before the index has
-// reached it comes into view once it has.
+// reached it comes into view once it has; a long line's cut mark is within
+// the range across, and a selection beyond its part first shown shows the
+// part that holds it.
 
 #include "outputui/XmlTextView.h"
 #include "support/TempDir.h"
@@ -182,6 +184,72 @@ TEST_F(XmlTextViewTest, DraggingTheMouseSelectsTheLinesItCrosses)
     EXPECT_LE(view.Selection()->second, lines[3].offset + lines[3].length);
     QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(0, height / 2));
     EXPECT_FALSE(view.Selection().has_value());
+}
+
+// A line longer than the view shows ends in a mark that says so: the range
+// across takes the mark in, so that at the range's end it is in view.
+TEST_F(XmlTextViewTest, TheRangeAcrossTakesInTheMarkOfACutLine)
+{
+    const std::string line(CXmlTextView::kShownLineBytes + 2000, 'x');
+    path = dir.write("long.xml", "<a>\n" + line + "\n</a>\n").string();
+    ASSERT_TRUE(view.Open(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
+    QScrollBar* across = view.horizontalScrollBar();
+    // The view measures the lines as it draws them: End until the range stops growing.
+    int last = -1;
+    for (int i = 0; i < 100000 && across->maximum() != last; ++i) {
+        last = across->maximum();
+        QTest::keyClick(&view, Qt::Key_End);
+        (void)view.viewport()->grab();
+    }
+    ASSERT_EQ(across->value(), across->maximum());
+    const QFontMetrics metrics = view.fontMetrics();
+    const int text =
+        metrics.horizontalAdvance(QString(static_cast<qsizetype>(CXmlTextView::kShownLineBytes), QLatin1Char('x')));
+    const int mark = metrics.horizontalAdvance(QStringLiteral(" \u2026"));
+    EXPECT_GE(across->maximum() + view.viewport()->width(), text + mark)
+        << "the range ends " << text + mark - across->maximum() - view.viewport()->width() << " px short of the mark";
+}
+
+// A selection beyond the part of a long line first shown shows the part of
+// the line that holds it; the mouse then selects in that part as drawn.
+TEST_F(XmlTextViewTest, ASelectionBeyondTheShownPartOfALineShowsThePartThatHoldsIt)
+{
+    std::string line;
+    for (int i = 0; line.size() < 3 * CXmlTextView::kShownLineBytes; ++i)
+        line += "<v n=\"" + std::to_string(i) + "\">M\xC3\xBCller</v>";
+    const std::string text = "<a>\n" + line + "\n</a>\n";
+    path = dir.write("long.xml", text).string();
+    ASSERT_TRUE(view.Open(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
+    const std::string wanted = "<v n=\"" + std::to_string(1500) + "\">";
+    const std::size_t at = text.find(wanted);
+    ASSERT_GT(at, 4 + CXmlTextView::kShownLineBytes);
+    view.Select(at, wanted.size());
+    const std::vector<TextLine> lines = view.VisibleLines();
+    ASSERT_GE(lines.size(), 2u);
+    const TextLine& shown = lines[1];
+    ASSERT_LE(shown.offset, at);
+    ASSERT_GE(shown.offset + shown.text.size(), at + wanted.size());
+    EXPECT_EQ(shown.text, text.substr(shown.offset, shown.text.size())) << "the line's bytes as the file has them";
+
+    // A drag over the line from its left edge selects from where the part shown begins.
+    const int height = view.fontMetrics().lineSpacing();
+    QWidget* port = view.viewport();
+    view.horizontalScrollBar()->setValue(0);
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(0, height + height / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(port->width() - 1, height + height / 2),
+                     port->mapToGlobal(QPointF(port->width() - 1, height + height / 2)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(port->width() - 1, height + height / 2));
+    ASSERT_TRUE(view.Selection().has_value());
+    EXPECT_EQ(view.Selection()->first, shown.offset);
+    EXPECT_GT(view.Selection()->second, shown.offset);
+    EXPECT_LT(view.Selection()->second, shown.offset + shown.text.size());
+    // A selection within the part first shown shows the line from its start again.
+    view.Select(4, 3);
+    EXPECT_EQ(view.VisibleLines()[1].offset, 4u);
 }
 
 TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
