@@ -1,26 +1,13 @@
 #include "dialogbase/TitledMessageBox.h"
 
-#include <QFontMetrics>
+#include "dialogbase/FitTexts.h"
+
 #include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
 
 namespace tarnwick {
-
-namespace {
-// The icon and the minimize, maximize and close buttons with their gaps take
-// some seven lines' height in common themes; one more keeps a margin.
-constexpr int kTitleBarButtonLines = 8;
-} // namespace
-
-int WidthForTitle(const QWidget& window)
-{
-    QFont bold = window.font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    return metrics.horizontalAdvance(window.windowTitle()) + kTitleBarButtonLines * metrics.height();
-}
 
 void CTitledMessageBox::showEvent(QShowEvent* event)
 {
@@ -40,7 +27,7 @@ bool CTitledMessageBox::event(QEvent* event)
 void CTitledMessageBox::widenForTitle()
 {
     // It only grows, and stays on the screen.
-    int wanted = WidthForTitle(*this);
+    int wanted = TitleBarWidth(*this);
     if (const QScreen* shown = screen())
         wanted = std::min(wanted, shown->availableGeometry().width() * 9 / 10);
     if (wanted <= width())

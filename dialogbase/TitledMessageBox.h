@@ -7,14 +7,8 @@
 #include <QMessageBox>
 
 class QShowEvent;
-class QWidget;
 
 namespace tarnwick {
-
-// The least width of a window whose title shows whole in a title bar: the
-// title in bold (as title bars draw it) and room for the bar's icon and
-// buttons, measured in lines of the window's font so that it grows with it.
-int WidthForTitle(const QWidget& window);
 
 class CTitledMessageBox : public QMessageBox {
 public:
