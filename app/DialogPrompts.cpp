@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/Win1252.h"
+#include "dialogbase/TitledMessageBox.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -56,7 +57,7 @@ QString DialogFilterOf(unsigned stringId)
 
 int CDialogPrompts::AskSaveChanges(const std::string& title)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString(),
+    CTitledMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), QString(),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_parent);
     box.setObjectName(QStringLiteral("SaveChanges"));
     box.setTextFormat(Qt::PlainText); // the title is a file name

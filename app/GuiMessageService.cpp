@@ -3,6 +3,7 @@
 #include "core/GuiCall.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/TitledMessageBox.h"
 #include "resources/HelpMap.h"
 #include "resources/icons/ProgramIcons.h"
 
@@ -122,7 +123,7 @@ bool CGuiMessageService::event(QEvent* event) { return HandleGuiCall(event) || Q
 int CGuiMessageService::showOnGuiThread(const MessageRequest& request)
 {
     const MessageBoxShape shape = ShapeOfStyle(request.style);
-    QMessageBox box(static_cast<QMessageBox::Icon>(shape.icon), QApplication::applicationDisplayName(),
+    CTitledMessageBox box(static_cast<QMessageBox::Icon>(shape.icon), QApplication::applicationDisplayName(),
                     ShownText(request),
                     static_cast<QMessageBox::StandardButtons>(shape.buttons),
                     QApplication::activeWindow());

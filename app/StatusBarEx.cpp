@@ -66,22 +66,6 @@ private:
     int m_blocks = 0;
 };
 
-namespace {
-
-// A command's prompt (a status tip) stands over the bar's normal area: a
-// widget to show there waits, as the bar's own widgets do, until it goes.
-void ShowInNormalArea(QStatusBar& bar, QWidget* widget, bool visible)
-{
-    if (visible && !bar.currentMessage().isEmpty()) {
-        widget->hide();
-        widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-    } else {
-        widget->setVisible(visible);
-    }
-}
-
-} // namespace
-
 CStatusBarEx::CStatusBarEx(QWidget* parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
@@ -104,6 +88,7 @@ CStatusBarEx::CStatusBarEx(QWidget* parent) : QStatusBar(parent)
     m_progressLabel->hide();
     m_box->hide();
     m_statusLabel->hide();
+    connect(this, &QStatusBar::messageChanged, this, &CStatusBarEx::showNormalArea);
 }
 
 // The frame is going too: nothing to restore.
@@ -119,14 +104,19 @@ QString CStatusBarEx::PaneText(int pane) const { return pane >= 0 && pane < 2 ? 
 
 int CStatusBarEx::BlocksShown() const { return ProgressBlocks(m_pos, m_range); }
 
-void CStatusBarEx::setPanesVisible(bool visible)
+void CStatusBarEx::showNormalArea()
 {
-    const auto show = [this](QWidget* widget, bool on) { ShowInNormalArea(*this, widget, on); };
+    // A command's prompt (a status tip) stands over the bar's normal area:
+    // what shows there waits until it goes. Hidden for good, not as the bar
+    // hides its widgets under a message: the bar shows those again whenever
+    // it lays itself out anew (a widget added or removed), over the prompt.
+    const bool free = currentMessage().isEmpty();
     for (QLabel* pane : m_panes)
-        show(pane, visible);
-    show(m_progressLabel, !visible);
-    show(m_box, !visible);
-    show(m_statusLabel, !visible);
+        pane->setVisible(free && !m_inProgress);
+    for (QWidget* progress : {static_cast<QWidget*>(m_progressLabel), static_cast<QWidget*>(m_box),
+                              static_cast<QWidget*>(m_statusLabel), static_cast<QWidget*>(m_cancelButton)})
+        if (progress)
+            progress->setVisible(free && m_inProgress);
 }
 
 void CStatusBarEx::BeginProgress(int range, const QString& text, bool textInTitle, bool withCancel)
@@ -152,12 +142,11 @@ void CStatusBarEx::BeginProgress(int range, const QString& text, bool textInTitl
         m_cancelButton->setFocusPolicy(Qt::NoFocus);
         connect(m_cancelButton, &QPushButton::clicked, this, &CStatusBarEx::OnCancel);
         insertWidget(4, m_cancelButton);
-        ShowInNormalArea(*this, m_cancelButton, true);
     }
     m_progressLabel->setText(m_progressText);
     m_statusLabel->clear();
     m_box->SetBlocks(0);
-    setPanesVisible(false);
+    showNormalArea();
 }
 
 void CStatusBarEx::SetProgressRange(int range)
@@ -217,7 +206,7 @@ void CStatusBarEx::EndProgress()
     m_progressText.clear();
     m_statusText.clear();
     window()->setWindowTitle(m_savedTitle);
-    setPanesVisible(true);
+    showNormalArea();
 }
 
 void CStatusBarEx::OnCancel()

@@ -53,7 +53,7 @@ signals:
 
 private:
     void OnCancel();
-    void setPanesVisible(bool visible);
+    void showNormalArea();
 
     QLabel* m_panes[2] = {};
     QLabel* m_progressLabel = nullptr;

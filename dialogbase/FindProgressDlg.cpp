@@ -3,7 +3,9 @@
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FindDialog.h"
 #include "dialogbase/FitTexts.h"
+#include "dialogbase/WindowUtils.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -144,6 +146,10 @@ void CFindProgressDlg::PumpMessages()
         if (!isVisible() && m_clock() - m_start > kShowAfterSeconds) {
             if (mainWindow)
                 move(mainWindow->geometry().center() - rect().center());
+            // The find dialog that started the search stays up: the window
+            // stands beside it, not over its buttons.
+            if (const CObFindReplaceDialog* find = GetFindReplaceDialog(); find && find->isVisible())
+                MoveWindowClearOfRect(this, find->frameGeometry());
             show();
             raise();
             activateWindow();

@@ -248,12 +248,17 @@ QString TitleBarText(const QWidget& window)
     return title + QStringLiteral(u" \u2014 ") + program;
 }
 
-void FitWindowTitle(QWidget& window)
+int TitleBarWidth(const QWidget& window)
 {
     // Title bars draw their text bold.
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
-    const int needed = QFontMetrics(font).horizontalAdvance(TitleBarText(window)) + 2 * kTitleBarSide;
+    return QFontMetrics(font).horizontalAdvance(TitleBarText(window)) + 2 * kTitleBarSide;
+}
+
+void FitWindowTitle(QWidget& window)
+{
+    const int needed = TitleBarWidth(window);
     if (window.windowTitle().isEmpty() || window.width() >= needed)
         return;
     // A window of fixed size keeps a fixed size, the title's width.

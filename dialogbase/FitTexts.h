@@ -26,6 +26,10 @@ QSize GrowWrappedLabel(QLabel& label);
 // program's name to every title that does not end with that name already.
 QString TitleBarText(const QWidget& window);
 
+// The width a title bar needs for the title (as TitleBarText gives it) with
+// the window's icon and buttons beside it.
+int TitleBarWidth(const QWidget& window);
+
 // A title bar holds the title (as TitleBarText gives it) with the window's
 // icon and buttons beside it.
 void FitWindowTitle(QWidget& window);

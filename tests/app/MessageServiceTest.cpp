@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace tarnwick;
@@ -311,4 +313,81 @@ TEST(Strings, TheRefusalOfOneInputFileTooManyHasItsText)
     const std::string text = FormatResString(1267, "/r/one-too-many.txt");
     EXPECT_NE(text.find("/r/one-too-many.txt"), std::string::npos);
     EXPECT_NE(text.find("1024"), std::string::npos);
+}
+
+namespace {
+
+// What the window manager draws of the window's title (xprobe title): the
+// width of its box for the text and of the text's own pixels, once the same
+// twice running; none without a drawn title.
+std::optional<std::pair<int, int>> DrawnTitle(const QWidget& window)
+{
+    const QString xprobe = qEnvironmentVariable("TARNWICK_XPROBE");
+    std::optional<std::pair<int, int>> last;
+    for (int round = 0; round < 100; ++round) {
+        QProcess probe;
+        probe.start(xprobe, {QStringLiteral("title"), QString::number(window.winId())});
+        if (probe.waitForFinished(10000) && probe.exitCode() == 0) {
+            const QStringList parts =
+                QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parts.size() == 2) {
+                const std::pair<int, int> seen{parts[0].toInt(), parts[1].toInt()};
+                if (seen.second > 0 && last == seen)
+                    return seen;
+                last = seen;
+            }
+        }
+        QTest::qWait(50);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Run on an X server under a window manager (the xserver tests start one): a
+// box with a short message, as a formula's error is, is wide enough for the
+// title bar to show the program's whole name, drawn as wide as over a wide
+// window, not cut to a few letters beside the bar's buttons.
+TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("TARNWICK_XPROBE"))
+        GTEST_SKIP() << "runs on an X server under a window manager";
+    const QString oldName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    QWidget wide;
+    wide.setWindowTitle(QGuiApplication::applicationDisplayName());
+    wide.setGeometry(20, 40, 700, 120);
+    wide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+    const std::optional<std::pair<int, int>> whole = DrawnTitle(wide);
+    wide.hide();
+    ASSERT_TRUE(whole.has_value()) << "no title drawn over the wide window";
+
+    std::optional<std::pair<int, int>> boxTitle;
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || answered)
+            return;
+        answered = true;
+        answer.stop();
+        boxTitle = DrawnTitle(*box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    CGuiMessageService service;
+    MessageRequest request;
+    request.text = "Missing term";
+    request.style = MB_OK | MB_ICONSTOP;
+    request.stringId = 4058;
+    EXPECT_EQ(service.showMessageBox(request), IDOK);
+    QGuiApplication::setApplicationDisplayName(oldName);
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(boxTitle.has_value()) << "no title drawn over the box";
+    // A pixel either way is the text's placement in its box.
+    EXPECT_GE(boxTitle->second + 1, whole->second)
+        << "the title is drawn " << boxTitle->second << " pixels wide in a box of " << boxTitle->first
+        << " over the message, " << whole->second << " over a wide window";
 }

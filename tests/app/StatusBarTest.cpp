@@ -57,8 +57,10 @@ TEST(ProgressBlocks, TruncatesAndCaps)
 
 // A command's prompt (the status tip of the toolbar button under the mouse)
 // stands over the bar's normal area: nothing of the bar is drawn under it,
-// also when a build that the button started ends or begins meanwhile, and
-// the panes or the progress display come back when it goes.
+// also when a build that the button started ends or begins meanwhile, when
+// the bar lays itself out again afterwards (its Cancel button gone) and when
+// the preview's position is written, and the panes or the progress display
+// come back when it goes.
 TEST_F(BarFixture, NothingIsDrawnUnderACommandsPrompt)
 {
     const auto shownUnderPrompt = [this] {
@@ -74,6 +76,11 @@ TEST_F(BarFixture, NothingIsDrawnUnderACommandsPrompt)
     EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "while the build runs";
     bar->EndProgress();
     EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "once the build has ended";
+    QApplication::processEvents();
+    EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "once the build has ended and events ran";
+    bar->SetPaneText(1, QStringLiteral("1 of  1"));
+    QApplication::processEvents();
+    EXPECT_EQ(shownUnderPrompt(), std::vector<std::string>()) << "once the position is written";
     bar->clearMessage();
     EXPECT_TRUE(bar->findChild<QLabel*>(QStringLiteral("pane0"))->isVisible());
     EXPECT_EQ(bar->PaneText(0), QStringLiteral("1 of 31"));

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -48,12 +49,14 @@ public:
     int shown = 0;
     QString text;                        // what the window said when it showed
     Qt::TextFormat format = Qt::AutoText;
+    QRect place;                         // where it showed, frame and all
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FINDPROGRESS")) {
             ++shown;
+            place = static_cast<QWidget*>(watched)->frameGeometry();
             if (const auto* label = watched->findChild<QLabel*>(QString::number(findprogressid::kText))) {
                 text = label->text();
                 format = label->textFormat();
@@ -321,4 +324,57 @@ TEST_F(ReportViewFindProgressTest, TheProgressWindowNamesTheReportAsItsPathStand
     ASSERT_EQ(showings.shown, 1);
     EXPECT_TRUE(showings.text.endsWith(QString::fromUtf8("<b>big</b>\u00e9.txt"))) << showings.text.toStdString();
     EXPECT_EQ(showings.format, Qt::PlainText);
+}
+
+// Find Next in the find dialog over the middle of the report: the progress
+// window of a long search stands clear of the dialog (not over its Match
+// Case and Close buttons) and on the screen. Also run on an X server under a
+// window manager, which frames and places the dialog itself.
+TEST_F(ReportViewFindProgressTest, TheProgressWindowStandsClearOfTheFindDialog)
+{
+    OpenWithNeedles(40, {{40, 8}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    CFindController controller(view.get());
+    controller.SetActiveView(view.get());
+    controller.OnEditFind();
+    CObFindReplaceDialog* dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->move(view->geometry().center() - dialog->rect().center());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Framed and placed by the manager once its frame stays put.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->frameGeometry() != dialog->geometry(); }, 10000));
+        QRect placed = dialog->frameGeometry();
+        for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {
+            QTest::qWait(50);
+            settled = dialog->frameGeometry() == placed ? settled + 1 : 0;
+            placed = dialog->frameGeometry();
+        }
+    }
+    ASSERT_TRUE(dialog->frameGeometry().contains(view->geometry().center())) << "the dialog is over the middle";
+    SetFind("needle", true);
+    ProgressShowings showings;
+    // Where the window stands once shown (a window manager has its say too).
+    QRect progress;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("FINDPROGRESS") && top->isVisible())
+                progress = top->frameGeometry();
+    });
+    look.start();
+    EXPECT_EQ(view->FindWithProgress(Clock(10)), 6);
+    look.stop();
+    ASSERT_EQ(showings.shown, 1) << "the progress window did not show";
+    if (progress.isEmpty())
+        progress = showings.place;
+    const QRect find = dialog->frameGeometry();
+    EXPECT_FALSE(progress.intersects(find)) << "the progress window at " << progress.x() << "," << progress.y() << " "
+                                            << progress.width() << "x" << progress.height()
+                                            << " covers the find dialog at " << find.x() << "," << find.y() << " "
+                                            << find.width() << "x" << find.height();
+    const QScreen* screen = dialog->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->geometry().contains(progress)) << "the progress window is off the screen";
 }

@@ -13,6 +13,11 @@
 //                                  0 when enough of it can be seen and at most half of
 //                                  what is seen is black, 1 when it is (mostly) black
 //                                  or hidden; prints what it counted
+//   xprobe title W                 the title the window manager draws over W:
+//                                  "<label width> <ink width>", the width of the box
+//                                  it has for the text and of what it drew in it
+//                                  (the text's pixels: a title cut short is narrower
+//                                  than the same title drawn whole)
 //   xprobe key CHORD...            presses and releases keys: "ctrl+m", "alt+i", "F1"
 //   xprobe click X Y               a click of the first button at that screen point
 //   xprobe activate W              asks the window manager to activate W, as a pager would
@@ -250,6 +255,102 @@ int Drawn(Display* display, Window window, Rect area)
     return seen * 4 >= whole && black * 2 <= seen ? 0 : 1;
 }
 
+// Windows below the given one, depth first, with their place relative to top.
+void Descendants(Display* display, Window window, Window top, Window skip, std::vector<std::pair<Window, Rect>>& leaves)
+{
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    std::unique_ptr<Window, XFreer> owned(children);
+    if (count == 0 && window != top) {
+        Rect rect;
+        Window child = None;
+        int x = 0, y = 0;
+        if (Viewable(display, window, &rect) && XTranslateCoordinates(display, window, top, 0, 0, &x, &y, &child)) {
+            rect.x = x;
+            rect.y = y;
+            leaves.emplace_back(window, rect);
+        }
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] != skip)
+            Descendants(display, children[i], top, skip, leaves);
+}
+
+int Title(Display* display, Window window)
+{
+    const Window top = TopOf(display, window);
+    Window child = None;
+    int clientX = 0, clientY = 0;
+    if (!top || top == window || !XTranslateCoordinates(display, window, top, 0, 0, &clientX, &clientY, &child)) {
+        std::printf("no frame\n");
+        return 1;
+    }
+    // The title's text box: the widest window without windows of its own
+    // above the client in the frame (the buttons and the icon are narrower,
+    // the borders thinner).
+    std::vector<std::pair<Window, Rect>> leaves;
+    Descendants(display, top, top, window, leaves);
+    const std::pair<Window, Rect>* label = nullptr;
+    for (const auto& leaf : leaves) {
+        const Rect& rect = leaf.second;
+        if (rect.y + rect.height <= clientY && rect.height >= 8 && (!label || rect.width > label->second.width))
+            label = &leaf;
+    }
+    if (!label) {
+        std::printf("no title\n");
+        return 1;
+    }
+    const Rect& rect = label->second;
+    const auto destroy = [](XImage* image) { XDestroyImage(image); };
+    int rootX = 0, rootY = 0;
+    if (!XTranslateCoordinates(display, label->first, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child))
+        return 1;
+    std::unique_ptr<XImage, decltype(destroy)> pixels(
+        XGetImage(display, DefaultRootWindow(display), rootX, rootY, static_cast<unsigned>(rect.width),
+                  static_cast<unsigned>(rect.height), AllPlanes, ZPixmap),
+        destroy);
+    if (!pixels) {
+        std::printf("no image\n");
+        return 1;
+    }
+    // Each row's background is its commonest colour (a theme may shade the
+    // box from top to bottom); a column with a pixel far from it holds text.
+    const auto channel = [](unsigned long pixel, int shift) { return static_cast<long>((pixel >> shift) & 0xff); };
+    long first = -1, last = -1;
+    for (long y = 0; y < rect.height; ++y) {
+        std::vector<unsigned long> row;
+        for (long x = 0; x < rect.width; ++x)
+            row.push_back(XGetPixel(pixels.get(), static_cast<int>(x), static_cast<int>(y)) & 0xffffffUL);
+        std::vector<unsigned long> sorted = row;
+        std::sort(sorted.begin(), sorted.end());
+        unsigned long background = sorted.front();
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < sorted.size();) {
+            std::size_t j = i;
+            while (j < sorted.size() && sorted[j] == sorted[i])
+                ++j;
+            if (j - i > best)
+                best = j - i, background = sorted[i];
+            i = j;
+        }
+        for (long x = 0; x < rect.width; ++x) {
+            const unsigned long pixel = row[static_cast<std::size_t>(x)];
+            long distance = 0;
+            for (const int shift : {0, 8, 16})
+                distance += std::labs(channel(pixel, shift) - channel(background, shift));
+            if (distance > 96) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    std::printf("%ld %ld\n", rect.width, first < 0 ? 0L : last - first + 1);
+    return 0;
+}
+
 std::optional<KeySym> KeySymOf(const std::string& name)
 {
     static const std::pair<std::string_view, const char*> kModifiers[] = {
@@ -320,7 +421,7 @@ int SendToWindowManager(Display* display, Window window, const char* message, lo
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|key|click|activate|close ...\n");
+        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|title|key|click|activate|close ...\n");
         return 2;
     }
     DisplayPtr display(XOpenDisplay(nullptr));
@@ -362,6 +463,8 @@ int main(int argc, char** argv)
         return Drawn(d, numbers[0],
                      Rect{static_cast<long>(numbers[1]), static_cast<long>(numbers[2]), static_cast<long>(numbers[3]),
                           static_cast<long>(numbers[4])});
+    if (command == "title" && numbers.size() == 1)
+        return Title(d, numbers[0]);
     if (command == "key" && argc > 2)
         return Keys(d, argc - 2, argv + 2);
     if (command == "click" && numbers.size() == 2)
