@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 namespace tarnwick {
 
@@ -50,12 +51,17 @@ CTextFinder::CTextFinder(std::string_view text, bool matchCase) : m_matchCase(ma
             folds.push_back(QChar::toCaseFolded(codes[i]));
             add(i, folds.back());
         }
+        // The letters of the text by their fold, so that a long text costs
+        // one lookup per code point, not one per letter.
+        std::unordered_map<char32_t, std::vector<std::size_t>> byFold;
+        for (std::size_t i = 0; i < folds.size(); ++i)
+            byFold[folds[i]].push_back(i);
         for (char32_t other = 0; other <= kLastCased; ++other) {
             const char32_t fold = IsSurrogate(other) ? other : QChar::toCaseFolded(other);
             if (fold == other)
                 continue;
-            for (std::size_t i = 0; i < folds.size(); ++i)
-                if (folds[i] == fold)
+            if (const auto found = byFold.find(fold); found != byFold.end())
+                for (const std::size_t i : found->second)
                     add(i, other);
         }
     }
