@@ -100,8 +100,10 @@ protected:
     // The invoice mapping's preview checked against the DTD, the file made
     // large by processing instructions ahead of the root: 15 MB of them,
     // within the 16 MB the check reads of a file's start, so that the error
-    // told is the file's own, deep in it. Waits for the error page.
-    void ShowLargeInvalidPreview(const std::string& dtd)
+    // told is the file's own, deep in it. Waits for the error page. The
+    // report holds the three sample invoices, or as many invoices as
+    // itemsPerInvoice says with those items.
+    void ShowLargeInvalidPreview(const std::string& dtd, const std::vector<int>& itemsPerInvoice = {})
     {
         doc->SetSchemaPath(dtd);
         doc->Output().validate = true;
@@ -116,7 +118,10 @@ protected:
         doc->Output().includeProcessingInstructions = true;
         doc->Output().processingInstructions = std::move(instructions);
 
-        InvoiceReport();
+        if (itemsPerInvoice.empty())
+            InvoiceReport();
+        else
+            LargeInvoiceReport(itemsPerInvoice);
         bool wasOpen = false;
         ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
         InvoiceElements(elements);
@@ -503,32 +508,34 @@ TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpen
 // An invoice that lacks a child its DTD asks for is marked at its end tag,
 // on the error page and in the file's text, with what it was to hold and
 // what it held: not where the streamed check had read to by then, lines
-// further on in the next invoice.
+// further on in a later invoice.
 TEST_F(FrameBrowseTest, AnInvoiceLackingAChildIsMarkedAtItsEndTag)
 {
     const std::string dtd = dir.write("orders.dtd", "<!ELEMENT Invoices (Invoice*)>\n"
                                                     "<!ATTLIST Invoices source CDATA #IMPLIED>\n"
-                                                    "<!ELEMENT Invoice (Customer, Item*, Total)>\n"
+                                                    "<!ELEMENT Invoice (Customer, Item, Item+)>\n"
                                                     "<!ATTLIST Invoice number CDATA #IMPLIED>\n"
                                                     "<!ELEMENT Customer (#PCDATA)>\n"
                                                     "<!ELEMENT Item (#PCDATA)>\n"
-                                                    "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n"
-                                                    "<!ELEMENT Total (#PCDATA)>\n")
+                                                    "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n")
                                 .string();
-    ASSERT_NO_FATAL_FAILURE(ShowLargeInvalidPreview(dtd));
+    // Invoice 3501, late in the file, has one item, not two or more.
+    std::vector<int> items(3000, 2);
+    items[2500] = 1;
+    ASSERT_NO_FATAL_FAILURE(ShowLargeInvalidPreview(dtd, items));
     const XmlParseError* failure = frame->XmlFileSeries().GetFailure(0);
     ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(failure->reason, "Element Invoice content does not follow the DTD, expecting (Customer , Item* , Total), "
-                               "got (Customer Item Item )");
-    // The first invoice's end tag, found in the written file.
+    EXPECT_EQ(failure->reason, "Element Invoice content does not follow the DTD, expecting (Customer , Item , Item+), "
+                               "got (Customer Item )");
+    // That invoice's end tag, found in the written file.
     std::ifstream written(ShownFile(), std::ios::binary);
     std::string text;
     long endTag = 0;
-    for (long number = 1; std::getline(written, text); ++number) {
-        if (text == "  </Invoice>\r") {
+    bool within = false;
+    for (long number = 1; endTag == 0 && std::getline(written, text); ++number) {
+        within = within || text.find("<Invoice number=\"3501\"") != std::string::npos;
+        if (within && text == "  </Invoice>\r")
             endTag = number;
-            break;
-        }
     }
     ASSERT_GT(endTag, 100000);
     EXPECT_EQ(failure->line, endTag) << failure->reason;
