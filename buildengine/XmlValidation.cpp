@@ -1,5 +1,6 @@
 #include "buildengine/XmlValidation.h"
 
+#include "buildengine/DtdContentErrors.h"
 #include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XdrStandIn.h"
 
@@ -303,7 +304,28 @@ xmlcheck::Verdict CXmlValidator::ReadThrough(const Source& source, const std::st
     xmlcheck::DocumentStream stream(source.Fd(), [this] { return CancelRequested(); });
     xmlcheck::ErrorCatcher errors;
     auto reader = stream.Reader(url, options);
-    return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
+    if (!(options & XML_PARSE_DTDVALID))
+        return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
+    DtdContentError contentError;
+    xmlcheck::Verdict verdict = ReadThroughDtd(reader.get(), stream, errors, notMatched, contentError);
+    reader.reset();
+    if (verdict.status != xmlcheck::Status::Invalid || !contentError.found)
+        return verdict;
+    // The reader tells a content error where it has read to, often well past
+    // the element: it is told at the element's end tag, found by a second read.
+    ElementEnd end;
+    switch (FindElementEnd(source.Fd(), url, options, contentError, [this] { return CancelRequested(); }, end)) {
+    case EndSearch::Found:
+        PlaceAtEndTag(verdict.error, contentError, end);
+        break;
+    case EndSearch::Cancelled:
+        verdict = {};
+        verdict.status = xmlcheck::Status::Cancelled;
+        break;
+    case EndSearch::NotFound:
+        break;
+    }
+    return verdict;
 }
 
 SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const Source& source, const std::string& url)

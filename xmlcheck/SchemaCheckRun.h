@@ -232,14 +232,18 @@ inline void MarkInvalid(Verdict& verdict, const DocumentStream& stream, const ch
 
 // Reads the whole stream through the reader (set up to validate as it
 // reads, then with what to say of a file that does not match; or not, with
-// null); stops at the first error. The verdict of the read.
+// null); stops at the first error. afterEachRead, when given, is called
+// after every node the reader moves to. The verdict of the read.
 inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, const ErrorCatcher& errors,
-                           const char* notMatched)
+                           const char* notMatched, const std::function<void()>& afterEachRead = {})
 {
     Verdict verdict;
     int read = reader ? 1 : -1;
-    while (read == 1 && !errors.Error().caught && !stream.Cancelled())
+    while (read == 1 && !errors.Error().caught && !stream.Cancelled()) {
         read = xmlTextReaderRead(reader);
+        if (read == 1 && afterEachRead)
+            afterEachRead();
+    }
     if (stream.Cancelled()) {
         verdict.status = Status::Cancelled;
         return verdict;

@@ -105,6 +105,40 @@ protected:
         ASSERT_EQ(frame->StatusBarEx()->PaneText(1), repeatingRoot ? QStringLiteral("1 of  3") : QStringLiteral("1 of  1"));
     }
     bool Idle() const { return engine->IsIdle() && !engine->GetCurrentJob(); }
+    // The invoice mapping's preview checked against the DTD, the file made
+    // large by processing instructions ahead of the root: 15 MB of them,
+    // within the 16 MB the check reads of a file's start, so that the error
+    // told is the file's own, deep in it. Waits for the error page. The
+    // report holds the three sample invoices, or as many invoices as
+    // itemsPerInvoice says with those items.
+    void ShowLargeInvalidPreview(const std::string& dtd, const std::vector<int>& itemsPerInvoice = {})
+    {
+        doc->SetSchemaPath(dtd);
+        doc->Output().validate = true;
+        constexpr std::size_t kInstructions = 15u << 20;
+        std::string instructions;
+        instructions.reserve(kInstructions + 64);
+        char line[32];
+        for (unsigned n = 0; instructions.size() < kInstructions; ++n) {
+            const int length = std::snprintf(line, sizeof line, "<?pad %08u?>\r\n", n);
+            instructions.append(line, static_cast<std::size_t>(length));
+        }
+        doc->Output().includeProcessingInstructions = true;
+        doc->Output().processingInstructions = std::move(instructions);
+
+        if (itemsPerInvoice.empty())
+            InvoiceReport();
+        else
+            LargeInvoiceReport(itemsPerInvoice);
+        bool wasOpen = false;
+        ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+        InvoiceElements(elements);
+        frame->SwitchMode(1, 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return Idle() && browse->State() == CBrowseView::kStateShowing && !browse->ErrorPagePath().empty(); },
+            kWaitMs * 3))
+            << Log();
+    }
     // The tab shows the series' current file: as its text, or loaded by the page.
     bool WaitForShownFile()
     {
@@ -741,28 +775,7 @@ TEST_F(FrameBrowseTest, AFileWithAStylesheetIsShownByThePageUpToItsBound)
 TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpensThere)
 {
     const std::string dtd = dir.write("orders.dtd", "<!ELEMENT Invoices (Nothing)>\n<!ELEMENT Nothing EMPTY>\n").string();
-    doc->SetSchemaPath(dtd);
-    doc->Output().validate = true;
-    constexpr std::size_t kInstructions = 15u << 20;
-    std::string instructions;
-    instructions.reserve(kInstructions + 64);
-    char line[32];
-    for (unsigned n = 0; instructions.size() < kInstructions; ++n) {
-        const int length = std::snprintf(line, sizeof line, "<?pad %08u?>\r\n", n);
-        instructions.append(line, static_cast<std::size_t>(length));
-    }
-    doc->Output().includeProcessingInstructions = true;
-    doc->Output().processingInstructions = std::move(instructions);
-
-    InvoiceReport();
-    bool wasOpen = false;
-    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
-    InvoiceElements(elements);
-    frame->SwitchMode(1, 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return Idle() && browse->State() == CBrowseView::kStateShowing && !browse->ErrorPagePath().empty(); },
-        kWaitMs * 3))
-        << Log();
+    ASSERT_NO_FATAL_FAILURE(ShowLargeInvalidPreview(dtd));
     const std::string page = browse->ErrorPagePath();
     const XmlParseError* failure = frame->XmlFileSeries().GetFailure(0);
     ASSERT_NE(failure, nullptr);
@@ -793,6 +806,54 @@ TEST_F(FrameBrowseTest, ALargeInvalidPreviewsErrorPageGivesItsLineAndTheTextOpen
     };
     EXPECT_TRUE(QTest::qWaitFor(inView, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return loads.size() > 0 && loads.back().first.isLocalFile(); }, kWaitMs));
+}
+
+// An invoice that lacks a child its DTD asks for is marked at its end tag,
+// on the error page and in the file's text, with what it was to hold and
+// what it held: not where the streamed check had read to by then, lines
+// further on in a later invoice.
+TEST_F(FrameBrowseTest, AnInvoiceLackingAChildIsMarkedAtItsEndTag)
+{
+    const std::string dtd = dir.write("orders.dtd", "<!ELEMENT Invoices (Invoice*)>\n"
+                                                    "<!ATTLIST Invoices source CDATA #IMPLIED>\n"
+                                                    "<!ELEMENT Invoice (Customer, Item, Item+)>\n"
+                                                    "<!ATTLIST Invoice number CDATA #IMPLIED>\n"
+                                                    "<!ELEMENT Customer (#PCDATA)>\n"
+                                                    "<!ELEMENT Item (#PCDATA)>\n"
+                                                    "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n")
+                                .string();
+    // Invoice 3501, late in the file, has one item, not two or more.
+    std::vector<int> items(3000, 2);
+    items[2500] = 1;
+    ASSERT_NO_FATAL_FAILURE(ShowLargeInvalidPreview(dtd, items));
+    const XmlParseError* failure = frame->XmlFileSeries().GetFailure(0);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->reason, "Element Invoice content does not follow the DTD, expecting (Customer , Item , Item+), "
+                               "got (Customer Item )");
+    // That invoice's end tag, found in the written file.
+    std::ifstream written(ShownFile(), std::ios::binary);
+    std::string text;
+    long endTag = 0;
+    bool within = false;
+    for (long number = 1; endTag == 0 && std::getline(written, text); ++number) {
+        within = within || text.find("<Invoice number=\"3501\"") != std::string::npos;
+        if (within && text == "  </Invoice>\r")
+            endTag = number;
+    }
+    ASSERT_GT(endTag, 100000);
+    EXPECT_EQ(failure->line, endTag) << failure->reason;
+    EXPECT_EQ(failure->srcText, "  </Invoice>");
+
+    char number[32];
+    std::snprintf(number, sizeof number, "%06ld: ", endTag);
+    const std::string html = ReadBytes(browse->ErrorPagePath());
+    EXPECT_NE(html.find("<span class=\"highlight\">" + std::string(number) + "  &lt;/Invoice&gt;</span>"),
+              std::string::npos)
+        << html.substr(0, 4000);
+    CXmlTextView& view = *browse->TextView();
+    ASSERT_TRUE(view.isVisible());
+    ASSERT_TRUE(view.MarkedLine().has_value());
+    EXPECT_EQ(*view.MarkedLine(), static_cast<std::uint64_t>(endTag - 1));
 }
 
 // While a build's message box is up, the status line and the series
