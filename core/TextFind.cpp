@@ -1,5 +1,7 @@
 #include "core/TextFind.h"
 
+#include "core/ReadAt.h"
+
 #include <QList>
 #include <QString>
 
@@ -136,17 +138,10 @@ std::optional<std::size_t> CTextFinder::Scan(const char* bytes, std::size_t avai
 bool CTextFinder::Read(int fd, std::uint64_t offset, std::size_t count, std::size_t& got)
 {
     m_buffer.resize(count);
-    got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, m_buffer.data() + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    const long long read = ReadAt(fd, m_buffer.data(), count, offset);
+    got = read < 0 ? 0 : static_cast<std::size_t>(read);
+    if (read < 0)
+        return false;
     m_read += got;
     return true;
 }

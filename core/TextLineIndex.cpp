@@ -1,5 +1,7 @@
 #include "core/TextLineIndex.h"
 
+#include "core/ReadAt.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,23 +19,6 @@ namespace {
 constexpr std::size_t kIndexBlock = 4u << 20;
 // The least a reader reads at once.
 constexpr std::size_t kReadWindow = 256u << 10;
-
-// Reads count bytes at offset, fewer only at the file's end; -1 on an error.
-long long ReadAt(int fd, char* into, std::size_t count, std::uint64_t offset)
-{
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(got);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "outputui/XmlTextView.h"
 
+#include "core/ReadAt.h"
 #include "core/XmlSyntax.h"
 
 #include <QClipboard>
@@ -358,18 +359,10 @@ std::optional<CXmlTextView::LinePart> CXmlTextView::ReadPart(const TextLine& hea
 {
     const int fd = m_index->Fd();
     const auto read = [fd](std::string& bytes, std::uint64_t at) {
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
+        const long long got = ReadAt(fd, bytes.data(), bytes.size(), at);
+        if (got < 0)
+            return false;
+        bytes.resize(static_cast<std::size_t>(got));
         return true;
     };
     LinePart part;
@@ -447,14 +440,7 @@ std::uint64_t CXmlTextView::Copy()
         return 0;
     const std::uint64_t selected = m_selection->second - m_selection->first;
     std::string bytes(static_cast<std::size_t>(std::min(selected, kLargestCopy)), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(m_index->Fd(), bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(m_selection->first + got));
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = static_cast<std::size_t>(std::max(0LL, ReadAt(m_index->Fd(), bytes.data(), bytes.size(), m_selection->first)));
     bytes.resize(got);
     if (got < selected)
         bytes.resize(WholeCharacters(bytes));
