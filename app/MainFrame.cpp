@@ -348,12 +348,13 @@ CMainFrame::~CMainFrame()
     // The searchable views go with the main view: the find dialog forgets them first.
     if (m_find)
         m_find->SetActiveView(nullptr);
-    // The output views go before what they ask of the window.
-    destroyOutputViews();
-    // Focus and clipboard changes while the children go must not reach the rules.
+    // Focus and clipboard changes while the children go must not reach the
+    // rules: a view that held the focus gives it up as it is destroyed.
     qApp->disconnect(this);
     if (QClipboard* clipboard = QApplication::clipboard())
         clipboard->disconnect(this);
+    // The output views go before what they ask of the window.
+    destroyOutputViews();
     if (auto ui = std::dynamic_pointer_cast<CShellUi>(GetShellUi()); ui && &ui->Browser() == m_browser.get())
         ui->SetBrowser(nullptr);
     // The report view goes after the frame's own members: it must not call back.

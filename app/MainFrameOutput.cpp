@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -221,11 +222,10 @@ void CMainFrame::AllowPreviewBuild()
 
 void CMainFrame::destroyOutputViews()
 {
+    // Out of reach before they go: what they do as they go may ask the window.
     destroyTableViews();
-    delete m_browse;
-    m_browse = nullptr;
-    delete m_elementPane;
-    m_elementPane = nullptr;
+    delete std::exchange(m_browse, nullptr);
+    delete std::exchange(m_elementPane, nullptr);
 }
 
 void CMainFrame::onPreviewBuildEnded(bool succeeded)
