@@ -9,6 +9,32 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+namespace {
+
+// The system's GL driver (Mesa's, under dri/) keeps a few blocks in its own
+// globals and is unloaded before the leak check runs, which then finds them
+// unreachable in a module it can no longer name. Kept loaded, they are
+// reachable, as they are in every run of the program.
+void KeepGlDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+#endif
+
 #ifdef TARNWICK_TEST_GUI
 #include "resources/HelpMap.h"
 
@@ -74,5 +100,9 @@ int main(int argc, char** argv)
     HelpContextCheck helpCheck;
     app.installEventFilter(&helpCheck);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    KeepGlDriversLoaded();
+#endif
+    return result;
 }
