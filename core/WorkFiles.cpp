@@ -80,11 +80,14 @@ struct MountPlace {
     }
 };
 
-MountPlace mountOf(int folder)
+// Where the name in an open folder is mounted now (a folder mounted on that
+// name gives the mounted one's place), never following a link; an empty
+// name stands for the open folder itself.
+MountPlace mountAt(int folder, const char* name)
 {
     MountPlace place;
     struct statx st {};
-    if (::statx(folder, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &st) == 0) {
+    if (::statx(folder, name, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &st) == 0) {
         place.device = makedev(st.stx_dev_major, st.stx_dev_minor);
         place.knowsMount = (st.stx_mask & STATX_MNT_ID) != 0;
         place.mount = st.stx_mnt_id;
@@ -92,11 +95,24 @@ MountPlace mountOf(int folder)
         return place;
     }
     struct stat plain {};
-    if (::fstat(folder, &plain) == 0) {
+    if (::fstatat(folder, name, &plain, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0) {
         place.device = plain.st_dev;
         place.valid = true;
     }
     return place;
+}
+
+MountPlace mountOf(int folder) { return mountAt(folder, ""); }
+
+// True when the folder of that name in the parent, open as `folder`, is on
+// the parent's own mount. A work folder that is a mount point itself (a
+// folder of the user's bound onto it, a file system mounted there, even the
+// folder bound onto itself) shows what is not the work folder's: it is left
+// whole, and so is what lies under the mount.
+bool onParentsMount(int parent, const std::string& name, int folder)
+{
+    const MountPlace parentPlace = mountOf(parent);
+    return mountAt(parent, name.c_str()) == parentPlace && mountOf(folder) == parentPlace;
 }
 
 // How deep removeContents goes at once: a folder below it is first moved up
@@ -168,12 +184,13 @@ bool removeContents(int folder)
 }
 
 // Removes the folder of that name in the parent with everything in it, as
-// long as the name still stands for the folder open as `folder`.
+// long as the name still stands for the folder open as `folder` and is on
+// the parent's mount (no mount point).
 bool removeFolder(int parent, const std::string& name, int folder)
 {
     struct stat opened {}, named {};
     if (::fstat(folder, &opened) != 0 || ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameFile(opened, named))
+        !sameFile(opened, named) || !onParentsMount(parent, name, folder))
         return false;
     removeContents(folder);
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
@@ -189,8 +206,9 @@ bool removeIfAbandoned(int parent, const std::string& name)
         return false;
     const UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened {};
-    if (!folder || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named))
-        return false;
+    if (!folder || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named) ||
+        !onParentsMount(parent, name, folder.get()))
+        return false; // a mount point is not even locked: it may show a folder of the user's
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
         return false; // its program still runs
     // Removed while this lock is held, and only while the name still stands

@@ -38,7 +38,8 @@ std::optional<std::string> CreateWorkFile(std::string_view extension, UniqueFd* 
 // The private work folder of the process, for the life of the object: made
 // inside the parent (the "WorkPath" folder setting when parent is empty) and
 // removed with everything in it at the end (never entering a folder mounted
-// inside it). Only one exists at a time.
+// inside it; left whole when something is mounted on the folder itself).
+// Only one exists at a time.
 // Its name is "tarnwick-work-" and six letters or digits. The folder itself
 // is locked (flock, exclusive) for the life of the object, through a
 // descriptor no started program inherits: the lock goes only when its
@@ -63,12 +64,12 @@ bool IsWorkFolderName(std::string_view name);
 
 // Removes the private work folders inside the parent (as PrivateWorkFolder
 // takes it) whose programs no longer run: a folder of that name, a folder
-// and no link, of this user, mode 0700, that no one holds locked. Anything
-// else is left alone. Links inside are removed, never followed, and a
-// folder mounted inside (another file system or a bind mount) is never
-// entered: it stays, and so does the work folder that holds it. A tree of
-// any depth inside goes with a bounded stack and few descriptors. Returns how
-// many folders went.
+// and no link, of this user, mode 0700, on the parent's mount (not itself a
+// mount point), that no one holds locked. Anything else is left alone.
+// Links inside are removed, never followed, and a folder mounted inside
+// (another file system or a bind mount) is never entered: it stays, and so
+// does the work folder that holds it. A tree of any depth inside goes with
+// a bounded stack and few descriptors. Returns how many folders went.
 int RemoveAbandonedWorkFolders(std::string_view parent = {});
 
 } // namespace tarnwick

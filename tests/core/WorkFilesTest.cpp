@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -449,6 +450,108 @@ TEST(WorkFiles, RemovalNeverEntersAFolderMountedInside)
             if (Exists(folder / "0000CAFE.db"))
                 failed += "the work folder's own file stayed; ";
             ::umount2(mountPoint.c_str(), MNT_DETACH);
+            return failed;
+        });
+        if (!verdict)
+            GTEST_SKIP() << "no mount namespace can be had here";
+        EXPECT_EQ(*verdict, "");
+    }
+}
+
+// A work folder that is itself a mount point (a folder of the user's bound
+// onto it, a file system mounted there, or the folder bound onto itself) is
+// left whole, whether it is a killed program's found at start-up or this
+// program's own at its end, however many times removal runs: what the mount
+// shows keeps its files, and the folder under the mount keeps its own. Once
+// nothing is mounted there, the next start removes the folder.
+TEST(WorkFiles, AWorkFolderThatIsItselfAMountPointIsLeftWhole)
+{
+    namespace fs = std::filesystem;
+    enum class Mount { UsersFolder, OtherFileSystem, ItsOwnFolder };
+    struct Case {
+        const char* name;
+        Mount mount;
+        bool ownFolder; // else a killed program's folder found at start-up
+    };
+    const Case cases[] = {
+        {"a folder of the user's bound onto a left folder", Mount::UsersFolder, false},
+        {"a folder of the user's bound onto the own folder", Mount::UsersFolder, true},
+        {"a file system mounted on a left folder", Mount::OtherFileSystem, false},
+        {"a file system mounted on the own folder", Mount::OtherFileSystem, true},
+        {"a left folder bound onto itself", Mount::ItsOwnFolder, false},
+        {"the own folder bound onto itself", Mount::ItsOwnFolder, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir parent;
+        testsupport::TempDir outside;
+        const std::optional<std::string> verdict = InOwnMountNamespace([&]() -> std::string {
+            // The user's folder looks as a work folder does: mode 0700, the user's.
+            const fs::path users = outside.path() / "mine";
+            std::error_code error;
+            fs::create_directories(users / "deeper", error);
+            if (::chmod(users.c_str(), 0700) != 0)
+                return "no folder of the user's";
+            WriteText(users / "data.txt", "kept");
+            WriteText(users / "deeper" / "more.txt", "more");
+            auto work = std::optional<PrivateWorkFolder>();
+            fs::path folder;
+            if (c.ownFolder) {
+                work.emplace(parent.path().string());
+                if (!work->valid())
+                    return "no own folder";
+                folder = work->path();
+            } else {
+                folder = parent.path() / "tarnwick-work-Ab12Cd";
+                if (::mkdir(folder.c_str(), 0700) != 0)
+                    return "no left folder";
+            }
+            WriteText(folder / "0000CAFE.db", "work");
+            int mounted = -1;
+            switch (c.mount) {
+            case Mount::UsersFolder:
+                mounted = ::mount(users.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
+                break;
+            case Mount::OtherFileSystem:
+                mounted = ::mount("tarnwick-test", folder.c_str(), "tmpfs", 0, "size=1m,mode=0700");
+                break;
+            case Mount::ItsOwnFolder:
+                mounted = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr);
+                break;
+            }
+            if (mounted != 0)
+                return std::string("cannot mount: ") + std::strerror(errno);
+            std::vector<fs::path> shown = {"0000CAFE.db"};
+            if (c.mount == Mount::OtherFileSystem) {
+                fs::create_directories(folder / "deeper", error);
+                WriteText(folder / "data.txt", "kept");
+                WriteText(folder / "deeper" / "more.txt", "more");
+            }
+            if (c.mount != Mount::ItsOwnFolder)
+                shown = {"data.txt", fs::path("deeper") / "more.txt"};
+
+            int removed = 0;
+            if (c.ownFolder)
+                work.reset(); // the program's end
+            for (int round = 0; round < 2; ++round) // later starts
+                removed += RemoveAbandonedWorkFolders(parent.path().string());
+            std::string failed;
+            for (const fs::path& file : shown)
+                if (!Exists(folder / file))
+                    failed += "the mounted folder's " + file.string() + " was removed; ";
+            if (!Exists(folder))
+                failed += "the work folder went; ";
+            if (removed != 0)
+                failed += "removal counted " + std::to_string(removed) + " folders; ";
+            ::umount2(folder.c_str(), MNT_DETACH);
+
+            if (c.mount == Mount::UsersFolder &&
+                (!Exists(users / "data.txt") || !Exists(users / "deeper" / "more.txt")))
+                failed += "the user's folder lost its files; ";
+            if (!Exists(folder / "0000CAFE.db"))
+                failed += "the folder under the mount lost its file; ";
+            if (RemoveAbandonedWorkFolders(parent.path().string()) != 1 || Exists(folder))
+                failed += "the folder stayed once nothing was mounted there; ";
             return failed;
         });
         if (!verdict)
