@@ -582,6 +582,11 @@ XsdIdTypes::TypeId XsdIdTypes::ChildType(TypeId parent, std::string_view ns, std
     return ResolveChild(info, Key{std::string(ns), std::string(local)});
 }
 
+XsdIdTypes::TypeId XsdIdTypes::NamedType(std::string_view ns, std::string_view local)
+{
+    return TypeByName(Key{std::string(ns), std::string(local)}, 0);
+}
+
 const std::string* XsdIdTypes::IdAttribute(TypeId type, std::string_view ns, std::string_view local)
 {
     if (type < 0)

@@ -8,9 +8,9 @@
 // from its parent's type (or, at the root, the global declarations), as in
 // a file that is valid up to there.
 //
-// Where the schema leaves that open to a reading of names alone (an xsi:type,
-// a wildcard that skips, a list or union of IDs, a name declared twice with
-// different types), the element and what it holds are left untyped: their
+// Where the schema leaves that open to a reading of names alone (a wildcard
+// that skips, a list or union of IDs, a name declared twice with different
+// types), the element and what it holds are left untyped: their
 // attributes add no ID, so the check never tells an ID error the whole-file
 // check would not.
 
@@ -47,6 +47,8 @@ public:
     // The type of the root element, or of an element under one of the type.
     TypeId RootType(std::string_view ns, std::string_view local);
     TypeId ChildType(TypeId parent, std::string_view ns, std::string_view local);
+    // The type an xsi:type names.
+    TypeId NamedType(std::string_view ns, std::string_view local);
     // For an attribute of an element of the type: the words that name its
     // type in libxml2's message ("the atomic type 'xs:ID'") when it is an ID
     // type, else null.

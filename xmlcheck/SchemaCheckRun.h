@@ -310,10 +310,14 @@ private:
         const xmlChar* local;
     };
 
-    static void StartElement(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
-                             int attributeCount, int, const xmlChar** attributes)
+    static void StartElement(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int namespaceCount,
+                             const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
     {
-        static_cast<IdCheck*>(self)->Start(local, uri, attributeCount, attributes);
+        auto* check = static_cast<IdCheck*>(self);
+        check->m_bindingMarks.push_back(check->m_bindings.size());
+        for (int i = 0; i < namespaceCount; ++i)
+            check->m_bindings.push_back({std::string(View(namespaces[i * 2])), std::string(View(namespaces[i * 2 + 1]))});
+        check->Start(local, uri, attributeCount, attributes);
     }
     static void EndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
@@ -321,6 +325,10 @@ private:
         check->Take();
         if (!check->m_types.empty())
             check->m_types.pop_back();
+        if (!check->m_bindingMarks.empty()) {
+            check->m_bindings.resize(check->m_bindingMarks.back());
+            check->m_bindingMarks.pop_back();
+        }
     }
     static void Text(void* self, const xmlChar*, int) { static_cast<IdCheck*>(self)->Take(); }
     static void Reference(void* self, const xmlChar*) { static_cast<IdCheck*>(self)->Take(); }
@@ -344,11 +352,12 @@ private:
             return;
         }
         XsdIdTypes::TypeId type = m_types.empty() ? m_schema.RootType(View(uri), View(local))
-                                                     : m_schema.ChildType(m_types.back(), View(uri), View(local));
+                                                     : ChildType(m_types.back(), uri, local);
         constexpr std::string_view xsi = "http://www.w3.org/2001/XMLSchema-instance";
         for (int i = 0; i < attributeCount && type >= 0; ++i)
             if (View(attributes[i * 5 + 2]) == xsi && View(attributes[i * 5]) == "type")
-                type = XsdIdTypes::kUntyped; // another type than the declared one: not followed
+                type = TypeNamedBy(std::string_view(reinterpret_cast<const char*>(attributes[i * 5 + 3]),
+                                                    static_cast<std::size_t>(attributes[i * 5 + 4] - attributes[i * 5 + 3])));
         m_types.push_back(type);
         if (type < 0)
             return;
@@ -357,11 +366,11 @@ private:
             const std::string_view ns = View(attribute[2]);
             if (ns == xsi)
                 continue;
-            const std::string* words = m_schema.IdAttribute(type, ns, View(attribute[0]));
+            const std::string* words = IdAttribute(type, attribute[2], attribute[0]);
             if (!words)
                 continue;
             if (m_pending.empty()) {
-                m_element = ReportName(View(uri), View(local));
+                m_element = {uri, local};
                 const xmlParserCtxt* parser = xmlSchemaValidCtxtGetParserCtxt(m_check);
                 m_line = parser && parser->input ? parser->input->line : 0;
                 m_names.clear();
@@ -372,6 +381,60 @@ private:
                                              static_cast<std::size_t>(attribute[4] - attribute[3])),
                                  i, words});
         }
+    }
+    // The parser gives names from its dictionary, one pointer for each
+    // name: what the schema says of a type and a name is kept by those
+    // pointers, so that most elements cost no comparison of names.
+    struct Remembered {
+        XsdIdTypes::TypeId type = XsdIdTypes::kUntyped - 1;
+        const xmlChar* ns = nullptr;
+        const xmlChar* local = nullptr;
+        bool attribute = false;
+        XsdIdTypes::TypeId child = XsdIdTypes::kUntyped;
+        const std::string* words = nullptr;
+    };
+    static constexpr std::size_t kRemembered = 1024;
+    Remembered& Slot(XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local, bool attribute)
+    {
+        std::size_t hash = std::hash<const void*>()(local) * 31 + std::hash<const void*>()(ns);
+        hash = (hash * 31 + static_cast<std::size_t>(type)) * 2 + (attribute ? 1 : 0);
+        hash ^= hash >> 17;
+        return m_remembered[hash % kRemembered];
+    }
+    static bool Holds(const Remembered& slot, XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local,
+                      bool attribute)
+    {
+        return slot.type == type && slot.ns == ns && slot.local == local && slot.attribute == attribute;
+    }
+    XsdIdTypes::TypeId ChildType(XsdIdTypes::TypeId parent, const xmlChar* ns, const xmlChar* local)
+    {
+        if (parent < 0)
+            return XsdIdTypes::kUntyped;
+        Remembered& slot = Slot(parent, ns, local, false);
+        if (!Holds(slot, parent, ns, local, false))
+            slot = {parent, ns, local, false, m_schema.ChildType(parent, View(ns), View(local)), nullptr};
+        return slot.child;
+    }
+    const std::string* IdAttribute(XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local)
+    {
+        Remembered& slot = Slot(type, ns, local, true);
+        if (!Holds(slot, type, ns, local, true))
+            slot = {type, ns, local, true, XsdIdTypes::kUntyped, m_schema.IdAttribute(type, View(ns), View(local))};
+        return slot.words;
+    }
+    // The type an xsi:type's value names, its prefix bound where it stands.
+    XsdIdTypes::TypeId TypeNamedBy(std::string_view qname) const
+    {
+        constexpr std::string_view blanks = " \t\r\n";
+        qname.remove_prefix(std::min(qname.size(), qname.find_first_not_of(blanks)));
+        qname.remove_suffix(qname.size() - std::min(qname.size(), qname.find_last_not_of(blanks) + 1));
+        const std::size_t colon = qname.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding)
+            if (binding->prefix == prefix)
+                return m_schema.NamedType(binding->uri, local);
+        return prefix.empty() ? m_schema.NamedType({}, local) : XsdIdTypes::kUntyped;
     }
     // Whether the whole-file check tells the ID of the attribute at index
     // before the error libxml2 told at the same start tag: it checks the
@@ -393,7 +456,7 @@ private:
             break;
         }
         // "Element 'e', attribute 'n': 'x' is not a valid value of ..."
-        const std::string prefix = "Element '" + m_element + "', attribute '";
+        const std::string prefix = "Element '" + ReportName(View(m_element.ns), View(m_element.local)) + "', attribute '";
         if (error.code < XML_SCHEMAV_NOROOT || error.reason.compare(0, prefix.size(), prefix) != 0)
             return false;
         const std::size_t end = error.reason.find("': ", prefix.size());
@@ -425,7 +488,8 @@ private:
             error.line = m_line;
             error.code = XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1;
             const Name& name = m_names[static_cast<std::size_t>(id.index)];
-            error.reason = "Element '" + m_element + "', attribute '" + ReportName(View(name.ns), View(name.local)) +
+            error.reason = "Element '" + ReportName(View(m_element.ns), View(m_element.local)) + "', attribute '" +
+                           ReportName(View(name.ns), View(name.local)) +
                            "': '" + id.value + "' is not a valid value of " + *id.type + ".";
             m_errors.Tell(std::move(error), toldAtTheTag);
             xmlStopParser(xmlSchemaValidCtxtGetParserCtxt(m_check));
@@ -441,7 +505,14 @@ private:
     std::vector<XsdIdTypes::TypeId> m_types; // of the open elements
     std::vector<Pending> m_pending;             // the ID attributes of the last start tag
     std::vector<Name> m_names;                  // and all its attributes
-    std::string m_element;
+    struct Binding {
+        std::string prefix; // empty: the default namespace
+        std::string uri;
+    };
+    std::vector<Binding> m_bindings;        // the namespaces in scope
+    std::vector<std::size_t> m_bindingMarks; // where each open element's begin
+    Name m_element{}; // of the last start tag with ID attributes
+    std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
     long m_line = 0;
     IdValueSet m_ids;
 };

@@ -145,6 +145,11 @@ std::vector<Case> Cases()
  <xs:element name="w"><xs:complexType><xs:sequence><xs:any processContents="lax"/></xs:sequence></xs:complexType></xs:element>
  <xs:element name="n"><xs:complexType><xs:sequence><xs:element name="e" type="base" maxOccurs="unbounded"/>
   </xs:sequence></xs:complexType></xs:element>
+ <xs:element name="z"><xs:complexType><xs:sequence><xs:any processContents="skip"/></xs:sequence></xs:complexType>
+ </xs:element>
+ <xs:element name="y"><xs:complexType><xs:anyAttribute processContents="lax"/></xs:complexType></xs:element>
+ <xs:element name="q"><xs:complexType><xs:attribute name="id" type="xs:ID"/><xs:attribute name="m" use="required"/>
+ </xs:complexType></xs:element>
 </xs:choice></xs:complexType></xs:element></xs:schema>)";
     const std::string spaced = std::string(kXsdHead) + R"( targetNamespace="urn:t" xmlns="urn:t"
  elementFormDefault="qualified">
@@ -153,6 +158,14 @@ std::vector<Case> Cases()
  </xs:complexType></xs:element>
  <xs:element name="q" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID" form="qualified"/>
  </xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    const std::string spacedTyped = std::string(kXsdHead) + R"( targetNamespace="urn:t" xmlns="urn:t"
+ elementFormDefault="qualified">
+<xs:complexType name="plain"/>
+<xs:complexType name="keyed"><xs:complexContent><xs:extension base="plain">
+ <xs:attribute name="id" type="xs:ID"/></xs:extension></xs:complexContent></xs:complexType>
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded" type="keyed"/>
 </xs:sequence></xs:complexType></xs:element></xs:schema>)";
     auto r = [](const std::string& children) { return "<r>\n" + children + "\n</r>\n"; };
     return {
@@ -171,10 +184,23 @@ std::vector<Case> Cases()
         {"a list of IDs", plain, r("<l id='a b'/>\n<l id='c a'/>")},
         {"an IDREF naming no ID", plain, r("<i id='a' to='b'/>")},
         {"a start tag over several lines", plain, r("<e id='a'/>\n<e\n id='a'\n\n/>")},
-        {"an error before the second ID", plain, r("<e id='a'/>\n<e id='1'/>\n<e id='a'/>")},
-        {"another error in the same start tag", plain, r("<e id='a'/>\n<e id='a' no='1'/>")},
+        {"a bad ID before the second", plain, r("<e id='a'/>\n<e id='1'/>\n<e id='a'/>")},
+        {"a content error before the second ID", plain, r("<n><e id='a'/>\n<k>z</k>\n<e id='a'/></n>")},
+        {"an attribute not allowed in the same start tag", plain, r("<e id='a'/>\n<e id='a' no='1'/>")},
+        {"a required attribute missing in the same start tag", plain, r("<q id='a' m='1'/>\n<q id='a'/>")},
+        {"a later attribute's bad value in the same start tag", plain, r("<x id='a'/>\n<x id='a' n='z'/>")},
+        {"an earlier attribute's bad value in the same start tag", plain, r("<x id='a'/>\n<x n='z' id='a'/>")},
+        {"an element not expected, with the second ID", plain, r("<n><e id='a'/>\n<x id='a'/></n>")},
+        {"an xsi:type naming a type with an ID", plain,
+         "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>\n<e id='a'/>\n<e xsi:type='more' id='a' n='1'/>"
+         "\n</r>"},
+        {"a skipped wildcard's element", plain, r("<e id='a'/>\n<z><free id='a'/></z>")},
+        {"a lax attribute wildcard's global declaration", plain, r("<g ref='a'/>\n<y ref='a'/>")},
         {"CRLF and a comment between", plain, "<r>\r\n<e id='a'/>\r\n<!-- c -->\r\n<?p?>\r\n<e id='a'/></r>"},
         {"IDs in a namespace", spaced, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>"},
+        {"an xsi:type in a namespace", spacedTyped,
+         "<r xmlns='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:p='urn:t'>\n<e id='a'/>\n"
+         "<e xsi:type='p:keyed' id='a'/>\n</r>"},
         {"a qualified attribute in a namespace", spaced,
          "<t:r xmlns:t='urn:t'>\n<t:e id='a'/>\n<t:q t:id='a'/>\n</t:r>"},
     };
