@@ -139,8 +139,13 @@ XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, cons
     m_simple = NewInfo(std::make_unique<Info>());
 
     // Whether any attribute is of an ID type: every attribute declaration of
-    // every document, wherever it stands.
+    // every document, wherever it stands. A redefinition replaces types and
+    // groups in ways not followed here: such a set keeps no IDs.
     std::vector<xmlNode*> pending;
+    for (const auto& doc : m_docs)
+        for (xmlNode* child = xmlDocGetRootElement(doc->doc.get())->children; child; child = child->next)
+            if (IsXsNode(child, "redefine"))
+                return;
     for (const auto& doc : m_docs)
         pending.push_back(xmlDocGetRootElement(doc->doc.get()));
     while (!pending.empty() && !m_hasIdAttributes) {

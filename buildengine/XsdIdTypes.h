@@ -8,11 +8,11 @@
 // from its parent's type (or, at the root, the global declarations), as in
 // a file that is valid up to there.
 //
-// Where the schema leaves that open to a reading of names alone (a wildcard
-// that skips, a list or union of IDs, a name declared twice with different
-// types), the element and what it holds are left untyped: their
-// attributes add no ID, so the check never tells an ID error the whole-file
-// check would not.
+// An element a wildcard skips is not validated and adds no ID. Where a
+// reading of names leaves a type open (a list or union of IDs, a name given
+// two types in one content model, a schema that redefines another), the
+// element and what it holds are left untyped too: the check then keeps fewer
+// IDs than the whole-file check, and never tells one that check would not.
 
 #include <libxml/tree.h>
 
