@@ -226,9 +226,11 @@ XsdIdTypes::Simple XsdIdTypes::SimpleByName(const Key& key, int depth)
 
 XsdIdTypes::Simple XsdIdTypes::SimpleOf(xmlNode* decl, bool global, int depth)
 {
+    if (const auto known = m_simpleTypes.find(decl); known != m_simpleTypes.end())
+        return known->second;
     Simple open;
     open.kind = Simple::Kind::Open;
-    if (depth > kMaxIdTypeDepth || !m_inProgress.insert(decl).second)
+    if (depth > kMaxIdTypeDepth || !Spend() || !m_inProgress.insert(decl).second)
         return open;
     Simple result;
     for (xmlNode* child = decl->children; child; child = child->next) {
@@ -286,6 +288,7 @@ XsdIdTypes::Simple XsdIdTypes::SimpleOf(xmlNode* decl, bool global, int depth)
         }
     }
     m_inProgress.erase(decl);
+    m_simpleTypes.emplace(decl, result);
     return result;
 }
 
@@ -423,9 +426,17 @@ std::string_view WildcardProcess(const xmlNode* wildcard)
 
 } // namespace
 
+bool XsdIdTypes::Spend()
+{
+    if (m_budget == 0)
+        return false;
+    --m_budget;
+    return true;
+}
+
 void XsdIdTypes::ReadAttributes(xmlNode* node, Info& info, int depth)
 {
-    if (depth > kMaxIdTypeDepth) {
+    if (depth > kMaxIdTypeDepth || !Spend()) {
         info.open = true;
         return;
     }
@@ -471,7 +482,7 @@ void XsdIdTypes::ReadAttributes(xmlNode* node, Info& info, int depth)
 
 void XsdIdTypes::ReadParticle(xmlNode* node, Info& info, int depth)
 {
-    if (depth > kMaxIdTypeDepth) {
+    if (depth > kMaxIdTypeDepth || !Spend()) {
         info.open = true;
         return;
     }
@@ -527,7 +538,7 @@ void XsdIdTypes::AddChild(Info& info, const Key& key, xmlNode* decl)
 
 void XsdIdTypes::AddSubstitutes(Info& info, xmlNode* head, int depth)
 {
-    if (depth > kMaxIdTypeDepth) {
+    if (depth > kMaxIdTypeDepth || !Spend()) {
         info.open = true;
         return;
     }

@@ -16,6 +16,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -100,6 +101,9 @@ private:
     void AddChild(Info& info, const Key& key, xmlNode* decl);
     void AddSubstitutes(Info& info, xmlNode* head, int depth);
     TypeId NewInfo(std::unique_ptr<Info> info);
+    // One step of reading the schema, within a bound: groups used many times
+    // over in each other unfold without end. Past it, what is left is open.
+    bool Spend();
     TypeId ResolveChild(Info& info, const Key& key);
 
     std::vector<std::unique_ptr<Doc>> m_docs;
@@ -108,7 +112,9 @@ private:
     std::vector<std::unique_ptr<Info>> m_infos;
     std::map<const xmlNode*, TypeId> m_complexIds;
     std::map<const xmlNode*, TypeId> m_elementIds;
+    std::map<const xmlNode*, Simple> m_simpleTypes;
     std::set<const xmlNode*> m_inProgress;
+    std::uint64_t m_budget = 4'000'000;
     TypeId m_anyType = kUntyped;
     TypeId m_simple = kUntyped; // an element of a simple type: no attributes, no children
     bool m_hasIdAttributes = false;
