@@ -491,8 +491,10 @@ private:
             error.reason = "Element '" + ReportName(View(m_element.ns), View(m_element.local)) + "', attribute '" +
                            ReportName(View(name.ns), View(name.local)) +
                            "': '" + id.value + "' is not a valid value of " + *id.type + ".";
+            // The stream reads no further once an error is held. The parser
+            // is not stopped here: that would free the text it is in the
+            // middle of handing to libxml2's validation.
             m_errors.Tell(std::move(error), toldAtTheTag);
-            xmlStopParser(xmlSchemaValidCtxtGetParserCtxt(m_check));
             break;
         }
         m_pending.clear();
