@@ -6,6 +6,8 @@
 // descriptor so that its size costs no memory. Also the framing of the
 // request and the verdict between the validator and the check process.
 
+#include "buildengine/IdValueSet.h"
+#include "buildengine/XsdIdTypes.h"
 #include "core/XmlParse.h"
 
 #include <libxml/parser.h>
@@ -23,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +117,13 @@ public:
     ErrorCatcher& operator=(const ErrorCatcher&) = delete;
     const FirstError& Error() const { return m_error; }
     bool OutOfMemory() const { return m_outOfMemory; }
+    // An error the check finds itself: it comes first, or before the one
+    // given (which libxml2 told where the whole-file check tells it later).
+    void Tell(FirstError error, bool beforeTheFirst = false)
+    {
+        if (!m_error.caught || beforeTheFirst)
+            m_error = std::move(error);
+    }
 
 private:
     static void Catch(void* self, xmlErrorPtr error)
@@ -259,19 +269,276 @@ inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, 
     return verdict;
 }
 
+// The IDs of the checked file, kept as libxml2's whole-file check keeps them
+// (a stream's check keeps none): the value of every attribute of an ID type,
+// its blanks about it taken off; a value met twice is told as that check
+// tells it, at the line of the second element's start tag. libxml2 calls
+// these handlers for each event before its own validation of it, so the
+// attributes of a start tag are taken at the next event, once libxml2 has
+// told what it finds at that tag: an error it tells there comes first.
+class IdCheck {
+public:
+    IdCheck(XsdIdTypes& types, xmlSchemaValidCtxt* check, ErrorCatcher& errors)
+        : m_schema(types), m_check(check), m_errors(errors)
+    {
+        m_handler.initialized = XML_SAX2_MAGIC;
+        m_handler.startElementNs = &IdCheck::StartElement;
+        m_handler.endElementNs = &IdCheck::EndElement;
+        m_handler.characters = &IdCheck::Text;
+        m_handler.cdataBlock = &IdCheck::Text;
+        m_handler.reference = &IdCheck::Reference;
+        m_handler.comment = &IdCheck::Reference;
+        m_handler.processingInstruction = &IdCheck::Instruction;
+        m_handler.endDocument = &IdCheck::EndDocument;
+    }
+    IdCheck(const IdCheck&) = delete;
+    IdCheck& operator=(const IdCheck&) = delete;
+    xmlSAXHandler* Handler() { return &m_handler; }
+    // Takes the last start tag's attributes (the parse has ended).
+    void Finish() { Take(); }
+
+private:
+    struct Pending {
+        std::string value;
+        int index = 0;           // of the attribute in its start tag
+        const std::string* type; // the words that name its type
+    };
+    // An attribute of the start tag (names from the parser's dictionary,
+    // which outlive the tag).
+    struct Name {
+        const xmlChar* ns;
+        const xmlChar* local;
+    };
+
+    static void StartElement(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int namespaceCount,
+                             const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
+    {
+        auto* check = static_cast<IdCheck*>(self);
+        check->m_bindingMarks.push_back(check->m_bindings.size());
+        for (int i = 0; i < namespaceCount; ++i)
+            check->m_bindings.push_back({std::string(View(namespaces[i * 2])), std::string(View(namespaces[i * 2 + 1]))});
+        check->Start(local, uri, attributeCount, attributes);
+    }
+    static void EndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        auto* check = static_cast<IdCheck*>(self);
+        check->Take();
+        if (!check->m_types.empty())
+            check->m_types.pop_back();
+        if (!check->m_bindingMarks.empty()) {
+            check->m_bindings.resize(check->m_bindingMarks.back());
+            check->m_bindingMarks.pop_back();
+        }
+    }
+    static void Text(void* self, const xmlChar*, int) { static_cast<IdCheck*>(self)->Take(); }
+    static void Reference(void* self, const xmlChar*) { static_cast<IdCheck*>(self)->Take(); }
+    static void Instruction(void* self, const xmlChar*, const xmlChar*) { static_cast<IdCheck*>(self)->Take(); }
+    static void EndDocument(void* self) { static_cast<IdCheck*>(self)->Take(); }
+
+    static std::string_view View(const xmlChar* text)
+    {
+        return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+    }
+    static std::string ReportName(std::string_view ns, std::string_view local)
+    {
+        return ns.empty() ? std::string(local) : "{" + std::string(ns) + "}" + std::string(local);
+    }
+
+    void Start(const xmlChar* local, const xmlChar* uri, int attributeCount, const xmlChar** attributes)
+    {
+        Take();
+        if (m_errors.Error().caught) {
+            m_types.push_back(XsdIdTypes::kUntyped); // nothing after the first error is told
+            return;
+        }
+        XsdIdTypes::TypeId type = m_types.empty() ? m_schema.RootType(View(uri), View(local))
+                                                     : ChildType(m_types.back(), uri, local);
+        constexpr std::string_view xsi = "http://www.w3.org/2001/XMLSchema-instance";
+        for (int i = 0; i < attributeCount && type >= 0; ++i)
+            if (View(attributes[i * 5 + 2]) == xsi && View(attributes[i * 5]) == "type")
+                type = TypeNamedBy(std::string_view(reinterpret_cast<const char*>(attributes[i * 5 + 3]),
+                                                    static_cast<std::size_t>(attributes[i * 5 + 4] - attributes[i * 5 + 3])));
+        m_types.push_back(type);
+        if (type < 0)
+            return;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** attribute = attributes + i * 5;
+            const std::string_view ns = View(attribute[2]);
+            if (ns == xsi)
+                continue;
+            const std::string* words = IdAttribute(type, attribute[2], attribute[0]);
+            if (!words)
+                continue;
+            if (m_pending.empty()) {
+                m_element = {uri, local};
+                const xmlParserCtxt* parser = xmlSchemaValidCtxtGetParserCtxt(m_check);
+                m_line = parser && parser->input ? parser->input->line : 0;
+                m_names.clear();
+                for (int j = 0; j < attributeCount; ++j)
+                    m_names.push_back({attributes[j * 5 + 2], attributes[j * 5]});
+            }
+            m_pending.push_back({std::string(reinterpret_cast<const char*>(attribute[3]),
+                                             static_cast<std::size_t>(attribute[4] - attribute[3])),
+                                 i, words});
+        }
+    }
+    // The parser gives names from its dictionary, one pointer for each
+    // name: what the schema says of a type and a name is kept by those
+    // pointers, so that most elements cost no comparison of names.
+    struct Remembered {
+        XsdIdTypes::TypeId type = XsdIdTypes::kUntyped - 1;
+        const xmlChar* ns = nullptr;
+        const xmlChar* local = nullptr;
+        bool attribute = false;
+        XsdIdTypes::TypeId child = XsdIdTypes::kUntyped;
+        const std::string* words = nullptr;
+    };
+    static constexpr std::size_t kRemembered = 1024;
+    Remembered& Slot(XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local, bool attribute)
+    {
+        std::size_t hash = std::hash<const void*>()(local) * 31 + std::hash<const void*>()(ns);
+        hash = (hash * 31 + static_cast<std::size_t>(type)) * 2 + (attribute ? 1 : 0);
+        hash ^= hash >> 17;
+        return m_remembered[hash % kRemembered];
+    }
+    static bool Holds(const Remembered& slot, XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local,
+                      bool attribute)
+    {
+        return slot.type == type && slot.ns == ns && slot.local == local && slot.attribute == attribute;
+    }
+    XsdIdTypes::TypeId ChildType(XsdIdTypes::TypeId parent, const xmlChar* ns, const xmlChar* local)
+    {
+        if (parent < 0)
+            return XsdIdTypes::kUntyped;
+        Remembered& slot = Slot(parent, ns, local, false);
+        if (!Holds(slot, parent, ns, local, false))
+            slot = {parent, ns, local, false, m_schema.ChildType(parent, View(ns), View(local)), nullptr};
+        return slot.child;
+    }
+    const std::string* IdAttribute(XsdIdTypes::TypeId type, const xmlChar* ns, const xmlChar* local)
+    {
+        Remembered& slot = Slot(type, ns, local, true);
+        if (!Holds(slot, type, ns, local, true))
+            slot = {type, ns, local, true, XsdIdTypes::kUntyped, m_schema.IdAttribute(type, View(ns), View(local))};
+        return slot.words;
+    }
+    // The type an xsi:type's value names, its prefix bound where it stands.
+    XsdIdTypes::TypeId TypeNamedBy(std::string_view qname) const
+    {
+        constexpr std::string_view blanks = " \t\r\n";
+        qname.remove_prefix(std::min(qname.size(), qname.find_first_not_of(blanks)));
+        qname.remove_suffix(qname.size() - std::min(qname.size(), qname.find_last_not_of(blanks) + 1));
+        const std::size_t colon = qname.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding)
+            if (binding->prefix == prefix)
+                return m_schema.NamedType(binding->uri, local);
+        return prefix.empty() ? m_schema.NamedType({}, local) : XsdIdTypes::kUntyped;
+    }
+    // Whether the whole-file check tells the ID of the attribute at index
+    // before the error libxml2 told at the same start tag: it checks the
+    // values of a tag's attributes in their order, then tells the attributes
+    // missing, not allowed or not as fixed. What it finds before the
+    // attributes (the element itself, where it stands) comes first.
+    bool BeforeTheErrorOfTheTag(int index) const
+    {
+        const FirstError& error = m_errors.Error();
+        switch (error.code) {
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
+        case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+        case XML_SCHEMAV_CVC_AU:
+        case XML_SCHEMAV_CVC_WILDCARD:
+        case XML_SCHEMAV_CVC_ATTRIBUTE_2:
+            return true;
+        default:
+            break;
+        }
+        // "Element 'e', attribute 'n': 'x' is not a valid value of ..."
+        const std::string prefix = "Element '" + ReportName(View(m_element.ns), View(m_element.local)) + "', attribute '";
+        if (error.code < XML_SCHEMAV_NOROOT || error.reason.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        const std::size_t end = error.reason.find("': ", prefix.size());
+        if (end == std::string::npos)
+            return false;
+        const std::string_view named = std::string_view(error.reason).substr(prefix.size(), end - prefix.size());
+        for (std::size_t j = 0; j < m_names.size(); ++j)
+            if (ReportName(View(m_names[j].ns), View(m_names[j].local)) == named)
+                return static_cast<int>(j) > index;
+        return false;
+    }
+    void Take()
+    {
+        if (m_pending.empty())
+            return;
+        // An error libxml2 told at this tag (none is told before the first).
+        const bool toldAtTheTag = m_errors.Error().caught;
+        for (const Pending& id : m_pending) {
+            if (toldAtTheTag && !BeforeTheErrorOfTheTag(id.index))
+                break;
+            std::string_view value = id.value;
+            constexpr std::string_view blanks = " \t\r\n";
+            value.remove_prefix(std::min(value.size(), value.find_first_not_of(blanks)));
+            value.remove_suffix(value.size() - std::min(value.size(), value.find_last_not_of(blanks) + 1));
+            if (m_ids.Insert(value))
+                continue;
+            FirstError error;
+            error.caught = true;
+            error.line = m_line;
+            error.code = XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1;
+            const Name& name = m_names[static_cast<std::size_t>(id.index)];
+            error.reason = "Element '" + ReportName(View(m_element.ns), View(m_element.local)) + "', attribute '" +
+                           ReportName(View(name.ns), View(name.local)) +
+                           "': '" + id.value + "' is not a valid value of " + *id.type + ".";
+            // The stream reads no further once an error is held. The parser
+            // is not stopped here: that would free the text it is in the
+            // middle of handing to libxml2's validation.
+            m_errors.Tell(std::move(error), toldAtTheTag);
+            break;
+        }
+        m_pending.clear();
+    }
+
+    XsdIdTypes& m_schema;
+    xmlSchemaValidCtxt* m_check;
+    ErrorCatcher& m_errors;
+    xmlSAXHandler m_handler{};
+    std::vector<XsdIdTypes::TypeId> m_types; // of the open elements
+    std::vector<Pending> m_pending;             // the ID attributes of the last start tag
+    std::vector<Name> m_names;                  // and all its attributes
+    struct Binding {
+        std::string prefix; // empty: the default namespace
+        std::string uri;
+    };
+    std::vector<Binding> m_bindings;        // the namespaces in scope
+    std::vector<std::size_t> m_bindingMarks; // where each open element's begin
+    Name m_element{}; // of the last start tag with ID attributes
+    std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
+    long m_line = 0;
+    IdValueSet m_ids;
+};
+
 // Checks the stream against a compiled schema while libxml2's parser reads
 // it, from its events alone: no tree is built (a reader makes and frees a
 // node for every element, text and attribute, which costs more than the
 // check itself). Stops at the first error. The verdict of the check.
 inline Verdict ValidateStream(xmlSchemaValidCtxt* check, DocumentStream& stream, const std::string& url,
-                              const ErrorCatcher& errors, const char* notMatched)
+                              ErrorCatcher& errors, const char* notMatched, XsdIdTypes* idTypes = nullptr)
 {
     Verdict verdict;
     if (check)
         xmlSchemaValidateSetFilename(check, url.c_str()); // the file its errors name
+    std::optional<IdCheck> ids;
+    if (check && idTypes && idTypes->HasIdAttributes())
+        ids.emplace(*idTypes, check, errors);
     xmlParserInputBuffer* input = check ? stream.Input(errors) : nullptr;
     // The parse owns the input from here, whatever its result.
-    const int result = input ? xmlSchemaValidateStream(check, input, XML_CHAR_ENCODING_NONE, nullptr, nullptr) : -1;
+    const int result = input ? xmlSchemaValidateStream(check, input, XML_CHAR_ENCODING_NONE,
+                                                       ids ? ids->Handler() : nullptr, ids ? &*ids : nullptr)
+                             : -1;
+    if (ids)
+        ids->Finish();
     if (stream.Cancelled()) {
         verdict.status = Status::Cancelled;
         return verdict;
@@ -338,8 +605,9 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
         ErrorCatcher fileErrors;
         std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> check(xmlSchemaNewValidCtxt(schema.get()),
                                                                                    &xmlSchemaFreeValidCtxt);
+        XsdIdTypes idTypes(candidate.resources, candidate.mainLocation);
         Verdict checked = ValidateStream(check.get(), *document, request.documentUrl, fileErrors,
-                                         "The file does not match its schema.");
+                                         "The file does not match its schema.", &idTypes);
         checked.refused = std::move(verdict.refused);
         return checked;
     }

@@ -50,7 +50,20 @@ constexpr char kDtd[] = R"(<!ELEMENT Invoices (Invoice*)>
 <!ATTLIST Item sku CDATA #IMPLIED qty CDATA #IMPLIED price CDATA #IMPLIED>
 )";
 
-void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes)
+// The schema again, with an xs:ID on every invoice: the check keeps each.
+constexpr char kXsdWithIds[] = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<xs:element name="Invoices"><xs:complexType><xs:sequence>
+ <xs:element name="Invoice" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+  <xs:element name="Customer"><xs:complexType><xs:attribute name="name" type="xs:string"/>
+   <xs:attribute name="city" type="xs:string"/></xs:complexType></xs:element>
+  <xs:element name="Item" maxOccurs="unbounded"><xs:complexType><xs:simpleContent><xs:extension base="xs:string">
+   <xs:attribute name="sku" type="xs:string"/><xs:attribute name="qty" type="xs:int"/>
+   <xs:attribute name="price" type="xs:decimal"/></xs:extension></xs:simpleContent></xs:complexType></xs:element>
+ </xs:sequence><xs:attribute name="no" type="xs:int"/><xs:attribute name="id" type="xs:ID"/></xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element></xs:schema>
+)";
+
+void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool ids = false)
 {
     if (fs::exists(path) && fs::file_size(path) >= bytes)
         return;
@@ -59,8 +72,8 @@ void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes
     std::uint64_t written = head.size();
     std::string line;
     for (long no = 1; written < bytes; ++no) {
-        line = "<Invoice no=\"" + std::to_string(no) + "\"><Customer name=\"Customer " + std::to_string(no % 997) +
-               "\" city=\"Lyon\"/>";
+        line = "<Invoice no=\"" + std::to_string(no) + (ids ? "\" id=\"inv" + std::to_string(no) : std::string()) +
+               "\"><Customer name=\"Customer " + std::to_string(no % 997) + "\" city=\"Lyon\"/>";
         for (int i = 0; i < 8; ++i)
             line += "<Item sku=\"S" + std::to_string(no * 8 + i) + "\" qty=\"" + std::to_string(i + 1) +
                     "\" price=\"12.50\">Item " + std::to_string(i) + "</Item>";
@@ -178,6 +191,32 @@ int main(int argc, char** argv)
                         lint.peakKb / 1024);
             std::fflush(stdout);
         }
+    }
+    // The XML schema check of a file with an ID on every invoice.
+    std::ofstream(folder / "invoices-ids.xsd") << kXsdWithIds;
+    for (const std::uint64_t mb : sizes) {
+        const fs::path file = folder / ("invoices-" + std::to_string(mb) + "-xsd-ids.xml");
+        MakeFile(file,
+                 "<?xml version=\"1.0\"?>\n<Invoices xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                 "xsi:noNamespaceSchemaLocation=\"invoices-ids.xsd\">\n",
+                 mb * 1024 * 1024, true);
+        const Run check = Measure([&] {
+            CXmlValidator validator;
+            const bool valid = validator.ValidateFile(file.string());
+            if (!valid)
+                std::fprintf(stderr, "%s: %s\n", file.c_str(), validator.GetParseError().reason.c_str());
+            return valid ? 0 : 1;
+        });
+        const Run lint = Measure([&] {
+            const std::string schema = (folder / "invoices-ids.xsd").string();
+            ::execlp("xmllint", "xmllint", "--stream", "--noout", "--schema", schema.c_str(), file.c_str(),
+                     static_cast<char*>(nullptr));
+            return 127;
+        });
+        const bool valid = WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0;
+        std::printf("%-6llu %-4s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb), "xsd-ids",
+                    check.seconds, check.peakKb / 1024, valid ? "valid" : "failed", lint.seconds, lint.peakKb / 1024);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -1,0 +1,299 @@
+// The check against an XML schema tells an xs:ID value met twice as
+// libxml2's whole-file check does (xmlSchemaValidateDoc over the parsed
+// document, which registers IDs on the tree's attributes): the same verdict,
+// the same first error, at the start tag of the second element, wherever the
+// reader's input pieces fall in the file.
+
+#include "buildengine/IdValueSet.h"
+#include "buildengine/SchemaCheckProcess.h"
+#include "buildengine/XmlValidation.h"
+#include "xmlcheck/SchemaCheckRun.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+struct Outcome {
+    bool valid = false;
+    long line = 0;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome)
+{
+    return out << (outcome.valid ? "valid" : "invalid") << " at line " << outcome.line << ": " << outcome.message;
+}
+
+bool operator==(const Outcome& a, const Outcome& b)
+{
+    return a.valid == b.valid && a.line == b.line && a.message == b.message;
+}
+
+// libxml2's whole-file check: the document parsed into a tree (lines past
+// 65,535 kept), then validated against the schema.
+Outcome WholeFileCheck(const std::string& schema, const std::string& document)
+{
+    struct First {
+        bool caught = false;
+        long line = 0;
+        std::string message;
+    } first;
+    xmlSetStructuredErrorFunc(&first, [](void* context, xmlErrorPtr error) {
+        auto* first = static_cast<First*>(context);
+        if (first->caught || !error || error->level < XML_ERR_ERROR)
+            return;
+        first->caught = true;
+        first->line = error->line;
+        first->message = error->message ? error->message : "";
+        while (!first->message.empty() && first->message.back() == '\n')
+            first->message.pop_back();
+    });
+    xmlDoc* schemaDoc = xmlReadMemory(schema.data(), static_cast<int>(schema.size()), "s.xsd", nullptr, XML_PARSE_NONET);
+    xmlSchemaParserCtxt* parser = xmlSchemaNewDocParserCtxt(schemaDoc);
+    xmlSchema* compiled = xmlSchemaParse(parser);
+    xmlDoc* doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "f.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_BIG_LINES);
+    xmlSchemaValidCtxt* check = xmlSchemaNewValidCtxt(compiled);
+    const int result = doc && check ? xmlSchemaValidateDoc(check, doc) : -1;
+    xmlSchemaFreeValidCtxt(check);
+    xmlFreeDoc(doc);
+    xmlSchemaFree(compiled);
+    xmlSchemaFreeParserCtxt(parser);
+    xmlFreeDoc(schemaDoc);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return {result == 0 && !first.caught, first.line, first.message};
+}
+
+xmlcheck::Request RequestFor(const std::string& schema)
+{
+    xmlcheck::Request request;
+    xmlcheck::Candidate candidate;
+    candidate.mainLocation = "/schemas/s.xsd";
+    candidate.resources[candidate.mainLocation] = schema;
+    request.candidates.push_back(std::move(candidate));
+    request.documentUrl = "f.xml";
+    return request;
+}
+
+// The program's check, streamed from a file as the helper reads it.
+Outcome StreamedCheck(const testsupport::TempDir& dir, const std::string& schema, const std::string& document)
+{
+    const std::string path = dir.write("f.xml", document).string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    xmlcheck::DocumentStream stream(fd);
+    const xmlcheck::Verdict verdict = xmlcheck::RunCheck(RequestFor(schema), &stream);
+    ::close(fd);
+    if (verdict.status == xmlcheck::Status::Valid)
+        return {true, 0, ""};
+    return {false, verdict.error.line, verdict.error.reason};
+}
+
+// A leading comment and its line end, of the length given (at least 8), before the root.
+std::string Shifted(const std::string& document, std::size_t length)
+{
+    if (length == 0)
+        return document;
+    return "<!--" + std::string(length < 8 ? 0 : length - 8, 'c') + "-->\n" + document;
+}
+
+const char kXsdHead[] = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+
+struct Case {
+    const char* what;
+    std::string schema;
+    std::string document;
+};
+
+std::vector<Case> Cases()
+{
+    const std::string plain = std::string(kXsdHead) + R"(>
+<xs:simpleType name="code"><xs:restriction base="xs:ID"><xs:maxLength value="20"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="codes"><xs:list itemType="xs:ID"/></xs:simpleType>
+<xs:attributeGroup name="keyed"><xs:attribute name="key" type="code"/></xs:attributeGroup>
+<xs:attribute name="ref" type="xs:ID"/>
+<xs:complexType name="base"><xs:attribute name="id" type="xs:ID"/></xs:complexType>
+<xs:complexType name="more"><xs:complexContent><xs:extension base="base">
+ <xs:attribute name="n" type="xs:int"/></xs:extension></xs:complexContent></xs:complexType>
+<xs:element name="head" type="base"/>
+<xs:element name="member" substitutionGroup="head"/>
+<xs:element name="free"><xs:complexType><xs:attribute name="id" type="xs:ID"/></xs:complexType></xs:element>
+<xs:element name="r"><xs:complexType><xs:choice maxOccurs="unbounded">
+ <xs:element name="e" type="base"/>
+ <xs:element name="x" type="more"/>
+ <xs:element name="d"><xs:complexType><xs:attributeGroup ref="keyed"/></xs:complexType></xs:element>
+ <xs:element name="a"><xs:complexType><xs:attribute name="id"><xs:simpleType><xs:restriction base="xs:ID"/>
+  </xs:simpleType></xs:attribute></xs:complexType></xs:element>
+ <xs:element name="g"><xs:complexType><xs:attribute ref="ref"/></xs:complexType></xs:element>
+ <xs:element name="s"><xs:complexType><xs:attribute name="id" type="xs:string"/></xs:complexType></xs:element>
+ <xs:element name="l"><xs:complexType><xs:attribute name="id" type="codes"/></xs:complexType></xs:element>
+ <xs:element name="k" type="xs:ID"/>
+ <xs:element name="t"><xs:complexType><xs:simpleContent><xs:extension base="xs:string">
+  <xs:attribute name="id" type="xs:ID"/></xs:extension></xs:simpleContent></xs:complexType></xs:element>
+ <xs:element name="i"><xs:complexType><xs:attribute name="id" type="xs:ID"/>
+  <xs:attribute name="to" type="xs:IDREF"/></xs:complexType></xs:element>
+ <xs:element ref="head"/>
+ <xs:element name="w"><xs:complexType><xs:sequence><xs:any processContents="lax"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="n"><xs:complexType><xs:sequence><xs:element name="e" type="base" maxOccurs="unbounded"/>
+  </xs:sequence></xs:complexType></xs:element>
+ <xs:element name="z"><xs:complexType><xs:sequence><xs:any processContents="skip"/></xs:sequence></xs:complexType>
+ </xs:element>
+ <xs:element name="y"><xs:complexType><xs:anyAttribute processContents="lax"/></xs:complexType></xs:element>
+ <xs:element name="q"><xs:complexType><xs:attribute name="id" type="xs:ID"/><xs:attribute name="m" use="required"/>
+ </xs:complexType></xs:element>
+</xs:choice></xs:complexType></xs:element></xs:schema>)";
+    const std::string spaced = std::string(kXsdHead) + R"( targetNamespace="urn:t" xmlns="urn:t"
+ elementFormDefault="qualified">
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID"/>
+ </xs:complexType></xs:element>
+ <xs:element name="q" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID" form="qualified"/>
+ </xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    const std::string spacedTyped = std::string(kXsdHead) + R"( targetNamespace="urn:t" xmlns="urn:t"
+ elementFormDefault="qualified">
+<xs:complexType name="plain"/>
+<xs:complexType name="keyed"><xs:complexContent><xs:extension base="plain">
+ <xs:attribute name="id" type="xs:ID"/></xs:extension></xs:complexContent></xs:complexType>
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded" type="keyed"/>
+</xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    auto r = [](const std::string& children) { return "<r>\n" + children + "\n</r>\n"; };
+    return {
+        {"an attribute of type xs:ID", plain, r("<e id='a'/>\n<e id='b'/>\n<e id='a'/>")},
+        {"no value twice", plain, r("<e id='a'/>\n<x id='b'/>\n<d key='c'/>\n<a id='d'/>\n<g ref='e'/>\n<t id='f'>t</t>")},
+        {"a type derived from xs:ID, through an attribute group", plain, r("<e id='a'/>\n<d key='a'/>")},
+        {"a local type derived from xs:ID, blanks about the value", plain, r("<e id='a'/>\n<a id=' a '/>")},
+        {"a global attribute", plain, r("<g ref='a'/>\n<e id='a'/>")},
+        {"an attribute inherited by extension", plain, r("<x id='a' n='1'/>\n<x id='a' n='2'/>")},
+        {"simple content", plain, r("<t id='a'>one</t>\n<t id='a'>two</t>")},
+        {"a member of a substitution group", plain, r("<head id='a'/>\n<member id='a'/>")},
+        {"a lax wildcard's global declaration", plain, r("<e id='a'/>\n<w><free id='a'/></w>")},
+        {"a child of a local declaration", plain, r("<n><e id='a'/>\n<e id='a'/></n>")},
+        {"the same name of type xs:string", plain, r("<s id='a'/>\n<s id='a'/>\n<e id='a'/>")},
+        {"elements of type xs:ID are not kept", plain, r("<k>a</k>\n<k>a</k>")},
+        {"a list of IDs", plain, r("<l id='a b'/>\n<l id='c a'/>")},
+        {"an IDREF naming no ID", plain, r("<i id='a' to='b'/>")},
+        {"a start tag over several lines", plain, r("<e id='a'/>\n<e\n id='a'\n\n/>")},
+        {"a bad ID before the second", plain, r("<e id='a'/>\n<e id='1'/>\n<e id='a'/>")},
+        {"a content error before the second ID", plain, r("<n><e id='a'/>\n<k>z</k>\n<e id='a'/></n>")},
+        {"an attribute not allowed in the same start tag", plain, r("<e id='a'/>\n<e id='a' no='1'/>")},
+        {"a required attribute missing in the same start tag", plain, r("<q id='a' m='1'/>\n<q id='a'/>")},
+        {"a later attribute's bad value in the same start tag", plain, r("<x id='a'/>\n<x id='a' n='z'/>")},
+        {"an earlier attribute's bad value in the same start tag", plain, r("<x id='a'/>\n<x n='z' id='a'/>")},
+        {"an element not expected, with the second ID", plain, r("<n><e id='a'/>\n<x id='a'/></n>")},
+        {"an xsi:type naming a type with an ID", plain,
+         "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'>\n<e id='a'/>\n<e xsi:type='more' id='a' n='1'/>"
+         "\n</r>"},
+        {"a skipped wildcard's element", plain, r("<e id='a'/>\n<z><free id='a'/></z>")},
+        {"a lax attribute wildcard's global declaration", plain, r("<g ref='a'/>\n<y ref='a'/>")},
+        {"CRLF and a comment between", plain, "<r>\r\n<e id='a'/>\r\n<!-- c -->\r\n<?p?>\r\n<e id='a'/></r>"},
+        {"IDs in a namespace", spaced, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>"},
+        {"an xsi:type in a namespace", spacedTyped,
+         "<r xmlns='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:p='urn:t'>\n<e id='a'/>\n"
+         "<e xsi:type='p:keyed' id='a'/>\n</r>"},
+        {"a qualified attribute in a namespace", spaced,
+         "<t:r xmlns:t='urn:t'>\n<t:e id='a'/>\n<t:q t:id='a'/>\n</t:r>"},
+    };
+}
+
+} // namespace
+
+// Each case, and each shifted by a leading comment across the reader's input
+// pieces, against the whole-file check.
+TEST(XsdIdValidation, AnIdTakenTwiceIsToldAsTheWholeFileCheckTellsIt)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::size_t> shifts = {0,    1,    9,    100,  3990, 3996, 4000, 4004, 4010, 4096,
+                                             7990, 7998, 8000, 8006, 8192, 12000, 16383, 16390};
+    int invalid = 0;
+    for (const Case& c : Cases()) {
+        for (const std::size_t shift : shifts) {
+            SCOPED_TRACE(std::string(c.what) + ", shifted by " + std::to_string(shift));
+            const std::string document = Shifted(c.document, shift);
+            const Outcome expected = WholeFileCheck(c.schema, document);
+            EXPECT_EQ(StreamedCheck(dir, c.schema, document), expected);
+            invalid += expected.valid ? 0 : 1;
+        }
+    }
+    // The table holds faults, not only valid files.
+    EXPECT_GT(invalid, 10 * static_cast<int>(shifts.size()));
+}
+
+// A value taken again by the last of 100,000 children, past line 65,535.
+TEST(XsdIdValidation, AnIdTakenAgainByTheLastOfManyChildren)
+{
+    testsupport::TempDir dir;
+    const std::string schema = std::string(kXsdHead) + R"(>
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID"/>
+ </xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    std::string document = "<r>\n";
+    for (int i = 0; i < 99999; ++i)
+        document += "<e id='i" + std::to_string(i) + "'/>\n";
+    const std::string valid = document + "<e id='last'/>\n</r>\n";
+    document += "<e id='i12345'/>\n</r>\n";
+    EXPECT_EQ(StreamedCheck(dir, schema, valid), (Outcome{true, 0, ""}));
+    // Past line 65,535 the tree keeps no line of an element without children:
+    // the whole-file check gives the line of the node after it. The stream's
+    // check gives the start tag's own.
+    const Outcome expected{false, 100001, "Element 'e', attribute 'id': 'i12345' is not a valid value of the atomic "
+                                          "type 'xs:ID'."};
+    const Outcome wholeFile = WholeFileCheck(schema, document);
+    EXPECT_EQ(wholeFile.valid, expected.valid);
+    EXPECT_EQ(wholeFile.message, expected.message);
+    EXPECT_EQ(StreamedCheck(dir, schema, document), expected);
+}
+
+// The values are kept compactly: a million IDs of ten letters in well under
+// 64 bytes each, every one found again, none taken for another.
+TEST(XsdIdValidation, IdsAreKeptCompactly)
+{
+    IdValueSet ids;
+    for (int i = 0; i < 1000000; ++i)
+        ASSERT_TRUE(ids.Insert("inv" + std::to_string(1000000 + i)));
+    for (int i = 0; i < 1000000; i += 997)
+        ASSERT_FALSE(ids.Insert("inv" + std::to_string(1000000 + i)));
+    EXPECT_TRUE(ids.Insert(""));
+    EXPECT_FALSE(ids.Insert(""));
+    EXPECT_TRUE(ids.Insert(std::string(300, 'x')));
+    EXPECT_FALSE(ids.Insert(std::string(300, 'x')));
+    EXPECT_EQ(ids.Size(), 1000002u);
+    EXPECT_LT(ids.Bytes(), 1000000u * 32);
+}
+
+// Through the validator the export and the Browse preview use, with the
+// helper program beside it.
+TEST(XsdIdValidation, TheExportsCheckTellsAnIdTakenTwice)
+{
+    testsupport::TempDir dir;
+    dir.write("s.xsd", std::string(kXsdHead) + R"(>
+<xs:element name="invoices"><xs:complexType><xs:sequence>
+ <xs:element name="invoice" maxOccurs="unbounded"><xs:complexType><xs:sequence>
+  <xs:element name="customer" type="xs:string"/></xs:sequence>
+  <xs:attribute name="no" type="xs:ID" use="required"/></xs:complexType></xs:element>
+</xs:sequence></xs:complexType></xs:element></xs:schema>)");
+    std::string body = "<?xml version='1.0'?>\n<invoices xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
+                       "xsi:noNamespaceSchemaLocation='s.xsd'>\n";
+    for (int i = 1; i <= 500; ++i)
+        body += "<invoice no='n" + std::to_string(i) + "'>\n<customer>C</customer>\n</invoice>\n";
+    const std::string valid = dir.write("valid.xml", body + "</invoices>\n").string();
+    const std::string twice =
+        dir.write("twice.xml", body + "<invoice no='n17'>\n<customer>C</customer>\n</invoice>\n</invoices>\n").string();
+    CXmlValidator validator;
+    EXPECT_TRUE(validator.ValidateFile(valid)) << validator.GetParseError().reason;
+    CXmlValidator check;
+    EXPECT_FALSE(check.ValidateFile(twice));
+    EXPECT_EQ(check.GetParseError().line, 1503);
+    EXPECT_EQ(check.GetParseError().reason,
+              "Element 'invoice', attribute 'no': 'n17' is not a valid value of the atomic type 'xs:ID'.");
+}
