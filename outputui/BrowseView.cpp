@@ -654,7 +654,8 @@ bool CBrowseView::CanFind() const
 void CBrowseView::DoFindNext()
 {
     const COV_FIND_STATE& state = GetFindState();
-    if (!SetFindText(state.findText, state.searchDown, state.matchCase)) {
+    // The preview holds any letter: it is searched for the text as typed.
+    if (!SetFindTextAsTyped(QString::fromStdString(FindTextAsTyped(state)), state.searchDown, state.matchCase)) {
         FinishFind(false, false);
         return;
     }
@@ -669,9 +670,14 @@ void CBrowseView::DoFindNext()
 
 bool CBrowseView::SetFindText(const std::string& text, bool forward, bool matchCase)
 {
-    if (text.empty())
+    return SetFindTextAsTyped(cp1252::toQString(text), forward, matchCase);
+}
+
+bool CBrowseView::SetFindTextAsTyped(const QString& text, bool forward, bool matchCase)
+{
+    if (text.isEmpty())
         return false;
-    m_findText = cp1252::toQString(text);
+    m_findText = text;
     m_forward = forward;
     m_matchCase = matchCase;
     return true;
