@@ -228,9 +228,12 @@ void CBrowseView::OnUpdate()
         const bool showedFiles = m_state == kStateShowing || m_state == kStateBuilt;
         m_state = kStateNothing;
         m_host.ShowFindDialog(false);
-        ShowPage(kPageBuilding);
-        LayOutNow(this, m_split);
-        repaint();
+        // A build that waited for another job shows that page already.
+        if (m_requested != PageUrl(kPageBuilding) || m_shows != Shows::Page || m_trouble != Trouble::None) {
+            ShowPage(kPageBuilding);
+            LayOutNow(this, m_split);
+            repaint();
+        }
         if (StartPreviewBuild()) {
             m_buildHeld = true;
             m_state = kStateBuilding;
@@ -238,12 +241,26 @@ void CBrowseView::OnUpdate()
             ShowPosition();
             return;
         }
-        m_host.ShowFindDialog(true);
         // The files the page showed are out of date and no build replaces
-        // them: they go, so that the status line and the series commands
+        // them now: they go, so that the status line and the series commands
         // say what the page says.
         if (showedFiles)
             m_host.XmlFileSeries().Clear(true);
+        if (m_host.IsJobRunning()) {
+            // Another job has the engine (the tables of a report just
+            // loaded): the build starts at the update its end brings, and
+            // the page says the XML is coming meanwhile; the text takes the
+            // keyboard once it shows.
+            ShowPosition();
+            return;
+        }
+        m_host.ShowFindDialog(true);
+    }
+    if (m_state == kStateBuilding) {
+        // An update while the build runs: the page keeps saying the XML is
+        // being built; there is nothing else to show yet.
+        ShowPosition();
+        return;
     }
 
     CXmlFileSeries& series = m_host.XmlFileSeries();
