@@ -1212,7 +1212,7 @@ TEST_F(FrameBrowseTest, FindOfAGreekLetterInThePreviewFindsItInEitherCase)
     for (std::size_t at = 0; (at = std::min(written.find(capital, at), written.find(final, at))) != std::string::npos;
          at += 2)
         sigmas.push_back(at);
-    ASSERT_GE(sigmas.size(), 3u);
+    ASSERT_GE(sigmas.size(), 4u);
 
     frame->UpdateCommands();
     ASSERT_TRUE(Run(cmd::kFind));
@@ -1233,8 +1233,7 @@ TEST_F(FrameBrowseTest, FindOfAGreekLetterInThePreviewFindsItInEitherCase)
     // F3 repeats it.
     frame->UpdateCommands();
     ASSERT_TRUE(Run(cmd::kFindNext));
-    if (sigmas.size() > 3)
-        EXPECT_EQ(text.Selection()->first, sigmas[3]);
+    EXPECT_EQ(text.Selection()->first, sigmas[3]);
 
     // With Match Case: no small sigma is written.
     dialog->findChild<QCheckBox*>(QString::number(findid::kMatchCase))->setChecked(true);
