@@ -37,6 +37,10 @@ public:
     {
         return m_frame.m_services.doc ? m_frame.m_services.doc->Output() : m_noOptions;
     }
+    bool IsJobRunning() const override
+    {
+        return m_frame.m_services.engine && m_frame.m_services.engine->Job() != nullptr;
+    }
     bool StartPreviewBuild(const CXMLContext& context) override
     {
         return m_frame.m_services.engine && m_frame.m_services.engine->StartBuildXml(context, true);

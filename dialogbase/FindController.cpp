@@ -33,7 +33,8 @@ bool CFindController::CanFind() const
 
 bool CFindController::CanFindNext() const
 {
-    return CanFind() && !GetFindState().findText.empty();
+    const COV_FIND_STATE& state = GetFindState();
+    return CanFind() && (!state.findText.empty() || (m_view->SearchesTextAsTyped() && !FindTextAsTyped(state).empty()));
 }
 
 void CFindController::OnEditFind()
@@ -89,12 +90,13 @@ void CFindController::OnDialogFind(bool first)
     const auto text = dialog->FindString();
     state.matchCase = dialog->MatchCase();
     state.searchDown = dialog->SearchDown();
-    if (!text) {
+    if (!text && !(m_view && m_view->SearchesTextAsTyped())) {
         // A character Windows-1252 lacks is in no report.
         FinishFind(false, false);
         return;
     }
-    state.findText = *text;
+    state.findText = text.value_or(std::string());
+    state.typedText = dialog->TypedText().toStdString();
     if (!m_view)
         return;
     if (first)

@@ -79,8 +79,8 @@ CObFindReplaceDialog::CObFindReplaceDialog(QWidget* owner) : QDialog(owner)
 
     // The list from the history, newest first; the state's text when it has one.
     m_combo->Refill(true);
-    if (!state.findText.empty())
-        m_combo->setEditText(cp1252::toQString(state.findText));
+    if (const std::string typed = FindTextAsTyped(state); !typed.empty())
+        m_combo->setEditText(QString::fromStdString(typed));
     UpdateButtons();
     GetFindState().findDialog = this;
 }
@@ -95,6 +95,11 @@ CObFindReplaceDialog::~CObFindReplaceDialog()
 std::optional<std::string> CObFindReplaceDialog::FindString() const
 {
     return m_combo->Text();
+}
+
+QString CObFindReplaceDialog::TypedText() const
+{
+    return m_combo->currentText();
 }
 
 bool CObFindReplaceDialog::MatchCase() const
@@ -191,7 +196,9 @@ void FinishFind(bool found, bool cancelled)
     if (dialog) {
         dialog->activateWindow();
         dialog->Combo()->setFocus();
-        if (found)
+        // The history holds Windows-1252 texts: a text with a letter it
+        // lacks is not kept.
+        if (found && !GetFindState().findText.empty())
             AddToFindHistory(GetFindHistory(), GetFindState().findText);
     }
     if (found || cancelled)

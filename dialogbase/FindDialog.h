@@ -46,6 +46,8 @@ public:
     // The typed text in Windows-1252; nothing when it holds a character
     // Windows-1252 lacks.
     std::optional<std::string> FindString() const;
+    // The text as typed, whatever its letters.
+    QString TypedText() const;
     bool MatchCase() const;
     bool SearchDown() const;
     // Sets the title and enables "Find First" and "Find Next" exactly when

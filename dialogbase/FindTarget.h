@@ -33,6 +33,11 @@ public:
 
     // "Find First": the next search starts at the beginning and goes down.
     virtual void RestartSearch() = 0;
+
+    // The view searches for the text as typed (FindTextAsTyped), any letter
+    // included; else for the Windows-1252 find text, and a text with a letter
+    // Windows-1252 lacks is found nowhere in it.
+    virtual bool SearchesTextAsTyped() const { return false; }
 };
 
 // Ends a search of a view: with the find dialog open it gets the focus back

@@ -4,11 +4,15 @@
 #include "core/Formatter.h"
 #include "core/ReportServices.h"
 #include "core/ShellServices.h"
+#include "core/Win1252.h"
 #include "engine/AddressBlockList.h"
 #include "engine/EvaluationContext.h"
 #include "engine/LevelArray.h"
 
+#include <QString>
+
 #include <mutex>
+#include <optional>
 
 namespace tarnwick {
 
@@ -22,6 +26,16 @@ COV_FIND_STATE& GetFindState()
 {
     static COV_FIND_STATE state;
     return state;
+}
+
+std::string FindTextAsTyped(const COV_FIND_STATE& state)
+{
+    if (!state.typedText.empty()) {
+        const std::optional<std::string> held = cp1252::fromQStringExact(QString::fromStdString(state.typedText));
+        if (held ? *held == state.findText : state.findText.empty())
+            return state.typedText;
+    }
+    return cp1252::toUtf8(state.findText);
 }
 
 CStringHistory& GetOutputSearchHistory()

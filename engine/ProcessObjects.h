@@ -21,7 +21,13 @@ struct CStringHistory {
 // The state of the find dialog between its uses.
 struct COV_FIND_STATE {
     void* findDialog = nullptr;   // the modeless find dialog while it is shown (owned by the main frame)
+    // The text sought in Windows-1252, as reports hold it; empty when the
+    // text typed holds a letter Windows-1252 lacks (it is in no report).
     std::string findText;
+    // The text as typed, in UTF-8: the preview and its pages hold any letter.
+    // It stands for findText only while findText is its Windows-1252 form, or
+    // empty for a text Windows-1252 cannot hold (see FindTextAsTyped).
+    std::string typedText;
     std::string replaceText;
     bool matchCase = false;
     bool searchDown = true;
@@ -31,6 +37,9 @@ inline constexpr int kRuleTextLength = 1032;
 
 CStringHistory& GetFindHistory();
 COV_FIND_STATE& GetFindState();
+// The find text in UTF-8: the text as typed where it stands for the find
+// text, else the find text itself (one set alone, in Windows-1252).
+std::string FindTextAsTyped(const COV_FIND_STATE& state);
 // The search history of the output-name search dialog.
 CStringHistory& GetOutputSearchHistory();
 // The report view window's selection box.

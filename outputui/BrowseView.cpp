@@ -228,9 +228,12 @@ void CBrowseView::OnUpdate()
         const bool showedFiles = m_state == kStateShowing || m_state == kStateBuilt;
         m_state = kStateNothing;
         m_host.ShowFindDialog(false);
-        ShowPage(kPageBuilding);
-        LayOutNow(this, m_split);
-        repaint();
+        // A build that waited for another job shows that page already.
+        if (m_requested != PageUrl(kPageBuilding) || m_shows != Shows::Page || m_trouble != Trouble::None) {
+            ShowPage(kPageBuilding);
+            LayOutNow(this, m_split);
+            repaint();
+        }
         if (StartPreviewBuild()) {
             m_buildHeld = true;
             m_state = kStateBuilding;
@@ -238,12 +241,26 @@ void CBrowseView::OnUpdate()
             ShowPosition();
             return;
         }
-        m_host.ShowFindDialog(true);
         // The files the page showed are out of date and no build replaces
-        // them: they go, so that the status line and the series commands
+        // them now: they go, so that the status line and the series commands
         // say what the page says.
         if (showedFiles)
             m_host.XmlFileSeries().Clear(true);
+        if (m_host.IsJobRunning()) {
+            // Another job has the engine (the tables of a report just
+            // loaded): the build starts at the update its end brings, and
+            // the page says the XML is coming meanwhile; the text takes the
+            // keyboard once it shows.
+            ShowPosition();
+            return;
+        }
+        m_host.ShowFindDialog(true);
+    }
+    if (m_state == kStateBuilding) {
+        // An update while the build runs: the page keeps saying the XML is
+        // being built; there is nothing else to show yet.
+        ShowPosition();
+        return;
     }
 
     CXmlFileSeries& series = m_host.XmlFileSeries();
@@ -654,7 +671,8 @@ bool CBrowseView::CanFind() const
 void CBrowseView::DoFindNext()
 {
     const COV_FIND_STATE& state = GetFindState();
-    if (!SetFindText(state.findText, state.searchDown, state.matchCase)) {
+    // The preview holds any letter: it is searched for the text as typed.
+    if (!SetFindTextAsTyped(QString::fromStdString(FindTextAsTyped(state)), state.searchDown, state.matchCase)) {
         FinishFind(false, false);
         return;
     }
@@ -669,9 +687,14 @@ void CBrowseView::DoFindNext()
 
 bool CBrowseView::SetFindText(const std::string& text, bool forward, bool matchCase)
 {
-    if (text.empty())
+    return SetFindTextAsTyped(cp1252::toQString(text), forward, matchCase);
+}
+
+bool CBrowseView::SetFindTextAsTyped(const QString& text, bool forward, bool matchCase)
+{
+    if (text.isEmpty())
         return false;
-    m_findText = cp1252::toQString(text);
+    m_findText = text;
     m_forward = forward;
     m_matchCase = matchCase;
     return true;

@@ -138,8 +138,11 @@ public:
     // The find state's search; FinishFind runs when the page answers.
     void DoFindNext() override;
     void RestartSearch() override { m_startOver = true; }
+    bool SearchesTextAsTyped() const override { return true; }
     // The search of the next FindNext (text in Windows-1252); false for an empty text.
     bool SetFindText(const std::string& text, bool forward, bool matchCase);
+    // The same with the text as typed, any letter included.
+    bool SetFindTextAsTyped(const QString& text, bool forward, bool matchCase);
     // Searches once; done gets the answer when the page gives it (at once
     // when there is nothing to search).
     void FindNext(std::function<void(bool found)> done);

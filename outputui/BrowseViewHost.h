@@ -27,6 +27,10 @@ public:
     virtual void CloseTableRowset() = 0;
     // The active document's output options.
     virtual const ProfileOutputOptions& OutputOptions() const = 0;
+    // A job runs on the engine (the tables of a report just loaded, an
+    // export): it refuses a build until the job ends, and the job's end
+    // brings an update.
+    virtual bool IsJobRunning() const = 0;
     // CXmlEngine::StartBuildXML with the preview switch; false when refused.
     virtual bool StartPreviewBuild(const CXMLContext& context) = 0;
     // The message pane of the status bar (Windows-1252); empty clears it.

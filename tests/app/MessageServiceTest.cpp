@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -319,15 +321,18 @@ namespace {
 
 // What the window manager draws of the window's title (xprobe title): the
 // width of its box for the text and of the text's own pixels, once the same
-// twice running; none without a drawn title.
+// twice running; none without a drawn title. A loaded machine may take many
+// seconds to frame the window and draw its title: the wait ends at the first
+// steady title, bounded only by a deadline far beyond that.
 std::optional<std::pair<int, int>> DrawnTitle(const QWidget& window)
 {
     const QString xprobe = qEnvironmentVariable("TARNWICK_XPROBE");
     std::optional<std::pair<int, int>> last;
-    for (int round = 0; round < 100; ++round) {
+    const QDeadlineTimer deadline(std::chrono::minutes(3));
+    while (!deadline.hasExpired()) {
         QProcess probe;
         probe.start(xprobe, {QStringLiteral("title"), QString::number(window.winId())});
-        if (probe.waitForFinished(10000) && probe.exitCode() == 0) {
+        if (probe.waitForFinished(60000) && probe.exitCode() == 0) {
             const QStringList parts =
                 QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() == 2) {

@@ -20,9 +20,13 @@
 #include "app/MainView.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
+#include "app/TemplateTreeCtrl.h"
+#include "buildengine/ThreadJob.h"
 #include "buildengine/XmlFileSeries.h"
 #include "core/ShellServices.h"
 #include "dialogbase/DialogIds.h"
+#include "dialogbase/FindDialog.h"
+#include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
 #include "outputui/BrowseView.h"
@@ -34,6 +38,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
@@ -49,11 +54,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <condition_variable>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -83,7 +94,17 @@ protected:
         QObject::connect(browse, &CBrowseView::pageLoaded,
                          [this](const QUrl& url, bool ok) { loads.push_back({url, ok}); });
     }
-    void AfterTheWindow() override { SetFolderSetting(kFolderXmlExport, previousFolder); }
+    void AfterTheWindow() override
+    {
+        engine->SetCancelProbe(nullptr);
+        SetFolderSetting(kFolderXmlExport, previousFolder);
+    }
+    void TearDown() override
+    {
+        // A job held at the gate is let go, so that the window's end can end it.
+        OpenGate();
+        FrameOverExportFixture::TearDown();
+    }
 
     void OpenReport(const std::vector<std::vector<std::string>>& pages, const std::string& name)
     {
@@ -105,6 +126,81 @@ protected:
         ASSERT_EQ(frame->StatusBarEx()->PaneText(1), repeatingRoot ? QStringLiteral("1 of  3") : QStringLiteral("1 of  1"));
     }
     bool Idle() const { return engine->IsIdle() && !engine->GetCurrentJob(); }
+    // A report of many invoices, loaded as File > Load Report loads one: the
+    // window goes to input mode, the template tree's first item current.
+    void LoadReport(int invoices, const std::string& name)
+    {
+        std::vector<std::vector<std::string>> pages(1);
+        for (int i = 0; i < invoices; ++i) {
+            for (std::string line : {"INVOICE " + std::to_string(2001 + i) + " Customer" + std::to_string(i % 7),
+                                     std::string("  ITEM Widget       3    12.50")}) {
+                if (pages.back().size() >= 50)
+                    pages.emplace_back();
+                pages.back().push_back(std::move(line));
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenReport(pages, name));
+        frame->SwitchMode(0, 0);
+        frame->UpdateAllViews();
+        CTemplateTreeCtrl* tree = frame->TemplateTree();
+        if (!tree->currentItem() && tree->RootItem())
+            tree->setCurrentItem(tree->RootItem());
+        frame->UpdateCommands();
+        ASSERT_NE(frame->View()->CurrentChild(), CKestraView::kBrowse);
+    }
+    // The gate: each kind of job of the engine (the tables, the XML) stops at
+    // its first look at the cancel flag, on its worker, until the test lets
+    // it go on; the window runs meanwhile.
+    void CloseGate()
+    {
+        {
+            std::lock_guard<std::mutex> lock(gate.mutex);
+            gate.held.clear();
+            gate.reached = gate.released = 0;
+        }
+        const std::thread::id windowThread = std::this_thread::get_id();
+        engine->SetCancelProbe([this, windowThread] {
+            const CThreadJob* job = engine->GetCurrentJob();
+            if (std::this_thread::get_id() == windowThread || !job)
+                return false;
+            std::unique_lock<std::mutex> lock(gate.mutex);
+            if (!gate.held.insert(typeid(*job).name()).second)
+                return false;
+            const int number = ++gate.reached;
+            gate.changed.notify_all();
+            gate.changed.wait(lock, [&] { return gate.released >= number; });
+            return false;
+        });
+    }
+    int JobsAtTheGate()
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        return gate.reached;
+    }
+    void LetGo(int jobs)
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.released = jobs;
+        gate.changed.notify_all();
+    }
+    void OpenGate() { LetGo(INT_MAX); }
+    // A key where the keyboard is, as a user's goes (the X server's own keys
+    // under the X server tests); then what it should do, within a bound.
+    bool PressKey(const char* chord, Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done)
+    {
+        const char* xprobe = std::getenv("TARNWICK_XPROBE");
+        const bool onX = xprobe && QGuiApplication::platformName() == QStringLiteral("xcb");
+        if (onX) {
+            QProcess keys;
+            keys.start(QString::fromLocal8Bit(xprobe), {QStringLiteral("key"), QString::fromLatin1(chord)});
+            if (!keys.waitForFinished(kWaitMs) || keys.exitCode() != 0)
+                return false;
+        } else {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : frame.get(), key, modifiers);
+        }
+        return QTest::qWaitFor(done, onX ? kWaitMs : 200);
+    }
     // The invoice mapping's preview checked against the DTD, the file made
     // large by processing instructions ahead of the root: 15 MB of them,
     // within the 16 MB the check reads of a file's start, so that the error
@@ -142,16 +238,16 @@ protected:
     // The tab shows the series' current file: as its text, or loaded by the page.
     bool WaitForShownFile()
     {
-        return QTest::qWaitFor(
-            [this] {
-                const QUrl& url = browse->RequestedUrl();
-                if (!Idle() || browse->State() != CBrowseView::kStateShowing)
-                    return false;
-                if (browse->Showing() == CBrowseView::Shows::Text)
-                    return browse->TextView()->Path() == ShownFile() && browse->PageTrouble() == Trouble::None;
-                return url.isLocalFile() && !loads.empty() && loads.back().first == url && loads.back().second;
-            },
-            kWaitMs);
+        return QTest::qWaitFor([this] { return ShowsFile(); }, kWaitMs);
+    }
+    bool ShowsFile() const
+    {
+        const QUrl& url = browse->RequestedUrl();
+        if (!Idle() || browse->State() != CBrowseView::kStateShowing)
+            return false;
+        if (browse->Showing() == CBrowseView::Shows::Text)
+            return browse->TextView()->Path() == ShownFile() && browse->PageTrouble() == Trouble::None;
+        return url.isLocalFile() && !loads.empty() && loads.back().first == url && loads.back().second;
     }
     std::string ShownFile() const { return frame->XmlFileSeries().GetCurrent() ? frame->XmlFileSeries().GetCurrent() : ""; }
     // What the window offers now, as the user sees it (no update asked for).
@@ -177,6 +273,13 @@ protected:
     CBrowseView* browse = nullptr;
     std::vector<std::pair<QUrl, bool>> loads;
     std::string previousFolder;
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::set<std::string> held; // the kinds of job stopped once
+        int reached = 0;
+        int released = 0;
+    } gate;
 };
 
 // The renderer of a preview the page shows ends (killed, as the kernel ends one that
@@ -972,6 +1075,185 @@ TEST_F(FrameBrowseTest, TheStatusLineForgetsThePreviewsPositionOffItsTabAndAnExp
     ASSERT_TRUE(Run(cmd::kCloseAll));
     EXPECT_EQ(Status(), QString());
     EXPECT_EQ(frame->XmlFileSeries().GetCount(), 0);
+}
+
+// Ctrl+M back to the Browse tab after a report was loaded (File > Load
+// Report leaves output mode): the tab builds the new report's tables and
+// then its preview, and the text shown at the end takes the keys without a
+// click first, as after Ctrl+M without a build. Under the X server tests the
+// keys are the server's own.
+TEST_F(FrameBrowseTest, CtrlMAfterLoadingAReportGivesTheBuiltTextTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CXmlTextView& text = *browse->TextView();
+    const auto browsing = [&] { return frame->View()->CurrentChild() == CKestraView::kBrowse; };
+    const auto atEnd = [&] {
+        const std::vector<TextLine> shown = text.VisibleLines();
+        return !shown.empty() && shown.back().number + 1 == text.LineCount();
+    };
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        ASSERT_NO_FATAL_FAILURE(LoadReport(200 * load, "loaded" + std::to_string(load) + ".txt"));
+        ASSERT_TRUE(PressKey("ctrl+m", Qt::Key_M, Qt::ControlModifier, browsing));
+        ASSERT_TRUE(WaitForShownFile()) << Log();
+        ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+        ASSERT_TRUE(text.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+        const auto page = static_cast<std::uint64_t>(text.LinesPerPage());
+        ASSERT_GT(text.LineCount(), 3 * page) << "a file of several screens";
+        ASSERT_EQ(text.TopLine(), 0u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, kWaitMs));
+        EXPECT_EQ(QApplication::focusWidget(), &text)
+            << "the keyboard is with " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+
+        EXPECT_TRUE(PressKey("Page_Down", Qt::Key_PageDown, Qt::NoModifier, [&] { return text.TopLine() == page; }))
+            << "Page Down";
+        EXPECT_TRUE(PressKey("ctrl+End", Qt::Key_End, Qt::ControlModifier, atEnd)) << "Ctrl+End";
+    }
+}
+
+// While the preview is built, and while the tables of a report just loaded
+// are built before it, the tab says the XML is being built at every update
+// of the window: never that there is no XML. Each job is held on its worker
+// while the window updates its views; both after Ctrl+M back to the tab and
+// after Output Options > OK, each of which starts a build.
+TEST_F(FrameBrowseTest, WhileThePreviewIsBuiltEveryUpdateSaysItIsBeingBuilt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int jobs; // the jobs at least before the preview is shown
+    };
+    int report = 0;
+    const Case cases[] = {
+        {"Ctrl+M after a report was loaded",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(LoadReport(300, "building" + std::to_string(++report) + ".txt"));
+             ASSERT_TRUE(Run(cmd::kToggleMode));
+         },
+         1},
+        {"Output Options > OK",
+         [&] {
+             outputPrompts.optionsAnswer = true;
+             ASSERT_TRUE(Run(cmd::kOutputOptions));
+         },
+         1},
+    };
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    const QUrl building = CBrowseView::PageUrl(CBrowseView::kPageBuilding);
+    const QUrl noXml = CBrowseView::PageUrl(CBrowseView::kPageNoXml);
+    std::vector<QUrl> whileBusy; // what the tab stood for at each update while a job ran
+    const QMetaObject::Connection watch = QObject::connect(frame.get(), &CMainFrame::viewsUpdated, [&] {
+        if (!Idle())
+            whileBusy.push_back(browse->RequestedUrl());
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kBrowse);
+        whileBusy.clear();
+        CloseGate();
+        frame->UpdateCommands();
+        ASSERT_NO_FATAL_FAILURE(c.act());
+        // Each job that comes (the report's tables, when a job of their own
+        // builds them; the XML) is held while the window updates its views.
+        int held = 0;
+        for (;;) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return JobsAtTheGate() > held || ShowsFile(); }, kWaitMs)) << Log();
+            if (JobsAtTheGate() == held)
+                break;
+            SCOPED_TRACE(++held);
+            // An update while the job runs (the document's, a command's).
+            frame->UpdateAllViews();
+            EXPECT_EQ(browse->RequestedUrl(), building) << browse->RequestedUrl().toString().toStdString();
+            EXPECT_EQ(Status(), QString());
+            LetGo(held);
+        }
+        OpenGate();
+        EXPECT_GE(held, c.jobs);
+        EXPECT_EQ(Status(), QStringLiteral("1 of  1"));
+        ASSERT_FALSE(whileBusy.empty());
+        for (const QUrl& url : whileBusy)
+            EXPECT_NE(url, noXml) << "the tab said there is no XML while it was being built";
+    }
+    QObject::disconnect(watch);
+}
+
+// The preview holds any letter (its element names come from a UTF-8 DTD):
+// Edit > Find of a Greek letter, Match Case off, finds each of its cases, as
+// it is typed; with Match Case, only itself. The report view, which holds
+// Windows-1252 text only, still finds no such letter and says so.
+TEST_F(FrameBrowseTest, FindOfAGreekLetterInThePreviewFindsItInEitherCase)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    // The preview as a DTD of Greek names makes it: ΣΥΝΟΛΟ > Πελάτης.
+    const std::string file = ShownFile();
+    {
+        const std::string root = "\xCE\xA3\xCE\xA5\xCE\x9D\xCE\x9F\xCE\x9B\xCE\x9F";
+        const std::string customer = "\xCE\xA0\xCE\xB5\xCE\xBB\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" << root << ">\r\n";
+        for (const char* name : {"ACME", "Beta", "Gamma"})
+            out << "  <" << customer << ">" << name << "</" << customer << ">\r\n";
+        out << "</" << root << ">\r\n";
+    }
+    ASSERT_TRUE(Run(cmd::kFirstXmlDocument));
+    ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+    ASSERT_EQ(browse->TextView()->Path(), file);
+    CXmlTextView& text = *browse->TextView();
+    const std::string written = ReadBytes(ShownFile());
+    const std::string capital = "\xCE\xA3", final = "\xCF\x82", small = "\xCF\x83";
+    ASSERT_NE(written.find(capital), std::string::npos) << written;
+    ASSERT_NE(written.find(final), std::string::npos) << written;
+    ASSERT_EQ(written.find(small), std::string::npos) << written;
+    // Where each sigma is, in the order of the file.
+    std::vector<std::uint64_t> sigmas;
+    for (std::size_t at = 0; (at = std::min(written.find(capital, at), written.find(final, at))) != std::string::npos;
+         at += 2)
+        sigmas.push_back(at);
+    ASSERT_GE(sigmas.size(), 4u);
+
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kFind));
+    CObFindReplaceDialog* dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto button = [&](int id) { return dialog->findChild<QPushButton*>(QString::number(id)); };
+    dialog->Combo()->setEditText(QString::fromUtf8(small.c_str()));
+    dialog->findChild<QCheckBox*>(QString::number(findid::kMatchCase))->setChecked(false);
+    const std::size_t boxes = messages->boxes().size();
+    for (std::size_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        button(n == 0 ? findid::kFindFirst : findid::kFindNext)->click();
+        ASSERT_EQ(messages->boxes().size(), boxes) << "Finished searching.";
+        ASSERT_TRUE(text.Selection().has_value());
+        EXPECT_EQ(text.Selection()->first, sigmas[n]);
+        EXPECT_EQ(text.Selection()->second, sigmas[n] + 2);
+    }
+    // F3 repeats it.
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kFindNext));
+    EXPECT_EQ(text.Selection()->first, sigmas[3]);
+
+    // With Match Case: no small sigma is written.
+    dialog->findChild<QCheckBox*>(QString::number(findid::kMatchCase))->setChecked(true);
+    button(findid::kFindFirst)->click();
+    ASSERT_EQ(messages->boxes().size(), boxes + 1);
+    EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+
+    // The report view: no report holds the letter.
+    ASSERT_TRUE(Run(cmd::kToggleMode));
+    ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kReport);
+    dialog = GetFindReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QCheckBox*>(QString::number(findid::kMatchCase))->setChecked(false);
+    frame->UpdateCommands();
+    EXPECT_FALSE(Offered(cmd::kFindNext)) << "no text a report can hold";
+    button(findid::kFindNext)->click();
+    ASSERT_EQ(messages->boxes().size(), boxes + 2);
+    EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+    DestroyFindReplaceDialog();
+    GetFindState() = COV_FIND_STATE{};
 }
 
 } // namespace

@@ -34,9 +34,11 @@ public:
     explicit StandInView(unsigned title) : m_title(title) {}
     unsigned FindTitleId() const override { return m_title; }
     bool CanFind() const override { return canFind; }
+    bool SearchesTextAsTyped() const override { return m_title == kFindTitleBrowser; }
     void DoFindNext() override
     {
         const COV_FIND_STATE& state = GetFindState();
+        typed.push_back(FindTextAsTyped(state));
         searches.push_back({state.findText, state.matchCase, state.searchDown, restarted});
         restarted = false;
         FinishFind(found, cancelled);
@@ -53,6 +55,7 @@ public:
     bool cancelled = false;
     bool restarted = false;
     std::vector<Search> searches;
+    std::vector<std::string> typed; // the text as typed, of each search
 
 private:
     unsigned m_title;
@@ -340,6 +343,54 @@ TEST_F(FindDialogTest, ATextWindows1252CannotHoldMatchesNoQuestionMarkOfTheHisto
     EXPECT_TRUE(report.searches.empty());
     EXPECT_EQ(GetFindHistory().entries, Texts({"alpha", "?total", "zeta"}));
     EXPECT_EQ(GetFindState().findText, "");
+}
+
+// The preview holds any letter: a text with letters Windows-1252 lacks is
+// searched for there as typed, and Find Next (F3) repeats it; the report
+// view is asked for no such search and says "Finished searching.", and F3
+// there has no text to repeat. The history, of Windows-1252 texts, keeps it
+// not; the dialog opened again shows it as typed.
+TEST_F(FindDialogTest, AGreekTextIsSearchedForAsTypedInThePreviewOnly)
+{
+    const QString sigma = QString::fromUtf8("\u03c3");
+    controller.SetActiveView(&browser);
+    CObFindReplaceDialog* dialog = Open();
+    dialog->Combo()->setEditText(sigma);
+    Button(dialog, findid::kFindNext)->click();
+    ASSERT_EQ(browser.typed, std::vector<std::string>{sigma.toStdString()});
+    EXPECT_EQ(GetFindState().findText, "");
+    EXPECT_TRUE(messages->boxes().empty());
+    EXPECT_TRUE(GetFindHistory().entries.empty());
+    EXPECT_TRUE(controller.CanFindNext());
+    controller.OnFindNext();
+    EXPECT_EQ(browser.typed.size(), 2u);
+    EXPECT_EQ(browser.typed.back(), sigma.toStdString());
+
+    controller.SetActiveView(&report);
+    EXPECT_FALSE(controller.CanFindNext()) << "no report holds the text";
+    Button(dialog, findid::kFindNext)->click();
+    EXPECT_TRUE(report.searches.empty());
+    ASSERT_EQ(messages->boxes().size(), 1u);
+    EXPECT_EQ(messages->boxes()[0].stringId, 1258u);
+
+    // A text Windows-1252 holds: typed and sought alike, everywhere.
+    dialog->Combo()->setEditText(QString::fromUtf8("M\u00fcller"));
+    Button(dialog, findid::kFindNext)->click();
+    ASSERT_EQ(report.searches.size(), 1u);
+    EXPECT_EQ(report.searches[0].text, "M\xFCller");
+    EXPECT_EQ(report.typed[0], "M\xC3\xBCller");
+
+    // Set alone, the Windows-1252 text is the one sought, as typed too.
+    GetFindState().findText = "zeta";
+    EXPECT_EQ(FindTextAsTyped(GetFindState()), "zeta");
+
+    // Opened again: the text as typed.
+    controller.SetActiveView(&browser);
+    dialog->Combo()->setEditText(sigma);
+    Button(dialog, findid::kFindNext)->click();
+    DestroyFindReplaceDialog();
+    dialog = Open();
+    EXPECT_EQ(dialog->Combo()->currentText(), sigma);
 }
 
 TEST_F(FindDialogTest, ClosingTheReportDestroysTheDialog)

@@ -54,6 +54,7 @@ public:
     bool CanBuildXml() const override { return canBuild; }
     void CloseTableRowset() override { ++rowsetsClosed; }
     const ProfileOutputOptions& OutputOptions() const override { return options; }
+    bool IsJobRunning() const override { return jobRunning; }
     bool StartPreviewBuild(const CXMLContext& context) override
     {
         builds.push_back(context);
@@ -66,6 +67,7 @@ public:
     bool outOfDate = true;
     bool canBuild = true;
     bool engineAccepts = true;
+    bool jobRunning = false;
     int rowsetsClosed = 0;
     ProfileOutputOptions options;
     std::vector<CXMLContext> builds;
@@ -252,10 +254,12 @@ TEST_F(BrowseViewTest, AFreshProfileShowsTheEmptyPageAndBuildsOnlyOnRequest)
     EXPECT_EQ(host.findDialogShown, std::vector<bool>{false});
     ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageBuilding)));
 
-    // Further updates while it builds start nothing more.
+    // Further updates while it builds start nothing more, and the page
+    // still says the XML is being built.
     view->OnUpdate();
     EXPECT_EQ(host.builds.size(), 1u);
-    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageNoXml)));
+    EXPECT_EQ(view->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageBuilding));
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageBuilding)));
 
     // A failed build shows the page without XML.
     view->OnBuildFinished(false);
@@ -357,6 +361,32 @@ TEST_F(BrowseViewTest, ABuildThatCannotStartShowsThePageWithoutXml)
         EXPECT_EQ(host.findDialogShown, (std::vector<bool>{false, true}));
         ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageNoXml)));
     }
+}
+
+// A job of the engine's own refuses the build (the tables of a report just
+// loaded): the page says the XML is being built, at every update until the
+// job ends, and the update at its end starts the build.
+TEST_F(BrowseViewTest, ABuildThatWaitsForAnotherJobShowsThePageThatSaysItIsBuilding)
+{
+    host.engineAccepts = false;
+    host.jobRunning = true;
+    view->Refresh();
+    ASSERT_TRUE(ShowsLoaded(CBrowseView::PageUrl(CBrowseView::kPageBuilding)));
+    for (int update = 0; update < 2; ++update) {
+        SCOPED_TRACE(update);
+        EXPECT_EQ(host.builds.size(), static_cast<std::size_t>(update + 1));
+        EXPECT_FALSE(view->IsBuildHeld());
+        EXPECT_EQ(view->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageBuilding));
+        EXPECT_EQ(host.findDialogShown, std::vector<bool>(static_cast<std::size_t>(update + 1), false));
+        view->OnUpdate();
+    }
+    host.engineAccepts = true;
+    host.jobRunning = false;
+    view->OnUpdate();
+    EXPECT_EQ(host.builds.size(), 4u);
+    EXPECT_EQ(view->State(), CBrowseView::kStateBuilding);
+    EXPECT_TRUE(view->IsBuildHeld());
+    EXPECT_EQ(view->RequestedUrl(), CBrowseView::PageUrl(CBrowseView::kPageBuilding));
 }
 
 TEST_F(BrowseViewTest, TheSecondOfThreeFilesFailsAndItsErrorPageIsShown)
