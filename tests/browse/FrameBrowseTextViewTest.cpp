@@ -59,12 +59,13 @@ protected:
         browse = frame->BrowseView();
         ASSERT_NE(browse, nullptr);
     }
-    void AfterTheWindow() override
+    void TearDown() override
     {
         DestroyFindReplaceDialog();
         GetFindState().findText.clear();
-        SetFolderSetting(kFolderXmlExport, previousFolder);
+        FrameOverExportFixture::TearDown();
     }
+    void AfterTheWindow() override { SetFolderSetting(kFolderXmlExport, previousFolder); }
 
     bool Idle() const { return engine->IsIdle() && !engine->GetCurrentJob(); }
     std::string ShownFile() const { return frame->XmlFileSeries().GetCurrent() ? frame->XmlFileSeries().GetCurrent() : ""; }
