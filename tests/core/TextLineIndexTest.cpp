@@ -2,7 +2,8 @@
 // files of many shapes (short lines, lines longer than a checkpoint's
 // distance, CR LF, no last line end, an empty file) is read back as the file
 // has it, from any first line, with the XML lexer's state the whole text
-// gives at its start; the index stays small; the finder finds what a plain
+// gives at its start; the index stays small; a file changed since it was
+// indexed, also in place as long as it was, is told; the finder finds what a plain
 // search finds, either way, across its blocks, with and without case, and
 // without case every letter that folds as the one sought does.
 
@@ -160,6 +161,7 @@ TEST_F(TextLineIndexTest, EveryLineIsReadBackWithTheStateTheWholeTextGivesAtItsS
             }
         }
         EXPECT_TRUE(reader.Read(expected.size(), 5, maxBytes).empty());
+        EXPECT_FALSE(reader.FoundChanged()) << "a file as it was indexed told as changed";
     }
 }
 
@@ -246,6 +248,7 @@ TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
         ++reads;
     }
     EXPECT_EQ(index.LineCount(), count);
+    EXPECT_FALSE(reader.FoundChanged()) << "lines read while the index grows told as changed";
 }
 
 // A file cut short or made longer after it was indexed: its lines are read
