@@ -37,6 +37,7 @@ CTextLineIndex::CTextLineIndex(const std::string& path) : m_path(path)
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
     m_modified = st.st_mtim;
+    m_statusChanged = st.st_ctim;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     try {
@@ -191,8 +192,9 @@ bool CTextLineIndex::FileChanged() const
     if (m_shortened)
         return true;
     struct stat now {};
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
     if (::fstat(m_fd.get(), &now) != 0 || static_cast<std::uint64_t>(now.st_size) != m_size ||
-        now.st_mtim.tv_sec != m_modified.tv_sec || now.st_mtim.tv_nsec != m_modified.tv_nsec)
+        !same(now.st_mtim, m_modified) || !same(now.st_ctim, m_statusChanged))
         return true;
     // Written anew under the same name: the index is of the file that was there.
     struct stat named {};
@@ -246,7 +248,7 @@ bool CTextLineReader::Fill(std::uint64_t offset, std::size_t want)
     const long long got = ReadAt(m_index.Fd(), m_buffer.data(), count, offset);
     if (got < 0 || static_cast<std::size_t>(got) < count) {
         // Fewer bytes than the index has: the file is shorter than it was.
-        m_short = got >= 0;
+        m_changed = m_changed || got >= 0;
         m_length = 0;
         return false;
     }
@@ -272,8 +274,20 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
     std::uint64_t offset = from.offset;
     xmlsyntax::State state = from.state;
     constexpr std::size_t kLook = CTextLineIndex::kBytesPerCheckpoint + 1;
+    // The next line start the index has: the walk must come to it exactly,
+    // or the file's line ends are no longer where the index found them.
+    std::optional<CTextLineIndex::Checkpoint> check = m_index.After(offset);
+    // The lines the walk found the file to hold, once it came to its end.
+    std::optional<std::uint64_t> fileLines;
     // A line end at the file's end starts no line.
     while (line < end && offset <= size && (offset < size || line == 0)) {
+        if (check && (offset >= check->offset || line >= check->line)) {
+            if (offset != check->offset || line != check->line) {
+                m_changed = true;
+                return lines;
+            }
+            check = m_index.After(offset);
+        }
         if (!Fill(offset, kLook))
             break;
         const std::size_t available = std::min(Available(offset), kLook);
@@ -287,6 +301,7 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
             next = offset + length + 1;
         } else if (offset + available >= size) {
             length = size - offset; // the last line, without a line end
+            fileLines = line + 1;
         } else if (const auto after = m_index.After(offset)) {
             // A line longer than a checkpoint's distance: the next line is a checkpoint.
             next = after->offset;
@@ -317,10 +332,21 @@ std::vector<TextLine> CTextLineReader::Read(std::uint64_t first, std::size_t cou
         }
         if (!next)
             break;
+        // A line after the last one the whole file was found to hold.
+        if (complete && line + 1 >= known && *next < size) {
+            m_changed = true;
+            return lines;
+        }
         state = nextState ? *nextState : xmlsyntax::Scan(std::string_view(bytes, static_cast<std::size_t>(length) + 1), state);
         offset = *next;
         ++line;
+        if (offset >= size)
+            fileLines = line;
     }
+    // The file ended before the lines the index counts: the lines asked for
+    // are not there to be read.
+    if (fileLines && *fileLines < known)
+        m_changed = true;
     return lines;
 }
 

@@ -79,8 +79,12 @@ public:
     // Blocks until the file is read through and lexed (tests, the bench).
     void WaitComplete() const;
     // The file is no longer the one indexed: it ended before the index
-    // reached its end, or its size or modification time changed, or another
-    // file took its name. Two stats at most.
+    // reached its end, or its size, modification time or change time changed
+    // (the change time also moves when the modification time is put back),
+    // or another file took its name. Two stats at most. A file rewritten in
+    // place within one step of the file system's clock keeps all of these:
+    // the reader's reads tell it when its lines no longer fall where the
+    // index has them (CTextLineReader::FoundChanged).
     bool FileChanged() const;
 
     // The last checkpoint at or before the line, and at or before the offset.
@@ -103,6 +107,7 @@ private:
     std::uint64_t m_size = 0;
     // What the file was when opened: a file changed since is not the one indexed.
     struct timespec m_modified {};
+    struct timespec m_statusChanged {};
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::atomic<bool> m_shortened{false};
@@ -143,8 +148,12 @@ public:
     std::vector<TextLine> Read(std::uint64_t first, std::size_t count, std::size_t maxBytes);
     // The line that holds the byte at offset, with the offset of its start.
     std::pair<std::uint64_t, std::uint64_t> LineOf(std::uint64_t offset);
-    // A read found fewer bytes than the index has: the file changed.
-    bool FoundShort() const { return m_short; }
+    // A read found the file other than the index has it: fewer bytes, a
+    // line start where the index has none or none where it has one, or
+    // fewer or more lines. The file changed; the lines read up to there were
+    // given. A file rewritten with its line ends where they were is not
+    // told by this.
+    bool FoundChanged() const { return m_changed; }
 
 private:
     // Makes bytes [offset, offset + want) (or up to the file's end) readable
@@ -159,7 +168,7 @@ private:
     std::vector<char> m_buffer;
     std::uint64_t m_start = 0;
     std::size_t m_length = 0;
-    bool m_short = false;
+    bool m_changed = false;
 };
 
 } // namespace tarnwick

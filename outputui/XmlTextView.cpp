@@ -271,7 +271,7 @@ const std::vector<TextLine>& CXmlTextView::Lines()
         m_linesValid = true;
         // Read at the moment it is shown: lines of a file cut short, grown or
         // written anew since are not shown as if they were the file's.
-        if (m_reader->FoundShort() || m_index->FileChanged())
+        if (m_reader->FoundChanged() || m_index->FileChanged())
             GiveUp(true);
     }
     return m_lines;
@@ -329,12 +329,26 @@ void CXmlTextView::Select(std::uint64_t offset, std::uint64_t length)
             const bool beyond = head.cut && offset + length > start + head.text.size();
             const bool held = m_part && m_part->line.number == line && offset >= m_part->line.offset &&
                               offset + length <= m_part->line.offset + m_part->line.text.size();
+            const auto partShown = [this]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+                if (!m_part)
+                    return std::nullopt;
+                return std::make_pair(m_part->line.number, m_part->line.offset);
+            };
+            const auto partBefore = partShown();
             if (!beyond)
                 m_part.reset();
             else if (!held)
                 m_part = ReadPart(head, offset);
             m_linesValid = false;
             const TextLine& shown = m_part && m_part->line.number == line ? m_part->line : head;
+            // Another part of a line drawn, or the line from its start again:
+            // the widths measured so far were of what is no longer drawn, and
+            // the range across is measured anew from this line as drawn now
+            // (the others in view add theirs as they are painted).
+            if (partShown() != partBefore) {
+                m_widest = ShownWidth(shown);
+                SyncScrollBars();
+            }
             // Across: the found text in view, when it is within what is drawn of its line.
             if (offset >= shown.offset && offset - shown.offset <= shown.text.size()) {
                 const auto from = static_cast<std::size_t>(offset - shown.offset);
@@ -418,6 +432,13 @@ int CXmlTextView::Indent(const TextLine& line) const
     const bool part = m_part && line.number == m_part->line.number && line.offset == m_part->line.offset &&
                       line.offset > m_part->start;
     return part ? fontMetrics().horizontalAdvance(PartMark()) : 0;
+}
+
+int CXmlTextView::ShownWidth(const TextLine& line) const
+{
+    int column = 0;
+    const int text = fontMetrics().horizontalAdvance(Shown(line.text, 0, line.text.size(), column));
+    return Indent(line) + text + (line.cut ? fontMetrics().horizontalAdvance(CutMark()) : 0);
 }
 
 void CXmlTextView::ClearSelection()

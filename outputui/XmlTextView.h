@@ -145,6 +145,8 @@ private:
     std::optional<LinePart> ReadPart(const TextLine& head, std::uint64_t offset) const;
     // The width of the mark before the text of a part, 0 for a whole line.
     int Indent(const TextLine& line) const;
+    // The width a line takes drawn whole: a part's mark, its text, a cut line's mark.
+    int ShownWidth(const TextLine& line) const;
 
     std::string m_path;
     std::unique_ptr<CTextLineIndex> m_index;

@@ -2,13 +2,15 @@
 // files of many shapes (short lines, lines longer than a checkpoint's
 // distance, CR LF, no last line end, an empty file) is read back as the file
 // has it, from any first line, with the XML lexer's state the whole text
-// gives at its start; the index stays small; the finder finds what a plain
+// gives at its start; the index stays small; a file changed since it was
+// indexed, also in place as long as it was, is told; the finder finds what a plain
 // search finds, either way, across its blocks, with and without case, and
 // without case every letter that folds as the one sought does.
 
 #include "core/TextFind.h"
 #include "core/TextLineIndex.h"
 #include "core/XmlSyntax.h"
+#include "support/RewriteInPlace.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,7 @@ TEST_F(TextLineIndexTest, EveryLineIsReadBackWithTheStateTheWholeTextGivesAtItsS
             }
         }
         EXPECT_TRUE(reader.Read(expected.size(), 5, maxBytes).empty());
+        EXPECT_FALSE(reader.FoundChanged()) << "a file as it was indexed told as changed";
     }
 }
 
@@ -245,6 +248,7 @@ TEST_F(TextLineIndexTest, LinesReadWhileTheIndexGrowsAreTheFilesLines)
         ++reads;
     }
     EXPECT_EQ(index.LineCount(), count);
+    EXPECT_FALSE(reader.FoundChanged()) << "lines read while the index grows told as changed";
 }
 
 // A file cut short or made longer after it was indexed: its lines are read
@@ -280,13 +284,14 @@ TEST_F(TextLineIndexTest, AFileThatChangesSizeAfterIndexingIsReadAsFarAsItGoes)
             EXPECT_LT(number, expected.size());
         }
         // A read where the index has bytes the file no longer has says so.
-        EXPECT_EQ(reader.FoundShort(), size < text.size());
+        EXPECT_EQ(reader.FoundChanged(), size < text.size());
     }
 }
 
 // The index tells a file that is no longer the one it read, however it
-// changed: written anew under its name, touched, or cut short while the
-// index still read it (the index then ends where the file did).
+// changed: written anew under its name, touched, rewritten in place with its
+// time put back (its change time tells), or cut short while the index still
+// read it (the index then ends where the file did).
 TEST_F(TextLineIndexTest, AFileThatIsNoLongerTheOneIndexedIsToldApart)
 {
     const std::string text = ManyShortLines(2000);
@@ -306,6 +311,12 @@ TEST_F(TextLineIndexTest, AFileThatIsNoLongerTheOneIndexedIsToldApart)
              ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
          }},
         {"removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }},
+        {"rewritten in place as long as it was, its time put back",
+         [&](const std::string& path) {
+             std::string other = text;
+             std::replace(other.begin(), other.end(), 'v', 'w');
+             ASSERT_TRUE(testsupport::RewriteInPlace(path, other));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,6 +335,59 @@ TEST_F(TextLineIndexTest, AFileThatIsNoLongerTheOneIndexedIsToldApart)
     index.WaitComplete();
     EXPECT_FALSE(index.Failed());
     EXPECT_TRUE(index.FileChanged());
+}
+
+// A file rewritten in place as long as it was, within one step of the file
+// system's clock, so that its stat tells nothing: a read tells it wherever
+// the file's lines no longer fall where the index has them (across a
+// checkpoint, or at the file's end), rather than giving fewer lines than the
+// index counts, which the view would show blank. Between two checkpoints
+// (here: before the first) the file's lines are read as it has them now. A
+// rewrite that leaves every line end where it was cannot be told by reading
+// lines.
+TEST_F(TextLineIndexTest, AFileRewrittenInPlaceIsToldByTheReadsOfLinesThatMoved)
+{
+    const std::string text = ManyShortLines(2000);
+    std::string fewer = text;
+    bool odd = false;
+    for (char& c : fewer)
+        if (c == '\n' && (odd = !odd))
+            c = ' ';
+    std::string more = text;
+    for (std::size_t at = more.find("\n  <"); at != std::string::npos; at = more.find("\n  <", at + 2))
+        more[at + 1] = '\n';
+    const Shape cases[] = {
+        {"every other line end a blank", fewer},
+        {"a blank made a line end in every line", more},
+        {"every line end a byte earlier", text.substr(1) + " "},
+    };
+    for (const Shape& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.text.size(), text.size());
+        const std::string path = Write(text);
+        CTextLineIndex index(path);
+        index.WaitComplete();
+        const std::uint64_t count = index.LineCount();
+        ASSERT_EQ(count, SplitLines(text).size());
+        // Lines across a checkpoint, and the last lines.
+        const std::uint64_t across = index.AtOrBeforeLine(count / 2).line - 5;
+        ASSERT_GT(across, 0u);
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), out), c.text.size());
+        ASSERT_EQ(std::fclose(out), 0);
+        for (const std::uint64_t first : {std::uint64_t{0}, across, count - 40}) {
+            SCOPED_TRACE(first);
+            CTextLineReader reader(index);
+            const std::vector<TextLine> lines = reader.Read(first, 40, 1000);
+            if (first > 0)
+                EXPECT_TRUE(reader.FoundChanged()) << lines.size() << " lines read as if the file were as indexed";
+            else
+                EXPECT_EQ(lines.size(), 40u);
+            for (const TextLine& line : lines)
+                EXPECT_EQ(line.text, c.text.substr(line.offset, line.text.size())) << "line " << line.number;
+        }
+    }
 }
 
 // An index given up at any moment stops its threads: while the file is

@@ -4,13 +4,16 @@
 // and is copied as the file has it, and a line marked before the index has
 // reached it comes into view once it has; a long line's cut mark is within
 // the range across, and a selection beyond its part first shown shows the
-// part that holds it.
+// part that holds it, with the range across of that part; a file changed on
+// disk, also in place and with its time put back, shows none of its lines.
 
 #include "outputui/XmlTextView.h"
+#include "support/RewriteInPlace.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -26,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -48,6 +52,16 @@ std::string Lines(int count)
     return text + "</list>\n";
 }
 
+// The text as long, with every other line end a blank: half the lines.
+std::string EveryOtherLineEndABlank(std::string text)
+{
+    bool odd = false;
+    for (char& c : text)
+        if (c == '\n' && (odd = !odd))
+            c = ' ';
+    return text;
+}
+
 class XmlTextViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -64,6 +78,20 @@ protected:
         ASSERT_EQ(view.LineCount(), static_cast<std::uint64_t>(kCount));
     }
     std::uint64_t Last() { return view.VisibleLines().back().number; }
+    // Whether anything is drawn in the row of the view's line in view `row`.
+    bool RowDrawn(int row)
+    {
+        const QImage image = view.viewport()->grab().toImage();
+        const QRgb base = view.viewport()->palette().color(QPalette::Base).rgb();
+        const qreal scale = image.devicePixelRatio();
+        const int height = view.fontMetrics().lineSpacing();
+        const int bottom = std::min(image.height(), static_cast<int>((row + 1) * height * scale));
+        for (int y = static_cast<int>(row * height * scale); y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != base)
+                    return true;
+        return false;
+    }
 
     static constexpr int kCount = 20000;
     testsupport::TempDir dir;
@@ -252,6 +280,54 @@ TEST_F(XmlTextViewTest, ASelectionBeyondTheShownPartOfALineShowsThePartThatHolds
     EXPECT_EQ(view.VisibleLines()[1].offset, 4u);
 }
 
+// A long line whose part beyond the bytes first drawn is shown for a
+// selection there: the range across is that of the part, so that wherever
+// the bar is put the line shows some of its text, rather than a blank view
+// in a range as wide as the bytes first drawn; back at a selection in the
+// line's first bytes, the range is that of the line from its start again.
+TEST_F(XmlTextViewTest, TheRangeAcrossIsThatOfThePartOfALongLineShown)
+{
+    const std::string before = "<a>\n";
+    std::string comment = "<!-- " + std::string(18000, 'x') + " -->";
+    const std::size_t early = CXmlTextView::kShownLineBytes - 600; // far across the bytes first drawn
+    const std::size_t late = comment.size() - 600;                  // beyond them
+    comment.replace(early, 4, "seek");
+    comment.replace(late, 4, "seek");
+    path = dir.write("long.xml", before + comment + "\n<b>short</b>\n</a>\n").string();
+    ASSERT_TRUE(view.Open(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.IsIndexComplete(); }, kWaitMs));
+    QScrollBar* across = view.horizontalScrollBar();
+    struct Step {
+        const char* what;
+        std::size_t at;
+        bool part; // the line is shown from a later byte than its first
+    };
+    const Step steps[] = {{"within the bytes first drawn", early, false},
+                          {"beyond them", late, true},
+                          {"back within them", early, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.Select(before.size() + step.at, 4);
+        (void)view.viewport()->grab(); // drawn once, as the user sees it: the lines are measured
+        const std::vector<TextLine> lines = view.VisibleLines();
+        ASSERT_GE(lines.size(), 2u);
+        const TextLine& shown = lines[1];
+        ASSERT_EQ(shown.number, 1u);
+        EXPECT_EQ(shown.offset > before.size(), step.part);
+        const int max = across->maximum();
+        ASSERT_GT(max, 0);
+        // The range takes in the whole of what is drawn of the line ...
+        EXPECT_GE(max + view.viewport()->width(),
+                  view.fontMetrics().horizontalAdvance(QString::fromStdString(shown.text)));
+        // ... and no more: the line shows wherever the bar is.
+        constexpr int kPlaces = 24;
+        for (int i = 0; i <= kPlaces; ++i) {
+            across->setSliderPosition(static_cast<int>(static_cast<long long>(max) * i / kPlaces));
+            EXPECT_TRUE(RowDrawn(1)) << "nothing drawn at " << across->value() << " of " << max;
+        }
+    }
+}
+
 TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
 {
     ASSERT_TRUE(view.Open(path));
@@ -269,7 +345,8 @@ TEST_F(XmlTextViewTest, ALineMarkedBeforeTheIndexReachesItShowsOnceItHas)
     EXPECT_TRUE(view.VisibleLines().empty());
 }
 
-// A file changed on disk while it is shown, however it changed: the next
+// A file changed on disk while it is shown, however it changed (also in
+// place, as long as it was, with its modification time put back): the next
 // read of its lines (a jump to its end, a screen up, a new screen) finds it
 // no longer as indexed, says so once, and shows none of its lines, rather
 // than blank screens in the old scroll range or lines of another file.
@@ -293,6 +370,16 @@ TEST_F(XmlTextViewTest, AFileChangedOnDiskWhileShownIsToldAndNoneOfItIsShown)
          [this] {
              const std::string other = dir.write("other.xml", Lines(kCount)).string();
              std::filesystem::rename(other, path);
+         },
+         true, pageUp},
+        {"rewritten in place as long as it was, its line ends moved, its time put back",
+         [this] { ASSERT_TRUE(testsupport::RewriteInPlace(path, EveryOtherLineEndABlank(Lines(kCount)))); }, false,
+         toEnd},
+        {"rewritten in place with other letters, its time put back",
+         [this] {
+             std::string other = Lines(kCount);
+             std::replace(other.begin(), other.end(), 'M', 'N');
+             ASSERT_TRUE(testsupport::RewriteInPlace(path, other));
          },
          true, pageUp},
     };
@@ -364,6 +451,9 @@ TEST_F(XmlTextViewTest, AFileWhoseReadFailsPartWayIsNotShownAsTheLinesFoundBefor
                          done, view.VisibleLines().size(), static_cast<unsigned long long>(view.LineCount()),
                          view.ReadFailed(), view.ErrorNumber());
         std::fflush(stderr);
+        // _exit runs no destructor: the index's threads are stopped and
+        // joined here, as the view's end would, before the process goes.
+        view.Close();
         ::_exit(ok ? 0 : 1);
     }
     const pid_t child = ::fork();
@@ -380,7 +470,8 @@ TEST_F(XmlTextViewTest, AFileWhoseReadFailsPartWayIsNotShownAsTheLinesFoundBefor
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     if (WEXITSTATUS(status) == kNoFilter)
         GTEST_SKIP() << "no system call filter to be had here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was shown as the lines read before the failure";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the file was shown as the lines read before the failure; other: what the child's stderr says";
 }
 
 } // namespace
