@@ -109,6 +109,8 @@ void CheckLines(const std::string& path, std::string_view file, std::size_t maxB
             check(line.length <= expected - line.offset);
         check(reader.LineOf(line.offset).first == line.number);
     }
+    // The file is as it was indexed: no read may take it for a changed one.
+    check(!reader.FoundChanged());
 }
 
 } // namespace
