@@ -4,7 +4,9 @@
 // that finds nothing (the best of a few runs), the longest time between two
 // looks of the probe in any run (how long a Cancel waits) and the bytes read.
 //
-//   bench_find [MB] [folder]   (defaults: 16, a folder under /tmp)
+// The first block of a search also pays for the first touch of its buffer.
+//
+//   bench_find [MB] [runs] [folder]   (defaults: 16, 3, a folder under /tmp)
 
 #include "bench/BenchTiming.h"
 #include "core/TextFind.h"
@@ -23,8 +25,6 @@ using namespace tarnwick;
 
 namespace {
 
-// Each search runs this often: the best time is shown, and the longest gap of all runs.
-constexpr int kRuns = 3;
 
 struct Shape {
     const char* what;
@@ -55,8 +55,9 @@ void Write(const std::string& path, const std::string& fill, std::uint64_t bytes
 int main(int argc, char** argv)
 {
     const std::uint64_t mb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 16;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::filesystem::path folder =
-        argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "tarnwick-bench-find";
+        argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path() / "tarnwick-bench-find";
     std::filesystem::create_directories(folder);
     const std::string kelvin = "\xE2\x84\xAA";
     const Shape shapes[] = {
@@ -81,10 +82,12 @@ int main(int argc, char** argv)
         const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
         for (const bool matchCase : {false, true}) {
             CTextFinder finder(shape.sought, matchCase);
+            // Once untimed, so that every timed run reads the file from memory.
+            CTextFinder(shape.fill, matchCase).Forward(fd, size, 0);
             double best = 0;
             double gap = 0;
             bool found = false;
-            for (int run = 0; run < kRuns; ++run) {
+            for (int run = 0; run < runs; ++run) {
                 const auto start = benchtiming::Clock::now();
                 auto last = start;
                 found = finder.Forward(fd, size, 0, [&](std::uint64_t) {
