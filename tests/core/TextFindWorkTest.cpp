@@ -210,9 +210,12 @@ TEST(TextFindMatchesTest, EveryMatchIsThePlainMatchersFromAnywhereEitherWay)
         SCOPED_TRACE(c.what);
         const NaiveMatcher naive(c.sought, c.matchCase);
         CTextFinder finder(c.sought, c.matchCase);
-        const std::string atSeam(kBlock - c.region.size() / 2, '.');
-        // alone, at the file's end, across the first block's seam
-        for (const std::string& file : {c.region + " end", "..." + c.region, atSeam + c.region + std::string(1000, '.')}) {
+        // Alone, at the file's end, and across the seam of the first two
+        // blocks with a block after it, so that a later seam can fall
+        // anywhere in it either way.
+        const std::string atSeam = std::string(kBlock - c.region.size() / 2, '.') + c.region;
+        const std::string files[] = {c.region + " end", "..." + c.region, atSeam + std::string(kBlock + 1000, '.')};
+        for (const std::string& file : files) {
             SCOPED_TRACE(file.size());
             const auto all = naive.All(file);
             ASSERT_FALSE(all.empty()) << "the case has something to find";
@@ -221,7 +224,8 @@ TEST(TextFindMatchesTest, EveryMatchIsThePlainMatchersFromAnywhereEitherWay)
             // Each match in turn, either way (one more than the plain
             // matcher's at most, should the finder give one again).
             std::vector<Found> forward;
-            for (auto match = Of(finder.Forward(fixture.Fd(), file.size(), 0)); match && forward.size() <= all.size();
+            for (auto match = Of(finder.Forward(fixture.Fd(), file.size(), 0));
+                 match && forward.size() <= all.size();
                  match = Of(finder.Forward(fixture.Fd(), file.size(), match->first + 1)))
                 forward.push_back(*match);
             EXPECT_EQ(forward, all);
@@ -235,14 +239,16 @@ TEST(TextFindMatchesTest, EveryMatchIsThePlainMatchersFromAnywhereEitherWay)
             // From places that put a later block's seam at the start of the
             // first match, inside it and at its end, and inside the last.
             std::vector<std::uint64_t> seams;
-            for (const std::uint64_t j : {std::uint64_t{0}, std::uint64_t{1}, all.front().second / 2, all.front().second})
+            for (const std::uint64_t j : {std::uint64_t{0}, std::uint64_t{1}, all.front().second / 2})
                 seams.push_back(all.front().first + j);
+            seams.push_back(all.front().first + all.front().second);
             seams.push_back(all.back().first + 1);
             seams.push_back(all.back().first + all.back().second - 1);
             for (const std::uint64_t seam : seams) {
                 if (seam >= kBlock) {
                     const std::uint64_t from = seam - kBlock;
-                    EXPECT_EQ(Of(finder.Forward(fixture.Fd(), file.size(), from)), FirstFrom(all, from)) << "from " << from;
+                    EXPECT_EQ(Of(finder.Forward(fixture.Fd(), file.size(), from)), FirstFrom(all, from))
+                        << "from " << from;
                 }
                 if (seam + kBlock <= file.size()) {
                     const std::uint64_t before = seam + kBlock;
@@ -259,7 +265,8 @@ TEST(TextFindMatchesTest, EveryMatchIsThePlainMatchersFromAnywhereEitherWay)
                     if (!near && file.size() > 1000)
                         continue;
                     EXPECT_EQ(Of(finder.Forward(fixture.Fd(), file.size(), at)), FirstFrom(all, at)) << "from " << at;
-                    EXPECT_EQ(Of(finder.Backward(fixture.Fd(), file.size(), at)), LastBefore(all, at)) << "before " << at;
+                    EXPECT_EQ(Of(finder.Backward(fixture.Fd(), file.size(), at)), LastBefore(all, at))
+                        << "before " << at;
                 }
             }
         }
