@@ -1,6 +1,6 @@
 #include "buildengine/XmlValidation.h"
 
-#include "buildengine/DtdContentErrors.h"
+#include "buildengine/DtdStreamCheck.h"
 #include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XdrStandIn.h"
 
@@ -300,32 +300,14 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
 xmlcheck::Verdict CXmlValidator::ReadThrough(const Source& source, const std::string& url, int options,
                                              const char* notMatched)
 {
+    // Against a DTD, the error told first is the whole-file check's (see DtdStreamCheck.h).
+    if (options & XML_PARSE_DTDVALID)
+        return CheckAgainstDtd(source.Fd(), url, options, [this] { return CancelRequested(); }, notMatched);
     ::lseek(source.Fd(), 0, SEEK_SET);
     xmlcheck::DocumentStream stream(source.Fd(), [this] { return CancelRequested(); });
     xmlcheck::ErrorCatcher errors;
     auto reader = stream.Reader(url, options);
-    if (!(options & XML_PARSE_DTDVALID))
-        return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
-    DtdContentError contentError;
-    xmlcheck::Verdict verdict = ReadThroughDtd(reader.get(), stream, errors, notMatched, contentError);
-    reader.reset();
-    if (verdict.status != xmlcheck::Status::Invalid || !contentError.found)
-        return verdict;
-    // The reader tells a content error where it has read to, often well past
-    // the element: it is told at the element's end tag, found by a second read.
-    ElementEnd end;
-    switch (FindElementEnd(source.Fd(), url, options, contentError, [this] { return CancelRequested(); }, end)) {
-    case EndSearch::Found:
-        PlaceAtEndTag(verdict.error, contentError, end);
-        break;
-    case EndSearch::Cancelled:
-        verdict = {};
-        verdict.status = xmlcheck::Status::Cancelled;
-        break;
-    case EndSearch::NotFound:
-        break;
-    }
-    return verdict;
+    return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
 }
 
 SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const Source& source, const std::string& url)
