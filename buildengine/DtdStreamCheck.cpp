@@ -5,6 +5,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
+#include <libxml/hash.h>
 #include <libxml/parserInternals.h>
 #include <libxml/valid.h>
 
@@ -28,10 +29,43 @@ bool IsContentError(int code)
 }
 
 // The name libxml2's continuous validation is given for an element.
-std::string QualifiedName(const xmlNode& element)
+class QualifiedName {
+public:
+    explicit QualifiedName(const xmlNode& element)
+    {
+        if (element.ns && element.ns->prefix)
+            m_prefixed = std::string(Text(element.ns->prefix)) + ":" + Text(element.name);
+        else
+            m_name = element.name;
+    }
+    const xmlChar* get() const
+    {
+        return m_name ? m_name : reinterpret_cast<const xmlChar*>(m_prefixed.c_str());
+    }
+
+private:
+    const xmlChar* m_name = nullptr;
+    std::string m_prefixed;
+};
+
+// Whether the DTD names an element in an attribute list only: the
+// continuous validation passes such an element's children without a word,
+// the whole-file check tells it has no declaration.
+bool HasUndefinedElements(const xmlDoc* doc)
 {
-    std::string name = element.ns && element.ns->prefix ? std::string(Text(element.ns->prefix)) + ":" : "";
-    return name + Text(element.name);
+    bool found = false;
+    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+        if (!dtd || !dtd->elements)
+            continue;
+        xmlHashScan(
+            static_cast<xmlHashTable*>(dtd->elements),
+            [](void* payload, void* data, const xmlChar*) {
+                if (static_cast<const xmlElement*>(payload)->etype == XML_ELEMENT_TYPE_UNDEFINED)
+                    *static_cast<bool*>(data) = true;
+            },
+            &found);
+    }
+    return found;
 }
 
 // Nested entity references are followed no deeper than this.
@@ -225,8 +259,9 @@ private:
         if (m_done)
             return;
         During continuous(*this, Phase::Continuous);
-        xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, &element,
-                               reinterpret_cast<const xmlChar*>(QualifiedName(element).c_str()));
+        if (m_depth == 1)
+            m_undefinedElements = HasUndefinedElements(m_ctxt->myDoc);
+        xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, &element, QualifiedName(element).get());
     }
 
     static void End(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
@@ -259,16 +294,23 @@ private:
     {
         {
             During continuous(*this, Phase::Continuous);
-            xmlValidatePopElement(&m_ctxt->vctxt, m_ctxt->myDoc, open.node,
-                                  reinterpret_cast<const xmlChar*>(QualifiedName(*open.node).c_str()));
+            xmlValidatePopElement(&m_ctxt->vctxt, m_ctxt->myDoc, open.node, QualifiedName(*open.node).get());
+        }
+        const long line = m_ctxt->input ? m_ctxt->input->line : 0;
+        const long column = m_ctxt->input ? m_ctxt->input->col : 0;
+        if (m_undefinedElements) {
+            const xmlElement* declaration = DeclarationFor(open);
+            if (declaration && declaration->etype == XML_ELEMENT_TYPE_UNDEFINED) {
+                Tell(line, column, XML_DTD_UNKNOWN_ELEM,
+                     std::string("No declaration for element ") + Text(open.node->name));
+                return;
+            }
         }
         if (EndOfModel(*open.node, m_ctxt))
             return;
         if (!open.faulty)
             return;
         xmlElement* declaration = DeclarationFor(open);
-        const long line = m_ctxt->input ? m_ctxt->input->line : 0;
-        const long column = m_ctxt->input ? m_ctxt->input->col : 0;
         if (declaration && declaration->etype == XML_ELEMENT_TYPE_ELEMENT && open.code == XML_DTD_CONTENT_MODEL)
             Tell(line, column, open.code, ContentModelWords(*declaration, open.children.Words()));
         else
@@ -394,11 +436,9 @@ private:
             return;
         for (xmlNode* node = entity->children; node; node = node->next) {
             if (node->type == XML_ELEMENT_NODE) {
-                const std::string name = QualifiedName(*node);
-                xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, node,
-                                       reinterpret_cast<const xmlChar*>(name.c_str()));
-                xmlValidatePopElement(&m_ctxt->vctxt, m_ctxt->myDoc, node,
-                                      reinterpret_cast<const xmlChar*>(name.c_str()));
+                const QualifiedName name(*node);
+                xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, node, name.get());
+                xmlValidatePopElement(&m_ctxt->vctxt, m_ctxt->myDoc, node, name.get());
             } else if (node->type == XML_TEXT_NODE && node->content) {
                 xmlValidatePushCData(&m_ctxt->vctxt, node->content, xmlStrlen(node->content));
             } else if (node->type == XML_CDATA_SECTION_NODE && elements) {
@@ -427,6 +467,7 @@ private:
     bool m_done = false;
     bool m_outOfMemory = false;
     bool m_unknownId = false;
+    bool m_undefinedElements = false;
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
 };

@@ -208,6 +208,9 @@ std::vector<Document> Documents()
          "<invoices>\n" + many + "<invoice><customer>C</customer></invoice>\n<invoice><customer>C</customer>\n"},
         {"a file cut short inside a faulty element", kInvoiceDtd,
          "<invoices>\n" + many + "<invoice><date>D</date><customer>C</customer>\n"},
+        {"an element named in an attribute list only",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a ANY>\n<!ATTLIST thing code CDATA #REQUIRED>\n",
+         "<root>\n" + Repeat("<a/>\n", 30) + "<a><thing code=\"1\"><a/></thing></a>\n</root>\n"},
         {"a valid file", kInvoiceDtd, "<invoices>\n" + many + "</invoices>\n", "invoices"},
     };
     return docs;
