@@ -129,6 +129,22 @@ xmlElement* DeclarationOf(xmlDoc* doc, const xmlNode& element)
     return declaration;
 }
 
+bool DeclaredInExternalSubset(xmlDoc* doc, const xmlNode& element)
+{
+    if (!doc || !element.name || !doc->extSubset)
+        return false;
+    const xmlChar* prefix = element.ns ? element.ns->prefix : nullptr;
+    if (prefix) {
+        if (doc->intSubset && xmlGetDtdQElementDesc(doc->intSubset, element.name, prefix))
+            return false;
+        if (xmlGetDtdQElementDesc(doc->extSubset, element.name, prefix))
+            return true;
+    }
+    if (doc->intSubset && xmlGetDtdElementDesc(doc->intSubset, element.name))
+        return false;
+    return xmlGetDtdElementDesc(doc->extSubset, element.name) != nullptr;
+}
+
 std::string ContentModelWords(const xmlElement& declaration, const std::string& children)
 {
     char model[5000] = "";

@@ -48,6 +48,10 @@ private:
 // qualified name, then its local name; the internal subset first.
 xmlElement* DeclarationOf(xmlDoc* doc, const xmlNode& element);
 
+// Whether that declaration is the external subset's (the internal subset
+// holds none for the element).
+bool DeclaredInExternalSubset(xmlDoc* doc, const xmlNode& element);
+
 // "Element e content does not follow the DTD, expecting (model), got (children)".
 std::string ContentModelWords(const xmlElement& declaration, const std::string& children);
 

@@ -111,6 +111,10 @@ private:
         std::string reason;
         xmlElement* declaration = nullptr;
         bool declarationKnown = false;
+        // Of a standalone document: whether a text of blanks only came.
+        bool inText = false;
+        bool textBlank = false;
+        bool blankText = false;
     };
     enum class Phase { Parse, Continuous, EntityText };
 
@@ -243,10 +247,19 @@ private:
             return;
         check->Opened(*element);
     }
+    // A text run ends where any other node of the element begins.
+    void EndOfText(Open& open)
+    {
+        if (open.inText && open.textBlank)
+            open.blankText = true;
+        open.inText = false;
+    }
     void Opened(xmlNode& element)
     {
-        if (Open* parent = Top())
+        if (Open* parent = Top()) {
             parent->children.Element(element);
+            EndOfText(*parent);
+        }
         if (m_depth == m_open.size())
             m_open.emplace_back();
         Open& open = m_open[m_depth++];
@@ -256,11 +269,14 @@ private:
         open.reason.clear();
         open.declaration = nullptr;
         open.declarationKnown = false;
+        open.inText = open.textBlank = open.blankText = false;
         if (m_done)
             return;
         During continuous(*this, Phase::Continuous);
-        if (m_depth == 1)
+        if (m_depth == 1) {
             m_undefinedElements = HasUndefinedElements(m_ctxt->myDoc);
+            m_standalone = m_ctxt->myDoc && m_ctxt->myDoc->standalone == 1;
+        }
         xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, &element, QualifiedName(element).get());
     }
 
@@ -306,11 +322,24 @@ private:
                 return;
             }
         }
+        xmlElement* declaration = nullptr;
+        if (m_standalone) {
+            // The whole-file check's first check of content, in a standalone document.
+            EndOfText(open);
+            declaration = DeclarationFor(open);
+            if (open.blankText && declaration && declaration->etype == XML_ELEMENT_TYPE_ELEMENT &&
+                DeclaredInExternalSubset(m_ctxt->myDoc, *open.node)) {
+                Tell(line, column, XML_DTD_STANDALONE_WHITE_SPACE,
+                     std::string("standalone: ") + Text(open.node->name) +
+                         " declared in the external subset contains white spaces nodes");
+                return;
+            }
+        }
         if (EndOfModel(*open.node, m_ctxt))
             return;
         if (!open.faulty)
             return;
-        xmlElement* declaration = DeclarationFor(open);
+        declaration = DeclarationFor(open);
         if (declaration && declaration->etype == XML_ELEMENT_TYPE_ELEMENT && open.code == XML_DTD_CONTENT_MODEL)
             Tell(line, column, open.code, ContentModelWords(*declaration, open.children.Words()));
         else
@@ -345,6 +374,14 @@ private:
         if (check->Stopped() || !open)
             return;
         open->children.Text(text, length);
+        if (check->m_standalone) {
+            if (!open->inText) {
+                open->inText = true;
+                open->textBlank = true;
+            }
+            for (int i = 0; open->textBlank && i < length; ++i)
+                open->textBlank = IS_BLANK_CH(text[i]);
+        }
         During continuous(*check, Phase::Continuous);
         xmlValidatePushCData(&check->m_ctxt->vctxt, text, length);
     }
@@ -360,6 +397,7 @@ private:
         if (check->Stopped() || !open)
             return;
         open->children.CData();
+        check->EndOfText(*open);
         // The whole-file check takes no CDATA section, blank or not, where
         // only elements may be; the continuous validation takes a blank one.
         if (xmlElement* declaration = check->DeclarationFor(*open);
@@ -385,6 +423,7 @@ private:
         if (Stopped() || !open)
             return;
         open->children.Other();
+        EndOfText(*open);
         NotEmpty(*open);
     }
     static void Comment(void* ctx, const xmlChar* text)
@@ -413,6 +452,7 @@ private:
         if (check->Stopped() || !open)
             return;
         open->children.EntityReference();
+        check->EndOfText(*open);
         check->NotEmpty(*open);
         // The whole-file check takes an entity's text into the model of an
         // element that holds elements only, or text only.
@@ -468,6 +508,7 @@ private:
     bool m_outOfMemory = false;
     bool m_unknownId = false;
     bool m_undefinedElements = false;
+    bool m_standalone = false;
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
 };

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick;
@@ -66,10 +67,18 @@ private:
 };
 
 struct Document {
+    Document(const char* what_, std::string dtd_, std::string body_, const char* root_ = "root",
+             std::string external_ = {}, bool standalone_ = false)
+        : what(what_), dtd(std::move(dtd_)), body(std::move(body_)), root(root_), external(std::move(external_)),
+          standalone(standalone_)
+    {
+    }
     const char* what;
-    std::string dtd;  // the internal subset
-    std::string body; // from the root element on
-    const char* root = "root";
+    std::string dtd;      // the internal subset
+    std::string body;     // from the root element on
+    const char* root;
+    std::string external; // the external subset, when there is one
+    bool standalone;
 };
 
 std::string Repeat(const std::string& text, int times)
@@ -212,6 +221,12 @@ std::vector<Document> Documents()
          "<!ELEMENT root (a*)>\n<!ELEMENT a ANY>\n<!ATTLIST thing code CDATA #REQUIRED>\n",
          "<root>\n" + Repeat("<a/>\n", 30) + "<a><thing code=\"1\"><a/></thing></a>\n</root>\n"},
         {"a valid file", kInvoiceDtd, "<invoices>\n" + many + "</invoices>\n", "invoices"},
+        {"a valid file with an external subset", "", "<invoices>\n" + many + "</invoices>\n", "invoices",
+         kInvoiceDtd},
+        {"blanks in a standalone file, declared outside", "<!ATTLIST invoice no CDATA #IMPLIED>\n",
+         "<invoices>" + Invoices(20, kGood) + "<invoice>" + kGood + "</invoice><invoice>\n" + kGood +
+             "</invoice>\n</invoices>\n",
+         "invoices", kInvoiceDtd, true},
     };
     return docs;
 }
@@ -235,7 +250,9 @@ std::vector<std::size_t> Shifts()
 
 std::string WithShift(const Document& doc, std::size_t shift)
 {
-    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE " + std::string(doc.root) + " [\n" + doc.dtd + "]>\n";
+    std::string text = std::string("<?xml version=\"1.0\"") + (doc.standalone ? " standalone=\"yes\"" : "") +
+                       "?>\n<!DOCTYPE " + doc.root + (doc.external.empty() ? "" : " SYSTEM \"ext.dtd\"");
+    text += doc.dtd.empty() ? ">\n" : " [\n" + doc.dtd + "]>\n";
     if (shift > 0)
         text += "<!--" + std::string(shift > 8 ? shift - 8 : 0, 'x') + "-->\n";
     return text + doc.body;
@@ -259,6 +276,8 @@ TEST(XmlValidationDtdOrder, TheFirstErrorIsTheWholeFileChecksWhereverTheReadsFal
             if (large && index % 3 != 0 && shift > 1400)
                 continue;
             SCOPED_TRACE("shifted by " + std::to_string(shift));
+            if (!doc.external.empty())
+                dir.write("ext.dtd", doc.external);
             const std::string path = dir.write("doc.xml", WithShift(doc, shift)).string();
             const Told whole = WholeFileCheck::Of(path);
             CXmlValidator validator;

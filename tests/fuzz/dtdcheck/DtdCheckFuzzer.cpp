@@ -1,7 +1,8 @@
 // Arbitrary bytes after "<!DOCTYPE " as an exported file checked against the
 // DTD it declares, as Export XML checks it: the check ends with a verdict and
-// never reads or writes out of bounds, whatever the file (a content error is
-// placed at its element's end tag by a second read of the file).
+// never reads or writes out of bounds, whatever the file (errors are held
+// until the parse reaches the place where the whole-file check tells them,
+// and an IDREF naming no ID is placed by a second read of the file).
 
 #include "buildengine/XmlValidation.h"
 
