@@ -99,6 +99,17 @@ public:
     bool OutOfMemory() const { return m_outOfMemory; }
     // The first error is an IDREF naming no ID, told by libxml2 without its element.
     bool UnknownId() const { return m_unknownId; }
+    // The continuous validation's states let go (libxml2 frees them with no context).
+    void Finish()
+    {
+        m_done = true;
+        xmlValidCtxt& states = m_ctxt->vctxt;
+        while (states.vstateNr > 0)
+            xmlValidatePopElement(&states, nullptr, nullptr, nullptr);
+        xmlFree(states.vstateTab);
+        states.vstateTab = nullptr;
+        states.vstateMax = 0;
+    }
 
 private:
     // An element open in the parse: what it held so far and the first
@@ -276,6 +287,13 @@ private:
         if (m_depth == 1) {
             m_undefinedElements = HasUndefinedElements(m_ctxt->myDoc);
             m_standalone = m_ctxt->myDoc && m_ctxt->myDoc->standalone == 1;
+            // A state of no declaration under the root's: libxml2's end tag
+            // check of the root then leaves its content to the continuous
+            // validation, as it does for every other element (the root's
+            // children are freed by then).
+            m_bottom.type = XML_ELEMENT_NODE;
+            m_bottom.name = reinterpret_cast<const xmlChar*>("");
+            xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, &m_bottom, m_bottom.name);
         }
         xmlValidatePushElement(&m_ctxt->vctxt, m_ctxt->myDoc, &element, QualifiedName(element).get());
     }
@@ -509,6 +527,7 @@ private:
     bool m_unknownId = false;
     bool m_undefinedElements = false;
     bool m_standalone = false;
+    xmlNode m_bottom{};
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
 };
@@ -557,6 +576,7 @@ xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,
             return xmlcheck::NoMemoryVerdict();
         }
         read = xmlParseDocument(ctxt.get()) == 0 && ctxt->wellFormed;
+        check.Finish();
         first = check.First();
         outOfMemory = check.OutOfMemory();
         unknownId = check.UnknownId();
