@@ -51,6 +51,12 @@ public:
 
     bool Caught() const { return m_caught; }
     const XmlParseError& Error() const { return m_error; }
+    // For a read of a document's start only: a fault of the document once
+    // its root element is built lies past the start, and is left to the
+    // check of the whole file (the parser reads ahead of the root's start
+    // tag as far as its input piece goes).
+    void LeaveWhatFollowsTheRoot() { m_prologOnly = true; }
+    bool FaultAfterRoot() const { return m_afterRoot; }
 
 private:
     // libxml2 tells of a namespace name or a system identifier that is no
@@ -66,6 +72,14 @@ private:
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
         if (!error || catcher->m_caught || error->level < XML_ERR_ERROR || IsUriWarning(error->code))
             return;
+        if (catcher->m_prologOnly && error->ctxt &&
+            (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)) {
+            const auto* ctxt = static_cast<const xmlParserCtxt*>(error->ctxt);
+            if (ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc)) {
+                catcher->m_afterRoot = true;
+                return;
+            }
+        }
         catcher->m_caught = true;
         catcher->m_error.line = error->line;
         catcher->m_error.linePos = error->int2;
@@ -76,6 +90,8 @@ private:
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     bool m_caught = false;
+    bool m_prologOnly = false;
+    bool m_afterRoot = false;
     XmlParseError m_error;
 };
 
@@ -262,6 +278,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         Prolog prolog;
         prolog.bytes = start(count);
         FirstErrorCatcher catcher;
+        catcher.LeaveWhatFollowsTheRoot();
         std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
             xmlReaderForMemory(prolog.bytes.data(), static_cast<int>(prolog.bytes.size()), url.c_str(), nullptr,
                                XmlParseOptions() | options),
@@ -272,7 +289,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
                 break;
         }
-        if (read == 1 && !catcher.Caught()) {
+        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught() && reader) {
             prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
             reader.reset();
             prolog.root = prolog.doc ? xmlDocGetRootElement(prolog.doc.get()) : nullptr;

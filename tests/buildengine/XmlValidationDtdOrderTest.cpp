@@ -226,6 +226,11 @@ std::vector<Document> Documents()
         {"a valid root that must hold children",
          "<!ELEMENT root (a+, b)>\n<!ELEMENT a (c, d)>\n<!ELEMENT b EMPTY>\n<!ELEMENT c EMPTY>\n<!ELEMENT d EMPTY>\n",
          "<root>\n" + Repeat("<a><c/><d/></a>\n", 30) + "<b/>\n</root>\n"},
+        {"a self-closed root lacking its children, then more", "<!ELEMENT root (a, b)>\n<!ELEMENT a EMPTY>\n"
+         "<!ELEMENT b EMPTY>\n",
+         "<root/>\n<a/>\n</root>\n"},
+        {"a content error, then a broken tag close by", kInvoiceDtd,
+         "<invoices>\n<invoice><customer>C</customer></invoice>\n<invoice <customer>\n</invoices>\n", "invoices"},
         {"a valid file", kInvoiceDtd, "<invoices>\n" + many + "</invoices>\n", "invoices"},
         {"a valid file with an external subset", "", "<invoices>\n" + many + "</invoices>\n", "invoices",
          kInvoiceDtd},
