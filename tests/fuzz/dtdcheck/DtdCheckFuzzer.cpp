@@ -45,6 +45,8 @@ struct WholeFile {
     bool failed = false;
     long line = 0;
     int code = 0;
+    int domain = 0;
+    bool inBody = false; // told once the root element was read
     std::string reason;
 
     static void Catch(void* self, xmlErrorPtr error)
@@ -56,6 +58,9 @@ struct WholeFile {
         first->failed = true;
         first->line = error->line;
         first->code = error->code;
+        first->domain = error->domain;
+        const auto* ctxt = static_cast<const xmlParserCtxt*>(error->ctxt);
+        first->inBody = ctxt && ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc);
         first->reason = XmlErrorReason(*error);
     }
 };
@@ -79,6 +84,9 @@ WholeFile WholeFileCheck(const std::string& path)
 // with the whole-file check's, where that one is well defined: a file that
 // names no other file, whose DTD the program's own reader took, and not
 // IDREFs naming no ID (libxml2 tells them in the order of a hash table).
+// Where the whole-file check first tells a fault of the markup, or one of
+// the file's start or its DTD, only the verdicts are compared: the program
+// reads a file's start and its DTD on its own, with words of its own.
 void CompareWithWholeFile(const std::string& path, std::string_view input, const CXmlValidator& validator,
                           bool valid)
 {
@@ -91,7 +99,8 @@ void CompareWithWholeFile(const std::string& path, std::string_view input, const
     const WholeFile whole = WholeFileCheck(path);
     if (whole.code == XML_DTD_UNKNOWN_ID)
         return;
-    if (valid == !whole.failed && (valid || (error.line == whole.line && error.reason == whole.reason)))
+    const bool markup = whole.domain != XML_FROM_VALID || !whole.inBody;
+    if (valid == !whole.failed && (valid || markup || (error.line == whole.line && error.reason == whole.reason)))
         return;
     std::fprintf(stderr, "whole-file: %s line %ld \"%s\"\nstreamed:   %s line %ld \"%s\"\n",
                  whole.failed ? "failed" : "valid", whole.line, whole.reason.c_str(), valid ? "valid" : "failed",
