@@ -168,8 +168,7 @@ private:
         }
         return open.declaration;
     }
-    // A fault of the element's content only the whole-file check sees (its
-    // continuous validation passes it), kept as libxml2 would tell it.
+    // The first fault of the element's content, held until its end tag.
     void Fault(Open& open, int code, std::string reason)
     {
         if (open.faulty)

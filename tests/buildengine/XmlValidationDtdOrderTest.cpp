@@ -308,3 +308,26 @@ TEST(XmlValidationDtdOrder, TheFirstErrorIsTheWholeFileChecksWhereverTheReadsFal
     }
     EXPECT_GT(compared, 1000);
 }
+
+// Past line 65,535, where libxml2 keeps no line for an element, an entity
+// whose text holds elements, referenced before the fault, still leaves the
+// fault at its own element's end tag.
+TEST(XmlValidationDtdOrder, AFaultPastLine65535AfterAnEntitysElementsIsToldAtItsOwnEndTag)
+{
+    testsupport::TempDir dir;
+    const std::string dtd = kInvoiceDtd + "<!ENTITY two \"<item>1</item><item>2</item>\">\n";
+    std::string body = "<invoices>\n";
+    for (int i = 0; i < 16000; ++i)
+        body += "<invoice>\n<customer>C</customer>\n<date>D</date>\n&two;\n<total>9</total>\n</invoice>\n";
+    body += "<invoice>\n<customer>C</customer>\n<date>D</date>\n&two;\n</invoice>\n";
+    body += Invoices(100, kGood) + "</invoices>\n";
+    const std::string path = dir.write("doc.xml", WithShift({"past 65535", dtd, body, "invoices"}, 0)).string();
+    const Told whole = WholeFileCheck::Of(path);
+    ASSERT_TRUE(whole.failed);
+    ASSERT_GT(whole.line, 65535);
+    CXmlValidator validator;
+    EXPECT_FALSE(validator.ValidateFile(path));
+    EXPECT_EQ(validator.GetParseError().line, whole.line);
+    EXPECT_EQ(validator.GetParseError().reason, whole.reason);
+    EXPECT_EQ(validator.GetParseError().srcText, "</invoice>");
+}
