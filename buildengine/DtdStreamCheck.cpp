@@ -103,6 +103,7 @@ public:
     void Finish()
     {
         m_done = true;
+        InDocument();
         xmlValidCtxt& states = m_ctxt->vctxt;
         while (states.vstateNr > 0)
             xmlValidatePopElement(&states, nullptr, nullptr, nullptr);
@@ -150,6 +151,34 @@ private:
     {
         StreamCheck* check = Of(ctx);
         return check && ctx == check->m_ctxt ? check : nullptr;
+    }
+
+    // libxml2 checks the elements of an entity's text, once read at its
+    // first reference, with the document's validation context, in full only
+    // where that context holds no continuous state (as in the whole-file
+    // check): its states are set aside until the document's parse goes on.
+    void InEntityText()
+    {
+        if (m_setAside == 0 && m_ctxt->vctxt.vstateNr > 0) {
+            m_setAside = m_ctxt->vctxt.vstateNr;
+            m_ctxt->vctxt.vstateNr = 0;
+        }
+    }
+    void InDocument()
+    {
+        if (m_setAside > 0) {
+            m_ctxt->vctxt.vstateNr = m_setAside;
+            m_setAside = 0;
+        }
+    }
+    static StreamCheck* Entering(void* ctx)
+    {
+        StreamCheck* check = Own(ctx);
+        if (check)
+            check->InDocument();
+        else if (StreamCheck* outer = Of(ctx))
+            outer->InEntityText();
+        return check;
     }
 
     Open* Top() { return m_depth > 0 ? &m_open[m_depth - 1] : nullptr; }
@@ -239,7 +268,7 @@ private:
                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
                       const xmlChar** attributes)
     {
-        StreamCheck* check = Own(ctx);
+        StreamCheck* check = Entering(ctx);
         if (!check) {
             xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
                                   attributes);
@@ -300,7 +329,7 @@ private:
     static void End(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
     {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-        StreamCheck* check = Own(ctx);
+        StreamCheck* check = Entering(ctx);
         if (!check) {
             xmlNode* element = ctxt->node;
             xmlSAX2EndElementNs(ctx, localname, prefix, uri);
@@ -382,7 +411,7 @@ private:
 
     static void Characters(void* ctx, const xmlChar* text, int length)
     {
-        StreamCheck* check = Own(ctx);
+        StreamCheck* check = Entering(ctx);
         if (!check) {
             xmlSAX2Characters(ctx, text, length);
             return;
@@ -405,7 +434,7 @@ private:
 
     static void CData(void* ctx, const xmlChar* text, int length)
     {
-        StreamCheck* check = Own(ctx);
+        StreamCheck* check = Entering(ctx);
         if (!check) {
             xmlSAX2CDataBlock(ctx, text, length);
             return;
@@ -445,14 +474,14 @@ private:
     }
     static void Comment(void* ctx, const xmlChar* text)
     {
-        if (StreamCheck* check = Own(ctx))
+        if (StreamCheck* check = Entering(ctx))
             check->OtherNode();
         else
             xmlSAX2Comment(ctx, text);
     }
     static void Instruction(void* ctx, const xmlChar* target, const xmlChar* data)
     {
-        if (StreamCheck* check = Own(ctx))
+        if (StreamCheck* check = Entering(ctx))
             check->OtherNode();
         else
             xmlSAX2ProcessingInstruction(ctx, target, data);
@@ -460,7 +489,7 @@ private:
 
     static void Reference(void* ctx, const xmlChar* name)
     {
-        StreamCheck* check = Own(ctx);
+        StreamCheck* check = Entering(ctx);
         if (!check) {
             xmlSAX2Reference(ctx, name);
             return;
@@ -526,6 +555,7 @@ private:
     bool m_unknownId = false;
     bool m_undefinedElements = false;
     bool m_standalone = false;
+    int m_setAside = 0; // the validation states set aside while an entity's text is read
     xmlNode m_bottom{};
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;

@@ -195,6 +195,10 @@ std::vector<Document> Documents()
              "<invoice><customer>C</customer>&two;<date>D</date><total>9</total></invoice>\n" + many +
              "</invoices>\n",
          "invoices"},
+        {"a fault within an entity's text", kInvoiceDtd + "<!ENTITY two \"<item>1<item>2</item></item>\">\n",
+         "<invoices>\n" + many + "<invoice><customer>C</customer><date>D</date>&two;<total>9</total></invoice>\n" +
+             "<invoice><customer>C</customer><date>D</date>&two;<total>9</total></invoice>\n</invoices>\n",
+         "invoices"},
         {"a content model that is not deterministic",
          "<!ELEMENT invoices (invoice*)>\n<!ELEMENT invoice (customer, date, item, item, item?, item?)>\n"
          "<!ELEMENT customer (#PCDATA)>\n<!ELEMENT date (#PCDATA)>\n<!ELEMENT item (#PCDATA)>\n",
