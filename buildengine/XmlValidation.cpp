@@ -171,7 +171,18 @@ public:
             if (n <= 0)
                 break;
             at += n;
-            for (ssize_t i = 0; i < n; ++i) {
+            ssize_t i = 0;
+            // The lines before the one wanted are skipped a line end at a time.
+            while (number < wanted && i < n) {
+                const void* end = std::memchr(buffer + i, '\n', static_cast<std::size_t>(n - i));
+                if (!end) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const char*>(end) - buffer + 1;
+                ++number;
+            }
+            for (; i < n; ++i) {
                 if (buffer[i] == '\n') {
                     if (number == wanted) {
                         if (!line.empty() && line.back() == '\r')
