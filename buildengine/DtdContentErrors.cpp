@@ -1,6 +1,9 @@
 #include "buildengine/DtdContentErrors.h"
 
-#include <libxml/globals.h>
+#include "core/XmlParse.h"
+#include "xmlcheck/SchemaCheckRun.h"
+
+#include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/valid.h>
 
@@ -8,242 +11,228 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace tarnwick {
 
 namespace {
 
-// The elements the reader is within, each with its place in document order.
-// The reader frees the nodes it has passed and may reuse their memory, so a
-// node is looked up only among those still open.
-class OpenElements {
-public:
-    void Saw(xmlTextReader* reader)
-    {
-        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
-            return;
-        ++m_seen;
-        const int depth = xmlTextReaderDepth(reader);
-        if (depth >= 0 && m_open.size() > static_cast<std::size_t>(depth))
-            m_open.resize(static_cast<std::size_t>(depth));
-        m_open.push_back({xmlTextReaderCurrentNode(reader), m_seen});
-    }
-    // The place of an element still open, 0 when it is none.
-    std::uint64_t OrdinalOf(const xmlNode* node) const
-    {
-        for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
-            if (it->node == node)
-                return it->ordinal;
-        return 0;
-    }
+const char* Chars(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
-private:
-    struct Open {
-        const xmlNode* node;
-        std::uint64_t ordinal;
-    };
-    std::vector<Open> m_open; // no deeper than the parser nests
-    std::uint64_t m_seen = 0;
-};
+} // namespace
 
-bool IsContentError(int code)
+void ChildList::Clear()
 {
-    return code == XML_DTD_CONTENT_MODEL || code == XML_DTD_NOT_EMPTY || code == XML_DTD_INVALID_CHILD ||
-           code == XML_DTD_NOT_PCDATA;
+    m_text.assign(1, '(');
+    m_any = m_cut = m_blankOwed = m_textListed = false;
+    m_run = Run::None;
 }
 
-std::string QualifiedName(const xmlChar* prefix, const xmlChar* name)
+void ChildList::Cut()
 {
-    std::string text = prefix ? std::string(reinterpret_cast<const char*>(prefix)) + ":" : std::string();
-    return text + (name ? reinterpret_cast<const char*>(name) : "");
+    // As libxml2 does: " ..." where it still fits, unless the list ends in a dot.
+    if (kBytes - m_text.size() > 4 && m_text.back() != '.')
+        m_text += " ...";
+    m_cut = true;
 }
 
-std::string DeclaredModel(const xmlNode& element)
+// A node of the element begins (or the next piece of a text or CDATA run it
+// is in, which adds nothing): false when it is not listed.
+bool ChildList::Begin(Run run)
 {
-    xmlDoc* doc = element.doc;
-    if (!doc)
-        return {};
+    if (run != Run::None && run == m_run)
+        return false;
+    m_run = run;
+    m_textListed = false;
+    m_any = true;
+    if (m_cut)
+        return false;
+    if (m_blankOwed) {
+        m_text += ' ';
+        m_blankOwed = false;
+    }
+    if (kBytes - m_text.size() < 50) {
+        Cut();
+        return false;
+    }
+    return true;
+}
+
+void ChildList::Element(const xmlNode& element)
+{
+    if (!Begin(Run::None))
+        return;
     const xmlChar* prefix = element.ns ? element.ns->prefix : nullptr;
-    xmlElement* decl = nullptr;
-    for (xmlDtd* dtd : {doc->intSubset, doc->extSubset})
-        if (!decl && dtd)
-            decl = xmlGetDtdQElementDesc(dtd, element.name, prefix);
-    if (!decl || decl->etype != XML_ELEMENT_TYPE_ELEMENT || !decl->content)
-        return {};
-    char text[5000] = "";
-    xmlSnprintfElementContent(text, sizeof text, decl->content, 1);
-    return text;
+    std::size_t length = std::strlen(Chars(element.name));
+    if (prefix)
+        length += std::strlen(Chars(prefix)) + 1;
+    if (kBytes - m_text.size() < length + 10) {
+        Cut();
+        return;
+    }
+    if (prefix) {
+        m_text += Chars(prefix);
+        m_text += ':';
+    }
+    m_text += Chars(element.name);
+    m_blankOwed = true;
 }
 
-// Sees the check's first error before the catcher keeps it: of a content
-// error, the element it names, while that element is still in memory.
-class ContentErrorWatch {
-public:
-    ContentErrorWatch(const xmlcheck::ErrorCatcher& first, const OpenElements& open, DtdContentError& out)
-        : m_first(first), m_open(open), m_out(out), m_previous(xmlStructuredError),
-          m_previousContext(xmlStructuredErrorContext)
-    {
-        xmlSetStructuredErrorFunc(this, &ContentErrorWatch::Watch);
-    }
-    ~ContentErrorWatch() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
-    ContentErrorWatch(const ContentErrorWatch&) = delete;
-    ContentErrorWatch& operator=(const ContentErrorWatch&) = delete;
-
-private:
-    static void Watch(void* self, xmlErrorPtr error)
-    {
-        auto* watch = static_cast<ContentErrorWatch*>(self);
-        if (error && !watch->m_first.Error().caught && !watch->m_out.found)
-            watch->Note(*error);
-        if (watch->m_previous)
-            watch->m_previous(watch->m_previousContext, error);
-    }
-    void Note(const xmlError& error)
-    {
-        if (error.level < XML_ERR_ERROR || error.domain != XML_FROM_VALID || !IsContentError(error.code))
-            return;
-        const auto* element = static_cast<const xmlNode*>(error.node);
-        if (!element || element->type != XML_ELEMENT_NODE)
-            return;
-        const std::uint64_t ordinal = m_open.OrdinalOf(element);
-        if (ordinal == 0)
-            return;
-        m_out.found = true;
-        m_out.ordinal = ordinal;
-        m_out.name = QualifiedName(element->ns ? element->ns->prefix : nullptr, element->name);
-        m_out.startLine = element->line < 65535 ? element->line : 0;
-        m_out.expected = DeclaredModel(*element);
-        m_out.contentModel = error.code == XML_DTD_CONTENT_MODEL && !m_out.expected.empty();
-    }
-
-    const xmlcheck::ErrorCatcher& m_first;
-    const OpenElements& m_open;
-    DtdContentError& m_out;
-    xmlStructuredErrorFunc m_previous;
-    void* m_previousContext;
-};
-
-// A read of the file that follows its elements, without a tree, to the end
-// of the element sought. Its children are listed as libxml2's whole-file
-// check lists them: each element and each text that is not blank, a blank
-// after each that another node follows.
-struct EndScan {
-    const DtdContentError* sought = nullptr;
-    std::uint64_t seen = 0;
-    int depth = 0;
-    int soughtDepth = -1; // while the element sought is open
-    bool mismatch = false;
-    bool ended = false;
-    ElementEnd end;
-    std::size_t names = 0;
-    bool cut = false;
-    bool blankOwed = false; // the last child listed, once another node follows it
-    bool inText = false;    // within a run of text (told in pieces)
-    bool textListed = false;
-
-    bool AtChild() const { return soughtDepth >= 0 && depth == soughtDepth + 1; }
-    void List(const char* name)
-    {
-        if (cut)
-            return;
-        if (names == kMaxChildNames || end.children.size() + std::strlen(name) > kMaxChildNameBytes) {
-            end.children += end.children.empty() || end.children.back() == ' ' ? "..." : " ...";
-            cut = true;
+void ChildList::Text(const xmlChar* text, int length)
+{
+    if (m_run != Run::Text && !Begin(Run::Text))
+        return;
+    if (m_textListed || m_cut)
+        return;
+    for (int i = 0; i < length; ++i) {
+        if (!IS_BLANK_CH(text[i])) {
+            m_text += "CDATA";
+            m_blankOwed = true;
+            m_textListed = true;
             return;
         }
-        end.children += name;
-        ++names;
     }
-    // Another child begins: a text run before it ends.
-    void Next()
-    {
-        if (inText && textListed)
-            blankOwed = true;
-        inText = textListed = false;
-        if (blankOwed && !cut)
-            end.children += ' ';
-        blankOwed = false;
+}
+
+void ChildList::CData()
+{
+    if (!Begin(Run::CData))
+        return;
+    m_text += "CDATA";
+    m_blankOwed = true;
+}
+
+void ChildList::EntityReference()
+{
+    if (!Begin(Run::None))
+        return;
+    m_text += "CDATA";
+    m_blankOwed = true;
+}
+
+void ChildList::Other() { Begin(Run::None); }
+
+xmlElement* DeclarationOf(xmlDoc* doc, const xmlNode& element)
+{
+    if (!doc || !element.name)
+        return nullptr;
+    xmlElement* declaration = nullptr;
+    if (element.ns && element.ns->prefix) {
+        if (doc->intSubset)
+            declaration = xmlGetDtdQElementDesc(doc->intSubset, element.name, element.ns->prefix);
+        if (!declaration && doc->extSubset)
+            declaration = xmlGetDtdQElementDesc(doc->extSubset, element.name, element.ns->prefix);
     }
+    if (!declaration && doc->intSubset)
+        declaration = xmlGetDtdElementDesc(doc->intSubset, element.name);
+    if (!declaration && doc->extSubset)
+        declaration = xmlGetDtdElementDesc(doc->extSubset, element.name);
+    return declaration;
+}
 
-    // The scan of a parse, or of the parse of an entity's text within it
-    // (libxml2 hands the context's private pointer on to that parse).
-    static EndScan* Of(void* ctx) { return static_cast<EndScan*>(static_cast<xmlParserCtxt*>(ctx)->_private); }
+bool DeclaredInExternalSubset(xmlDoc* doc, const xmlNode& element)
+{
+    if (!doc || !element.name || !doc->extSubset)
+        return false;
+    const xmlChar* prefix = element.ns ? element.ns->prefix : nullptr;
+    if (prefix) {
+        if (doc->intSubset && xmlGetDtdQElementDesc(doc->intSubset, element.name, prefix))
+            return false;
+        if (xmlGetDtdQElementDesc(doc->extSubset, element.name, prefix))
+            return true;
+    }
+    if (doc->intSubset && xmlGetDtdElementDesc(doc->intSubset, element.name))
+        return false;
+    return xmlGetDtdElementDesc(doc->extSubset, element.name) != nullptr;
+}
 
-    static void Start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
-                      int, int, const xmlChar**)
+std::string ContentModelWords(const xmlElement& declaration, const std::string& children)
+{
+    char model[5000] = "";
+    xmlSnprintfElementContent(model, sizeof model, declaration.content, 1);
+    return std::string("Element ") + Chars(declaration.name) + " content does not follow the DTD, expecting " + model +
+           ", got " + children;
+}
+
+namespace {
+
+// The declaration of an attribute as libxml2's validation finds it.
+xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, const xmlChar* element,
+                                     const xmlChar* prefix, const xmlChar* name)
+{
+    xmlAttribute* found = nullptr;
+    auto look = [&](const xmlChar* elementName) {
+        for (xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+            if (found || !dtd)
+                continue;
+            found = prefix ? xmlGetDtdQAttrDesc(dtd, elementName, name, prefix)
+                           : xmlGetDtdAttrDesc(dtd, elementName, name);
+        }
+    };
+    if (elementPrefix) {
+        xmlChar buffer[50];
+        xmlChar* full = xmlBuildQName(element, elementPrefix, buffer, sizeof buffer);
+        if (full) {
+            look(full);
+            if (full != buffer && full != element)
+                xmlFree(full);
+        }
+    }
+    if (!found)
+        look(element);
+    return found;
+}
+
+// A read of the file, without a tree, to the first element that carries an
+// IDREF naming no ID of the checked document.
+struct RefScan {
+    xmlParserCtxt* main = nullptr;
+    xmlDoc* ids = nullptr;
+    bool found = false;
+    UnknownIdRef result;
+
+    static void Start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                      const xmlChar**, int attributeCount, int, const xmlChar** attributes)
     {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-        EndScan* found = Of(ctx);
-        if (!found)
+        auto* scan = static_cast<RefScan*>(ctxt->_private);
+        // Elements of an entity's text are not the document's own.
+        if (!scan || ctxt != scan->main || scan->found || !ctxt->myDoc)
             return;
-        EndScan& scan = *found;
-        ++scan.seen;
-        const std::string name = QualifiedName(prefix, localname);
-        if (scan.AtChild()) {
-            scan.Next();
-            scan.List(name.c_str());
-            scan.blankOwed = true;
-        }
-        if (scan.seen == scan.sought->ordinal) {
-            // The read and this one must agree on the element, or nothing is told of it.
-            const long line = ctxt->input ? ctxt->input->line : 0;
-            if (name != scan.sought->name || (scan.sought->startLine > 0 && line != scan.sought->startLine)) {
-                scan.mismatch = true;
-                xmlStopParser(ctxt);
-                return;
-            }
-            scan.soughtDepth = scan.depth;
-        }
-        ++scan.depth;
-    }
-
-    static void End(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
-    {
-        auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-        EndScan* found = Of(ctx);
-        if (!found)
-            return;
-        EndScan& scan = *found;
-        --scan.depth;
-        if (scan.soughtDepth >= 0 && scan.depth == scan.soughtDepth) {
-            scan.ended = true;
-            scan.end.line = ctxt->input ? ctxt->input->line : 0;
-            scan.end.column = ctxt->input ? ctxt->input->col : 0;
-            xmlStopParser(ctxt);
-        }
-    }
-
-    static void Text(void* ctx, const xmlChar* text, int length)
-    {
-        EndScan* found = Of(ctx);
-        if (!found || !found->AtChild())
-            return;
-        EndScan& scan = *found;
-        if (!scan.inText) {
-            scan.Next();
-            scan.inText = true;
-        }
-        if (scan.textListed)
-            return;
-        for (int i = 0; i < length; ++i) {
-            if (!IS_BLANK_CH(text[i])) {
-                scan.List("CDATA");
-                scan.textListed = true;
-                return;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** attribute = attributes + 5 * i;
+            xmlAttribute* declaration =
+                AttributeDeclarationOf(ctxt->myDoc, prefix, localname, attribute[1], attribute[0]);
+            if (!declaration ||
+                (declaration->atype != XML_ATTRIBUTE_IDREF && declaration->atype != XML_ATTRIBUTE_IDREFS))
+                continue;
+            const std::string value(reinterpret_cast<const char*>(attribute[3]),
+                                    static_cast<std::size_t>(attribute[4] - attribute[3]));
+            const bool several = declaration->atype == XML_ATTRIBUTE_IDREFS;
+            std::size_t at = 0;
+            while (at < value.size()) {
+                while (at < value.size() && IS_BLANK_CH(value[at]))
+                    ++at;
+                std::size_t end = several ? at : value.size();
+                while (several && end < value.size() && !IS_BLANK_CH(value[end]))
+                    ++end;
+                if (end == at)
+                    break;
+                std::string id = value.substr(at, end - at);
+                if (!several)
+                    while (!id.empty() && IS_BLANK_CH(id.back()))
+                        id.pop_back();
+                if (!xmlGetID(scan->ids, reinterpret_cast<const xmlChar*>(id.c_str()))) {
+                    scan->found = true;
+                    scan->result.line = ctxt->input ? ctxt->input->line : 0;
+                    scan->result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " +
+                                          Chars(attribute[0]) + " references an unknown ID \"" + id + "\"";
+                    xmlStopParser(ctxt);
+                    return;
+                }
+                at = end;
             }
         }
     }
-
-    // A comment or an instruction: listed as nothing, but it follows a child.
-    static void Other(void* ctx)
-    {
-        EndScan* found = Of(ctx);
-        if (found && found->AtChild())
-            found->Next();
-    }
-    static void Comment(void* ctx, const xmlChar*) { Other(ctx); }
-    static void Instruction(void* ctx, const xmlChar*, const xmlChar*) { Other(ctx); }
 };
 
 struct ParserCtxtFree {
@@ -258,72 +247,51 @@ struct ParserCtxtFree {
 
 } // namespace
 
-xmlcheck::Verdict ReadThroughDtd(xmlTextReader* reader, const xmlcheck::DocumentStream& stream,
-                                 const xmlcheck::ErrorCatcher& errors, const char* notMatched,
-                                 DtdContentError& contentError)
+RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
+                           const std::function<bool()>& cancelProbe, UnknownIdRef& found)
 {
-    contentError = {};
-    OpenElements open;
-    ContentErrorWatch watch(errors, open, contentError);
-    return xmlcheck::ReadThrough(reader, stream, errors, notMatched, [&] { open.Saw(reader); });
-}
-
-EndSearch FindElementEnd(int fd, const std::string& url, int options, const DtdContentError& contentError,
-                         const std::function<bool()>& cancelProbe, ElementEnd& end)
-{
-    if (!contentError.found || ::lseek(fd, 0, SEEK_SET) != 0)
-        return EndSearch::NotFound;
+    if (!ids || ::lseek(fd, 0, SEEK_SET) != 0)
+        return RefSearch::NotFound;
     xmlcheck::DocumentStream stream(fd, cancelProbe);
     xmlcheck::ErrorCatcher errors; // the read is no check: its errors are not told
     std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt || !ctxt->sax)
-        return EndSearch::NotFound;
-    // libxml2's own handlers read the DTD and its entities; the elements,
-    // texts, comments and instructions of the file make no nodes.
-    xmlSAXVersion(ctxt->sax, 2);
-    ctxt->sax->startElementNs = &EndScan::Start;
-    ctxt->sax->endElementNs = &EndScan::End;
-    ctxt->sax->characters = &EndScan::Text;
-    ctxt->sax->cdataBlock = &EndScan::Text;
-    ctxt->sax->ignorableWhitespace = nullptr;
-    ctxt->sax->reference = nullptr;
-    ctxt->sax->comment = &EndScan::Comment;
-    ctxt->sax->processingInstruction = &EndScan::Instruction;
-    EndScan scan;
-    scan.sought = &contentError;
-    ctxt->_private = &scan;
+        return RefSearch::NotFound;
     xmlCtxtUseOptions(ctxt.get(), (XmlParseOptions() | options) & ~(XML_PARSE_DTDVALID | XML_PARSE_DTDATTR));
+    // libxml2's own handlers read the DTD; the document's content makes no nodes.
+    xmlSAXHandler* sax = ctxt->sax;
+    sax->startElementNs = &RefScan::Start;
+    sax->endElementNs = nullptr;
+    sax->characters = nullptr;
+    sax->ignorableWhitespace = nullptr;
+    sax->cdataBlock = nullptr;
+    sax->comment = nullptr;
+    sax->processingInstruction = nullptr;
+    sax->reference = nullptr;
+    RefScan scan;
+    scan.main = ctxt.get();
+    scan.ids = ids;
+    ctxt->_private = &scan;
     xmlParserInputBuffer* buffer = stream.Input(errors);
     if (!buffer)
-        return EndSearch::NotFound;
+        return RefSearch::NotFound;
     xmlParserInput* input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
     if (!input) {
         xmlFreeParserInputBuffer(buffer);
-        return EndSearch::NotFound;
+        return RefSearch::NotFound;
     }
-    // Relative names (the DTD's) resolve against the file, as in the check.
     input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
     if (inputPush(ctxt.get(), input) < 0) {
         xmlFreeInputStream(input);
-        return EndSearch::NotFound;
+        return RefSearch::NotFound;
     }
     xmlParseDocument(ctxt.get());
     if (stream.Cancelled())
-        return EndSearch::Cancelled;
-    if (!scan.ended || scan.mismatch)
-        return EndSearch::NotFound;
-    end = scan.end;
-    end.children = "(" + end.children + ")";
-    return EndSearch::Found;
-}
-
-void PlaceAtEndTag(xmlcheck::FirstError& error, const DtdContentError& contentError, const ElementEnd& end)
-{
-    error.line = end.line;
-    error.linePos = end.column;
-    if (contentError.contentModel)
-        error.reason = "Element " + contentError.name + " content does not follow the DTD, expecting " +
-                       contentError.expected + ", got " + end.children;
+        return RefSearch::Cancelled;
+    if (!scan.found)
+        return RefSearch::NotFound;
+    found = scan.result;
+    return RefSearch::Found;
 }
 
 } // namespace tarnwick

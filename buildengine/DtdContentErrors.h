@@ -1,57 +1,73 @@
 #pragma once
-// The streamed check of a file against its DTD, with its content errors told
-// where the whole-file check tells them: at the end tag of the element whose
-// children do not fit its declaration, naming what it was to hold and what
-// it held. libxml2's streaming reader finds such an error only once it has
-// read well past the end tag, and tells the line it has read to.
+// The words and places of the DTD check's errors as libxml2's whole-file
+// check gives them: what an element held, listed as that check lists it in a
+// content error, and the element that carries an IDREF naming no ID.
 
-#include "xmlcheck/SchemaCheckRun.h"
+#include <libxml/tree.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace tarnwick {
 
-// The element a content error of the check names, as the read found it.
-struct DtdContentError {
-    bool found = false;
-    std::uint64_t ordinal = 0; // its place among the file's elements in document order, from 1
-    std::string name;          // its qualified name
-    long startLine = 0;        // the line of its start tag; 0 when libxml2 kept none (past 65534)
-    std::string expected;      // its declared content model, when it holds elements only
-    bool contentModel = false; // the error is that its children do not follow that model
+// The children of one element as libxml2's whole-file check lists them after
+// "got": each element by its qualified name, each text that is not blank,
+// each CDATA section and each entity reference as "CDATA", a blank after
+// each of those that any node follows; within libxml2's 5,000 bytes, past
+// which the list ends with " ..." and no closing bracket. Built as the
+// children come, so no child is kept.
+class ChildList {
+public:
+    static constexpr std::size_t kBytes = 5000; // libxml2's buffer for the list
+
+    ChildList() { Clear(); }
+    void Clear();
+    void Element(const xmlNode& element);
+    void Text(const xmlChar* text, int length);
+    void CData();
+    void EntityReference();
+    void Other(); // a comment or an instruction: listed as nothing
+    // Nothing at all for an element without children.
+    std::string Words() const { return !m_any ? std::string() : m_cut ? m_text : m_text + ")"; }
+
+private:
+    enum class Run { None, Text, CData };
+    bool Begin(Run run);
+    void Cut();
+
+    std::string m_text;
+    bool m_any = false; // a child came
+    bool m_cut = false;
+    bool m_blankOwed = false; // after the last child listed, once another node follows
+    Run m_run = Run::None;
+    bool m_textListed = false;
 };
 
-// Reads the whole stream through the reader, set up to check against the DTD
-// the file names, and stops at the first error; of a content error, the
-// element it names is kept in contentError.
-xmlcheck::Verdict ReadThroughDtd(xmlTextReader* reader, const xmlcheck::DocumentStream& stream,
-                                 const xmlcheck::ErrorCatcher& errors, const char* notMatched,
-                                 DtdContentError& contentError);
+// The declaration libxml2's validation finds for an element: by its
+// qualified name, then its local name; the internal subset first.
+xmlElement* DeclarationOf(xmlDoc* doc, const xmlNode& element);
 
-// Where an element ends and what it holds, from a read of the file to its
-// end tag.
-struct ElementEnd {
+// Whether that declaration is the external subset's (the internal subset
+// holds none for the element).
+bool DeclaredInExternalSubset(xmlDoc* doc, const xmlNode& element);
+
+// "Element e content does not follow the DTD, expecting (model), got (children)".
+std::string ContentModelWords(const xmlElement& declaration, const std::string& children);
+
+// An IDREF or IDREFS attribute naming no ID, as the whole-file check tells
+// it: at the line of the element that carries it.
+struct UnknownIdRef {
     long line = 0;
-    long column = 0;
-    std::string children; // "(a b CDATA c)", cut after the first names with " ..."
+    std::string reason;
 };
 
-enum class EndSearch { Found, NotFound, Cancelled };
-
-// The most child names kept of one element, and the most bytes of them.
-inline constexpr std::size_t kMaxChildNames = 64;
-inline constexpr std::size_t kMaxChildNameBytes = 4096;
+enum class RefSearch { Found, NotFound, Cancelled };
 
 // Reads the file from fd's start (parsed with options, without validation)
-// to the end tag of the element contentError names.
-EndSearch FindElementEnd(int fd, const std::string& url, int options, const DtdContentError& contentError,
-                         const std::function<bool()>& cancelProbe, ElementEnd& end);
-
-// The error of the reader's check moved to the element's end tag and, for
-// children that do not follow its model, told as the whole-file check tells
-// it: "expecting (model), got (children)".
-void PlaceAtEndTag(xmlcheck::FirstError& error, const DtdContentError& contentError, const ElementEnd& end);
+// to the first element, in document order, with an IDREF or IDREFS
+// attribute naming an ID that ids (the checked document) does not hold.
+RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
+                           const std::function<bool()>& cancelProbe, UnknownIdRef& found);
 
 } // namespace tarnwick

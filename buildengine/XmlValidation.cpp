@@ -1,6 +1,6 @@
 #include "buildengine/XmlValidation.h"
 
-#include "buildengine/DtdContentErrors.h"
+#include "buildengine/DtdStreamCheck.h"
 #include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XdrStandIn.h"
 
@@ -51,6 +51,12 @@ public:
 
     bool Caught() const { return m_caught; }
     const XmlParseError& Error() const { return m_error; }
+    // For a read of a document's start only: a fault of the document once
+    // its root element is built lies past the start, and is left to the
+    // check of the whole file (the parser reads ahead of the root's start
+    // tag as far as its input piece goes).
+    void LeaveWhatFollowsTheRoot() { m_prologOnly = true; }
+    bool FaultAfterRoot() const { return m_afterRoot; }
 
 private:
     // libxml2 tells of a namespace name or a system identifier that is no
@@ -66,6 +72,14 @@ private:
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
         if (!error || catcher->m_caught || error->level < XML_ERR_ERROR || IsUriWarning(error->code))
             return;
+        if (catcher->m_prologOnly && error->ctxt &&
+            (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)) {
+            const auto* ctxt = static_cast<const xmlParserCtxt*>(error->ctxt);
+            if (ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc)) {
+                catcher->m_afterRoot = true;
+                return;
+            }
+        }
         catcher->m_caught = true;
         catcher->m_error.line = error->line;
         catcher->m_error.linePos = error->int2;
@@ -76,6 +90,8 @@ private:
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     bool m_caught = false;
+    bool m_prologOnly = false;
+    bool m_afterRoot = false;
     XmlParseError m_error;
 };
 
@@ -155,7 +171,18 @@ public:
             if (n <= 0)
                 break;
             at += n;
-            for (ssize_t i = 0; i < n; ++i) {
+            ssize_t i = 0;
+            // The lines before the one wanted are skipped a line end at a time.
+            while (number < wanted && i < n) {
+                const void* end = std::memchr(buffer + i, '\n', static_cast<std::size_t>(n - i));
+                if (!end) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const char*>(end) - buffer + 1;
+                ++number;
+            }
+            for (; i < n; ++i) {
                 if (buffer[i] == '\n') {
                     if (number == wanted) {
                         if (!line.empty() && line.back() == '\r')
@@ -262,6 +289,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         Prolog prolog;
         prolog.bytes = start(count);
         FirstErrorCatcher catcher;
+        catcher.LeaveWhatFollowsTheRoot();
         std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
             xmlReaderForMemory(prolog.bytes.data(), static_cast<int>(prolog.bytes.size()), url.c_str(), nullptr,
                                XmlParseOptions() | options),
@@ -272,7 +300,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
                 break;
         }
-        if (read == 1 && !catcher.Caught()) {
+        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught() && reader) {
             prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
             reader.reset();
             prolog.root = prolog.doc ? xmlDocGetRootElement(prolog.doc.get()) : nullptr;
@@ -300,32 +328,14 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
 xmlcheck::Verdict CXmlValidator::ReadThrough(const Source& source, const std::string& url, int options,
                                              const char* notMatched)
 {
+    // Against a DTD, the error told first is the whole-file check's (see DtdStreamCheck.h).
+    if (options & XML_PARSE_DTDVALID)
+        return CheckAgainstDtd(source.Fd(), url, options, [this] { return CancelRequested(); }, notMatched);
     ::lseek(source.Fd(), 0, SEEK_SET);
     xmlcheck::DocumentStream stream(source.Fd(), [this] { return CancelRequested(); });
     xmlcheck::ErrorCatcher errors;
     auto reader = stream.Reader(url, options);
-    if (!(options & XML_PARSE_DTDVALID))
-        return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
-    DtdContentError contentError;
-    xmlcheck::Verdict verdict = ReadThroughDtd(reader.get(), stream, errors, notMatched, contentError);
-    reader.reset();
-    if (verdict.status != xmlcheck::Status::Invalid || !contentError.found)
-        return verdict;
-    // The reader tells a content error where it has read to, often well past
-    // the element: it is told at the element's end tag, found by a second read.
-    ElementEnd end;
-    switch (FindElementEnd(source.Fd(), url, options, contentError, [this] { return CancelRequested(); }, end)) {
-    case EndSearch::Found:
-        PlaceAtEndTag(verdict.error, contentError, end);
-        break;
-    case EndSearch::Cancelled:
-        verdict = {};
-        verdict.status = xmlcheck::Status::Cancelled;
-        break;
-    case EndSearch::NotFound:
-        break;
-    }
-    return verdict;
+    return xmlcheck::ReadThrough(reader.get(), stream, errors, notMatched);
 }
 
 SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const Source& source, const std::string& url)

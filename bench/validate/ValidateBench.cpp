@@ -3,9 +3,15 @@
 // in the same run. Files of invoices (one invoice, its customer and 8 items a
 // line), made once in the folder given, named by an XML schema or by a DTD.
 // Each check runs in a child process of its own; its peak memory and that of
-// every process it starts are sampled from /proc and summed.
+// every process it starts are sampled from /proc and summed. The kind
+// "dtd-fault" is the DTD file with one invoice lacking its customer 8 MB
+// before the end (the check stops at its end tag; xmllint reads on).
 //
-//   bench_validate <folder> [megabytes...]      (default 100 1024)
+// The kinds "xsd-ids" and "dtd-ids" put an ID on every invoice, which each
+// check keeps.
+//
+//   bench_validate <folder> [--kinds=xsd,dtd,dtd-fault,xsd-ids,dtd-ids] [megabytes...]
+//   (default 100 1024, every kind)
 
 #include "bench/BenchTiming.h"
 #include "buildengine/XmlValidation.h"
@@ -13,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +70,20 @@ constexpr char kXsdWithIds[] = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XM
 </xs:sequence></xs:complexType></xs:element></xs:schema>
 )";
 
-void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool ids = false)
+// The DTD again, with an ID on every invoice.
+constexpr char kDtdWithIds[] = R"(<!ELEMENT Invoices (Invoice*)>
+<!ELEMENT Invoice (Customer, Item+)>
+<!ATTLIST Invoice no CDATA #REQUIRED id ID #IMPLIED>
+<!ELEMENT Customer EMPTY>
+<!ATTLIST Customer name CDATA #IMPLIED city CDATA #IMPLIED>
+<!ELEMENT Item (#PCDATA)>
+<!ATTLIST Item sku CDATA #IMPLIED qty CDATA #IMPLIED price CDATA #IMPLIED>
+)";
+
+// The distance from the end of the invoice that lacks its customer.
+constexpr std::uint64_t kFaultBeforeEnd = 8u * 1024 * 1024;
+
+void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool fault, bool ids)
 {
     if (fs::exists(path) && fs::file_size(path) >= bytes)
         return;
@@ -71,9 +91,14 @@ void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes
     out << head;
     std::uint64_t written = head.size();
     std::string line;
+    bool faulted = !fault;
     for (long no = 1; written < bytes; ++no) {
         line = "<Invoice no=\"" + std::to_string(no) + (ids ? "\" id=\"inv" + std::to_string(no) : std::string()) +
-               "\"><Customer name=\"Customer " + std::to_string(no % 997) + "\" city=\"Lyon\"/>";
+               "\">";
+        if (!faulted && written + kFaultBeforeEnd >= bytes)
+            faulted = true;
+        else
+            line += "<Customer name=\"Customer " + std::to_string(no % 997) + "\" city=\"Lyon\"/>";
         for (int i = 0; i < 8; ++i)
             line += "<Item sku=\"S" + std::to_string(no * 8 + i) + "\" qty=\"" + std::to_string(i + 1) +
                     "\" price=\"12.50\">Item " + std::to_string(i) + "</Item>";
@@ -152,32 +177,51 @@ int main(int argc, char** argv)
     const fs::path folder = argv[1];
     fs::create_directories(folder);
     std::vector<std::uint64_t> sizes;
-    for (int i = 2; i < argc; ++i)
+    std::vector<std::string> kinds = {"xsd", "dtd", "dtd-fault", "xsd-ids", "dtd-ids"};
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--kinds=", 0) == 0) {
+            kinds.clear();
+            for (std::size_t at = 8; at < arg.size();) {
+                const std::size_t comma = std::min(arg.find(',', at), arg.size());
+                kinds.push_back(arg.substr(at, comma - at));
+                at = comma + 1;
+            }
+            continue;
+        }
         sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
     if (sizes.empty())
         sizes = {100, 1024};
     std::ofstream(folder / "invoices.xsd") << kXsd;
     std::ofstream(folder / "invoices.dtd") << kDtd;
-    std::printf("%-6s %-4s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
+    std::ofstream(folder / "invoices-ids.xsd") << kXsdWithIds;
+    std::ofstream(folder / "invoices-ids.dtd") << kDtdWithIds;
+    std::printf("%-6s %-9s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
                 "xmllint MB");
     for (const std::uint64_t mb : sizes) {
-        for (const std::string kind : {"xsd", "dtd"}) {
+        for (const std::string& kind : kinds) {
             const fs::path file = folder / ("invoices-" + std::to_string(mb) + "-" + kind + ".xml");
+            const bool ids = kind.size() > 4 && kind.compare(kind.size() - 4, 4, "-ids") == 0;
+            const bool xsd = kind.rfind("xsd", 0) == 0;
+            const std::string schemaName = ids ? (xsd ? "invoices-ids.xsd" : "invoices-ids.dtd")
+                                               : (xsd ? "invoices.xsd" : "invoices.dtd");
             const std::string head =
-                kind == "xsd" ? "<?xml version=\"1.0\"?>\n<Invoices xmlns:xsi=\"http://www.w3.org/2001/"
-                                "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"invoices.xsd\">\n"
-                              : "<?xml version=\"1.0\"?>\n<!DOCTYPE Invoices SYSTEM \"invoices.dtd\">\n<Invoices>\n";
-            MakeFile(file, head, mb * 1024 * 1024);
+                xsd ? "<?xml version=\"1.0\"?>\n<Invoices xmlns:xsi=\"http://www.w3.org/2001/"
+                      "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"" + schemaName + "\">\n"
+                    : "<?xml version=\"1.0\"?>\n<!DOCTYPE Invoices SYSTEM \"" + schemaName + "\">\n<Invoices>\n";
+            MakeFile(file, head, mb * 1024 * 1024, kind == "dtd-fault", ids);
             const Run check = Measure([&] {
                 CXmlValidator validator;
                 const bool valid = validator.ValidateFile(file.string());
                 if (!valid)
-                    std::fprintf(stderr, "%s: %s\n", file.c_str(), validator.GetParseError().reason.c_str());
+                    std::fprintf(stderr, "%s: line %ld: %s\n", file.c_str(), validator.GetParseError().line,
+                                 validator.GetParseError().reason.c_str());
                 return valid ? 0 : 1;
             });
             const Run lint = Measure([&] {
-                const std::string schema = (folder / "invoices.xsd").string();
-                if (kind == "xsd")
+                const std::string schema = (folder / schemaName).string();
+                if (xsd)
                     ::execlp("xmllint", "xmllint", "--stream", "--noout", "--schema", schema.c_str(), file.c_str(),
                              static_cast<char*>(nullptr));
                 else
@@ -186,37 +230,11 @@ int main(int argc, char** argv)
                 return 127;
             });
             const bool valid = WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0;
-            std::printf("%-6llu %-4s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb),
+            std::printf("%-6llu %-9s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb),
                         kind.c_str(), check.seconds, check.peakKb / 1024, valid ? "valid" : "failed", lint.seconds,
                         lint.peakKb / 1024);
             std::fflush(stdout);
         }
-    }
-    // The XML schema check of a file with an ID on every invoice.
-    std::ofstream(folder / "invoices-ids.xsd") << kXsdWithIds;
-    for (const std::uint64_t mb : sizes) {
-        const fs::path file = folder / ("invoices-" + std::to_string(mb) + "-xsd-ids.xml");
-        MakeFile(file,
-                 "<?xml version=\"1.0\"?>\n<Invoices xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                 "xsi:noNamespaceSchemaLocation=\"invoices-ids.xsd\">\n",
-                 mb * 1024 * 1024, true);
-        const Run check = Measure([&] {
-            CXmlValidator validator;
-            const bool valid = validator.ValidateFile(file.string());
-            if (!valid)
-                std::fprintf(stderr, "%s: %s\n", file.c_str(), validator.GetParseError().reason.c_str());
-            return valid ? 0 : 1;
-        });
-        const Run lint = Measure([&] {
-            const std::string schema = (folder / "invoices-ids.xsd").string();
-            ::execlp("xmllint", "xmllint", "--stream", "--noout", "--schema", schema.c_str(), file.c_str(),
-                     static_cast<char*>(nullptr));
-            return 127;
-        });
-        const bool valid = WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0;
-        std::printf("%-6llu %-4s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb), "xsd-ids",
-                    check.seconds, check.peakKb / 1024, valid ? "valid" : "failed", lint.seconds, lint.peakKb / 1024);
-        std::fflush(stdout);
     }
     return 0;
 }

@@ -3,7 +3,6 @@
 // does: at the element's end tag, with what it was to hold and what it held;
 // errors of a start tag stay at their start tag.
 
-#include "buildengine/DtdContentErrors.h"
 #include "buildengine/XmlValidation.h"
 
 #include "support/TempDir.h"
@@ -99,7 +98,7 @@ TEST(XmlValidationDtdContent, AnErrorIsToldAtTheLineItBelongsTo)
          std::string(kExpected) + "(customer date item item )", true},
         {"a missing last child in a small file", 3, 2, Fault::NoTotal,
          std::string(kExpected) + "(customer date item item )", true},
-        {"an empty invoice", 3000, 1500, Fault::Empty, std::string(kExpected) + "()", true},
+        {"an empty invoice", 3000, 1500, Fault::Empty, std::string(kExpected), true},
         {"children out of order", 40000, 25000, Fault::WrongOrder,
          std::string(kExpected) + "(date customer item item total )", true},
         {"an undeclared attribute", 40000, 25000, Fault::UndeclaredAttribute,
@@ -130,8 +129,10 @@ TEST(XmlValidationDtdContent, AnErrorIsToldAtTheLineItBelongsTo)
 }
 
 // An element's content error is told at its end tag when that is the file's
-// last line too (the root element), and what it held is kept only in part:
-// an element of very many children costs no more than one of a few.
+// last line too (the root element), and what it held is listed as libxml2's
+// whole-file check lists it: within its 5,000 bytes, then " ..." and no
+// closing bracket. An element of very many children costs no more than one
+// of a few.
 TEST(XmlValidationDtdContent, WhatAnElementHeldIsCutAfterItsFirstChildren)
 {
     testsupport::TempDir dir;
@@ -147,10 +148,11 @@ TEST(XmlValidationDtdContent, WhatAnElementHeldIsCutAfterItsFirstChildren)
     EXPECT_FALSE(validator.ValidateFile(dir.write("invoices.xml", text).string()));
     const XmlParseError& error = validator.GetParseError();
     EXPECT_EQ(error.line, lines) << error.reason;
+    // "invoice " takes 8 bytes: the 620th would leave less than 50 of the 5,000.
     std::string held = "(";
-    for (std::size_t i = 0; i < kMaxChildNames; ++i)
+    for (int i = 0; i < 619; ++i)
         held += "invoice ";
-    held += "...)";
+    held += " ...";
     EXPECT_EQ(error.reason, "Element invoices content does not follow the DTD, expecting (invoice* , summary), got " +
                                 held);
 }

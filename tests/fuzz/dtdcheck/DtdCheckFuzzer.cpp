@@ -1,17 +1,25 @@
 // Arbitrary bytes after "<!DOCTYPE " as an exported file checked against the
 // DTD it declares, as Export XML checks it: the check ends with a verdict and
-// never reads or writes out of bounds, whatever the file (a content error is
-// placed at its element's end tag by a second read of the file).
+// never reads or writes out of bounds, whatever the file (errors are held
+// until the parse reaches the place where the whole-file check tells them,
+// and an IDREF naming no ID is placed by a second read of the file).
 
 #include "buildengine/XmlValidation.h"
+#include "core/XmlParse.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 using namespace tarnwick;
 
@@ -30,6 +38,74 @@ std::string TempFile()
     check(fd >= 0);
     ::close(fd);
     return name;
+}
+
+// The first error of libxml2's whole-file validating parse of the file.
+struct WholeFile {
+    bool failed = false;
+    long line = 0;
+    int code = 0;
+    int domain = 0;
+    bool inBody = false; // told once the root element was read
+    std::string reason;
+
+    static void Catch(void* self, xmlErrorPtr error)
+    {
+        auto* first = static_cast<WholeFile*>(self);
+        if (!error || first->failed || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
+            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+            return;
+        first->failed = true;
+        first->line = error->line;
+        first->code = error->code;
+        first->domain = error->domain;
+        const auto* ctxt = static_cast<const xmlParserCtxt*>(error->ctxt);
+        first->inBody = ctxt && ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc);
+        first->reason = XmlErrorReason(*error);
+    }
+};
+
+WholeFile WholeFileCheck(const std::string& path)
+{
+    WholeFile first;
+    xmlStructuredErrorFunc previous = xmlStructuredError;
+    void* previousContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&first, &WholeFile::Catch);
+    xmlDoc* doc = xmlReadFile(path.c_str(), nullptr,
+                              XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                  XML_PARSE_NOWARNING);
+    if (doc)
+        xmlFreeDoc(doc);
+    xmlSetStructuredErrorFunc(previousContext, previous);
+    return first;
+}
+
+// With TARNWICK_FUZZ_WHOLE_FILE set, the check's first error is compared
+// with the whole-file check's, where that one is well defined: a file that
+// names no other file, whose DTD the program's own reader took, and not
+// IDREFs naming no ID (libxml2 tells them in the order of a hash table).
+// Where the whole-file check first tells a fault of the markup, or one of
+// the file's start or its DTD, only the verdicts are compared: the program
+// reads a file's start and its DTD on its own, with words of its own.
+void CompareWithWholeFile(const std::string& path, std::string_view input, const CXmlValidator& validator,
+                          bool valid)
+{
+    static const bool wanted = std::getenv("TARNWICK_FUZZ_WHOLE_FILE") != nullptr;
+    if (!wanted || input.find("SYSTEM") != std::string_view::npos || input.find("PUBLIC") != std::string_view::npos)
+        return;
+    const XmlParseError& error = validator.GetParseError();
+    if (!valid && (error.reason.rfind("Cannot read the DTD", 0) == 0 || error.reason.rfind("The file holds", 0) == 0))
+        return;
+    const WholeFile whole = WholeFileCheck(path);
+    if (whole.code == XML_DTD_UNKNOWN_ID)
+        return;
+    const bool markup = whole.domain != XML_FROM_VALID || !whole.inBody;
+    if (valid == !whole.failed && (valid || markup || (error.line == whole.line && error.reason == whole.reason)))
+        return;
+    std::fprintf(stderr, "whole-file: %s line %ld \"%s\"\nstreamed:   %s line %ld \"%s\"\n",
+                 whole.failed ? "failed" : "valid", whole.line, whole.reason.c_str(), valid ? "valid" : "failed",
+                 error.line, error.reason.c_str());
+    std::abort();
 }
 
 } // namespace
@@ -52,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     budget.maxDocuments = 1;
     budget.maxTime = std::chrono::milliseconds(2000);
     validator.SetLoadBudget(budget);
-    if (!validator.ValidateFile(path))
+    const bool valid = validator.ValidateFile(path);
+    if (!valid)
         check(validator.LastOutcome() != CXmlValidator::Outcome::Valid && validator.GetParseError().line >= 0);
+    if (validator.LastOutcome() != CXmlValidator::Outcome::Cancelled)
+        CompareWithWholeFile(path, {reinterpret_cast<const char*>(data), size}, validator, valid);
     return 0;
 }

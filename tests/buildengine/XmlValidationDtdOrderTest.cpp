@@ -1,0 +1,337 @@
+// The check against a DTD reads the file as a stream, yet its first error
+// is the one libxml2's whole-file check (its validating parse that builds
+// the whole document) tells first: at the same line, in the same words,
+// whatever the file holds and wherever the reads of it fall. That check is
+// the judge here: each document of the table, shifted by a comment of every
+// length around the parser's input pieces, is checked both ways.
+
+#include "buildengine/XmlValidation.h"
+#include "core/XmlParse.h"
+
+#include "support/TempDir.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+struct Told {
+    bool failed = false;
+    long line = 0;
+    std::string reason;
+};
+
+// The first error of libxml2's whole-file validating parse, as xmllint
+// --noout --valid tells it.
+class WholeFileCheck {
+public:
+    static Told Of(const std::string& path)
+    {
+        WholeFileCheck check;
+        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr,
+                                  XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                      XML_PARSE_NOWARNING);
+        if (doc)
+            xmlFreeDoc(doc);
+        return check.m_first;
+    }
+
+private:
+    WholeFileCheck() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(this, &WholeFileCheck::Catch);
+    }
+    ~WholeFileCheck() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    static void Catch(void* self, xmlErrorPtr error)
+    {
+        auto* check = static_cast<WholeFileCheck*>(self);
+        if (!error || check->m_first.failed || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
+            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+            return;
+        check->m_first.failed = true;
+        check->m_first.line = error->line;
+        check->m_first.reason = XmlErrorReason(*error);
+    }
+    xmlStructuredErrorFunc m_previous;
+    void* m_previousContext;
+    Told m_first;
+};
+
+struct Document {
+    Document(const char* what_, std::string dtd_, std::string body_, const char* root_ = "root",
+             std::string external_ = {}, bool standalone_ = false)
+        : what(what_), dtd(std::move(dtd_)), body(std::move(body_)), root(root_), external(std::move(external_)),
+          standalone(standalone_)
+    {
+    }
+    const char* what;
+    std::string dtd;      // the internal subset
+    std::string body;     // from the root element on
+    const char* root;
+    std::string external; // the external subset, when there is one
+    bool standalone;
+};
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+std::string Invoices(int count, const std::string& line)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += "<invoice no=\"" + std::to_string(i) + "\">" + line + "</invoice>\n";
+    return out;
+}
+
+const std::string kInvoiceDtd = "<!ELEMENT invoices (invoice*)>\n"
+                                "<!ELEMENT invoice (customer, date, item*, total)>\n"
+                                "<!ATTLIST invoice no CDATA #IMPLIED>\n"
+                                "<!ELEMENT customer (#PCDATA)>\n"
+                                "<!ELEMENT date (#PCDATA)>\n"
+                                "<!ELEMENT item (#PCDATA)>\n"
+                                "<!ELEMENT total (#PCDATA)>\n";
+const std::string kGood = "<customer>C</customer><date>D</date><item>1</item><total>9</total>";
+
+std::vector<Document> Documents()
+{
+    const std::string many = Invoices(25, kGood);
+    std::vector<Document> docs = {
+        {"an undeclared element under a large parent", kInvoiceDtd,
+         "<invoices>\n" + Invoices(1000, kGood) + "<note><customer>x</customer></note>\n" + Invoices(1000, kGood) +
+             "</invoices>\n",
+         "invoices"},
+        {"an undeclared element of several lines", kInvoiceDtd,
+         "<invoices>\n" + many + "<note>\n  <customer>x</customer>\n</note>\n" + many + "</invoices>\n", "invoices"},
+        {"a missing last child", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice>\n<customer>C</customer>\n<date>D</date>\n<item>1</item>\n</invoice>\n" +
+             many + "</invoices>\n",
+         "invoices"},
+        {"children out of order", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice><date>D</date><customer>C</customer><total>9</total></invoice>\n" + many +
+             "</invoices>\n",
+         "invoices"},
+        {"text where only elements may be", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice>" + kGood + " late text </invoice>\n" + many + "</invoices>\n",
+         "invoices"},
+        {"a blank CDATA section where only elements may be", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice>" + kGood + "<![CDATA[ ]]></invoice>\n" + many + "</invoices>\n",
+         "invoices"},
+        {"an empty invoice, self-closed", kInvoiceDtd, "<invoices>\n" + many + "<invoice/>\n" + many + "</invoices>\n",
+         "invoices"},
+        {"split tags and a missing child", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice\n no=\"7\"\n><customer\n>C</customer\n><date>D</date\n></invoice\n>\n" +
+             many + "</invoices>\n",
+         "invoices"},
+        {"CR LF line ends", kInvoiceDtd,
+         "<invoices>\r\n" + Repeat("<invoice>\r\n" + kGood + "\r\n</invoice>\r\n", 30) +
+             "<invoice>\r\n<customer>C</customer>\r\n<total>1</total>\r\n</invoice>\r\n</invoices>\r\n",
+         "invoices"},
+        {"comments, instructions and CDATA between children", kInvoiceDtd + "<!ELEMENT memo (#PCDATA)>\n",
+         "<invoices>\n" + many +
+             "<invoice><!-- c --><customer>C</customer><?pi x?><date>D</date>\n<!-- c -->\n<item><![CDATA[x]]></item>"
+             "<item>2</item><?pi?></invoice>\n" +
+             many + "</invoices>\n",
+         "invoices"},
+        {"an element declared EMPTY with a comment", "<!ELEMENT root (br*)>\n<!ELEMENT br EMPTY>\n",
+         "<root>\n" + Repeat("<br/>\n", 50) + "<br><!-- x --></br>\n" + Repeat("<br/>\n", 50) + "</root>\n"},
+        {"an element declared EMPTY with text", "<!ELEMENT root (br*)>\n<!ELEMENT br EMPTY>\n",
+         "<root>\n" + Repeat("<br/>\n", 50) + "<br> </br>\n</root>\n"},
+        {"text only, holding an element", "<!ELEMENT root (p*)>\n<!ELEMENT p (#PCDATA)>\n<!ELEMENT b (#PCDATA)>\n",
+         "<root>\n" + Repeat("<p>x</p>\n", 50) + "<p>x<b>y</b></p>\n" + Repeat("<p>x</p>\n", 50) + "</root>\n"},
+        {"mixed content with a child it does not name",
+         "<!ELEMENT root (p*)>\n<!ELEMENT p (#PCDATA|b)*>\n<!ELEMENT b (#PCDATA)>\n<!ELEMENT i (#PCDATA)>\n",
+         "<root>\n" + Repeat("<p>x<b>y</b></p>\n", 50) + "<p>x<i>y</i><b>z</b></p>\n</root>\n"},
+        {"an attribute value", kInvoiceDtd + "<!ATTLIST item code NMTOKEN #IMPLIED>\n",
+         "<invoices>\n" + many +
+             "<invoice><date>D</date><customer>C</customer><item code=\"a b\">1</item><total>9</total></invoice>\n" +
+             many + "</invoices>\n",
+         "invoices"},
+        {"an undeclared attribute after a misplaced child", kInvoiceDtd,
+         "<invoices>\n" + many +
+             "<invoice><date>D</date><customer>C</customer><item\n rush=\"yes\">1</item><total>9</total></invoice>\n" +
+             many + "</invoices>\n",
+         "invoices"},
+        {"a missing required attribute", kInvoiceDtd + "<!ATTLIST item code CDATA #REQUIRED>\n",
+         "<invoices>\n" + Invoices(30, "<customer>C</customer><date>D</date><item code=\"1\">1</item><total>9</total>") +
+             "<invoice><customer>C</customer><date>D</date>\n<item>1</item><total>9</total></invoice>\n</invoices>\n",
+         "invoices"},
+        {"a fixed attribute", kInvoiceDtd + "<!ATTLIST total currency CDATA #FIXED \"EUR\">\n",
+         "<invoices>\n" + many + "<invoice><customer>C</customer><date>D</date><total currency=\"USD\">9</total>" +
+             "</invoice>\n" + many + "</invoices>\n",
+         "invoices"},
+        {"an ID given twice", "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED>\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"x\"/>\n</root>\n"},
+        {"an IDREF naming no ID",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n",
+         "<root>\n" + Repeat("<a/>\n", 8) + "<a id=\"a\" to=\"a\"/>\n<a\n to=\"b\"/>\n" + Repeat("<a/>\n", 40) +
+             "<a to=\"b\"/>\n</root>\n"},
+        {"an IDREFS naming no ID",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREFS #IMPLIED>\n",
+         "<root>\n" + Repeat("<a/>\n", 8) + "<a id=\"a\" to=\"a\"/>\n<a to=\"a c\"/>\n" + Repeat("<a/>\n", 40) +
+             "</root>\n"},
+        {"an IDREF naming no ID and a content error", 
+         "<!ELEMENT root (a*, b)>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n<!ATTLIST a to IDREF #IMPLIED>\n",
+         "<root>\n<a to=\"q\"/>\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an entity's elements before a fault", kInvoiceDtd + "<!ENTITY two \"<item>1</item><item>2</item>\">\n",
+         "<invoices>\n" + Invoices(20, "<customer>C</customer><date>D</date>&two;<total>9</total>") +
+             "<invoice><customer>C</customer><date>D</date>&two;</invoice>\n" + many + "</invoices>\n",
+         "invoices"},
+        {"an entity's elements out of place", kInvoiceDtd + "<!ENTITY two \"<item>1</item><item>2</item>\">\n",
+         "<invoices>\n" + Invoices(20, "<customer>C</customer><date>D</date>&two;<total>9</total>") +
+             "<invoice><customer>C</customer>&two;<date>D</date><total>9</total></invoice>\n" + many +
+             "</invoices>\n",
+         "invoices"},
+        {"a fault within an entity's text", kInvoiceDtd + "<!ENTITY two \"<item>1<item>2</item></item>\">\n",
+         "<invoices>\n" + many + "<invoice><customer>C</customer><date>D</date>&two;<total>9</total></invoice>\n" +
+             "<invoice><customer>C</customer><date>D</date>&two;<total>9</total></invoice>\n</invoices>\n",
+         "invoices"},
+        {"a content model that is not deterministic",
+         "<!ELEMENT invoices (invoice*)>\n<!ELEMENT invoice (customer, date, item, item, item?, item?)>\n"
+         "<!ELEMENT customer (#PCDATA)>\n<!ELEMENT date (#PCDATA)>\n<!ELEMENT item (#PCDATA)>\n",
+         "<invoices>\n<invoice>\n<customer>C</customer>\n<date>D</date>\n<item>1</item>\n<item>2</item>\n"
+         "</invoice>\n</invoices>\n",
+         "invoices"},
+        {"namespaces",
+         "<!ELEMENT x:root (x:item+)>\n<!ATTLIST x:root xmlns:x CDATA #FIXED \"urn:x\">\n"
+         "<!ELEMENT x:item (x:name, x:price)>\n<!ELEMENT x:name (#PCDATA)>\n<!ELEMENT x:price (#PCDATA)>\n",
+         "<x:root xmlns:x=\"urn:x\">\n" + Repeat("<x:item><x:name>n</x:name><x:price>1</x:price></x:item>\n", 40) +
+             "<x:item><x:price>1</x:price></x:item>\n</x:root>\n",
+         "x:root"},
+        {"deep nesting", "<!ELEMENT root (d)>\n<!ELEMENT d (d | e)>\n<!ELEMENT e EMPTY>\n",
+         "<root>\n" + Repeat("<d>\n", 60) + "<e/><e/>\n" + Repeat("</d>\n", 60) + "</root>\n"},
+        {"a root of many children", "<!ELEMENT root (a*, b)>\n<!ELEMENT a (#PCDATA)>\n<!ELEMENT b EMPTY>\n",
+         "<root>\n" + Repeat("<a>x</a>\n", 3000) + "</root>\n"},
+        {"a root the DOCTYPE does not name", "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ELEMENT other (a*)>\n",
+         "<other>\n<a/>\n<b/>\n</other>\n"},
+        {"a content error, then a file cut short", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice><customer>C</customer></invoice>\n<invoice><customer>C</customer>\n"},
+        {"a file cut short inside a faulty element", kInvoiceDtd,
+         "<invoices>\n" + many + "<invoice><date>D</date><customer>C</customer>\n"},
+        {"an element named in an attribute list only",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a ANY>\n<!ATTLIST thing code CDATA #REQUIRED>\n",
+         "<root>\n" + Repeat("<a/>\n", 30) + "<a><thing code=\"1\"><a/></thing></a>\n</root>\n"},
+        {"a root lacking its last child and a required attribute",
+         "<!ELEMENT root (a+, b)>\n<!ATTLIST root v CDATA #REQUIRED>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n",
+         "<root>\n" + Repeat("<a/>\n", 30) + "</root>\n"},
+        {"a valid root that must hold children",
+         "<!ELEMENT root (a+, b)>\n<!ELEMENT a (c, d)>\n<!ELEMENT b EMPTY>\n<!ELEMENT c EMPTY>\n<!ELEMENT d EMPTY>\n",
+         "<root>\n" + Repeat("<a><c/><d/></a>\n", 30) + "<b/>\n</root>\n"},
+        {"a self-closed root lacking its children, then more", "<!ELEMENT root (a, b)>\n<!ELEMENT a EMPTY>\n"
+         "<!ELEMENT b EMPTY>\n",
+         "<root/>\n<a/>\n</root>\n"},
+        {"a content error, then a broken tag close by", kInvoiceDtd,
+         "<invoices>\n<invoice><customer>C</customer></invoice>\n<invoice <customer>\n</invoices>\n", "invoices"},
+        {"a valid file", kInvoiceDtd, "<invoices>\n" + many + "</invoices>\n", "invoices"},
+        {"a valid file with an external subset", "", "<invoices>\n" + many + "</invoices>\n", "invoices",
+         kInvoiceDtd},
+        {"blanks in a standalone file, declared outside", "<!ATTLIST invoice no CDATA #IMPLIED>\n",
+         "<invoices>" + Invoices(20, kGood) + "<invoice>" + kGood + "</invoice><invoice>\n" + kGood +
+             "</invoice>\n</invoices>\n",
+         "invoices", kInvoiceDtd, true},
+    };
+    return docs;
+}
+
+// The comment lengths a document is shifted by: every length around the
+// parser's input pieces (the reader's 512 bytes, libxml2's 4,000 and 4,096
+// byte reads) up to past twice each, and a step between.
+std::vector<std::size_t> Shifts()
+{
+    std::vector<std::size_t> shifts;
+    for (std::size_t at = 0; at <= 8400; at += 331)
+        shifts.push_back(at);
+    for (std::size_t piece : {512u, 4000u, 4096u})
+        for (std::size_t edge = piece; edge <= 2 * piece + piece / 4; edge += piece)
+            for (std::size_t at = edge - 2; at <= edge + 2; ++at)
+                shifts.push_back(at);
+    for (std::size_t at : {296u, 814u, 1332u})
+        shifts.push_back(at);
+    return shifts;
+}
+
+std::string WithShift(const Document& doc, std::size_t shift)
+{
+    std::string text = std::string("<?xml version=\"1.0\"") + (doc.standalone ? " standalone=\"yes\"" : "") +
+                       "?>\n<!DOCTYPE " + doc.root + (doc.external.empty() ? "" : " SYSTEM \"ext.dtd\"");
+    text += doc.dtd.empty() ? ">\n" : " [\n" + doc.dtd + "]>\n";
+    if (shift > 0)
+        text += "<!--" + std::string(shift > 8 ? shift - 8 : 0, 'x') + "-->\n";
+    return text + doc.body;
+}
+
+} // namespace
+
+TEST(XmlValidationDtdOrder, TheFirstErrorIsTheWholeFileChecksWhereverTheReadsFall)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::size_t> shifts = Shifts();
+    int compared = 0;
+    for (const Document& doc : Documents()) {
+        SCOPED_TRACE(doc.what);
+
+        // Large documents at fewer shifts: those around the pieces.
+        const bool large = doc.body.size() > 64 * 1024;
+        int failures = 0;
+        for (std::size_t index = 0; index < shifts.size() && failures < 3; ++index) {
+            const std::size_t shift = shifts[index];
+            if (large && index % 3 != 0 && shift > 1400)
+                continue;
+            SCOPED_TRACE("shifted by " + std::to_string(shift));
+            if (!doc.external.empty())
+                dir.write("ext.dtd", doc.external);
+            const std::string path = dir.write("doc.xml", WithShift(doc, shift)).string();
+            const Told whole = WholeFileCheck::Of(path);
+            CXmlValidator validator;
+            const bool valid = validator.ValidateFile(path);
+            const XmlParseError& error = validator.GetParseError();
+            ++compared;
+            const bool same = valid == !whole.failed &&
+                              (valid || (error.line == whole.line && error.reason == whole.reason));
+            EXPECT_TRUE(same) << "whole-file: " << (whole.failed ? "line " + std::to_string(whole.line) + " \"" +
+                                                                       whole.reason + "\""
+                                                                 : "valid")
+                              << "\nstreamed:   "
+                              << (valid ? "valid" : "line " + std::to_string(error.line) + " \"" + error.reason + "\"");
+            if (!same)
+                ++failures;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+// Past line 65,535, where libxml2 keeps no line for an element, an entity
+// whose text holds elements, referenced before the fault, still leaves the
+// fault at its own element's end tag.
+TEST(XmlValidationDtdOrder, AFaultPastLine65535AfterAnEntitysElementsIsToldAtItsOwnEndTag)
+{
+    testsupport::TempDir dir;
+    const std::string dtd = kInvoiceDtd + "<!ENTITY two \"<item>1</item><item>2</item>\">\n";
+    std::string body = "<invoices>\n";
+    for (int i = 0; i < 16000; ++i)
+        body += "<invoice>\n<customer>C</customer>\n<date>D</date>\n&two;\n<total>9</total>\n</invoice>\n";
+    body += "<invoice>\n<customer>C</customer>\n<date>D</date>\n&two;\n</invoice>\n";
+    body += Invoices(100, kGood) + "</invoices>\n";
+    const std::string path = dir.write("doc.xml", WithShift({"past 65535", dtd, body, "invoices"}, 0)).string();
+    const Told whole = WholeFileCheck::Of(path);
+    ASSERT_TRUE(whole.failed);
+    ASSERT_GT(whole.line, 65535);
+    CXmlValidator validator;
+    EXPECT_FALSE(validator.ValidateFile(path));
+    EXPECT_EQ(validator.GetParseError().line, whole.line);
+    EXPECT_EQ(validator.GetParseError().reason, whole.reason);
+    EXPECT_EQ(validator.GetParseError().srcText, "</invoice>");
+}
