@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,10 +38,15 @@ class WholeFileCheck {
 public:
     static Told Of(const std::string& path)
     {
+        // Read from the file's URL, as the program reads it: a folder name
+        // with "#" or "%" is no URL as it stands.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string url = XmlDocumentUrl(path);
         WholeFileCheck check;
-        xmlDoc* doc = xmlReadFile(path.c_str(), nullptr,
-                                  XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                      XML_PARSE_NOWARNING);
+        xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
+                                    XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                        XML_PARSE_NOWARNING);
         if (doc)
             xmlFreeDoc(doc);
         return check.m_first;
