@@ -222,6 +222,10 @@ std::vector<Case> Cases()
         {"a skipped wildcard's element", plain, r("<e id='a'/>\n<z><free id='a'/></z>")},
         {"a lax attribute wildcard's global declaration", plain, r("<g ref='a'/>\n<y ref='a'/>")},
         {"CRLF and a comment between", plain, "<r>\r\n<e id='a'/>\r\n<!-- c -->\r\n<?p?>\r\n<e id='a'/></r>"},
+        {"a default value of the document type declaration", plain,
+         "<!DOCTYPE r [<!ATTLIST e id CDATA 'a'>]>\n<r>\n<e/>\n<e id='a'/>\n<e/>\n</r>\n"},
+        {"an ID beside a default value of the document type declaration", plain,
+         "<!DOCTYPE r [<!ATTLIST x n CDATA '1'>]>\n<r>\n<x id='a'/>\n<x/>\n<x id='a'/>\n</r>\n"},
         {"IDs in a namespace", spaced, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>"},
         {"an xsi:type in a namespace", spacedTyped,
          "<r xmlns='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:p='urn:t'>\n<e id='a'/>\n"
