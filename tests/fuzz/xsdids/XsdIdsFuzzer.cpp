@@ -288,10 +288,6 @@ std::optional<bool> WholeFileValid(const Input& input)
     return result == 0 && !fileErrors.Error().caught;
 }
 
-} // namespace
-
-namespace {
-
 void Silent(void*, const char*, ...) {}
 
 } // namespace
