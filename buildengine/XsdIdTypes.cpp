@@ -51,6 +51,7 @@ std::string IdReportName(std::string_view ns, std::string_view local)
 struct XsdIdTypes::Doc {
     XmlDocOwner doc;
     std::string targetNamespace;
+    bool chameleon = false; // without a target namespace of its own: it has the including one's
     bool elementsQualified = false;
     bool attributesQualified = false;
     const std::string* bytes = nullptr; // as the gate holds them: the key of its location
@@ -68,44 +69,68 @@ struct XsdIdTypes::Info {
 
 XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, const std::string& mainLocation)
 {
-    // Every document of the set; an include of a document without a target
-    // namespace gives it the including one's (a chameleon include).
+    // The documents of the set as libxml2 reads them: the main one, then what
+    // each includes, redefines or imports, depth first in document order. A
+    // document the request holds but the set does not reach declares nothing
+    // (the loader reads every location a schema names, also those libxml2
+    // skips: a namespace is imported from the first location given for it).
+    // An include of a document without a target namespace gives it the
+    // including one's (a chameleon include).
     XmlResourceGate gate(resources);
-    for (const auto& [location, bytes] : resources) {
+    std::set<const std::string*> read; // the bytes of the documents read, as the gate holds them
+    std::set<std::string> imported;    // the namespaces imported from a document
+    auto add = [&](const std::string* bytes, const std::string& location, const std::string* including) -> xmlNode* {
+        if (!bytes || !read.insert(bytes).second)
+            return nullptr;
         auto doc = std::make_unique<Doc>();
-        doc->doc = ReadXmlBytes(bytes, location);
+        doc->doc = ReadXmlBytes(*bytes, location);
         xmlNode* root = doc->doc ? xmlDocGetRootElement(doc->doc.get()) : nullptr;
         if (!IsXsNode(root, "schema"))
-            continue;
+            return nullptr;
         doc->targetNamespace = SchemaText(root, "targetNamespace");
+        if (including && doc->targetNamespace.empty() && !including->empty()) {
+            doc->targetNamespace = *including;
+            doc->chameleon = true;
+        }
         doc->elementsQualified = SchemaText(root, "elementFormDefault") == "qualified";
         doc->attributesQualified = SchemaText(root, "attributeFormDefault") == "qualified";
-        doc->bytes = gate.Find(location);
-        if (location == mainLocation)
-            m_docs.insert(m_docs.begin(), std::move(doc));
-        else
-            m_docs.push_back(std::move(doc));
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const auto& doc : m_docs) {
-            if (doc->targetNamespace.empty())
-                continue;
-            for (xmlNode* child = xmlDocGetRootElement(doc->doc.get())->children; child; child = child->next) {
-                if (!IsXsNode(child, "include") && !IsXsNode(child, "redefine"))
-                    continue;
-                const std::string location = SchemaText(child, "schemaLocation");
-                xmlChar* uri = xmlBuildURI(reinterpret_cast<const xmlChar*>(location.c_str()), doc->doc->URL);
-                const std::string* bytes = uri ? gate.Find(reinterpret_cast<const char*>(uri)) : nullptr;
-                xmlFree(uri);
-                for (const auto& included : m_docs)
-                    if (bytes && included->bytes == bytes && included->targetNamespace.empty() &&
-                        included.get() != m_docs.front().get()) {
-                        included->targetNamespace = doc->targetNamespace;
-                        changed = true;
-                    }
-            }
+        doc->bytes = bytes;
+        m_docs.push_back(std::move(doc));
+        return root->children;
+    };
+    const std::string* mainBytes = gate.Find(mainLocation);
+    if (!mainBytes)
+        if (const auto main = resources.find(mainLocation); main != resources.end())
+            mainBytes = &main->second;
+    // Each document being read, with its next child.
+    std::vector<std::pair<const Doc*, xmlNode*>> reading;
+    if (xmlNode* first = add(mainBytes, mainLocation, nullptr))
+        reading.emplace_back(m_docs.back().get(), first);
+    while (!reading.empty()) {
+        const Doc* doc = reading.back().first;
+        xmlNode* child = reading.back().second;
+        if (!child) {
+            reading.pop_back();
+            continue;
         }
+        reading.back().second = child->next;
+        const bool import = IsXsNode(child, "import");
+        if ((!import && !IsXsNode(child, "include") && !IsXsNode(child, "redefine")) ||
+            !HasSchemaAttribute(child, "schemaLocation"))
+            continue;
+        const std::string location = SchemaText(child, "schemaLocation");
+        xmlChar* uri = xmlBuildURI(reinterpret_cast<const xmlChar*>(location.c_str()), doc->doc->URL);
+        const std::string url = uri ? reinterpret_cast<const char*>(uri) : "";
+        xmlFree(uri);
+        const std::string* bytes = url.empty() ? nullptr : gate.Find(url);
+        if (import) {
+            const std::string ns = SchemaText(child, "namespace");
+            if (!bytes || imported.count(ns))
+                continue;
+            imported.insert(ns);
+        }
+        if (xmlNode* first = add(bytes, url, import ? nullptr : &doc->targetNamespace))
+            reading.emplace_back(m_docs.back().get(), first);
     }
     for (const auto& doc : m_docs) {
         for (xmlNode* child = xmlDocGetRootElement(doc->doc.get())->children; child; child = child->next) {
@@ -181,6 +206,12 @@ std::string XsdIdTypes::Namespace(const xmlNode* node) const
     return doc ? doc->targetNamespace : std::string();
 }
 
+std::string XsdIdTypes::NoNamespace(const xmlNode* node) const
+{
+    const Doc* doc = DocOf(node);
+    return doc && doc->chameleon ? doc->targetNamespace : std::string();
+}
+
 bool XsdIdTypes::ResolveQName(const xmlNode* node, const char* attribute, Key& key) const
 {
     const std::string qname = SchemaText(node, attribute);
@@ -194,9 +225,8 @@ bool XsdIdTypes::ResolveQName(const xmlNode* node, const char* attribute, Key& k
     if (!ns && !prefix.empty())
         return false;
     key.ns = ns && ns->href ? reinterpret_cast<const char*>(ns->href) : "";
-    // A name of no namespace in a chameleon document is of the including one's.
     if (key.ns.empty())
-        key.ns = Namespace(node);
+        key.ns = NoNamespace(node);
     return true;
 }
 
@@ -274,7 +304,7 @@ XsdIdTypes::Simple XsdIdTypes::SimpleOf(xmlNode* decl, bool global, int depth)
                                             colon == std::string::npos
                                                 ? nullptr
                                                 : reinterpret_cast<const xmlChar*>(qname.substr(0, colon).c_str()));
-                    key.ns = ns && ns->href ? reinterpret_cast<const char*>(ns->href) : Namespace(child);
+                    key.ns = ns && ns->href && *ns->href ? reinterpret_cast<const char*>(ns->href) : NoNamespace(child);
                     key.local = colon == std::string::npos ? qname : qname.substr(colon + 1);
                     maybeId = maybeId || SimpleByName(key, depth + 1).kind != Simple::Kind::NotId;
                 }
@@ -408,11 +438,12 @@ XsdIdTypes::TypeId XsdIdTypes::ComplexType(xmlNode* decl, int depth)
 void XsdIdTypes::ReadContent(xmlNode* parent, Info& info, int depth)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
-        if (IsXsNode(child, "attribute") || IsXsNode(child, "attributeGroup") || IsXsNode(child, "anyAttribute"))
+        if (IsXsNode(child, "attribute") || IsXsNode(child, "attributeGroup"))
             ReadAttributes(child, info, depth + 1);
         else if (IsXsNode(child, "sequence") || IsXsNode(child, "choice") || IsXsNode(child, "all") || IsXsNode(child, "group"))
             ReadParticle(child, info, depth + 1);
     }
+    info.attributeWildcard = AttributeWildcard(parent, depth + 1);
 }
 
 namespace {
@@ -440,11 +471,6 @@ void XsdIdTypes::ReadAttributes(xmlNode* node, Info& info, int depth)
         info.open = true;
         return;
     }
-    if (IsXsNode(node, "anyAttribute")) {
-        const std::string_view how = WildcardProcess(node);
-        info.attributeWildcard = how == "skip" ? Process::Skip : how == "lax" ? Process::Lax : Process::Strict;
-        return;
-    }
     if (IsXsNode(node, "attributeGroup")) {
         Key key;
         xmlNode* group = ResolveQName(node, "ref", key) ? Global(m_attributeGroups, key) : node;
@@ -453,7 +479,7 @@ void XsdIdTypes::ReadAttributes(xmlNode* node, Info& info, int depth)
             return;
         }
         for (xmlNode* child = group->children; child; child = child->next)
-            if (IsXsNode(child, "attribute") || IsXsNode(child, "attributeGroup") || IsXsNode(child, "anyAttribute"))
+            if (IsXsNode(child, "attribute") || IsXsNode(child, "attributeGroup"))
                 ReadAttributes(child, info, depth + 1);
         m_inProgress.erase(group);
         return;
@@ -478,6 +504,34 @@ void XsdIdTypes::ReadAttributes(xmlNode* node, Info& info, int depth)
         return;
     }
     info.attributes[key] = AttributeType(decl, depth + 1);
+}
+
+// The attribute wildcard of a type's content or of an attribute group: its
+// own, else the first its attribute groups have, in their order: libxml2
+// checks by that one's process contents (it meets the others' namespaces,
+// which are not followed here).
+XsdIdTypes::Process XsdIdTypes::AttributeWildcard(xmlNode* parent, int depth)
+{
+    for (xmlNode* child = parent->children; child; child = child->next)
+        if (IsXsNode(child, "anyAttribute")) {
+            const std::string_view how = WildcardProcess(child);
+            return how == "skip" ? Process::Skip : how == "lax" ? Process::Lax : Process::Strict;
+        }
+    for (xmlNode* child = parent->children; child; child = child->next) {
+        if (!IsXsNode(child, "attributeGroup"))
+            continue;
+        if (depth > kMaxIdTypeDepth || !Spend())
+            return Process::None;
+        Key key;
+        xmlNode* group = ResolveQName(child, "ref", key) ? Global(m_attributeGroups, key) : child;
+        if (!group || !m_inProgress.insert(group).second)
+            continue;
+        const Process process = AttributeWildcard(group, depth + 1);
+        m_inProgress.erase(group);
+        if (process != Process::None)
+            return process;
+    }
+    return Process::None;
 }
 
 void XsdIdTypes::ReadParticle(xmlNode* node, Info& info, int depth)

@@ -86,6 +86,9 @@ private:
 
     const Doc* DocOf(const xmlNode* node) const;
     std::string Namespace(const xmlNode* node) const; // the target namespace of node's document
+    // The namespace of a QName without one in node's document: none, or in a
+    // chameleon document the including one's.
+    std::string NoNamespace(const xmlNode* node) const;
     bool ResolveQName(const xmlNode* node, const char* attribute, Key& key) const;
     static xmlNode* Global(const Table<xmlNode*>& table, const Key& key);
 
@@ -98,6 +101,7 @@ private:
     void ReadContent(xmlNode* parent, Info& info, int depth);
     void ReadParticle(xmlNode* node, Info& info, int depth);
     void ReadAttributes(xmlNode* parent, Info& info, int depth);
+    Process AttributeWildcard(xmlNode* parent, int depth);
     void AddChild(Info& info, const Key& key, xmlNode* decl);
     void AddSubstitutes(Info& info, xmlNode* head, int depth);
     TypeId NewInfo(std::unique_ptr<Info> info);

@@ -311,13 +311,13 @@ private:
     };
 
     static void StartElement(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int namespaceCount,
-                             const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
+                             const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes)
     {
         auto* check = static_cast<IdCheck*>(self);
         check->m_bindingMarks.push_back(check->m_bindings.size());
         for (int i = 0; i < namespaceCount; ++i)
             check->m_bindings.push_back({std::string(View(namespaces[i * 2])), std::string(View(namespaces[i * 2 + 1]))});
-        check->Start(local, uri, attributeCount, attributes);
+        check->Start(local, uri, attributeCount, defaulted, attributes);
     }
     static void EndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
@@ -344,7 +344,9 @@ private:
         return ns.empty() ? std::string(local) : "{" + std::string(ns) + "}" + std::string(local);
     }
 
-    void Start(const xmlChar* local, const xmlChar* uri, int attributeCount, const xmlChar** attributes)
+    // The last `defaulted` attributes are the defaults of the document type
+    // declaration, which the whole-file check's tree does not hold.
+    void Start(const xmlChar* local, const xmlChar* uri, int attributeCount, int defaulted, const xmlChar** attributes)
     {
         Take();
         if (m_errors.Error().caught) {
@@ -361,7 +363,7 @@ private:
         m_types.push_back(type);
         if (type < 0)
             return;
-        for (int i = 0; i < attributeCount; ++i) {
+        for (int i = 0; i < attributeCount - defaulted; ++i) {
             const xmlChar** attribute = attributes + i * 5;
             const std::string_view ns = View(attribute[2]);
             if (ns == xsi)

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,28 @@ bool operator==(const Outcome& a, const Outcome& b)
     return a.valid == b.valid && a.line == b.line && a.message == b.message;
 }
 
+xmlcheck::Candidate CandidateOf(std::map<std::string, std::string> resources)
+{
+    return {std::move(resources), "/schemas/s.xsd"};
+}
+
+xmlcheck::Request RequestFor(const xmlcheck::Candidate& candidate)
+{
+    xmlcheck::Request request;
+    request.candidates.push_back(candidate);
+    request.documentUrl = "f.xml";
+    return request;
+}
+
+xmlcheck::Request RequestFor(const std::string& schema)
+{
+    return RequestFor(CandidateOf({{"/schemas/s.xsd", schema}}));
+}
+
 // libxml2's whole-file check: the document parsed into a tree (lines past
-// 65,535 kept), then validated against the schema.
-Outcome WholeFileCheck(const std::string& schema, const std::string& document)
+// 65,535 kept), then validated against the schema, whose documents are read
+// from the candidate alone.
+Outcome WholeFileCheck(const xmlcheck::Candidate& candidate, const std::string& document)
 {
     struct First {
         bool caught = false;
@@ -58,9 +78,15 @@ Outcome WholeFileCheck(const std::string& schema, const std::string& document)
         while (!first->message.empty() && first->message.back() == '\n')
             first->message.pop_back();
     });
-    xmlDoc* schemaDoc = xmlReadMemory(schema.data(), static_cast<int>(schema.size()), "s.xsd", nullptr, XML_PARSE_NONET);
+    const std::string& schema = candidate.resources.at(candidate.mainLocation);
+    xmlDoc* schemaDoc = xmlReadMemory(schema.data(), static_cast<int>(schema.size()), candidate.mainLocation.c_str(),
+                                      nullptr, XML_PARSE_NONET);
     xmlSchemaParserCtxt* parser = xmlSchemaNewDocParserCtxt(schemaDoc);
-    xmlSchema* compiled = xmlSchemaParse(parser);
+    xmlSchema* compiled = nullptr;
+    {
+        XmlResourceGate gate(candidate.resources);
+        compiled = xmlSchemaParse(parser);
+    }
     xmlDoc* doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), "f.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_BIG_LINES);
     xmlSchemaValidCtxt* check = xmlSchemaNewValidCtxt(compiled);
@@ -74,28 +100,27 @@ Outcome WholeFileCheck(const std::string& schema, const std::string& document)
     return {result == 0 && !first.caught, first.line, first.message};
 }
 
-xmlcheck::Request RequestFor(const std::string& schema)
+Outcome WholeFileCheck(const std::string& schema, const std::string& document)
 {
-    xmlcheck::Request request;
-    xmlcheck::Candidate candidate;
-    candidate.mainLocation = "/schemas/s.xsd";
-    candidate.resources[candidate.mainLocation] = schema;
-    request.candidates.push_back(std::move(candidate));
-    request.documentUrl = "f.xml";
-    return request;
+    return WholeFileCheck(RequestFor(schema).candidates.front(), document);
 }
 
 // The program's check, streamed from a file as the helper reads it.
-Outcome StreamedCheck(const testsupport::TempDir& dir, const std::string& schema, const std::string& document)
+Outcome StreamedCheck(const testsupport::TempDir& dir, const xmlcheck::Request& request, const std::string& document)
 {
     const std::string path = dir.write("f.xml", document).string();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     xmlcheck::DocumentStream stream(fd);
-    const xmlcheck::Verdict verdict = xmlcheck::RunCheck(RequestFor(schema), &stream);
+    const xmlcheck::Verdict verdict = xmlcheck::RunCheck(request, &stream);
     ::close(fd);
     if (verdict.status == xmlcheck::Status::Valid)
         return {true, 0, ""};
     return {false, verdict.error.line, verdict.error.reason};
+}
+
+Outcome StreamedCheck(const testsupport::TempDir& dir, const std::string& schema, const std::string& document)
+{
+    return StreamedCheck(dir, RequestFor(schema), document);
 }
 
 // A leading comment and its line end, of the length given (at least 8), before the root.
@@ -197,6 +222,10 @@ std::vector<Case> Cases()
         {"a skipped wildcard's element", plain, r("<e id='a'/>\n<z><free id='a'/></z>")},
         {"a lax attribute wildcard's global declaration", plain, r("<g ref='a'/>\n<y ref='a'/>")},
         {"CRLF and a comment between", plain, "<r>\r\n<e id='a'/>\r\n<!-- c -->\r\n<?p?>\r\n<e id='a'/></r>"},
+        {"a default value of the document type declaration", plain,
+         "<!DOCTYPE r [<!ATTLIST e id CDATA 'a'>]>\n<r>\n<e/>\n<e id='a'/>\n<e/>\n</r>\n"},
+        {"an ID beside a default value of the document type declaration", plain,
+         "<!DOCTYPE r [<!ATTLIST x n CDATA '1'>]>\n<r>\n<x id='a'/>\n<x/>\n<x id='a'/>\n</r>\n"},
         {"IDs in a namespace", spaced, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>"},
         {"an xsi:type in a namespace", spacedTyped,
          "<r xmlns='urn:t' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:p='urn:t'>\n<e id='a'/>\n"
@@ -227,6 +256,100 @@ TEST(XsdIdValidation, AnIdTakenTwiceIsToldAsTheWholeFileCheckTellsIt)
     }
     // The table holds faults, not only valid files.
     EXPECT_GT(invalid, 10 * static_cast<int>(shifts.size()));
+}
+
+// Schemas of several documents, and attribute wildcards met through attribute
+// groups: an attribute is kept as an ID only where libxml2 types it so, and
+// an ID taken twice is told as the whole-file check tells it.
+TEST(XsdIdValidation, AnIdIsKeptOnlyWhereTheCompiledSchemaTypesIt)
+{
+    const std::string head = kXsdHead;
+    // Attribute groups with wildcards, in the order given.
+    auto groups = [&](const char* first, const char* second) {
+        return head + ">\n<xs:attribute name='ref' type='xs:ID'/>\n"
+                      "<xs:attributeGroup name='g1'><xs:anyAttribute processContents='" + first + "'/></xs:attributeGroup>\n"
+                      "<xs:attributeGroup name='g2'><xs:anyAttribute processContents='" + second + "'/></xs:attributeGroup>\n"
+                      "<xs:attributeGroup name='both'><xs:attributeGroup ref='g1'/><xs:attributeGroup ref='g2'/></xs:attributeGroup>\n"
+                      "<xs:element name='r'><xs:complexType><xs:choice maxOccurs='unbounded'>\n"
+                      " <xs:element name='e'><xs:complexType><xs:attributeGroup ref='g1'/><xs:attributeGroup ref='g2'/>"
+                      "</xs:complexType></xs:element>\n"
+                      " <xs:element name='n'><xs:complexType><xs:attributeGroup ref='both'/></xs:complexType></xs:element>\n"
+                      " <xs:element name='o'><xs:complexType><xs:attributeGroup ref='g1'/>"
+                      "<xs:anyAttribute processContents='" + second + "'/></xs:complexType></xs:element>\n"
+                      "</xs:choice></xs:complexType></xs:element></xs:schema>";
+    };
+    // A type named without a prefix in a document with a target namespace but
+    // no default one: the type of no namespace, which the document imports.
+    auto unprefixed = [&](const char* here, const char* imported) {
+        return std::map<std::string, std::string>{
+            {"/schemas/s.xsd",
+             head + " targetNamespace='urn:t' xmlns:t='urn:t'>\n<xs:import schemaLocation='b.xsd'/>\n"
+                    "<xs:complexType name='base'><xs:attribute name='id' type='" + here + "'/></xs:complexType>\n"
+                    "<xs:element name='r'><xs:complexType><xs:sequence>\n"
+                    " <xs:element name='e' type='base' maxOccurs='unbounded'/>\n"
+                    "</xs:sequence></xs:complexType></xs:element></xs:schema>"},
+            {"/schemas/b.xsd", head + ">\n<xs:complexType name='base'><xs:attribute name='id' type='" + imported +
+                                   "'/></xs:complexType></xs:schema>"}};
+    };
+    // A namespace imported twice, from two locations, each declaring an
+    // element with an ID: libxml2 reads the first, a lax wildcard takes the
+    // elements it declares, and checks nothing of the others.
+    auto importedTwice = [&](const char* first, const char* second) {
+        auto item = [](const char* name) {
+            return std::string("<xs:element name='") + name +
+                   "'><xs:complexType><xs:attribute name='id' type='xs:ID'/></xs:complexType></xs:element>";
+        };
+        return std::map<std::string, std::string>{
+            {"/schemas/s.xsd",
+             head + " xmlns:o='urn:o'>\n<xs:import namespace='urn:o' schemaLocation='b.xsd'/>\n"
+                    "<xs:import namespace='urn:o' schemaLocation='c.xsd'/>\n"
+                    "<xs:element name='r'><xs:complexType><xs:sequence>\n"
+                    " <xs:element name='w' maxOccurs='unbounded'><xs:complexType><xs:sequence>"
+                    "<xs:any namespace='urn:o' processContents='lax'/></xs:sequence></xs:complexType></xs:element>\n"
+                    "</xs:sequence></xs:complexType></xs:element></xs:schema>"},
+            {"/schemas/b.xsd", head + " targetNamespace='urn:o'>\n" + item(first) + "</xs:schema>"},
+            {"/schemas/c.xsd", head + " targetNamespace='urn:o'>\n" + item(second) + "</xs:schema>"}};
+    };
+    // A chameleon include: the included document's names are the including one's.
+    const std::map<std::string, std::string> chameleon = {
+        {"/schemas/s.xsd", head + " targetNamespace='urn:t' xmlns='urn:t' elementFormDefault='qualified'>\n"
+                                  "<xs:include schemaLocation='b.xsd'/>\n"
+                                  "<xs:element name='r'><xs:complexType><xs:sequence>\n"
+                                  " <xs:element ref='e' maxOccurs='unbounded'/>\n"
+                                  "</xs:sequence></xs:complexType></xs:element></xs:schema>"},
+        {"/schemas/b.xsd", head + ">\n<xs:complexType name='keyed'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+                                  "<xs:element name='e' type='keyed'/></xs:schema>"}};
+    const std::string twice = "<r>\n<e ref='a'/>\n<e ref='a'/>\n<n ref='b'/>\n<n ref='b'/>\n</r>\n";
+    const std::string wrapped =
+        "<r xmlns:o='urn:o'>\n<w><o:extra id='a'/></w>\n<w><o:extra id='a'/></w>\n</r>\n";
+    const std::string spaced = "<t:r xmlns:t='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</t:r>\n";
+    struct MultiCase {
+        const char* what;
+        std::map<std::string, std::string> resources;
+        std::string document;
+        bool valid; // by the whole-file check
+    };
+    const std::vector<MultiCase> cases = {
+        {"the first group's wildcard skips", {{"/schemas/s.xsd", groups("skip", "lax")}}, twice, true},
+        {"the first group's wildcard is lax", {{"/schemas/s.xsd", groups("lax", "skip")}}, twice, false},
+        {"the type's own wildcard skips", {{"/schemas/s.xsd", groups("lax", "skip")}},
+         "<r>\n<o ref='a'/>\n<o ref='a'/>\n</r>\n", true},
+        {"the type's own wildcard is lax", {{"/schemas/s.xsd", groups("skip", "lax")}},
+         "<r>\n<o ref='a'/>\n<o ref='a'/>\n</r>\n", false},
+        {"an unprefixed type of no namespace without an ID", unprefixed("xs:ID", "xs:string"), spaced, true},
+        {"an unprefixed type of no namespace with an ID", unprefixed("xs:string", "xs:ID"), spaced, false},
+        {"an element declared where a namespace is imported again", importedTwice("item", "extra"), wrapped, true},
+        {"an element declared where a namespace is first imported", importedTwice("extra", "item"), wrapped, false},
+        {"a chameleon include", chameleon, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>\n", false},
+    };
+    testsupport::TempDir dir;
+    for (const MultiCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xmlcheck::Candidate candidate = CandidateOf(c.resources);
+        const Outcome expected = WholeFileCheck(candidate, c.document);
+        ASSERT_EQ(expected.valid, c.valid) << expected;
+        EXPECT_EQ(StreamedCheck(dir, RequestFor(candidate), c.document), expected);
+    }
 }
 
 // A value taken again by the last of 100,000 children, past line 65,535.
