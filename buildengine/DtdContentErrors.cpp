@@ -235,16 +235,6 @@ struct RefScan {
     }
 };
 
-struct ParserCtxtFree {
-    void operator()(xmlParserCtxt* ctxt) const
-    {
-        if (ctxt->myDoc)
-            xmlFreeDoc(ctxt->myDoc);
-        ctxt->myDoc = nullptr;
-        xmlFreeParserCtxt(ctxt);
-    }
-};
-
 } // namespace
 
 RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,

@@ -3,6 +3,7 @@
 // check gives them: what an element held, listed as that check lists it in a
 // content error, and the element that carries an IDREF naming no ID.
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstddef>
@@ -10,6 +11,17 @@
 #include <string>
 
 namespace tarnwick {
+
+// Frees a parse context with the document its parse left, if any.
+struct ParserCtxtFree {
+    void operator()(xmlParserCtxt* ctxt) const
+    {
+        if (ctxt->myDoc)
+            xmlFreeDoc(ctxt->myDoc);
+        ctxt->myDoc = nullptr;
+        xmlFreeParserCtxt(ctxt);
+    }
+};
 
 // The children of one element as libxml2's whole-file check lists them after
 // "got": each element by its qualified name, each text that is not blank,

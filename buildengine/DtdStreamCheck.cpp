@@ -561,16 +561,6 @@ private:
     void* m_previousContext;
 };
 
-struct ParserCtxtFree {
-    void operator()(xmlParserCtxt* ctxt) const
-    {
-        if (ctxt->myDoc)
-            xmlFreeDoc(ctxt->myDoc);
-        ctxt->myDoc = nullptr;
-        xmlFreeParserCtxt(ctxt);
-    }
-};
-
 } // namespace
 
 xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,

@@ -57,28 +57,13 @@ constexpr char kDtd[] = R"(<!ELEMENT Invoices (Invoice*)>
 <!ATTLIST Item sku CDATA #IMPLIED qty CDATA #IMPLIED price CDATA #IMPLIED>
 )";
 
-// The schema again, with an xs:ID on every invoice: the check keeps each.
-constexpr char kXsdWithIds[] = R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-<xs:element name="Invoices"><xs:complexType><xs:sequence>
- <xs:element name="Invoice" minOccurs="0" maxOccurs="unbounded"><xs:complexType><xs:sequence>
-  <xs:element name="Customer"><xs:complexType><xs:attribute name="name" type="xs:string"/>
-   <xs:attribute name="city" type="xs:string"/></xs:complexType></xs:element>
-  <xs:element name="Item" maxOccurs="unbounded"><xs:complexType><xs:simpleContent><xs:extension base="xs:string">
-   <xs:attribute name="sku" type="xs:string"/><xs:attribute name="qty" type="xs:int"/>
-   <xs:attribute name="price" type="xs:decimal"/></xs:extension></xs:simpleContent></xs:complexType></xs:element>
- </xs:sequence><xs:attribute name="no" type="xs:int"/><xs:attribute name="id" type="xs:ID"/></xs:complexType></xs:element>
-</xs:sequence></xs:complexType></xs:element></xs:schema>
-)";
-
-// The DTD again, with an ID on every invoice.
-constexpr char kDtdWithIds[] = R"(<!ELEMENT Invoices (Invoice*)>
-<!ELEMENT Invoice (Customer, Item+)>
-<!ATTLIST Invoice no CDATA #REQUIRED id ID #IMPLIED>
-<!ELEMENT Customer EMPTY>
-<!ATTLIST Customer name CDATA #IMPLIED city CDATA #IMPLIED>
-<!ELEMENT Item (#PCDATA)>
-<!ATTLIST Item sku CDATA #IMPLIED qty CDATA #IMPLIED price CDATA #IMPLIED>
-)";
+// A schema or DTD again with an ID on every invoice (which each check keeps):
+// the text added after the invoice's "no" attribute.
+std::string WithIds(std::string text, const std::string& no, const std::string& id)
+{
+    text.insert(text.find(no) + no.size(), id);
+    return text;
+}
 
 // The distance from the end of the invoice that lacks its customer.
 constexpr std::uint64_t kFaultBeforeEnd = 8u * 1024 * 1024;
@@ -195,8 +180,9 @@ int main(int argc, char** argv)
         sizes = {100, 1024};
     std::ofstream(folder / "invoices.xsd") << kXsd;
     std::ofstream(folder / "invoices.dtd") << kDtd;
-    std::ofstream(folder / "invoices-ids.xsd") << kXsdWithIds;
-    std::ofstream(folder / "invoices-ids.dtd") << kDtdWithIds;
+    std::ofstream(folder / "invoices-ids.xsd")
+        << WithIds(kXsd, "<xs:attribute name=\"no\" type=\"xs:int\"/>", "<xs:attribute name=\"id\" type=\"xs:ID\"/>");
+    std::ofstream(folder / "invoices-ids.dtd") << WithIds(kDtd, "no CDATA #REQUIRED", " id ID #IMPLIED");
     std::printf("%-6s %-9s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
                 "xmllint MB");
     for (const std::uint64_t mb : sizes) {
