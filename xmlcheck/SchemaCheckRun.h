@@ -25,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,8 @@ public:
     ErrorCatcher& operator=(const ErrorCatcher&) = delete;
     const FirstError& Error() const { return m_error; }
     bool OutOfMemory() const { return m_outOfMemory; }
+    // The check's own memory ran out (the IDs it keeps): the stream stops.
+    void NoteOutOfMemory() { m_outOfMemory = true; }
     // An error the check finds itself: it comes first, or before the one
     // given (which libxml2 told where the whole-file check tells it later).
     void Tell(FirstError error, bool beforeTheFirst = false)
@@ -295,7 +298,7 @@ public:
     IdCheck& operator=(const IdCheck&) = delete;
     xmlSAXHandler* Handler() { return &m_handler; }
     // Takes the last start tag's attributes (the parse has ended).
-    void Finish() { Take(); }
+    void Finish() { Taking(this); }
 
 private:
     struct Pending {
@@ -310,30 +313,50 @@ private:
         const xmlChar* local;
     };
 
+    // Runs a step of the check from libxml2's handlers, which no exception
+    // may cross: memory that runs out (the IDs grow with the file) stops the
+    // check as libxml2's own would, and nothing more is kept.
+    template <typename Step>
+    static void Guarded(void* self, Step step)
+    {
+        auto* check = static_cast<IdCheck*>(self);
+        if (check->m_errors.OutOfMemory())
+            return;
+        try {
+            step(*check);
+        } catch (const std::bad_alloc&) {
+            check->m_pending.clear();
+            check->m_errors.NoteOutOfMemory();
+        }
+    }
     static void StartElement(void* self, const xmlChar* local, const xmlChar*, const xmlChar* uri, int namespaceCount,
                              const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes)
     {
-        auto* check = static_cast<IdCheck*>(self);
-        check->m_bindingMarks.push_back(check->m_bindings.size());
-        for (int i = 0; i < namespaceCount; ++i)
-            check->m_bindings.push_back({std::string(View(namespaces[i * 2])), std::string(View(namespaces[i * 2 + 1]))});
-        check->Start(local, uri, attributeCount, defaulted, attributes);
+        Guarded(self, [&](IdCheck& check) {
+            check.m_bindingMarks.push_back(check.m_bindings.size());
+            for (int i = 0; i < namespaceCount; ++i)
+                check.m_bindings.push_back(
+                    {std::string(View(namespaces[i * 2])), std::string(View(namespaces[i * 2 + 1]))});
+            check.Start(local, uri, attributeCount, defaulted, attributes);
+        });
     }
     static void EndElement(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        auto* check = static_cast<IdCheck*>(self);
-        check->Take();
-        if (!check->m_types.empty())
-            check->m_types.pop_back();
-        if (!check->m_bindingMarks.empty()) {
-            check->m_bindings.resize(check->m_bindingMarks.back());
-            check->m_bindingMarks.pop_back();
-        }
+        Guarded(self, [](IdCheck& check) {
+            check.Take();
+            if (!check.m_types.empty())
+                check.m_types.pop_back();
+            if (!check.m_bindingMarks.empty()) {
+                check.m_bindings.resize(check.m_bindingMarks.back());
+                check.m_bindingMarks.pop_back();
+            }
+        });
     }
-    static void Text(void* self, const xmlChar*, int) { static_cast<IdCheck*>(self)->Take(); }
-    static void Reference(void* self, const xmlChar*) { static_cast<IdCheck*>(self)->Take(); }
-    static void Instruction(void* self, const xmlChar*, const xmlChar*) { static_cast<IdCheck*>(self)->Take(); }
-    static void EndDocument(void* self) { static_cast<IdCheck*>(self)->Take(); }
+    static void Taking(void* self) { Guarded(self, [](IdCheck& check) { check.Take(); }); }
+    static void Text(void* self, const xmlChar*, int) { Taking(self); }
+    static void Reference(void* self, const xmlChar*) { Taking(self); }
+    static void Instruction(void* self, const xmlChar*, const xmlChar*) { Taking(self); }
+    static void EndDocument(void* self) { Taking(self); }
 
     static std::string_view View(const xmlChar* text)
     {

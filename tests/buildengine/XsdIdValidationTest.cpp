@@ -9,13 +9,19 @@
 #include "buildengine/XmlValidation.h"
 #include "xmlcheck/SchemaCheckRun.h"
 
+#include "support/HostileXsd.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -375,6 +381,59 @@ TEST(XsdIdValidation, AnIdTakenAgainByTheLastOfManyChildren)
     EXPECT_EQ(wholeFile.valid, expected.valid);
     EXPECT_EQ(wholeFile.message, expected.message);
     EXPECT_EQ(StreamedCheck(dir, schema, document), expected);
+}
+
+// The IDs grow with the file: where the check's memory runs out while it
+// keeps one, it ends as out of memory, as libxml2's own shortage does, and
+// the helper says so; it never ends the helper with an exception. The check
+// runs in a fresh start of this program, whose heap holds nothing freed by
+// earlier tests, bounded to 16 MB of address space beyond what it holds.
+TEST(XsdIdValidation, IdsThatOutgrowTheMemoryEndTheCheckAsOutOfMemory)
+{
+    if (testsupport::kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's own mappings take no address space bound";
+    const std::string schema = std::string(kXsdHead) + R"(>
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID"/>
+ </xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    if (const char* path = std::getenv("TARNWICK_TEST_ID_MEMORY")) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (16u << 20);
+        const rlimit limit{bound, bound};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(10);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        xmlcheck::DocumentStream stream(fd);
+        const xmlcheck::Verdict verdict = xmlcheck::RunCheck(RequestFor(schema), &stream);
+        ::_exit(verdict.status == xmlcheck::Status::NoMemory ? 0 : 20 + static_cast<int>(verdict.status));
+    }
+    testsupport::TempDir dir;
+    // 120,000 IDs of 200 letters: about 24 MB kept.
+    const std::string path = (dir.path() / "many.xml").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<r>\n";
+        const std::string letters(190, 'x');
+        for (int i = 0; i < 120000; ++i)
+            out << "<e id='" << letters << 1000000000 + i << "'/>\n";
+        out << "</r>\n";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TARNWICK_TEST_ID_MEMORY", path.c_str(), 1);
+        char filter[] = "--gtest_filter=XsdIdValidation.IdsThatOutgrowTheMemoryEndTheCheckAsOutOfMemory";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter, nullptr};
+        ::execv(self, argv);
+        ::_exit(11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the check ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "exit " << WEXITSTATUS(status)
+                                      << " (10: no bound could be set; 11: no start; 20 + the verdict's status)";
 }
 
 // The values are kept compactly: a million IDs of ten letters in well under
