@@ -4,6 +4,7 @@
 #include "xmlcheck/SchemaCheckRun.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 #include <libxml/valid.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace tarnwick {
 
@@ -182,31 +184,111 @@ xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, 
     return found;
 }
 
+// An attribute value that holds a reference, as libxml2's validation takes
+// it when the parse keeps references: expanded as libxml2 expands it, its
+// spaces then collapsed as in any value that is not CDATA. False for a value
+// without one, taken as written.
+bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text)
+{
+    if (!std::memchr(value, '&', static_cast<std::size_t>(length)))
+        return false;
+    ++ctxt->depth;
+    xmlChar* expanded = xmlStringLenDecodeEntities(ctxt, value, length, XML_SUBSTITUTE_REF, 0, 0, 0);
+    --ctxt->depth;
+    if (!expanded)
+        return false;
+    text.clear();
+    for (const xmlChar* at = expanded; *at;) {
+        if (*at != 0x20) {
+            text += static_cast<char>(*at++);
+            continue;
+        }
+        while (*at == 0x20)
+            ++at;
+        if (*at && !text.empty())
+            text += ' ';
+    }
+    xmlFree(expanded);
+    return true;
+}
+
 // A read of the file, without a tree, to the first element that carries an
 // IDREF naming no ID of the checked document.
 struct RefScan {
     xmlParserCtxt* main = nullptr;
     xmlDoc* ids = nullptr;
+    bool defaultsGiven = false; // the parse makes attributes of the DTD's defaults
+    const std::function<bool()>* cancelProbe = nullptr;
+    RefSearchWork work;
+    std::uint64_t nextProbe = RefSearchWork::kProbeSteps;
+    bool cancelled = false;
     bool found = false;
     UnknownIdRef result;
 
+    // Looks at the cancel probe by work done: an entity's text or a value
+    // may expand to far more than the file's reads.
+    bool Worked(xmlParserCtxt* ctxt, std::uint64_t steps)
+    {
+        work.steps += steps;
+        if (!cancelled && work.steps >= nextProbe) {
+            nextProbe = work.steps + RefSearchWork::kProbeSteps;
+            cancelled = *cancelProbe && (*cancelProbe)();
+        }
+        if (cancelled) {
+            xmlStopParser(ctxt);
+            if (ctxt != main)
+                xmlStopParser(main);
+        }
+        return !cancelled;
+    }
+
+    // The entity the checked document read under that name, once its text
+    // is read there (as it is at its first reference): libxml2 then reads
+    // no text again at each reference, as it would for an entity whose text
+    // this read, making no nodes, kept none of. Elements of an entity's text
+    // are not looked at here, so its text need not be read.
+    static xmlEntity* GetEntity(void* ctx, const xmlChar* name)
+    {
+        auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
+        xmlEntity* own = xmlSAX2GetEntity(ctx, name);
+        auto* scan = static_cast<RefScan*>(ctxt->_private);
+        if (!own || !scan || ctxt->inSubset != 0 ||
+            (own->etype != XML_INTERNAL_GENERAL_ENTITY && own->etype != XML_EXTERNAL_GENERAL_PARSED_ENTITY))
+            return own;
+        xmlEntity* read = xmlGetDocEntity(scan->ids, name);
+        if (read && read != own && read->etype == own->etype && read->children && read->checked != 0 &&
+            xmlStrEqual(read->content, own->content))
+            return read;
+        return own;
+    }
+
     static void Start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
-                      const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+                      const xmlChar**, int attributeCount, int defaulted, const xmlChar** attributes)
     {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
         auto* scan = static_cast<RefScan*>(ctxt->_private);
-        // Elements of an entity's text are not the document's own.
-        if (!scan || ctxt != scan->main || scan->found || !ctxt->myDoc)
+        if (!scan || scan->found || !scan->Worked(ctxt, 1))
             return;
-        for (int i = 0; i < attributeCount; ++i) {
+        // Elements of an entity's text are not the document's own.
+        if (ctxt != scan->main || !ctxt->myDoc)
+            return;
+        // A default the parse makes no attribute of is no reference.
+        const int given = scan->defaultsGiven ? attributeCount : attributeCount - defaulted;
+        for (int i = 0; i < given; ++i) {
             const xmlChar** attribute = attributes + 5 * i;
             xmlAttribute* declaration =
                 AttributeDeclarationOf(ctxt->myDoc, prefix, localname, attribute[1], attribute[0]);
             if (!declaration ||
                 (declaration->atype != XML_ATTRIBUTE_IDREF && declaration->atype != XML_ATTRIBUTE_IDREFS))
                 continue;
-            const std::string value(reinterpret_cast<const char*>(attribute[3]),
-                                    static_cast<std::size_t>(attribute[4] - attribute[3]));
+            const int length = static_cast<int>(attribute[4] - attribute[3]);
+            std::string value;
+            if (Expanded(ctxt, attribute[3], length, value)) {
+                if (!scan->Worked(ctxt, value.size() / 64))
+                    return;
+            } else {
+                value.assign(reinterpret_cast<const char*>(attribute[3]), static_cast<std::size_t>(length));
+            }
             const bool several = declaration->atype == XML_ATTRIBUTE_IDREFS;
             std::size_t at = 0;
             while (at < value.size()) {
@@ -238,7 +320,7 @@ struct RefScan {
 } // namespace
 
 RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
-                           const std::function<bool()>& cancelProbe, UnknownIdRef& found)
+                           const std::function<bool()>& cancelProbe, UnknownIdRef& found, RefSearchWork* work)
 {
     if (!ids || ::lseek(fd, 0, SEEK_SET) != 0)
         return RefSearch::NotFound;
@@ -251,6 +333,7 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
     // libxml2's own handlers read the DTD; the document's content makes no nodes.
     xmlSAXHandler* sax = ctxt->sax;
     sax->startElementNs = &RefScan::Start;
+    sax->getEntity = &RefScan::GetEntity;
     sax->endElementNs = nullptr;
     sax->characters = nullptr;
     sax->ignorableWhitespace = nullptr;
@@ -261,6 +344,8 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
     RefScan scan;
     scan.main = ctxt.get();
     scan.ids = ids;
+    scan.defaultsGiven = (options & XML_PARSE_DTDATTR) != 0;
+    scan.cancelProbe = &cancelProbe;
     ctxt->_private = &scan;
     xmlParserInputBuffer* buffer = stream.Input(errors);
     if (!buffer)
@@ -276,7 +361,9 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
         return RefSearch::NotFound;
     }
     xmlParseDocument(ctxt.get());
-    if (stream.Cancelled())
+    if (work)
+        *work = scan.work;
+    if (stream.Cancelled() || scan.cancelled)
         return RefSearch::Cancelled;
     if (!scan.found)
         return RefSearch::NotFound;

@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -76,10 +77,22 @@ struct UnknownIdRef {
 
 enum class RefSearch { Found, NotFound, Cancelled };
 
+// The work of a search, in steps: a start tag read (the document's or one
+// in an entity's text) or 64 bytes of a value its references expand to.
+// The cancel probe is looked at every kProbeSteps steps, as well as at the
+// file's reads.
+struct RefSearchWork {
+    static constexpr std::uint64_t kProbeSteps = 1u << 16;
+    std::uint64_t steps = 0;
+};
+
 // Reads the file from fd's start (parsed with options, without validation)
 // to the first element, in document order, with an IDREF or IDREFS
-// attribute naming an ID that ids (the checked document) does not hold.
+// attribute naming an ID that ids (the checked document, its entities
+// read) does not hold. Each value is the one the whole-file check takes:
+// as written, its references expanded; a default from the DTD is none.
 RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
-                           const std::function<bool()>& cancelProbe, UnknownIdRef& found);
+                           const std::function<bool()>& cancelProbe, UnknownIdRef& found,
+                           RefSearchWork* work = nullptr);
 
 } // namespace tarnwick
