@@ -46,14 +46,14 @@ std::string ReadAll(const std::string& path)
 // those who want its IDs.
 class WholeFileCheck {
 public:
-    explicit WholeFileCheck(const std::string& path)
+    explicit WholeFileCheck(const std::string& path, int options = 0)
         : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
     {
         xmlSetStructuredErrorFunc(this, &WholeFileCheck::Catch);
         const std::string bytes = ReadAll(path);
         const std::string url = XmlDocumentUrl(path);
         m_doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
-                              XmlParseOptions() | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID);
+                              XmlParseOptions() | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | options);
         xmlSetStructuredErrorFunc(m_previousContext, m_previous);
     }
     ~WholeFileCheck()
@@ -217,6 +217,29 @@ TEST(XmlValidationDtdIdref, TheValueLookedUpIsTheWholeFileChecksWhereverTheReads
     }
 }
 
+// A parse that makes attributes of the DTD's defaults takes a default as a
+// reference: the search then does too, as the whole-file check does.
+TEST(XmlValidationDtdIdref, ADefaultIsAReferenceWhereTheParseCompletesAttributes)
+{
+    testsupport::TempDir dir;
+    const std::string path =
+        dir.write("doc.xml", Document(kA + "<!ATTLIST a id ID #IMPLIED to IDREF \"zz\">\n",
+                                      "<root>\n<a id=\"b\" to=\"b\"/>\n<a/>\n<a to=\"zz\"/>\n</root>\n"))
+            .string();
+    for (const int more : {0, static_cast<int>(XML_PARSE_DTDATTR)}) {
+        SCOPED_TRACE(more ? "defaults made attributes" : "as the program parses");
+        const WholeFileCheck whole(path, more);
+        ASSERT_TRUE(whole.First().failed);
+        ASSERT_EQ(whole.First().reason, "IDREF attribute to references an unknown ID \"zz\"");
+        OpenFile file(path);
+        UnknownIdRef found;
+        ASSERT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions | more, whole.Doc(), {}, found),
+                  RefSearch::Found);
+        EXPECT_EQ(found.line, whole.First().line);
+        EXPECT_EQ(found.reason, whole.First().reason);
+    }
+}
+
 // The root refers many times to an entity whose text holds thousands of
 // elements: the second read handles the document's own start tags, not the
 // entity's text again at every reference.
@@ -229,6 +252,7 @@ TEST(XmlValidationDtdIdref, TheSearchDoesNotReadAnEntitysTextAgainAtEachReferenc
                             "<!ENTITY e1 \"" + Repeat("<x/>", 1000) + "\">\n"
                             "<!ENTITY e2 \"" + Repeat("&e1;", 10) + "\">\n";
     constexpr std::uint64_t kEntityElements = 1000 + 10000; // each entity's text read once
+    constexpr std::uint64_t kReferenced = 10000;             // the elements one reference stands for
     const std::string body =
         "<root>\n" + Repeat("&e2;\n", kReferences) + "<a id=\"k\"/>\n<a to=\"k\"/>\n<a to=\"none\"/>\n</root>\n";
     constexpr std::uint64_t kOwnElements = 4;
@@ -250,7 +274,7 @@ TEST(XmlValidationDtdIdref, TheSearchDoesNotReadAnEntitysTextAgainAtEachReferenc
     EXPECT_EQ(found.reason, whole.First().reason);
     EXPECT_LE(work.steps, kOwnElements + kEntityElements)
         << "the search took " << work.steps << " steps, the entity's elements being "
-        << kEntityElements * kReferences << " over all its references";
+        << kReferenced * kReferences << " over all its references";
 
     // And the whole check, whose first read keeps the entity's text, tells it too.
     CXmlValidator validator;
