@@ -242,11 +242,11 @@ struct RefScan {
         return !cancelled;
     }
 
-    // The entity the checked document read under that name, once its text
-    // is read there (as it is at its first reference): libxml2 then reads
-    // no text again at each reference, as it would for an entity whose text
-    // this read, making no nodes, kept none of. Elements of an entity's text
-    // are not looked at here, so its text need not be read.
+    // The checked document's entity of that name, whose text that read kept
+    // as nodes. libxml2 parses an entity's text again at every reference
+    // when the entity holds no nodes, as this read's own entities would (it
+    // makes none); given one that holds them, it reads none of its text, and
+    // this read looks at no element of an entity's text.
     static xmlEntity* GetEntity(void* ctx, const xmlChar* name)
     {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
