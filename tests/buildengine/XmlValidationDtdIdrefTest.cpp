@@ -266,9 +266,8 @@ TEST(XmlValidationDtdIdref, TheSearchDoesNotReadAnEntitysTextAgainAtEachReferenc
     ASSERT_GE(file.fd(), 0);
     UnknownIdRef found;
     RefSearchWork work;
-    int probes = 0;
-    const RefSearch result = FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(),
-                                              [&probes] { return ++probes, false; }, found, &work);
+    const RefSearch result =
+        FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(), {}, found, &work);
     ASSERT_EQ(result, RefSearch::Found);
     EXPECT_EQ(found.line, whole.First().line);
     EXPECT_EQ(found.reason, whole.First().reason);
@@ -276,11 +275,16 @@ TEST(XmlValidationDtdIdref, TheSearchDoesNotReadAnEntitysTextAgainAtEachReferenc
         << "the search took " << work.steps << " steps, the entity's elements being "
         << kReferenced * kReferences << " over all its references";
 
-    // And the whole check, whose first read keeps the entity's text, tells it too.
+    // And the whole check, whose first read keeps the entity's text, tells it
+    // too; its search, were it to read that text at each reference, would
+    // look at Cancel some 30 times on the way.
     CXmlValidator validator;
+    int probes = 0;
+    validator.SetCancelProbe([&probes] { return ++probes, false; });
     EXPECT_FALSE(validator.ValidateFile(path));
     EXPECT_EQ(validator.GetParseError().line, whole.First().line);
     EXPECT_EQ(validator.GetParseError().reason, whole.First().reason);
+    EXPECT_LE(probes, 10) << "Cancel was looked at " << probes << " times";
 }
 
 // A search that has much to do, in a file read in one piece, looks at the
