@@ -290,7 +290,8 @@ TEST_F(FrameTableTest, AFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
     tableView().setCurrentIndex(tableView().Model().index(0, 0));
     ASSERT_EQ(tableView().CurrentCell(), first);
     ASSERT_NO_FATAL_FAILURE(openFind());
-    EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString()) << "the older text came back";
+    EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString())
+        << "the older text came back";
     boxes = messages->boxes().size();
     button(findid::kFindNext)->click();
     QApplication::processEvents();

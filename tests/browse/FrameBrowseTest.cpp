@@ -1340,7 +1340,8 @@ TEST_F(FrameBrowseTest, AReportFindOfATextWindows1252LacksIsTheOneSoughtFromThen
         ASSERT_NO_FATAL_FAILURE(closeFind());
 
         ASSERT_NO_FATAL_FAILURE(openFind());
-        EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString()) << "the older text came back";
+        EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString())
+            << "the older text came back";
         boxes = messages->boxes().size();
         button(findid::kFindNext)->click();
         saidFinished(boxes);
