@@ -33,8 +33,9 @@ bool CFindController::CanFind() const
 
 bool CFindController::CanFindNext() const
 {
-    const COV_FIND_STATE& state = GetFindState();
-    return CanFind() && (!state.findText.empty() || (m_view->SearchesTextAsTyped() && !FindTextAsTyped(state).empty()));
+    // A text with a letter Windows-1252 lacks is a find text too: a view that
+    // cannot hold it says so rather than repeat an older one.
+    return CanFind() && !FindTextAsTyped(GetFindState()).empty();
 }
 
 void CFindController::OnEditFind()
@@ -56,8 +57,14 @@ void CFindController::OnEditFind()
 
 void CFindController::OnFindNext()
 {
-    if (CanFindNext())
-        m_view->DoFindNext();
+    if (!CanFindNext())
+        return;
+    if (GetFindState().findText.empty() && !m_view->SearchesTextAsTyped()) {
+        // A character Windows-1252 lacks is in no report.
+        FinishFind(false, false);
+        return;
+    }
+    m_view->DoFindNext();
 }
 
 void CFindController::RetitleFindReplaceDialog()
@@ -90,13 +97,15 @@ void CFindController::OnDialogFind(bool first)
     const auto text = dialog->FindString();
     state.matchCase = dialog->MatchCase();
     state.searchDown = dialog->SearchDown();
+    // The text typed is the one sought now, also where no view can hold it:
+    // the dialog opens again with it, and Find Next repeats it, not an older one.
+    state.findText = text.value_or(std::string());
+    state.typedText = dialog->TypedText().toStdString();
     if (!text && !(m_view && m_view->SearchesTextAsTyped())) {
         // A character Windows-1252 lacks is in no report.
         FinishFind(false, false);
         return;
     }
-    state.findText = text.value_or(std::string());
-    state.typedText = dialog->TypedText().toStdString();
     if (!m_view)
         return;
     if (first)

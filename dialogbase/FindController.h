@@ -36,7 +36,8 @@ public:
     // Find (9398): activates the open dialog, or opens one for the active view.
     void OnEditFind();
     // Find Next (9346, F3): the active view searches again with the find
-    // state's text, case and direction; nothing when not enabled.
+    // state's text, case and direction ("Finished searching." for a text it
+    // cannot hold); nothing when not enabled.
     void OnFindNext();
 
     // The open dialog's title follows the active view; its buttons the text.

@@ -237,6 +237,77 @@ TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocuses
     GetFindState().findText.clear();
 }
 
+// The table holds Windows-1252 text only: a Find there of a text with a
+// letter Windows-1252 lacks says "Finished searching." and is still the text
+// sought from then on: the dialog opens again with it, and its Find Next and
+// F3 say "Finished searching." and leave the current cell, rather than seek
+// the text found before it.
+TEST_F(FrameTableTest, AFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
+{
+    auto messages = std::make_shared<RecordingMessageService>();
+    struct Restore {
+        std::shared_ptr<IMessageService> previous;
+        ~Restore()
+        {
+            DestroyFindReplaceDialog();
+            GetFindState() = COV_FIND_STATE{};
+            GetFindHistory() = CStringHistory{};
+            SetMessageService(previous);
+        }
+    } restore{SetMessageService(messages)};
+    ShowOrders(apptest::kTableTab);
+    const QString greek = QString::fromUtf8("\u03c3\u03cd\u03bd\u03bf\u03bb\u03bf");
+    const auto button = [](int id) { return GetFindReplaceDialog()->findChild<QPushButton*>(ControlName(id)); };
+    const auto openFind = [&] {
+        ASSERT_TRUE(enabled(cmd::kFind));
+        window->Action(cmd::kFind)->trigger();
+        ASSERT_NE(GetFindReplaceDialog(), nullptr);
+    };
+    const auto closeFind = [&] {
+        button(findid::kClose)->click();
+        ASSERT_EQ(GetFindReplaceDialog(), nullptr);
+    };
+    const auto saidFinished = [&](std::size_t boxes) {
+        EXPECT_EQ(messages->boxes().size(), boxes + 1) << "no \"Finished searching.\"";
+        if (messages->boxes().size() > boxes) {
+            EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+        }
+    };
+    const auto first = std::make_pair(1, 1);
+
+    ASSERT_NO_FATAL_FAILURE(openFind());
+    GetFindReplaceDialog()->Combo()->setEditText(QStringLiteral("Gamma"));
+    button(findid::kFindFirst)->click();
+    QApplication::processEvents();
+    ASSERT_EQ(tableView().CurrentCell(), std::make_pair(4, 2));
+    GetFindReplaceDialog()->Combo()->setEditText(greek);
+    std::size_t boxes = messages->boxes().size();
+    button(findid::kFindFirst)->click();
+    saidFinished(boxes);
+    ASSERT_NO_FATAL_FAILURE(closeFind());
+
+    // From the first cell Gamma would be found again.
+    tableView().setCurrentIndex(tableView().Model().index(0, 0));
+    ASSERT_EQ(tableView().CurrentCell(), first);
+    ASSERT_NO_FATAL_FAILURE(openFind());
+    EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString())
+        << "the older text came back";
+    boxes = messages->boxes().size();
+    button(findid::kFindNext)->click();
+    QApplication::processEvents();
+    saidFinished(boxes);
+    EXPECT_EQ(tableView().CurrentCell(), first) << "Find Next went to a cell";
+    ASSERT_NO_FATAL_FAILURE(closeFind());
+
+    tableView().setCurrentIndex(tableView().Model().index(0, 0));
+    boxes = messages->boxes().size();
+    ASSERT_TRUE(enabled(cmd::kFindNext)) << "F3 is not offered";
+    window->Action(cmd::kFindNext)->trigger();
+    QApplication::processEvents();
+    saidFinished(boxes);
+    EXPECT_EQ(tableView().CurrentCell(), first) << "F3 went to a cell";
+}
+
 // Print Preview over a filtered table wider than a page, then Print from the
 // preview window and File > Print, each to a PDF file: both files have the
 // pages the preview showed, with as many rows on each.

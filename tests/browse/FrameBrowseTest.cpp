@@ -29,6 +29,7 @@
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
 #include "engine/ProcessObjects.h"
+#include "inputui/GViewWnd.h"
 #include "outputui/BrowseView.h"
 #include "outputui/XmlTextView.h"
 #include "support/HostileXsd.h"
@@ -54,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <condition_variable>
 #include <cerrno>
@@ -1247,13 +1249,117 @@ TEST_F(FrameBrowseTest, FindOfAGreekLetterInThePreviewFindsItInEitherCase)
     dialog = GetFindReplaceDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QCheckBox*>(QString::number(findid::kMatchCase))->setChecked(false);
-    frame->UpdateCommands();
-    EXPECT_FALSE(Offered(cmd::kFindNext)) << "no text a report can hold";
     button(findid::kFindNext)->click();
     ASSERT_EQ(messages->boxes().size(), boxes + 2);
     EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+    // F3 repeats it there, and says so as well.
+    frame->UpdateCommands();
+    ASSERT_TRUE(Run(cmd::kFindNext)) << "F3 is not offered";
+    ASSERT_EQ(messages->boxes().size(), boxes + 3);
+    EXPECT_EQ(messages->boxes().back().stringId, 1258u);
     DestroyFindReplaceDialog();
     GetFindState() = COV_FIND_STATE{};
+}
+
+// A report's Find of a text Windows-1252 lacks says "Finished searching."
+// and is the text sought from then on, whatever the preview was searched for
+// before it (a text no report holds either, or one the report holds): the
+// dialog opens again with it, and its Find Next and F3 in the report say
+// "Finished searching." again and select nothing, rather than seek the
+// older text.
+TEST_F(FrameBrowseTest, AReportFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
+{
+    struct Forget {
+        ~Forget()
+        {
+            DestroyFindReplaceDialog();
+            GetFindState() = COV_FIND_STATE{};
+            GetFindHistory() = CStringHistory{};
+        }
+    } forget;
+    ASSERT_NO_FATAL_FAILURE(ShowPreview());
+    // The report loaded as File > Load Report loads one: the report view holds its pages.
+    ASSERT_TRUE(frame->LoadReport(dir.file("report.txt").string()));
+    ASSERT_TRUE(Run(cmd::kToggleMode));
+    const QString greek = QString::fromUtf8("\u03c3\u03cd\u03bd\u03bf\u03bb\u03bf");
+    struct Case {
+        const char* what;
+        QString older;
+        bool inPreview;
+    };
+    const Case cases[] = {
+        {"after a Cyrillic text", QString::fromUtf8("\u0421\u0427\u0401\u0422"), false},
+        {"after a text the report holds", QStringLiteral("Item"), true},
+    };
+    // The report view's selection (none while it is not there).
+    const auto selection = [this] {
+        std::array<int, 6> box{};
+        if (auto* report = qobject_cast<CGViewWnd*>(frame->View()->ChildAt(CKestraView::kReport)))
+            report->GetSelection(box[0], box[1], box[2], box[3], box[4], box[5]);
+        return box;
+    };
+    const auto button = [](int id) { return GetFindReplaceDialog()->findChild<QPushButton*>(ControlName(id)); };
+    // Edit > Find: the dialog, opened anew.
+    const auto openFind = [&] {
+        frame->UpdateCommands();
+        ASSERT_TRUE(Run(cmd::kFind));
+        ASSERT_NE(GetFindReplaceDialog(), nullptr);
+    };
+    const auto closeFind = [&] {
+        button(findid::kClose)->click();
+        ASSERT_EQ(GetFindReplaceDialog(), nullptr);
+    };
+    const auto saidFinished = [&](std::size_t boxes) {
+        EXPECT_EQ(messages->boxes().size(), boxes + 1) << "no \"Finished searching.\"";
+        if (messages->boxes().size() > boxes) {
+            EXPECT_EQ(messages->boxes().back().stringId, 1258u);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kBrowse);
+        ASSERT_TRUE(WaitForShownFile()) << Log();
+        ASSERT_NO_FATAL_FAILURE(openFind());
+        GetFindReplaceDialog()->Combo()->setEditText(c.older);
+        std::size_t boxes = messages->boxes().size();
+        button(findid::kFindFirst)->click();
+        ASSERT_EQ(messages->boxes().size(), boxes + (c.inPreview ? 0 : 1));
+        ASSERT_NO_FATAL_FAILURE(closeFind());
+
+        ASSERT_TRUE(Run(cmd::kToggleMode));
+        ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kReport);
+        ASSERT_NE(qobject_cast<CGViewWnd*>(frame->View()->ChildAt(CKestraView::kReport)), nullptr);
+        const std::array<int, 6> before = selection();
+        ASSERT_NO_FATAL_FAILURE(openFind());
+        EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), c.older.toStdString());
+        GetFindReplaceDialog()->Combo()->setEditText(greek);
+        boxes = messages->boxes().size();
+        button(findid::kFindFirst)->click();
+        saidFinished(boxes);
+        EXPECT_EQ(selection(), before);
+        ASSERT_NO_FATAL_FAILURE(closeFind());
+
+        ASSERT_NO_FATAL_FAILURE(openFind());
+        EXPECT_EQ(GetFindReplaceDialog()->Combo()->currentText().toStdString(), greek.toStdString())
+            << "the older text came back";
+        boxes = messages->boxes().size();
+        button(findid::kFindNext)->click();
+        saidFinished(boxes);
+        EXPECT_EQ(selection(), before) << "Find Next selected a text";
+        ASSERT_NO_FATAL_FAILURE(closeFind());
+
+        frame->UpdateCommands();
+        const std::array<int, 6> beforeF3 = selection();
+        boxes = messages->boxes().size();
+        const bool offered = Run(cmd::kFindNext);
+        EXPECT_TRUE(offered) << "F3 is not offered";
+        if (offered) {
+            saidFinished(boxes);
+            EXPECT_EQ(selection(), beforeF3) << "F3 selected a text";
+        }
+
+        ASSERT_TRUE(Run(cmd::kToggleMode));
+    }
 }
 
 } // namespace

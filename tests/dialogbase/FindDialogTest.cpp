@@ -347,8 +347,8 @@ TEST_F(FindDialogTest, ATextWindows1252CannotHoldMatchesNoQuestionMarkOfTheHisto
 
 // The preview holds any letter: a text with letters Windows-1252 lacks is
 // searched for there as typed, and Find Next (F3) repeats it; the report
-// view is asked for no such search and says "Finished searching.", and F3
-// there has no text to repeat. The history, of Windows-1252 texts, keeps it
+// view is asked for no such search, and Find Next and F3 there say
+// "Finished searching.". The history, of Windows-1252 texts, keeps it
 // not; the dialog opened again shows it as typed.
 TEST_F(FindDialogTest, AGreekTextIsSearchedForAsTypedInThePreviewOnly)
 {
@@ -367,11 +367,13 @@ TEST_F(FindDialogTest, AGreekTextIsSearchedForAsTypedInThePreviewOnly)
     EXPECT_EQ(browser.typed.back(), sigma.toStdString());
 
     controller.SetActiveView(&report);
-    EXPECT_FALSE(controller.CanFindNext()) << "no report holds the text";
+    EXPECT_TRUE(controller.CanFindNext()) << "F3 is not offered";
+    controller.OnFindNext();
     Button(dialog, findid::kFindNext)->click();
     EXPECT_TRUE(report.searches.empty());
-    ASSERT_EQ(messages->boxes().size(), 1u);
+    ASSERT_EQ(messages->boxes().size(), 2u);
     EXPECT_EQ(messages->boxes()[0].stringId, 1258u);
+    EXPECT_EQ(messages->boxes()[1].stringId, 1258u);
 
     // A text Windows-1252 holds: typed and sought alike, everywhere.
     dialog->Combo()->setEditText(QString::fromUtf8("M\u00fcller"));
@@ -391,6 +393,55 @@ TEST_F(FindDialogTest, AGreekTextIsSearchedForAsTypedInThePreviewOnly)
     DestroyFindReplaceDialog();
     dialog = Open();
     EXPECT_EQ(dialog->Combo()->currentText(), sigma);
+}
+
+// In a view that holds Windows-1252 text only, a text with a letter it lacks
+// is still the one sought from then on, whatever was sought before it (a
+// text found there, or one sought in the preview only): the dialog opens
+// again with it, and Find Next and F3 say "Finished searching." without
+// asking the view to seek the older text.
+TEST_F(FindDialogTest, ATextAViewCannotHoldIsTheOneSoughtFromThenOn)
+{
+    const QString greek = QString::fromUtf8("\u03c3\u03cd\u03bd\u03bf\u03bb\u03bf");
+    struct Case {
+        StandInView* view;
+        StandInView* olderIn;
+        QString older;
+    };
+    const Case cases[] = {
+        {&report, &report, QStringLiteral("Total")},
+        {&report, &browser, QString::fromUtf8("\u0421\u0427\u0401\u0422")},
+        {&table, &table, QStringLiteral("Total")},
+        {&table, &browser, QString::fromUtf8("\u0421\u0427\u0401\u0422")},
+    };
+    // Typed (any letter) and Find Next pressed.
+    const auto search = [](CObFindReplaceDialog* dialog, const QString& text) {
+        dialog->Combo()->setEditText(text);
+        Button(dialog, findid::kFindNext)->click();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view->FindTitleId());
+        SCOPED_TRACE(c.older.toStdString());
+        controller.SetActiveView(c.olderIn);
+        search(Open(), c.older);
+        DestroyFindReplaceDialog();
+        controller.SetActiveView(c.view);
+        const std::size_t searches = c.view->searches.size();
+        const std::size_t boxes = messages->boxes().size();
+        search(Open(), greek);
+        DestroyFindReplaceDialog();
+        CObFindReplaceDialog* dialog = Open();
+        EXPECT_EQ(dialog->Combo()->currentText().toStdString(), greek.toStdString()) << "the older text came back";
+        Button(dialog, findid::kFindNext)->click();
+        DestroyFindReplaceDialog();
+        EXPECT_TRUE(controller.CanFindNext()) << "F3 is not offered";
+        controller.OnFindNext();
+        EXPECT_EQ(c.view->searches.size(), searches) << "the older text was sought";
+        ASSERT_EQ(messages->boxes().size(), boxes + 3);
+        for (std::size_t n = boxes; n < boxes + 3; ++n)
+            EXPECT_EQ(messages->boxes()[n].stringId, 1258u);
+        EXPECT_EQ(GetFindHistory().entries, Texts({"Total"})) << "only the text found";
+    }
 }
 
 TEST_F(FindDialogTest, ClosingTheReportDestroysTheDialog)
