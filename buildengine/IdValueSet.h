@@ -4,10 +4,20 @@
 // values sit end to end in blocks, each after its length; an open-addressing
 // table holds, per value, its place in the blocks and a few bits of its hash,
 // so that most probes are decided without reading the value.
+//
+// The file chooses the values, so the hash is keyed, with a key drawn afresh
+// for each set: values picked to share a chain under one key (a fixed hash,
+// or another run's key) spread under this one, and a file cannot make the
+// probing quadratic.
 
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -15,15 +25,23 @@ namespace tarnwick {
 
 class IdValueSet {
 public:
+    using Key = std::array<std::uint64_t, 2>;
+
+    // A key of its own, from the system's random source.
+    IdValueSet() : m_key(FreshKey()) {}
+    // The key given: for tests that choose values against a key.
+    explicit IdValueSet(const Key& key) : m_key(key) {}
+
     // False when the value was there already (it is then not added again).
     bool Insert(std::string_view value)
     {
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             Grow();
-        const std::uint64_t hash = Hash(value);
+        const std::uint64_t hash = Hash(value, m_key);
         const std::uint64_t tag = hash >> (64 - kTagBits);
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            ++m_probes;
             const std::uint64_t slot = m_slots[at];
             if (slot == 0) {
                 m_slots[at] = (tag << kPlaceBits) | (Store(value) + 1);
@@ -37,6 +55,52 @@ public:
     std::size_t Size() const { return m_count; }
     // What the set holds in memory, for the bounds the tests set.
     std::size_t Bytes() const { return m_slots.size() * sizeof(std::uint64_t) + m_blocks.size() * kBlockBytes; }
+    // The slots Insert has looked at so far: the work the values cost.
+    std::uint64_t Probes() const { return m_probes; }
+    const Key& HashKey() const { return m_key; }
+
+    // SipHash-1-3 of the value under the key: the slot a value seeks and its
+    // tag cannot be foretold without the key.
+    static std::uint64_t Hash(std::string_view value, const Key& key)
+    {
+        std::uint64_t v0 = key[0] ^ 0x736f6d6570736575ull;
+        std::uint64_t v1 = key[1] ^ 0x646f72616e646f6dull;
+        std::uint64_t v2 = key[0] ^ 0x6c7967656e657261ull;
+        std::uint64_t v3 = key[1] ^ 0x7465646279746573ull;
+        const auto round = [&] {
+            v0 += v1;
+            v1 = Rotate(v1, 13) ^ v0;
+            v0 = Rotate(v0, 32);
+            v2 += v3;
+            v3 = Rotate(v3, 16) ^ v2;
+            v0 += v3;
+            v3 = Rotate(v3, 21) ^ v0;
+            v2 += v1;
+            v1 = Rotate(v1, 17) ^ v2;
+            v2 = Rotate(v2, 32);
+        };
+        const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
+        const std::size_t whole = value.size() & ~std::size_t{7};
+        for (std::size_t at = 0; at < whole; at += 8) {
+            std::uint64_t word = 0;
+            for (int i = 7; i >= 0; --i)
+                word = (word << 8) | bytes[at + static_cast<std::size_t>(i)];
+            v3 ^= word;
+            round();
+            v0 ^= word;
+        }
+        std::uint64_t last = static_cast<std::uint64_t>(value.size()) << 56;
+        for (std::size_t i = value.size() - whole; i > 0; --i)
+            last |= static_cast<std::uint64_t>(bytes[whole + i - 1]) << (8 * (i - 1));
+        v3 ^= last;
+        round();
+        v0 ^= last;
+        v2 ^= 0xff;
+        round();
+        round();
+        round();
+        return v0 ^ v1 ^ v2 ^ v3;
+    }
 
 private:
     static constexpr int kPlaceBits = 44; // 16 TB of values
@@ -44,17 +108,25 @@ private:
     static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
     static constexpr std::size_t kBlockBytes = 1 << 20;
 
-    static std::uint64_t Hash(std::string_view value)
+    static std::uint64_t Rotate(std::uint64_t word, int bits) { return (word << bits) | (word >> (64 - bits)); }
+    static Key FreshKey()
     {
-        std::uint64_t hash = 14695981039346656037ull; // FNV-1a, then mixed
-        for (const char c : value) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
+        Key key{};
+        auto* out = reinterpret_cast<char*>(key.data());
+        std::size_t got = 0;
+        while (got < sizeof key) {
+            const ssize_t read = ::getrandom(out + got, sizeof key - got, 0);
+            if (read > 0)
+                got += static_cast<std::size_t>(read);
+            else if (read < 0 && errno != EINTR)
+                break;
         }
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        return hash;
+        if (got < sizeof key) { // no getrandom (an old kernel): the library's source
+            std::random_device source;
+            for (std::uint64_t& word : key)
+                word = (std::uint64_t{source()} << 32) ^ source();
+        }
+        return key;
     }
     // Lengths as 7 bits a byte, the last byte's top bit clear.
     static std::size_t LengthBytes(std::size_t length)
@@ -114,13 +186,14 @@ private:
         for (const std::uint64_t slot : old) {
             if (slot == 0)
                 continue;
-            std::size_t at = static_cast<std::size_t>(Hash(Value((slot & kPlaceMask) - 1))) & mask;
+            std::size_t at = static_cast<std::size_t>(Hash(Value((slot & kPlaceMask) - 1), m_key)) & mask;
             while (m_slots[at] != 0)
                 at = (at + 1) & mask;
             m_slots[at] = slot;
         }
     }
 
+    Key m_key;
     std::vector<std::uint64_t> m_slots; // 0: empty; else tag and place + 1
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<std::uint64_t> m_blockStarts; // the place of each block's first byte
@@ -128,6 +201,7 @@ private:
     std::size_t m_used = 0;                     // bytes used of the last block
     std::uint64_t m_next = 0;                   // the place of the next value
     std::size_t m_count = 0;
+    std::uint64_t m_probes = 0;
 };
 
 } // namespace tarnwick

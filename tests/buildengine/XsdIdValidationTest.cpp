@@ -453,6 +453,38 @@ TEST(XsdIdValidation, IdsAreKeptCompactly)
     EXPECT_LT(ids.Bytes(), 1000000u * 32);
 }
 
+// The table's hash is keyed afresh for each set, so a file cannot choose
+// values that share one chain: values chosen to do so under a key known
+// beforehand (a fixed hash, another run's key) spread under the set's own.
+// 3,000 NCNames whose hashes under another set's key all fall in its first 64
+// slots of 65,536 (some 3 million tries) make a set of that key probe
+// quadratically, and another fresh set a few slots a value.
+TEST(XsdIdValidation, IdsChosenToShareAChainSpreadUnderTheSetsOwnKey)
+{
+    constexpr std::size_t kCount = 3000;
+    const IdValueSet::Key known = IdValueSet().HashKey();
+    std::vector<std::string> chosen;
+    for (std::uint64_t n = 0; chosen.size() < kCount && n < (std::uint64_t{1} << 28); ++n) {
+        std::string value = "c"; // then n in base 36: an NCName
+        for (std::uint64_t rest = n; rest > 0; rest /= 36)
+            value += "0123456789abcdefghijklmnopqrstuvwxyz"[rest % 36];
+        if ((IdValueSet::Hash(value, known) & 0xFFFF) < 64)
+            chosen.push_back(std::move(value));
+    }
+    ASSERT_EQ(chosen.size(), kCount);
+    const auto probes = [&](IdValueSet ids) {
+        for (const std::string& value : chosen)
+            EXPECT_TRUE(ids.Insert(value)) << value;
+        EXPECT_EQ(ids.Size(), kCount);
+        return ids.Probes();
+    };
+    // Under the key they were chosen for, one chain: the attack is real.
+    EXPECT_GT(probes(IdValueSet(known)), kCount * kCount / 4);
+    // Under a set's own key, the work of values of any other kind.
+    for (int run = 0; run < 3; ++run)
+        EXPECT_LT(probes(IdValueSet()), kCount * 8) << "values chosen under another key still share a chain";
+}
+
 // Through the validator the export and the Browse preview use, with the
 // helper program beside it.
 TEST(XsdIdValidation, TheExportsCheckTellsAnIdTakenTwice)

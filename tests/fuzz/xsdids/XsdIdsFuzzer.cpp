@@ -205,9 +205,10 @@ void ReadIdTypes(const Input& input, bool compiles)
 // (b) The set of IDs against std::set. The file's words are the values; a
 // word "#n..." adds up to 1000 numbered values (the table grows), a word
 // "*n..." one value of up to 260 times 4099 bytes (past a block of values).
+// The set's key is a fixed one, so that what is found here is found again.
 void KeepIds(std::string_view text)
 {
-    IdValueSet ids;
+    IdValueSet ids(IdValueSet::Key{0x243f6a8885a308d3ull, 0x13198a2e03707344ull});
     std::set<std::string> reference;
     auto insert = [&](std::string value) {
         const bool added = reference.insert(value).second;
