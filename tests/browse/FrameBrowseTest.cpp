@@ -4,7 +4,8 @@
 // First XML document with a new renderer; a large preview is shown as its
 // text, to its last line, and found in (also beyond the part of a long line
 // first shown, and leaving no needless scroll bar), and a long find
-// cancelled; Ctrl+M back to the tab gives its text the keyboard; a file
+// cancelled; Ctrl+M back to the tab gives its text the keyboard, and the
+// text back after a rebuild or a reload of the current tab takes it; a file
 // with a stylesheet is shown by the page up to its bound; a large invalid
 // file's error page gives its line and its text opens there; the status line
 // and the series commands say what the page shows at every moment, also while
