@@ -230,6 +230,7 @@ void CBrowseView::OnUpdate()
         m_host.ShowFindDialog(false);
         // A build that waited for another job shows that page already.
         if (m_requested != PageUrl(kPageBuilding) || m_shows != Shows::Page || m_trouble != Trouble::None) {
+            KeepKeyboardForText();
             ShowPage(kPageBuilding);
             LayOutNow(this, m_split);
             repaint();
@@ -317,9 +318,22 @@ void CBrowseView::OnActivateView(bool activate)
 void CBrowseView::GiveTextTheKeyboard()
 {
     // Once, at the first update that shows what the tab stands for: the
-    // text takes the keyboard from the widget the last tab left it with.
+    // text takes the keyboard from the widget the last tab left it with, or
+    // that Qt gave it to when the text went. A line in the text's place
+    // keeps it waiting: Refresh XML brings the text back.
+    if (m_trouble != Trouble::None)
+        return;
     if (std::exchange(m_keyboardToText, false) && m_shows != Shows::Page && m_text->isVisible())
         m_text->setFocus(Qt::OtherFocusReason);
+}
+
+void CBrowseView::KeepKeyboardForText()
+{
+    // The window's own focus widget, not the application's: a dialog that
+    // just closed (Output Options) may not have the window active again yet.
+    const QWidget* focus = window()->focusWidget();
+    if (focus && isAncestorOf(focus))
+        m_keyboardToText = true;
 }
 
 void CBrowseView::Refresh()
@@ -502,6 +516,7 @@ void CBrowseView::SetTrouble(Trouble trouble, const std::string& file, int error
                                                   : trouble == Trouble::FileChanged ? kStrFileChanged
                                                                                     : kStrCannotShow,
                                                   path));
+    KeepKeyboardForText();
     m_notice->hide();
     m_split->hide();
     m_message->show();

@@ -92,6 +92,8 @@ public:
     // Activation of the tab: the find dialog follows the view unless the XML
     // is out of date and the view is being activated; the file's text, when
     // the tab shows it, takes the keyboard (after the build, when one starts).
+    // So does the text that comes back after a build or a trouble line
+    // replaced it while the keyboard was in the tab.
     void OnActivateView(bool activate);
 
     // Refresh XML and the output-option commands: the next update may build.
@@ -215,6 +217,10 @@ private:
     void UpdateStylesheetNotice(const std::string& shown);
     // The text takes the keyboard when the tab was just activated and shows it.
     void GiveTextTheKeyboard();
+    // What the tab shows is about to go while the keyboard is in it (a build
+    // replaces it, a line stands in the text's place): the text takes the
+    // keyboard when it shows again.
+    void KeepKeyboardForText();
 
     struct Search;
     void OnFindAnswer(const std::shared_ptr<Search>& search, bool fresh, int count, int active);
@@ -259,7 +265,8 @@ private:
     bool m_reload = false;
     // One of the view's own pages lost its renderer: it is loaded again once.
     bool m_ownPageReloaded = false;
-    // The tab was activated and has not yet shown what it stands for.
+    // The tab was activated, or what it showed went with the keyboard in it,
+    // and it has not yet shown what it stands for.
     bool m_keyboardToText = false;
 
     // The search, and where the page's answers stand.

@@ -232,7 +232,7 @@ public:
     bool EditOutputOptions() override
     {
         ++optionsQuestions;
-        return optionsAnswer;
+        return editOptions ? editOptions() : optionsAnswer;
     }
     bool CanEditFolders() const override { return canEditFolders; }
     void EditInputFolders() override { ++inputFolderQuestions; }
@@ -251,6 +251,8 @@ public:
     std::optional<ExportTarget> exportTarget;
     bool exportChangesOptions = false;
     bool optionsAnswer = false;
+    // When set, the options dialog itself (a test runs the real one): its answer.
+    std::function<bool()> editOptions;
     std::optional<std::string> searchAnswer;
     int exportQuestions = 0;
     int optionsQuestions = 0;

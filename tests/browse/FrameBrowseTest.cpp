@@ -4,7 +4,8 @@
 // First XML document with a new renderer; a large preview is shown as its
 // text, to its last line, and found in (also beyond the part of a long line
 // first shown, and leaving no needless scroll bar), and a long find
-// cancelled; Ctrl+M back to the tab gives its text the keyboard; a file
+// cancelled; Ctrl+M back to the tab gives its text the keyboard, and the
+// text back after a rebuild or a reload of the current tab takes it; a file
 // with a stylesheet is shown by the page up to its bound; a large invalid
 // file's error page gives its line and its text opens there; the status line
 // and the series commands say what the page shows at every moment, also while
@@ -18,6 +19,7 @@
 #include "app/CommandIds.h"
 #include "app/GuiMessageService.h"
 #include "app/MainView.h"
+#include "app/OutputOptionsDlg.h"
 #include "app/ShellUi.h"
 #include "app/StatusBarEx.h"
 #include "app/TemplateTreeCtrl.h"
@@ -44,6 +46,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -190,8 +193,8 @@ protected:
     // under the X server tests); then what it should do, within a bound.
     bool PressKey(const char* chord, Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done)
     {
-        const char* xprobe = std::getenv("TARNWICK_XPROBE");
-        const bool onX = xprobe && QGuiApplication::platformName() == QStringLiteral("xcb");
+        const char* xprobe = XProbe();
+        const bool onX = xprobe != nullptr;
         if (onX) {
             QProcess keys;
             keys.start(QString::fromLocal8Bit(xprobe), {QStringLiteral("key"), QString::fromLatin1(chord)});
@@ -202,6 +205,33 @@ protected:
             QTest::keyClick(focus ? focus : frame.get(), key, modifiers);
         }
         return QTest::qWaitFor(done, onX ? kWaitMs : 200);
+    }
+    // A click of the first button at the middle of a widget, as a user's
+    // goes (the X server's own under the X server tests).
+    bool ClickIn(QWidget& widget)
+    {
+        if (const char* xprobe = XProbe()) {
+            const QPoint at = widget.mapToGlobal(widget.rect().center());
+            QProcess click;
+            click.start(QString::fromLocal8Bit(xprobe),
+                        {QStringLiteral("click"), QString::number(at.x()), QString::number(at.y())});
+            return click.waitForFinished(kWaitMs) && click.exitCode() == 0;
+        }
+        QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+        return true;
+    }
+    // The probe that gives the X server's own input, under the X server tests; else null.
+    static const char* XProbe()
+    {
+        const char* xprobe = std::getenv("TARNWICK_XPROBE");
+        return xprobe && QGuiApplication::platformName() == QStringLiteral("xcb") ? xprobe : nullptr;
+    }
+    static std::string FocusName()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return "none";
+        return std::string(focus->metaObject()->className()) + " " + focus->objectName().toStdString();
     }
     // The invoice mapping's preview checked against the DTD, the file made
     // large by processing instructions ahead of the root: 15 MB of them,
@@ -1114,6 +1144,108 @@ TEST_F(FrameBrowseTest, CtrlMAfterLoadingAReportGivesTheBuiltTextTheKeyboard)
             << "Page Down";
         EXPECT_TRUE(PressKey("ctrl+End", Qt::Key_End, Qt::ControlModifier, atEnd)) << "Ctrl+End";
     }
+}
+
+// With the Browse tab current and the keyboard in the preview's text (a
+// click in it), the text goes while the tab rebuilds or reloads it and comes
+// back with the keyboard: Page Down and Ctrl+End sent to the window, without
+// a click, move it. Rebuilt by Output > Options with new processing
+// instructions (the real dialog, OK clicked), and loaded again by Refresh
+// XML once the tab said the file changed on disk. Under the X server tests
+// the click and the keys are the server's own.
+TEST_F(FrameBrowseTest, TheTextBackAfterItsTabWasRebuiltOrReloadedTakesTheKeyboard)
+{
+    CXmlTextView& text = *browse->TextView();
+    int options = 0;
+    outputPrompts.editOptions = [&] {
+        COutputOptionsDlg dialog(frame.get(), *doc, nullptr, nullptr);
+        auto* ok = dialog.findChild<QPushButton*>(ControlName(kIdOk));
+        auto* include = dialog.findChild<QCheckBox*>(ControlName(COutputOptionsDlg::kIdIncludePI));
+        auto* instructions = dialog.findChild<QPlainTextEdit*>(ControlName(COutputOptionsDlg::kIdPIText));
+        if (!ok || !include || !instructions)
+            return false;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, kWaitMs))
+                return;
+            if (!include->isChecked())
+                include->click();
+            instructions->setPlainText(QStringLiteral("<?page round=\"%1\"?>").arg(++options));
+            if (!ClickIn(*ok))
+                ok->click();
+        });
+        // Bounded: a dialog that stays (a message of its own) ends the round.
+        QTimer::singleShot(kWaitMs, &dialog, &QDialog::reject);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Output > Options, new processing instructions, OK",
+         [&] {
+             ASSERT_TRUE(Run(cmd::kOutputOptions));
+             ASSERT_EQ(doc->Output().processingInstructions, "<?page round=\"" + std::to_string(options) + "\"?>");
+             // The window manager's part, which the offscreen platform has none
+             // of: the window the dialog was over is active again.
+             if (!XProbe())
+                 frame->activateWindow();
+         }},
+        {"Refresh XML on a preview changed on disk",
+         [&] {
+             const std::string file = ShownFile();
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) * 2 / 3);
+             ASSERT_TRUE(PressKey("ctrl+End", Qt::Key_End, Qt::ControlModifier,
+                                  [&] { return browse->PageTrouble() == Trouble::FileChanged; }))
+                 << "the tab did not say the file changed";
+             ASSERT_FALSE(text.isVisible());
+             frame->UpdateCommands();
+             ASSERT_TRUE(Run(cmd::kRefreshXml));
+         }},
+    };
+    // Invoices enough for several screens of text.
+    LargeInvoiceReport(std::vector<int>(150, 4));
+    bool wasOpen = false;
+    ASSERT_TRUE(files.OpenCurrentFile(dir.file("report.txt").string(), wasOpen));
+    InvoiceElements(elements);
+    frame->SwitchMode(1, 1);
+    ASSERT_TRUE(WaitForShownFile()) << Log();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const auto atEnd = [&] {
+        const std::vector<TextLine> shown = text.VisibleLines();
+        return !shown.empty() && shown.back().number + 1 == text.LineCount();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+        text.GoToStart();
+        const auto page = static_cast<std::uint64_t>(text.LinesPerPage());
+        ASSERT_GT(text.LineCount(), 3 * page) << "a file of several screens";
+        ASSERT_TRUE(ClickIn(*text.viewport()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &text; }, kWaitMs)) << FocusName();
+        ASSERT_TRUE(PressKey("Page_Down", Qt::Key_PageDown, Qt::NoModifier, [&] { return text.TopLine() == page; }))
+            << "Page Down before";
+
+        frame->UpdateCommands();
+        ASSERT_NO_FATAL_FAILURE(c.act());
+        ASSERT_TRUE(WaitForShownFile()) << Log();
+        ASSERT_EQ(browse->Showing(), CBrowseView::Shows::Text);
+        ASSERT_TRUE(text.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text.IsIndexComplete(); }, kWaitMs));
+        ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kBrowse);
+        ASSERT_GT(text.LineCount(), 3 * page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }, kWaitMs));
+        EXPECT_EQ(QApplication::focusWidget(), &text) << "the keyboard is with " << FocusName();
+
+        const std::uint64_t top = text.TopLine();
+        EXPECT_TRUE(PressKey("Page_Down", Qt::Key_PageDown, Qt::NoModifier, [&] { return text.TopLine() == top + page; }))
+            << "Page Down after; the keyboard is with " << FocusName();
+        EXPECT_TRUE(PressKey("ctrl+End", Qt::Key_End, Qt::ControlModifier, atEnd))
+            << "Ctrl+End after; the keyboard is with " << FocusName();
+    }
+    outputPrompts.editOptions = nullptr;
 }
 
 // While the preview is built, and while the tables of a report just loaded
