@@ -298,6 +298,12 @@ std::vector<Document> Documents()
          kStandalone},
         {"a default from outside after a misplaced child in a standalone file", bDtd, defaultedAfterFault, "root",
          defaultDtd, kStandalone},
+        {"an xml:id taken again and one that is no name in the first records",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
+         "<root>\n<a/>\n<a xml:id=\"x\"/>\n<a xml:id=\"x\"/>\n<a xml:id=\"1\"/>\n</root>\n"},
+        {"an xml:id that is no name in the first records",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
+         "<root>\n<a/>\n<a xml:id=\"1\"/>\n<a xml:id=\"x\"/>\n</root>\n"},
         {"a default from outside on the root of a standalone file", "", "<root>\n<a v=\"1\">x</a>\n</root>\n", "root",
          "<!ELEMENT root (a*)>\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST root v CDATA \"d\">\n", kStandalone},
     };
