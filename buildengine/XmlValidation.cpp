@@ -69,6 +69,13 @@ private:
         return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE || code == XML_ERR_INVALID_URI;
     }
 
+    // The domains whose errors libxml2 raises with a parse context.
+    static bool IsParseDomain(int domain)
+    {
+        return domain == XML_FROM_PARSER || domain == XML_FROM_NAMESPACE || domain == XML_FROM_DTD ||
+               domain == XML_FROM_VALID || domain == XML_FROM_IO;
+    }
+
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
@@ -78,8 +85,10 @@ private:
             if (error->code == XML_DTD_STANDALONE_DEFAULTED)
                 return;
             // Validity faults too: a parse that does not validate still tells
-            // an ID taken twice. Those name their element, not the parse.
-            const xmlDoc* doc = error->ctxt ? static_cast<const xmlParserCtxt*>(error->ctxt)->myDoc : nullptr;
+            // an ID taken twice. Those may name their element, not the parse.
+            const xmlDoc* doc = error->ctxt && IsParseDomain(error->domain)
+                                    ? static_cast<const xmlParserCtxt*>(error->ctxt)->myDoc
+                                    : nullptr;
             if (!doc && error->domain == XML_FROM_VALID && error->node)
                 doc = static_cast<const xmlNode*>(error->node)->doc;
             if (doc && xmlDocGetRootElement(doc)) {
