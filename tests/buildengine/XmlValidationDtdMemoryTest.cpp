@@ -1,7 +1,8 @@
 // The check against a DTD runs its own steps inside libxml2's handlers,
 // where no exception may pass: memory that runs out in one of them ends the
 // check as out of memory, told as such, with all it made freed. Each
-// allocation made beneath libxml2's frames is failed in turn.
+// allocation made beneath libxml2's frames is failed in turn. The files
+// hold their DTDs, so that no other file is loaded during the check.
 
 #include "buildengine/XmlValidation.h"
 
