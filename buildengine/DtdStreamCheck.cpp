@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,20 @@ private:
         m_first.reason = std::move(reason);
         m_done = true;
     }
+    // Runs a step of the check from libxml2's handlers, which no exception
+    // may cross: memory that runs out ends the check as libxml2's own
+    // shortage does, and the handlers' next call stops the parse (the
+    // parse's nodes and the validation's states are freed as at any end).
+    template <typename Step>
+    void Guarded(Step&& step)
+    {
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            m_done = true;
+        }
+    }
     // Once the first error is told, the parse goes no further.
     bool Stopped()
     {
@@ -225,8 +240,10 @@ private:
 
     static void OnError(void* self, xmlErrorPtr error)
     {
-        if (error)
-            static_cast<StreamCheck*>(self)->Noted(*error);
+        if (!error)
+            return;
+        auto* check = static_cast<StreamCheck*>(self);
+        check->Guarded([&] { check->Noted(*error); });
     }
     void Noted(const xmlError& error)
     {
@@ -284,7 +301,7 @@ private:
         xmlNode* element = ctxt->node;
         if (!element || element == parent)
             return;
-        check->Opened(*element);
+        check->Guarded([&] { check->Opened(*element); });
     }
     // A text run ends where any other node of the element begins.
     void EndOfText(Open& open)
@@ -334,7 +351,7 @@ private:
             xmlNode* element = ctxt->node;
             xmlSAX2EndElementNs(ctx, localname, prefix, uri);
             if (StreamCheck* outer = Of(ctx); outer && element)
-                outer->EndOfModel(*element, ctxt);
+                outer->Guarded([&] { outer->EndOfModel(*element, ctxt); });
             return;
         }
         xmlNode* element = ctxt->node;
@@ -344,7 +361,7 @@ private:
             return;
         }
         if (!check->m_done)
-            check->Closing(*open);
+            check->Guarded([&] { check->Closing(*open); });
         // Its declaration and required attributes are checked here, as in the whole-file check.
         xmlSAX2EndElementNs(ctx, localname, prefix, uri);
         --check->m_depth;
@@ -419,17 +436,21 @@ private:
         Open* open = check->Top();
         if (check->Stopped() || !open)
             return;
-        open->children.Text(text, length);
-        if (check->m_standalone) {
-            if (!open->inText) {
-                open->inText = true;
-                open->textBlank = true;
+        check->Guarded([&] { check->TextRun(*open, text, length); });
+    }
+    void TextRun(Open& open, const xmlChar* text, int length)
+    {
+        open.children.Text(text, length);
+        if (m_standalone) {
+            if (!open.inText) {
+                open.inText = true;
+                open.textBlank = true;
             }
-            for (int i = 0; open->textBlank && i < length; ++i)
-                open->textBlank = IS_BLANK_CH(text[i]);
+            for (int i = 0; open.textBlank && i < length; ++i)
+                open.textBlank = IS_BLANK_CH(text[i]);
         }
-        During continuous(*check, Phase::Continuous);
-        xmlValidatePushCData(&check->m_ctxt->vctxt, text, length);
+        During continuous(*this, Phase::Continuous);
+        xmlValidatePushCData(&m_ctxt->vctxt, text, length);
     }
 
     static void CData(void* ctx, const xmlChar* text, int length)
@@ -442,16 +463,20 @@ private:
         Open* open = check->Top();
         if (check->Stopped() || !open)
             return;
-        open->children.CData();
-        check->EndOfText(*open);
+        check->Guarded([&] { check->CDataSection(*open, text, length); });
+    }
+    void CDataSection(Open& open, const xmlChar* text, int length)
+    {
+        open.children.CData();
+        EndOfText(open);
         // The whole-file check takes no CDATA section, blank or not, where
         // only elements may be; the continuous validation takes a blank one.
-        if (xmlElement* declaration = check->DeclarationFor(*open);
+        if (xmlElement* declaration = DeclarationFor(open);
             declaration && declaration->etype == XML_ELEMENT_TYPE_ELEMENT)
-            check->Fault(*open, XML_DTD_CONTENT_MODEL, {});
-        check->NotEmpty(*open);
-        During continuous(*check, Phase::Continuous);
-        xmlValidatePushCData(&check->m_ctxt->vctxt, text, length);
+            Fault(open, XML_DTD_CONTENT_MODEL, {});
+        NotEmpty(open);
+        During continuous(*this, Phase::Continuous);
+        xmlValidatePushCData(&m_ctxt->vctxt, text, length);
     }
 
     // Any node at all is content to the whole-file check of an element declared EMPTY.
@@ -475,14 +500,14 @@ private:
     static void Comment(void* ctx, const xmlChar* text)
     {
         if (StreamCheck* check = Entering(ctx))
-            check->OtherNode();
+            check->Guarded([check] { check->OtherNode(); });
         else
             xmlSAX2Comment(ctx, text);
     }
     static void Instruction(void* ctx, const xmlChar* target, const xmlChar* data)
     {
         if (StreamCheck* check = Entering(ctx))
-            check->OtherNode();
+            check->Guarded([check] { check->OtherNode(); });
         else
             xmlSAX2ProcessingInstruction(ctx, target, data);
     }
@@ -497,12 +522,16 @@ private:
         Open* open = check->Top();
         if (check->Stopped() || !open)
             return;
-        open->children.EntityReference();
-        check->EndOfText(*open);
-        check->NotEmpty(*open);
+        check->Guarded([&] { check->EntityReference(*open, name); });
+    }
+    void EntityReference(Open& open, const xmlChar* name)
+    {
+        open.children.EntityReference();
+        EndOfText(open);
+        NotEmpty(open);
         // The whole-file check takes an entity's text into the model of an
         // element that holds elements only, or text only.
-        xmlElement* declaration = check->DeclarationFor(*open);
+        xmlElement* declaration = DeclarationFor(open);
         if (!declaration)
             return;
         const bool elements = declaration->etype == XML_ELEMENT_TYPE_ELEMENT;
@@ -510,9 +539,9 @@ private:
                               declaration->content->type == XML_ELEMENT_CONTENT_PCDATA;
         if (!elements && !textOnly)
             return;
-        xmlEntity* entity = xmlGetDocEntity(check->m_ctxt->myDoc, name);
-        During inEntity(*check, Phase::EntityText);
-        check->EntityText(*open, entity, elements, 0);
+        xmlEntity* entity = xmlGetDocEntity(m_ctxt->myDoc, name);
+        During inEntity(*this, Phase::EntityText);
+        EntityText(open, entity, elements, 0);
     }
     // The top nodes of an entity's text as children of the open element
     // (the elements within them were checked where the text was read).

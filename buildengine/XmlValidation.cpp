@@ -54,7 +54,9 @@ public:
     // For a read of a document's start only: a fault of the document once
     // its root element is built lies past the start, and is left to the
     // check of the whole file (the parser reads ahead of the root's start
-    // tag as far as its input piece goes).
+    // tag as far as its input piece goes). So is an attribute defaulted
+    // from the external subset in a standalone document, the root's too:
+    // a validity fault of an element, which that check tells in its turn.
     void LeaveWhatFollowsTheRoot() { m_prologOnly = true; }
     bool FaultAfterRoot() const { return m_afterRoot; }
 
@@ -67,15 +69,29 @@ private:
         return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE || code == XML_ERR_INVALID_URI;
     }
 
+    // The domains whose errors libxml2 raises with a parse context.
+    static bool IsParseDomain(int domain)
+    {
+        return domain == XML_FROM_PARSER || domain == XML_FROM_NAMESPACE || domain == XML_FROM_DTD ||
+               domain == XML_FROM_VALID || domain == XML_FROM_IO;
+    }
+
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
         if (!error || catcher->m_caught || error->level < XML_ERR_ERROR || IsUriWarning(error->code))
             return;
-        if (catcher->m_prologOnly && error->ctxt &&
-            (error->domain == XML_FROM_PARSER || error->domain == XML_FROM_NAMESPACE)) {
-            const auto* ctxt = static_cast<const xmlParserCtxt*>(error->ctxt);
-            if (ctxt->myDoc && xmlDocGetRootElement(ctxt->myDoc)) {
+        if (catcher->m_prologOnly) {
+            if (error->code == XML_DTD_STANDALONE_DEFAULTED)
+                return;
+            // Validity faults too: a parse that does not validate still tells
+            // an ID taken twice. Those may name their element, not the parse.
+            const xmlDoc* doc = error->ctxt && IsParseDomain(error->domain)
+                                    ? static_cast<const xmlParserCtxt*>(error->ctxt)->myDoc
+                                    : nullptr;
+            if (!doc && error->domain == XML_FROM_VALID && error->node)
+                doc = static_cast<const xmlNode*>(error->node)->doc;
+            if (doc && xmlDocGetRootElement(doc)) {
                 catcher->m_afterRoot = true;
                 return;
             }

@@ -75,9 +75,9 @@ private:
 
 struct Document {
     Document(const char* what_, std::string dtd_, std::string body_, const char* root_ = "root",
-             std::string external_ = {}, bool standalone_ = false)
+             std::string external_ = {}, const char* declared_ = "")
         : what(what_), dtd(std::move(dtd_)), body(std::move(body_)), root(root_), external(std::move(external_)),
-          standalone(standalone_)
+          declared(declared_)
     {
     }
     const char* what;
@@ -85,7 +85,7 @@ struct Document {
     std::string body;     // from the root element on
     const char* root;
     std::string external; // the external subset, when there is one
-    bool standalone;
+    const char* declared; // the XML declaration's attributes after its version
 };
 
 std::string Repeat(const std::string& text, int times)
@@ -112,6 +112,25 @@ const std::string kInvoiceDtd = "<!ELEMENT invoices (invoice*)>\n"
                                 "<!ELEMENT item (#PCDATA)>\n"
                                 "<!ELEMENT total (#PCDATA)>\n";
 const std::string kGood = "<customer>C</customer><date>D</date><item>1</item><total>9</total>";
+
+// An export's records, four lines each; the one numbered again, if any,
+// takes the first's number.
+std::string ExportRecords(int count, int again)
+{
+    std::string out = "<Invoices>\n";
+    for (int i = 1; i <= count; ++i)
+        out += "<Invoice no=\"N" + std::to_string(i == again ? 1 : i) +
+               "\">\n<Customer>C</Customer>\n<Total>9</Total>\n</Invoice>\n";
+    return out + "</Invoices>\n";
+}
+
+const std::string kExportDtd = "<!ELEMENT Invoices (Invoice*)>\n"
+                               "<!ELEMENT Invoice (Customer, Total)>\n"
+                               "<!ATTLIST Invoice no ID #REQUIRED>\n"
+                               "<!ELEMENT Customer (#PCDATA)>\n"
+                               "<!ELEMENT Total (#PCDATA)>\n";
+constexpr char kExportLike[] = " encoding=\"UTF-8\" standalone=\"no\"";
+constexpr char kStandalone[] = " standalone=\"yes\"";
 
 std::vector<Document> Documents()
 {
@@ -248,8 +267,47 @@ std::vector<Document> Documents()
         {"blanks in a standalone file, declared outside", "<!ATTLIST invoice no CDATA #IMPLIED>\n",
          "<invoices>" + Invoices(20, kGood) + "<invoice>" + kGood + "</invoice><invoice>\n" + kGood +
              "</invoice>\n</invoices>\n",
-         "invoices", kInvoiceDtd, true},
+         "invoices", kInvoiceDtd, kStandalone},
     };
+    // Faults of the first records, which the read of the file's start (up
+    // to the root's start tag) parses ahead into: each is the document's,
+    // told where the whole-file check tells it, never as the DTD's nor
+    // before an earlier fault.
+    const std::string idDtd = "<!ELEMENT root (p*)>\n<!ELEMENT p (b)>\n<!ELEMENT b EMPTY>\n"
+                              "<!ATTLIST p id ID #IMPLIED>\n";
+    const std::string twice = "<p id=\"i\"><b/></p>\n<p id=\"i\"><b/></p>\n";
+    const std::string lacking = "<root>\n<p><b/></p>\n<p></p>\n" + twice + "</root>\n";
+    const std::string undeclared = "<root>\n<p><b/></p>\n<p><b/></p>\n<p id=\"j\" rush=\"1\"><b/></p>\n" + twice +
+                                   "</root>\n";
+    const std::string defaultDtd = "<!ELEMENT root (a*)>\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a v CDATA \"d\">\n";
+    const std::string defaulted = "<root><a v=\"1\">x</a><a v=\"2\">x</a><a>x</a><a>x</a></root>\n";
+    const std::string defaultedAfterFault = "<root><a v=\"1\">x</a><a v=\"2\">x<b/></a><a>x</a></root>\n";
+    const std::string bDtd = "<!ELEMENT b EMPTY>\n";
+    const std::vector<Document> firstRecords = {
+        {"an ID taken again in the first records of an export", "", ExportRecords(4, 3), "Invoices",
+         kExportDtd, kExportLike},
+        {"an ID taken again in the first records, declared inside", kExportDtd, ExportRecords(4, 3), "Invoices", {},
+         kExportLike},
+        {"an ID taken again in the first records, declared in both", "<!ATTLIST Total cur CDATA #IMPLIED>\n",
+         ExportRecords(4, 2), "Invoices", kExportDtd, kExportLike},
+        {"a missing child before an ID taken again, declared inside", idDtd, lacking},
+        {"a missing child before an ID taken again, declared outside", "", lacking, "root", idDtd},
+        {"an undeclared attribute before an ID taken again, declared inside", idDtd, undeclared},
+        {"an undeclared attribute before an ID taken again, declared outside", "", undeclared, "root", idDtd},
+        {"a default from outside in the first records of a standalone file", "", defaulted, "root", defaultDtd,
+         kStandalone},
+        {"a default from outside after a misplaced child in a standalone file", bDtd, defaultedAfterFault, "root",
+         defaultDtd, kStandalone},
+        {"an xml:id taken again and one that is no name in the first records",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
+         "<root>\n<a/>\n<a xml:id=\"x\"/>\n<a xml:id=\"x\"/>\n<a xml:id=\"1\"/>\n</root>\n"},
+        {"an xml:id that is no name in the first records",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
+         "<root>\n<a/>\n<a xml:id=\"1\"/>\n<a xml:id=\"x\"/>\n</root>\n"},
+        {"a default from outside on the root of a standalone file", "", "<root>\n<a v=\"1\">x</a>\n</root>\n", "root",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST root v CDATA \"d\">\n", kStandalone},
+    };
+    docs.insert(docs.end(), firstRecords.begin(), firstRecords.end());
     return docs;
 }
 
@@ -272,8 +330,7 @@ std::vector<std::size_t> Shifts()
 
 std::string WithShift(const Document& doc, std::size_t shift)
 {
-    std::string text = std::string("<?xml version=\"1.0\"") + (doc.standalone ? " standalone=\"yes\"" : "") +
-                       "?>\n<!DOCTYPE " + doc.root + (doc.external.empty() ? "" : " SYSTEM \"ext.dtd\"");
+    std::string text = std::string("<?xml version=\"1.0\"") + doc.declared + "?>\n<!DOCTYPE " + doc.root + (doc.external.empty() ? "" : " SYSTEM \"ext.dtd\"");
     text += doc.dtd.empty() ? ">\n" : " [\n" + doc.dtd + "]>\n";
     if (shift > 0)
         text += "<!--" + std::string(shift > 8 ? shift - 8 : 0, 'x') + "-->\n";

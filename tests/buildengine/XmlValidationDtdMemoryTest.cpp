@@ -1,0 +1,251 @@
+// The check against a DTD runs its own steps inside libxml2's handlers,
+// where no exception may pass: memory that runs out in one of them ends the
+// check as out of memory, told as such, with all it made freed. Each
+// allocation made beneath libxml2's frames is failed in turn. The files
+// hold their DTDs, so that no other file is loaded during the check.
+
+#include "buildengine/XmlValidation.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+// The sanitizers keep their own allocation, which cannot be made to fail.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_FAILING_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARNWICK_FAILING_NEW 0
+#endif
+#endif
+#ifndef TARNWICK_FAILING_NEW
+#define TARNWICK_FAILING_NEW 1
+#endif
+
+using namespace tarnwick;
+
+namespace {
+
+// Of this thread's allocations made beneath libxml2's frames, the one
+// that fails (0: none fails, none is counted).
+thread_local long t_failAt = 0;
+thread_local long t_beneath = 0;
+thread_local bool t_failed = false;
+thread_local bool t_looking = false;
+
+bool BeneathLibxml2()
+{
+    void* frames[128];
+    const int count = ::backtrace(frames, 128);
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (::dladdr(frames[i], &info) && info.dli_fname && std::strstr(info.dli_fname, "libxml2"))
+            return true;
+    }
+    return false;
+}
+
+// Counts the blocks libxml2 holds, to see that the check freed what it made.
+std::atomic<long> g_libxmlBlocks{0};
+void* CountedMalloc(std::size_t size)
+{
+    void* p = std::malloc(size);
+    if (p)
+        ++g_libxmlBlocks;
+    return p;
+}
+void* CountedRealloc(void* p, std::size_t size)
+{
+    void* q = std::realloc(p, size);
+    if (!p && q)
+        ++g_libxmlBlocks;
+    return q;
+}
+void CountedFree(void* p)
+{
+    if (p)
+        --g_libxmlBlocks;
+    std::free(p);
+}
+char* CountedStrdup(const char* text)
+{
+    char* copy = ::strdup(text);
+    if (copy)
+        ++g_libxmlBlocks;
+    return copy;
+}
+
+// libxml2's allocation counted while it lives.
+class CountedLibxml2 {
+public:
+    CountedLibxml2()
+    {
+        xmlMemGet(&m_free, &m_malloc, &m_realloc, &m_strdup);
+        xmlMemSetup(&CountedFree, &CountedMalloc, &CountedRealloc, &CountedStrdup);
+    }
+    ~CountedLibxml2() { xmlMemSetup(m_free, m_malloc, m_realloc, m_strdup); }
+    CountedLibxml2(const CountedLibxml2&) = delete;
+    CountedLibxml2& operator=(const CountedLibxml2&) = delete;
+    // The blocks held once the last error's copy is let go.
+    static long Held()
+    {
+        xmlResetLastError();
+        return g_libxmlBlocks.load();
+    }
+
+private:
+    xmlFreeFunc m_free = nullptr;
+    xmlMallocFunc m_malloc = nullptr;
+    xmlReallocFunc m_realloc = nullptr;
+    xmlStrdupFunc m_strdup = nullptr;
+};
+
+struct Outcome {
+    bool threw = false;
+    bool valid = false;
+    long line = 0;
+    std::string reason;
+    bool failed = false; // the allocation was failed
+    long beneath = 0;    // allocations made beneath libxml2's frames
+    long blocksLeft = 0; // libxml2's blocks held after the check beyond those before
+};
+
+// Checks the file, the failAt-th allocation beneath libxml2 failing.
+Outcome CheckWithFailure(const std::string& path, long failAt)
+{
+    Outcome outcome;
+    const long before = CountedLibxml2::Held();
+    {
+        CXmlValidator validator;
+        t_beneath = 0;
+        t_failed = false;
+        t_failAt = failAt;
+        try {
+            outcome.valid = validator.ValidateFile(path);
+        } catch (const std::bad_alloc&) {
+            outcome.threw = true;
+        }
+        t_failAt = 0;
+        outcome.line = validator.GetParseError().line;
+        outcome.reason = validator.GetParseError().reason;
+    }
+    outcome.failed = t_failed;
+    outcome.beneath = t_beneath;
+    outcome.blocksLeft = CountedLibxml2::Held() - before;
+    return outcome;
+}
+
+struct Document {
+    const char* what;
+    std::string text;
+    const char* told; // how the first error told begins ("" when valid)
+};
+
+const std::string kHead = "<?xml version=\"1.0\"?>\n<!DOCTYPE invoicing:invoices [\n"
+                          "<!ELEMENT invoicing:invoices (invoicing:invoice*)>\n"
+                          "<!ATTLIST invoicing:invoices xmlns:invoicing CDATA #FIXED \"urn:x\">\n"
+                          "<!ELEMENT invoicing:invoice (invoicing:customer, item*, invoicing:total)>\n"
+                          "<!ELEMENT invoicing:customer (#PCDATA)>\n<!ELEMENT item (#PCDATA)>\n"
+                          "<!ELEMENT invoicing:total (#PCDATA)>\n"
+                          "<!ENTITY two \"<item>1</item><item>2</item>\">\n"
+                          "<!ENTITY name \"Customer\">\n";
+const std::string kGood = "<invoicing:invoice><!-- c --><invoicing:customer>&name; <![CDATA[one]]>"
+                          "</invoicing:customer>&two;<?pi x?><invoicing:total>9</invoicing:total>"
+                          "</invoicing:invoice>\n";
+
+std::vector<Document> Documents()
+{
+    const std::string root = "]>\n<invoicing:invoices xmlns:invoicing=\"urn:x\">\n";
+    const std::string end = "</invoicing:invoices>\n";
+    return {
+        {"a valid file", kHead + root + kGood + kGood + end, ""},
+        {"a content error told at its end tag",
+         kHead + root + kGood +
+             "<invoicing:invoice><invoicing:customer>C</invoicing:customer><item>1</item>"
+             "</invoicing:invoice>\n" +
+             end,
+         "Element invoice content does not follow the DTD"},
+        {"an error at a start tag",
+         kHead + root + kGood + "<invoicing:invoice rush=\"yes\"><invoicing:customer>C</invoicing:customer>"
+                                "<invoicing:total>9</invoicing:total></invoicing:invoice>\n" + end,
+         "No declaration for attribute rush"},
+        {"a content model that is not deterministic",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE invoices [\n<!ELEMENT invoices (invoice*)>\n"
+         "<!ELEMENT invoice (customer, item, item?, item?)>\n<!ELEMENT customer (#PCDATA)>\n"
+         "<!ELEMENT item (#PCDATA)>\n]>\n<invoices>\n<invoice><customer>C</customer><item>1</item></invoice>\n"
+         "</invoices>\n",
+         "Content model of invoice is not determinist"},
+    };
+}
+
+} // namespace
+
+#if TARNWICK_FAILING_NEW
+// This program's allocation, which fails where the test asks.
+void* operator new(std::size_t size)
+{
+    if (t_failAt > 0 && !t_looking) {
+        t_looking = true;
+        const bool beneath = BeneathLibxml2();
+        t_looking = false;
+        if (beneath && ++t_beneath == t_failAt) {
+            t_failed = true;
+            throw std::bad_alloc();
+        }
+    }
+    if (void* p = std::malloc(size != 0 ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOutOfMemory)
+{
+    if (!TARNWICK_FAILING_NEW)
+        GTEST_SKIP() << "the sanitizer's allocation cannot be made to fail";
+    testsupport::TempDir dir;
+    CountedLibxml2 counted;
+    for (const Document& doc : Documents()) {
+        SCOPED_TRACE(doc.what);
+        const std::string path = dir.write("doc.xml", doc.text).string();
+        // Once to make what libxml2 makes once, once to count.
+        CheckWithFailure(path, 0);
+        const Outcome plain = CheckWithFailure(path, 1L << 40);
+        ASSERT_FALSE(plain.threw);
+        ASSERT_FALSE(plain.failed);
+        ASSERT_EQ(plain.valid, *doc.told == '\0') << plain.reason;
+        ASSERT_EQ(plain.reason.rfind(doc.told, 0), 0u) << plain.reason;
+        if (plain.beneath == 0)
+            GTEST_SKIP() << "no allocation is seen beneath libxml2's frames (another allocator stands in)";
+        EXPECT_EQ(plain.blocksLeft, 0);
+        for (long n = 1; n <= plain.beneath; ++n) {
+            const Outcome failing = CheckWithFailure(path, n);
+            ASSERT_TRUE(failing.failed) << "allocation " << n << " of " << plain.beneath << " was not made";
+            EXPECT_FALSE(failing.threw) << "allocation " << n << " of " << plain.beneath
+                                        << " failed: the exception passed through libxml2 and out of the check";
+            EXPECT_FALSE(failing.valid);
+            EXPECT_EQ(failing.reason, "There is not enough memory to check the file.")
+                << "allocation " << n << " of " << plain.beneath << " failed: told at line " << failing.line;
+            EXPECT_EQ(failing.blocksLeft, 0) << "allocation " << n << " of " << plain.beneath
+                                             << " failed: libxml2 holds blocks the check made";
+            if (HasFailure())
+                return;
+        }
+    }
+}
