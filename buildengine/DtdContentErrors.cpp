@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace tarnwick {
@@ -184,6 +185,10 @@ xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, 
     return found;
 }
 
+struct XmlCharFree {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
 // An attribute value that holds a reference, as libxml2's validation takes
 // it when the parse keeps references: expanded as libxml2 expands it, its
 // spaces then collapsed as in any value that is not CDATA. False for a value
@@ -193,12 +198,13 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
     if (!std::memchr(value, '&', static_cast<std::size_t>(length)))
         return false;
     ++ctxt->depth;
-    xmlChar* expanded = xmlStringLenDecodeEntities(ctxt, value, length, XML_SUBSTITUTE_REF, 0, 0, 0);
+    std::unique_ptr<xmlChar, XmlCharFree> expanded(
+        xmlStringLenDecodeEntities(ctxt, value, length, XML_SUBSTITUTE_REF, 0, 0, 0));
     --ctxt->depth;
     if (!expanded)
         return false;
     text.clear();
-    for (const xmlChar* at = expanded; *at;) {
+    for (const xmlChar* at = expanded.get(); *at;) {
         if (*at != 0x20) {
             text += static_cast<char>(*at++);
             continue;
@@ -208,7 +214,6 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
         if (*at && !text.empty())
             text += ' ';
     }
-    xmlFree(expanded);
     return true;
 }
 
@@ -222,8 +227,16 @@ struct RefScan {
     RefSearchWork work;
     std::uint64_t nextProbe = RefSearchWork::kProbeSteps;
     bool cancelled = false;
+    bool outOfMemory = false;
     bool found = false;
     UnknownIdRef result;
+
+    void Stop(xmlParserCtxt* ctxt)
+    {
+        xmlStopParser(ctxt);
+        if (ctxt != main)
+            xmlStopParser(main);
+    }
 
     // Looks at the cancel probe by work done: an entity's text or a value
     // may expand to far more than the file's reads.
@@ -234,11 +247,8 @@ struct RefScan {
             nextProbe = work.steps + RefSearchWork::kProbeSteps;
             cancelled = *cancelProbe && (*cancelProbe)();
         }
-        if (cancelled) {
-            xmlStopParser(ctxt);
-            if (ctxt != main)
-                xmlStopParser(main);
-        }
+        if (cancelled)
+            Stop(ctxt);
         return !cancelled;
     }
 
@@ -262,18 +272,32 @@ struct RefScan {
         return own;
     }
 
+    // libxml2 calls it from its C frames, which no exception may cross:
+    // memory that runs out ends the search as out of memory.
     static void Start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
                       const xmlChar**, int attributeCount, int defaulted, const xmlChar** attributes)
     {
         auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
         auto* scan = static_cast<RefScan*>(ctxt->_private);
-        if (!scan || scan->found || !scan->Worked(ctxt, 1))
+        if (!scan || scan->found || scan->outOfMemory)
+            return;
+        try {
+            scan->Started(ctxt, localname, prefix, attributeCount, defaulted, attributes);
+        } catch (const std::bad_alloc&) {
+            scan->outOfMemory = true;
+            scan->Stop(ctxt);
+        }
+    }
+    void Started(xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, int attributeCount,
+                 int defaulted, const xmlChar** attributes)
+    {
+        if (!Worked(ctxt, 1))
             return;
         // Elements of an entity's text are not the document's own.
-        if (ctxt != scan->main || !ctxt->myDoc)
+        if (ctxt != main || !ctxt->myDoc)
             return;
         // A default the parse makes no attribute of is no reference.
-        const int given = scan->defaultsGiven ? attributeCount : attributeCount - defaulted;
+        const int given = defaultsGiven ? attributeCount : attributeCount - defaulted;
         for (int i = 0; i < given; ++i) {
             const xmlChar** attribute = attributes + 5 * i;
             xmlAttribute* declaration =
@@ -284,7 +308,7 @@ struct RefScan {
             const int length = static_cast<int>(attribute[4] - attribute[3]);
             std::string value;
             if (Expanded(ctxt, attribute[3], length, value)) {
-                if (!scan->Worked(ctxt, value.size() / 64))
+                if (!Worked(ctxt, value.size() / 64))
                     return;
             } else {
                 value.assign(reinterpret_cast<const char*>(attribute[3]), static_cast<std::size_t>(length));
@@ -303,11 +327,11 @@ struct RefScan {
                 if (!several)
                     while (!id.empty() && IS_BLANK_CH(id.back()))
                         id.pop_back();
-                if (!xmlGetID(scan->ids, reinterpret_cast<const xmlChar*>(id.c_str()))) {
-                    scan->found = true;
-                    scan->result.line = ctxt->input ? ctxt->input->line : 0;
-                    scan->result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " +
-                                          Chars(attribute[0]) + " references an unknown ID \"" + id + "\"";
+                if (!xmlGetID(ids, reinterpret_cast<const xmlChar*>(id.c_str()))) {
+                    result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " + Chars(attribute[0]) +
+                                    " references an unknown ID \"" + id + "\"";
+                    result.line = ctxt->input ? ctxt->input->line : 0;
+                    found = true;
                     xmlStopParser(ctxt);
                     return;
                 }
@@ -365,6 +389,9 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
         *work = scan.work;
     if (stream.Cancelled() || scan.cancelled)
         return RefSearch::Cancelled;
+    // libxml2's own shortage too (the DTD's load, an entity's text).
+    if (scan.outOfMemory || errors.OutOfMemory())
+        return RefSearch::OutOfMemory;
     if (!scan.found)
         return RefSearch::NotFound;
     found = scan.result;

@@ -75,7 +75,8 @@ struct UnknownIdRef {
     std::string reason;
 };
 
-enum class RefSearch { Found, NotFound, Cancelled };
+// OutOfMemory: the search ran out of memory, which says nothing of the file.
+enum class RefSearch { Found, NotFound, Cancelled, OutOfMemory };
 
 // The work of a search, in steps: a start tag read (the document's or one
 // in an entity's text) or 64 bytes of a value its references expand to.

@@ -647,6 +647,8 @@ xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,
         case RefSearch::Cancelled:
             verdict.status = xmlcheck::Status::Cancelled;
             return verdict;
+        case RefSearch::OutOfMemory:
+            return xmlcheck::NoMemoryVerdict();
         case RefSearch::NotFound:
             break;
         }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <sstream>
 
 namespace tarnwick {
@@ -51,6 +52,9 @@ public:
 
     bool Caught() const { return m_caught; }
     const XmlParseError& Error() const { return m_error; }
+    // Memory ran out: libxml2 told its own shortage, or this catcher's ran
+    // out while it kept an error (what it keeps is then no error of the file).
+    bool OutOfMemory() const { return m_outOfMemory; }
     // For a read of a document's start only: a fault of the document once
     // its root element is built lies past the start, and is left to the
     // check of the whole file (the parser reads ahead of the root's start
@@ -76,31 +80,45 @@ private:
                domain == XML_FROM_VALID || domain == XML_FROM_IO;
     }
 
+    // libxml2 calls it from its C frames, which no exception may cross.
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
-        if (!error || catcher->m_caught || error->level < XML_ERR_ERROR || IsUriWarning(error->code))
+        if (!error)
             return;
-        if (catcher->m_prologOnly) {
-            if (error->code == XML_DTD_STANDALONE_DEFAULTED)
+        if (IsXmlMemoryError(*error))
+            catcher->m_outOfMemory = true;
+        try {
+            catcher->Keep(*error);
+        } catch (const std::bad_alloc&) {
+            catcher->m_outOfMemory = true;
+        }
+    }
+    void Keep(const xmlError& error)
+    {
+        if (m_caught || error.level < XML_ERR_ERROR || IsUriWarning(error.code))
+            return;
+        if (m_prologOnly) {
+            if (error.code == XML_DTD_STANDALONE_DEFAULTED)
                 return;
             // Validity faults too: a parse that does not validate still tells
             // an ID taken twice. Those may name their element, not the parse.
-            const xmlDoc* doc = error->ctxt && IsParseDomain(error->domain)
-                                    ? static_cast<const xmlParserCtxt*>(error->ctxt)->myDoc
+            const xmlDoc* doc = error.ctxt && IsParseDomain(error.domain)
+                                    ? static_cast<const xmlParserCtxt*>(error.ctxt)->myDoc
                                     : nullptr;
-            if (!doc && error->domain == XML_FROM_VALID && error->node)
-                doc = static_cast<const xmlNode*>(error->node)->doc;
+            if (!doc && error.domain == XML_FROM_VALID && error.node)
+                doc = static_cast<const xmlNode*>(error.node)->doc;
             if (doc && xmlDocGetRootElement(doc)) {
-                catcher->m_afterRoot = true;
+                m_afterRoot = true;
                 return;
             }
         }
-        catcher->m_caught = true;
-        catcher->m_error.line = error->line;
-        catcher->m_error.linePos = error->int2;
-        catcher->m_error.errorCode = error->code != 0 ? error->code : 1;
-        catcher->m_error.reason = XmlErrorReason(*error);
+        std::string reason = XmlErrorReason(error);
+        m_caught = true;
+        m_error.line = error.line;
+        m_error.linePos = error.int2;
+        m_error.errorCode = error.code != 0 ? error.code : 1;
+        m_error.reason = std::move(reason);
     }
 
     xmlStructuredErrorFunc m_previous;
@@ -108,6 +126,7 @@ private:
     bool m_caught = false;
     bool m_prologOnly = false;
     bool m_afterRoot = false;
+    bool m_outOfMemory = false;
     XmlParseError m_error;
 };
 
@@ -284,6 +303,7 @@ struct Prolog {
     xmlNode* root = nullptr;
     std::string bytes; // the start of the document read for it
     bool failed = false;
+    bool outOfMemory = false; // failed as memory ran out: nothing is known of the file
     XmlParseError error; // when failed: the first error, if libxml2 told one
 };
 
@@ -311,10 +331,14 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
                                XmlParseOptions() | options),
             &xmlFreeTextReader);
         int read = reader ? 1 : -1;
-        while (read == 1 && !catcher.Caught()) {
+        while (read == 1 && !catcher.Caught() && !catcher.OutOfMemory()) {
             read = xmlTextReaderRead(reader.get());
             if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
                 break;
+        }
+        if (catcher.OutOfMemory()) {
+            prolog.failed = prolog.outOfMemory = true;
+            return prolog;
         }
         if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught() && reader) {
             prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
@@ -459,6 +483,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
     const std::string url = XmlDocumentUrl(path);
     const auto start = [&](std::size_t count) { return source.Start(count); };
     Prolog prolog = ReadProlog(start, source.Size(), url, 0);
+    if (prolog.outOfMemory)
+        return Verdict(xmlcheck::NoMemoryVerdict(), path, source);
     if (prolog.failed) {
         if (!prolog.error.reason.empty())
             return failWith({}, &prolog.error);
@@ -492,6 +518,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         // The file's start read again, its DTD loaded: what fails now lies in
         // its DTD, told as the DTD's with its line, never at a line of the file.
         const Prolog withDtd = ReadProlog(start, source.Size(), url, XML_PARSE_DTDLOAD);
+        if (withDtd.outOfMemory)
+            return Verdict(xmlcheck::NoMemoryVerdict(), path, source);
         if (withDtd.failed) {
             XmlParseError error;
             error.url = path;

@@ -9,6 +9,14 @@
 
 #include <filesystem>
 #include <mutex>
+#include <new>
+
+#if LIBXML_VERSION < 21300
+// libxml2's report of a shortage to a parse: exported, though its header
+// declares it for libxml2's own sources only (later versions name it
+// xmlCtxtErrMemory and declare it for all).
+extern "C" void xmlErrMemory(xmlParserCtxtPtr ctxt, const char* extra);
+#endif
 
 namespace tarnwick {
 
@@ -35,10 +43,8 @@ xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlP
     return input;
 }
 
-xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+xmlParserInputPtr loadForLibxml2(const char* url, xmlParserCtxtPtr ctxt)
 {
-    if (url == nullptr)
-        return nullptr;
     if (const XmlResourceGate* gate = t_gate) {
         const std::string* bytes = gate->Find(url);
         return bytes ? inputFromBytes(*bytes, url, ctxt) : nullptr;
@@ -49,6 +55,25 @@ xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCt
         !ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
         return nullptr;
     return inputFromBytes(bytes, url, ctxt);
+}
+
+// libxml2 calls the loader from its C frames, which no exception may cross:
+// memory that runs out fails the load as libxml2's own shortage does, told
+// to the parse (which stops) and to the error handlers.
+xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+{
+    if (url == nullptr)
+        return nullptr;
+    try {
+        return loadForLibxml2(url, ctxt);
+    } catch (const std::bad_alloc&) {
+#if LIBXML_VERSION >= 21300
+        xmlCtxtErrMemory(ctxt);
+#else
+        xmlErrMemory(ctxt, nullptr);
+#endif
+        return nullptr;
+    }
 }
 
 } // namespace

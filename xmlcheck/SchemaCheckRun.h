@@ -129,6 +129,8 @@ public:
     }
 
 private:
+    // libxml2 calls it from its C frames, which no exception may cross:
+    // memory that runs out here stops the stream as libxml2's own would.
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* catcher = static_cast<ErrorCatcher*>(self);
@@ -138,12 +140,17 @@ private:
         if (!error || catcher->m_error.caught || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
             error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
             return;
-        FirstError& first = catcher->m_error;
-        first.caught = true;
-        first.line = error->line;
-        first.linePos = error->int2;
-        first.code = error->code != 0 ? error->code : 1;
-        first.reason = XmlErrorReason(*error);
+        try {
+            std::string reason = XmlErrorReason(*error);
+            FirstError& first = catcher->m_error;
+            first.caught = true;
+            first.line = error->line;
+            first.linePos = error->int2;
+            first.code = error->code != 0 ? error->code : 1;
+            first.reason = std::move(reason);
+        } catch (const std::bad_alloc&) {
+            catcher->m_outOfMemory = true;
+        }
     }
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;

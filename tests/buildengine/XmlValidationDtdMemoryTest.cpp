@@ -1,8 +1,10 @@
 // The check against a DTD runs its own steps inside libxml2's handlers,
 // where no exception may pass: memory that runs out in one of them ends the
 // check as out of memory, told as such, with all it made freed. Each
-// allocation made beneath libxml2's frames is failed in turn. The files
-// hold their DTDs, so that no other file is loaded during the check.
+// allocation made beneath libxml2's frames is failed in turn: in the check's
+// handlers, in the error callback of the read of the file's start, in the
+// program's loader that hands libxml2 a DTD file next to the checked one,
+// and in the search for an IDREF naming no ID.
 
 #include "buildengine/XmlValidation.h"
 
@@ -152,7 +154,8 @@ Outcome CheckWithFailure(const std::string& path, long failAt)
 struct Document {
     const char* what;
     std::string text;
-    const char* told; // how the first error told begins ("" when valid)
+    const char* told;          // how the first error told begins ("" when valid)
+    const char* dtd = nullptr; // the DTD file next to it, when it names one
 };
 
 const std::string kHead = "<?xml version=\"1.0\"?>\n<!DOCTYPE invoicing:invoices [\n"
@@ -166,6 +169,16 @@ const std::string kHead = "<?xml version=\"1.0\"?>\n<!DOCTYPE invoicing:invoices
 const std::string kGood = "<invoicing:invoice><!-- c --><invoicing:customer>&name; <![CDATA[one]]>"
                           "</invoicing:customer>&two;<?pi x?><invoicing:total>9</invoicing:total>"
                           "</invoicing:invoice>\n";
+
+const std::string kDoctype = "<?xml version=\"1.0\"?>\n<!DOCTYPE invoices SYSTEM \"invoices.dtd\">\n";
+const std::string kExternal = kDoctype + "<invoices>\n";
+const char* const kExternalDtd = "<!ELEMENT invoices (invoice*)>\n"
+                                 "<!ELEMENT invoice (customer, item*, total)>\n"
+                                 "<!ATTLIST invoice id ID #IMPLIED ref IDREF #IMPLIED refs IDREFS #IMPLIED>\n"
+                                 "<!ELEMENT customer (#PCDATA)>\n<!ELEMENT item (#PCDATA)>\n"
+                                 "<!ELEMENT total (#PCDATA)>\n"
+                                 "<!ENTITY others \"i1 i2 i1 i2 i1 i2 i1 i2 i1 i2\">\n"
+                                 "<!ENTITY unknown \"i1 an-invoice-no-one-wrote\">\n";
 
 std::vector<Document> Documents()
 {
@@ -189,6 +202,32 @@ std::vector<Document> Documents()
          "<!ELEMENT item (#PCDATA)>\n]>\n<invoices>\n<invoice><customer>C</customer><item>1</item></invoice>\n"
          "</invoices>\n",
          "Content model of invoice is not determinist"},
+        // Read from a file, the DTD comes through the program's loader in the
+        // reads of the file's start and in the check.
+        {"a valid file whose DTD is a file next to it",
+         kExternal + "<invoice id=\"i1\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i2\" ref=\"i1\" refs=\"i1 &others;\"><customer>C</customer><item>1</item>"
+                     "<total>9</total></invoice>\n<invoice id=\"i3\"><customer>C</customer><total>9</total>"
+                     "</invoice>\n</invoices>\n",
+         "", kExternalDtd},
+        // The search for the reference runs after the check: one written as
+        // it is, one an entity expands to.
+        {"an IDREF naming no ID, written as it is",
+         kExternal + "<invoice id=\"i1\" ref=\"i1\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i2\" ref=\"an-invoice-no-one-wrote\"><customer>C</customer><total>9</total>"
+                     "</invoice>\n<invoice id=\"i3\"><customer>C</customer><total>9</total></invoice>\n"
+                     "</invoices>\n",
+         "IDREF attribute ref references an unknown ID \"an-invoice-no-one-wrote\"", kExternalDtd},
+        {"an IDREFS naming no ID within an entity",
+         kExternal + "<invoice id=\"i1\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i2\" refs=\"i1 &others; &unknown;\"><customer>C</customer><total>9</total>"
+                     "</invoice>\n<invoice id=\"i3\"><customer>C</customer><total>9</total></invoice>\n"
+                     "</invoices>\n",
+         "IDREFS attribute refs references an unknown ID \"an-invoice-no-one-wrote\"", kExternalDtd},
+        // Told by the read of the file's start, before the DTD is read.
+        {"a fault in the file's start",
+         kDoctype + "<invoices rush=\"yes\" rush=\"no\">\n</invoices>\n", "Attribute rush redefined",
+         kExternalDtd},
     };
 }
 
@@ -219,10 +258,13 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOu
 {
     if (!TARNWICK_FAILING_NEW)
         GTEST_SKIP() << "the sanitizer's allocation cannot be made to fail";
+    const std::string kOutOfMemory = "There is not enough memory to check the file.";
     testsupport::TempDir dir;
     CountedLibxml2 counted;
     for (const Document& doc : Documents()) {
         SCOPED_TRACE(doc.what);
+        if (doc.dtd)
+            dir.write("invoices.dtd", doc.dtd);
         const std::string path = dir.write("doc.xml", doc.text).string();
         // Once to make what libxml2 makes once, once to count.
         CheckWithFailure(path, 0);
@@ -240,12 +282,13 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOu
             EXPECT_FALSE(failing.threw) << "allocation " << n << " of " << plain.beneath
                                         << " failed: the exception passed through libxml2 and out of the check";
             EXPECT_FALSE(failing.valid);
-            EXPECT_EQ(failing.reason, "There is not enough memory to check the file.")
+            EXPECT_EQ(failing.reason, kOutOfMemory)
                 << "allocation " << n << " of " << plain.beneath << " failed: told at line " << failing.line;
             EXPECT_EQ(failing.blocksLeft, 0) << "allocation " << n << " of " << plain.beneath
                                              << " failed: libxml2 holds blocks the check made";
-            if (HasFailure())
-                return;
+            // The first allocation of each file that fails the check is enough to tell.
+            if (failing.threw || failing.valid || failing.reason != kOutOfMemory || failing.blocksLeft != 0)
+                break;
         }
     }
 }
