@@ -12,9 +12,9 @@
 #include <new>
 
 #if LIBXML_VERSION < 21300
-// libxml2's report of a shortage to a parse: exported, though its header
-// declares it for libxml2's own sources only (later versions name it
-// xmlCtxtErrMemory and declare it for all).
+// libxml2's report of a shortage to a parse: exported by the versions this
+// is built with, though their header declares it for libxml2's own sources
+// only (from 2.13 on, xmlCtxtErrMemory is declared for all).
 extern "C" void xmlErrMemory(xmlParserCtxtPtr ctxt, const char* extra);
 #endif
 
