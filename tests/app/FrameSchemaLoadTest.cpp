@@ -646,7 +646,8 @@ TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingT
         const std::string path = dir.write(c.file, c.text).string();
         const std::string in = *c.in ? dir.file(c.in).string() : path;
         const auto box = loadRefused(path);
-        ASSERT_TRUE(box);
+        if (!box)
+            continue; // loadRefused said what it saw
         EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(
             *box, QString::fromUtf8(c.letters),
             QString::fromUtf8("\"%1\" (line %2 of \"%3\")").arg(QString::fromUtf8(c.quoted)).arg(c.line)
@@ -707,8 +708,9 @@ TEST_F(FrameSchemaLoadTest, WesternLettersInASchemaLoadAsTheProgramsOwn)
             if (datum->GetName() != attribute)
                 continue;
             found = true;
-            if (c.hasValue)
+            if (c.hasValue) {
                 EXPECT_EQ(datum->GetStaticValue(), value);
+            }
         }
         EXPECT_TRUE(found) << "no attribute " << attribute;
     }
