@@ -715,3 +715,41 @@ TEST_F(FrameSchemaLoadTest, WesternLettersInASchemaLoadAsTheProgramsOwn)
         EXPECT_TRUE(found) << "no attribute " << attribute;
     }
 }
+
+// Letters outside Windows-1252 where the model keeps nothing (comments,
+// documentation, an entity no declaration uses, the enumerations of an XML
+// schema, which only its own check reads) do not stop the load.
+TEST_F(FrameSchemaLoadTest, LettersWhereTheModelKeepsNothingDoNotStopTheLoad)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"comments.dtd", "<!-- Σύνολο -->\n<!ENTITY σημείωση \"Σημείωση\">\n<!ELEMENT orders (order*)>\n"
+                         "<!ELEMENT order (#PCDATA)>\n"},
+        {"documented.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+         "  <xs:annotation><xs:documentation>Σύνολο</xs:documentation></xs:annotation>\n"
+         "  <xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+         "    <xs:element name=\"order\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
+         "      <xs:enumeration value=\"γάμμα\"/></xs:restriction></xs:simpleType></xs:element>\n"
+         "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n"},
+        {"values.xdr",
+         "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n"
+         "  <!-- Σύνολο -->\n  <ElementType name=\"order\" content=\"textOnly\">\n"
+         "    <AttributeType name=\"kind\" dt:type=\"enumeration\" dt:values=\"γάμμα plain\"/>\n"
+         "    <attribute type=\"kind\"/>\n  </ElementType>\n"
+         "  <ElementType name=\"orders\" content=\"eltOnly\"><element type=\"order\"/></ElementType>\n</Schema>\n"},
+    };
+    f.elementPrompts.rootElement = "orders";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        f.elements.Clear();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(dir.write(c.file, c.text).string()));
+        ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+        EXPECT_EQ(rootName(), "orders");
+    }
+}
