@@ -62,6 +62,10 @@ void RefuseTextOutside1252(const TextOutside1252& found, const std::string& path
             quoted.chop(1);
         quoted += QStringLiteral("...");
     }
+    // A value may run over lines: the message quotes it on one.
+    for (QChar& c : quoted)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
     const std::string& file = found.location.empty() ? path : found.location;
     std::string where = "\"" + quoted.toStdString() + "\" (";
     if (found.line > 0)

@@ -595,8 +595,9 @@ TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingT
         {"enumeration.dtd",
          "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n\n<!ATTLIST order kind (plain|γάμμα) \"plain\">\n",
          "γάμα", "γάμμα", 4},
-        {"default.dtd", "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order note CDATA \"Ωmega\">\n",
-         "Ω", "Ωmega", 3},
+        // A value over two lines is quoted on one.
+        {"default.dtd", "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order note CDATA \"Ω\nmega\">\n",
+         "Ω", "Ω mega", 3},
         {"fixed.dtd",
          "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order currency CDATA #FIXED \"₽\">\n", "₽",
          "₽", 3},
