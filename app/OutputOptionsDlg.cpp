@@ -317,7 +317,7 @@ void COutputOptionsDlg::accept()
     if (shown != m_piShown) {
         const std::optional<std::string> text = cp1252::fromQStringExact(shown);
         if (!text) {
-            ShowMessage(MB_ICONSTOP, kInvalidProcessingInstructions);
+            ShowOutsideCharacterSet(MB_ICONSTOP, shown);
             m_piEdit->setFocus(Qt::OtherFocusReason);
             return;
         }

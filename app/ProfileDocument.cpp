@@ -296,10 +296,11 @@ bool CKestraDoc::LoadSchemaFile(const std::string& path)
     else if (ext == "dtd")
         loaded = m_readers->LoadDtd(path, false);
     else {
+        // A DTD refused for its letters has said so: it is no XDR schema.
         loaded = m_readers->LoadDtd(path, true);
-        if (!loaded)
+        if (!loaded && !m_readers->LastLoadRefused())
             loaded = m_readers->LoadXdr(path, true);
-        if (!loaded)
+        if (!loaded && !m_readers->LastLoadRefused())
             ShowMessagePath(MB_OK | MB_ICONSTOP, kSchemaFailed, path);
     }
     if (!loaded) {

@@ -48,6 +48,32 @@ std::string ReadableContext(const std::string& text)
     return utf8.hasError() ? out : cp1252::fromQString(decoded);
 }
 
+// A name or value longer than this is cut in the message that quotes it.
+constexpr qsizetype kMaxQuotedCharacters = 60;
+
+// The program holds names and texts in Windows-1252: a schema that has one
+// it cannot hold is refused, naming the letters, the text and where it stands.
+void RefuseTextOutside1252(const TextOutside1252& found, const std::string& path)
+{
+    const QString text = QString::fromUtf8(found.text.data(), static_cast<qsizetype>(found.text.size()));
+    QString quoted = text.left(kMaxQuotedCharacters);
+    if (quoted.size() < text.size()) {
+        if (quoted.back().isHighSurrogate())
+            quoted.chop(1);
+        quoted += QStringLiteral("...");
+    }
+    // A value may run over lines: the message quotes it on one.
+    for (QChar& c : quoted)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    const std::string& file = found.location.empty() ? path : found.location;
+    std::string where = "\"" + quoted.toStdString() + "\" (";
+    if (found.line > 0)
+        where += "line " + std::to_string(found.line) + " of ";
+    where += "\"" + file + "\")";
+    ShowOutsideCharacterSet(MB_OK | MB_ICONSTOP, text, where);
+}
+
 } // namespace
 
 CLoadedDtd::CLoadedDtd(std::unique_ptr<CDTD> model) : m_model(std::move(model)) {}
@@ -55,9 +81,15 @@ CLoadedDtd::~CLoadedDtd() = default;
 CLoadedXsd::CLoadedXsd(std::unique_ptr<CXsdSchema> schema) : m_schema(std::move(schema)) {}
 CLoadedXsd::~CLoadedXsd() = default;
 
-std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string& path, bool quiet)
+void CProgramSchemaReaders::BeginLoad()
 {
     m_notes.clear();
+    m_refused = false;
+}
+
+std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string& path, bool quiet)
+{
+    BeginLoad();
     auto model = std::make_unique<CDTD>();
     CParser parser(model.get());
     if (!parser.Parse(path)) {
@@ -79,6 +111,11 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
                                  quoted);
         return nullptr;
     }
+    if (const std::optional<TextOutside1252>& outside = parser.GetTextOutside1252()) {
+        m_refused = true;
+        RefuseTextOutside1252(*outside, path);
+        return nullptr;
+    }
     if (model->GetElements().empty()) {
         if (!quiet)
             ShowMessagePath(MB_OK | MB_ICONSTOP, kNoElementDefinitions, path);
@@ -89,10 +126,17 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
 
 std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string& path, bool quiet)
 {
-    m_notes.clear();
+    BeginLoad();
     auto model = std::make_unique<CDTD>();
     CXdrSchema reader(model.get());
     const bool read = reader.Read(path);
+    // A name met before the read ended (two names that become one in
+    // Windows-1252 end it) refuses the schema.
+    if (const std::optional<TextOutside1252>& outside = reader.GetTextOutside1252(); outside && reader.SchemaFound()) {
+        m_refused = true;
+        RefuseTextOutside1252(*outside, path);
+        return nullptr;
+    }
     if (read && reader.SchemaFound())
         return std::make_unique<CLoadedDtd>(std::move(model));
     if (!read && !reader.GetLoadError().empty())
@@ -105,7 +149,7 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXdr(const std::string&
 
 std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string& path, bool quiet)
 {
-    m_notes.clear();
+    BeginLoad();
     auto schema = std::make_unique<CXsdSchema>();
     const unsigned message = schema->Load(path);
     m_notes = schema->GetLoadNotes();
@@ -118,6 +162,13 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string&
         // libxml2's reason says what to mend and where.
         if (!quiet)
             ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, message, path, schema->GetParseError());
+        return nullptr;
+    }
+    if (const std::optional<TextOutside1252> outside = schema->FindTextOutside1252()) {
+        // The schema log of the schema loaded before stays.
+        m_notes.clear();
+        m_refused = true;
+        RefuseTextOutside1252(*outside, path);
         return nullptr;
     }
     return std::make_unique<CLoadedXsd>(std::move(schema));

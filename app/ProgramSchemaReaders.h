@@ -42,9 +42,14 @@ public:
     std::unique_ptr<CLoadedSchema> LoadXdr(const std::string& path, bool quiet) override;
     std::unique_ptr<CLoadedSchema> LoadXsd(const std::string& path, bool quiet) override;
     std::vector<std::string> LastLoadNotes() const override { return m_notes; }
+    bool LastLoadRefused() const override { return m_refused; }
 
 private:
+    // Clears what the last load left.
+    void BeginLoad();
+
     std::vector<std::string> m_notes;
+    bool m_refused = false;
 };
 
 } // namespace tarnwick

@@ -25,6 +25,10 @@ public:
     // and for a failed load its reason (when the reports do not hold it).
     // Empty when nothing was noted.
     virtual std::vector<std::string> LastLoadNotes() const { return {}; }
+    // True when the last load read the schema whole but refused it: a name or
+    // value that Windows-1252 cannot hold. Its message is shown even when
+    // quiet, and no other reader is to try the file.
+    virtual bool LastLoadRefused() const { return false; }
 };
 
 } // namespace tarnwick

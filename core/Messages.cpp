@@ -234,25 +234,43 @@ int ShowMessagePath(unsigned style, unsigned id, std::string_view path)
     return ShowMessageQuoting(style, id, PathToQString(path));
 }
 
+namespace {
+
+// A reason in UTF-8 (libraries give theirs so, and name files as they stand)
+// in a paragraph of its own below the message.
+void AppendReason(MessageRequest& request, std::string_view reason)
+{
+    if (reason.empty())
+        return;
+    if (request.typedText.empty())
+        request.typedText = cp1252::toQString(request.text).toStdString();
+    const QString why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()))
+                            .left(static_cast<qsizetype>(kMaxMessageLength));
+    request.text += "\n\n" + cp1252::fromQString(why);
+    request.typedText += "\n\n" + why.toStdString();
+}
+
+} // namespace
+
 int ShowMessagePathWithReason(unsigned style, unsigned id, std::string_view path, std::string_view reason)
 {
     MessageRequest request;
     QuoteInto(request, FormatResString(id, kQuoteMarker), PathToQString(path));
-    if (!reason.empty()) {
-        // Libraries give their reasons in UTF-8 and name files as they stand.
-        if (request.typedText.empty())
-            request.typedText = cp1252::toQString(request.text).toStdString();
-        const QString why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()))
-                                .left(static_cast<qsizetype>(kMaxMessageLength));
-        request.text += "\n\n" + cp1252::fromQString(why);
-        request.typedText += "\n\n" + why.toStdString();
-    }
+    AppendReason(request, reason);
     return ShowRequest(request, style, id);
 }
 
 int ShowOutsideCharacterSet(unsigned style, const QString& typed)
 {
     return ShowMessageQuoting(style, ids::kOutsideCharacterSet, cp1252::missingCharacters(typed));
+}
+
+int ShowOutsideCharacterSet(unsigned style, const QString& text, std::string_view where)
+{
+    MessageRequest request;
+    QuoteInto(request, FormatResString(ids::kOutsideCharacterSet, kQuoteMarker), cp1252::missingCharacters(text));
+    AppendReason(request, where);
+    return ShowRequest(request, style, ids::kOutsideCharacterSet);
 }
 
 int ShowMessageWithReason(unsigned style, unsigned id, const char* reason, ...)

@@ -129,6 +129,10 @@ QString FormatResStringQuoting(unsigned id, const QString& quoted);
 // The one refusal of a typed text that holds characters Windows-1252 has no
 // byte for: it says so and quotes those characters (message 1294).
 int ShowOutsideCharacterSet(unsigned style, const QString& typed);
+// The same refusal of a name or text read from a file, with where it stands
+// (UTF-8: the text, its line, the file as its path stands) in a paragraph of
+// its own below.
+int ShowOutsideCharacterSet(unsigned style, const QString& text, std::string_view where);
 
 // True when boxes of this id carry a Help button.
 bool MessageHasHelp(unsigned id);

@@ -207,6 +207,17 @@ std::string fromUtf8(std::string_view in)
     return out;
 }
 
+bool holdsUtf8(std::string_view utf8)
+{
+    if (isAscii(utf8))
+        return true;
+    // Each character becomes one byte, kReplacement where it has none: a text
+    // held whole keeps as many of them as it had.
+    const std::string bytes = fromUtf8(utf8);
+    return std::count(bytes.begin(), bytes.end(), kReplacement) ==
+           std::count(utf8.begin(), utf8.end(), kReplacement);
+}
+
 QString toQString(std::string_view text)
 {
     QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);

@@ -32,6 +32,9 @@ std::size_t asciiPrefix(std::string_view text);
 bool isAscii(std::string_view text);
 // Invalid UTF-8 sequences and unmappable characters become kReplacement.
 std::string fromUtf8(std::string_view utf8);
+// True when Windows-1252 has a byte for every character of a UTF-8 text (an
+// invalid sequence has none): nothing of it would become kReplacement.
+bool holdsUtf8(std::string_view utf8);
 
 QString toQString(std::string_view text);
 std::string fromQString(const QString& text);

@@ -30,6 +30,7 @@ void CParser::ParseDocType()
         return;
     }
     const std::string rootName = m_token.text;
+    NotePlace(rootName);
     std::unique_ptr<CEntity> subset;
 
     if (!NextToken())
@@ -141,6 +142,7 @@ bool CParser::ParseElement()
         return false;
     if (m_token.type != tt_NAME)
         return Expecting({4402});
+    NotePlace(m_token.text);
     auto element = std::make_unique<CElement>(m_token.text);
 
     if (!NextNonBlankToken(true))
@@ -168,6 +170,7 @@ bool CParser::ParseElement()
                     return false;
                 if (m_token.type != tt_NAME)
                     return Expecting({4402});
+                NotePlace(m_token.text);
                 names.push_back(m_token.text);
             }
             if (!names.empty()) {
@@ -212,6 +215,7 @@ bool CParser::ParseElement()
 bool CParser::ParseParticle(CContentNode& group, int depth)
 {
     if (m_token.type == tt_NAME) {
+        NotePlace(m_token.text);
         group.AddChild(CContentNode(m_token.text));
     } else if (IsSyntax(tst_LEFT_PAREN)) {
         if (depth >= m_limits.maxGroupDepth) {
@@ -274,6 +278,7 @@ bool CParser::ParseAttList()
         return false;
     if (m_token.type != tt_NAME)
         return Expecting({4402});
+    NotePlace(m_token.text);
     auto list = std::make_unique<CAttList>(m_token.text);
 
     if (!NextToken())
@@ -304,6 +309,7 @@ bool CParser::ParseNameList(std::vector<std::string>& names, bool nameTokens, in
         return false;
     if (!isItem())
         return Expecting({phrase});
+    NotePlace(m_token.text);
     names.push_back(m_token.text);
     for (;;) {
         if (!NextNonBlankToken(false))
@@ -316,6 +322,7 @@ bool CParser::ParseNameList(std::vector<std::string>& names, bool nameTokens, in
             return false;
         if (!isItem())
             return Expecting({phrase});
+        NotePlace(m_token.text);
         names.push_back(m_token.text);
     }
 }
@@ -325,6 +332,7 @@ bool CParser::ParseAttributeDefinition(CAttList& list)
     CAttribute attribute;
     attribute.name = m_token.text;
     attribute.element = list.GetElementName();
+    NotePlace(attribute.name);
 
     if (!NextNonBlankToken(true))
         return false;
@@ -364,9 +372,11 @@ bool CParser::ParseAttributeDefinition(CAttList& list)
             return Expecting({4425});
         attribute.defaultKind = kDefaultFixed;
         attribute.defaultValue = m_token.text;
+        NotePlace(attribute.defaultValue);
     } else if (m_token.type == tt_STRING) {
         attribute.defaultKind = kDefaultValue;
         attribute.defaultValue = m_token.text;
+        NotePlace(attribute.defaultValue);
     } else {
         return Expecting({4425, 4422, 4423, 4424});
     }

@@ -108,9 +108,12 @@ bool CParser::Run(std::unique_ptr<CMarkupStream> input, int state)
             *m_log << "Analysis completed without errors.\n";
     }
     // The program holds its names and texts in Windows-1252; a character that
-    // has no byte there becomes '?', as names read from XML schemas do.
-    if (m_model && !m_keepUtf8)
+    // has no byte there becomes '?', as names read from XML schemas do. The
+    // caller learns of such a name first, and refuses the DTD on it.
+    if (m_model && !m_keepUtf8) {
+        FindTextOutside1252();
         m_model->RewriteText([](std::string_view text) { return cp1252::fromUtf8(text); });
+    }
     if (m_model && m_modelDump && m_log)
         m_model->Dump(m_log);
     return !HasError();
@@ -188,18 +191,76 @@ void CParser::RecordError(int id, std::string_view text)
 
 void CParser::NoteErrorLine()
 {
-    m_errorLocation = m_base;
+    LineOfToken(m_errorLine, m_errorLocation);
+}
+
+void CParser::LineOfToken(int& line, std::string& location) const
+{
+    location = m_base;
     if (m_input && m_inputIsFile) {
-        m_errorLine = m_input->LineAt(m_tokenPos);
+        line = m_input->LineAt(m_tokenPos);
         return;
     }
     // In an entity's text: the line of the reference in the file around it.
     for (auto context = m_contexts.rbegin(); context != m_contexts.rend(); ++context) {
         if (context->fromFile && context->input) {
-            m_errorLine = context->input->LineAt(context->reference);
+            line = context->input->LineAt(context->reference);
             return;
         }
     }
+}
+
+void CParser::NotePlace(const std::string& text)
+{
+    if (m_keepUtf8 || !m_model || cp1252::holdsUtf8(text) || m_placesOutside1252.count(text) != 0)
+        return;
+    TextOutside1252 place;
+    place.text = text;
+    LineOfToken(place.line, place.location);
+    m_placesOutside1252.emplace(text, std::make_pair(m_placesOutside1252.size(), std::move(place)));
+}
+
+void CParser::FindTextOutside1252()
+{
+    m_textOutside1252.reset();
+    // Every name and value the model keeps passed NotePlace as it was read.
+    if (m_placesOutside1252.empty())
+        return;
+    std::size_t firstOrder = 0;
+    auto consider = [&](const std::string& text) {
+        const auto place = m_placesOutside1252.find(text);
+        if (place == m_placesOutside1252.end())
+            return;
+        if (!m_textOutside1252 || place->second.first < firstOrder) {
+            firstOrder = place->second.first;
+            m_textOutside1252 = place->second.second;
+        }
+    };
+    // What the model keeps: a text noted for a declaration that was dropped
+    // (a second one of a name) refuses nothing.
+    std::vector<std::string> names;
+    for (const auto& [name, element] : m_model->GetElements()) {
+        consider(name);
+        for (const std::string& child : element->GetDeclaredChildNames())
+            consider(child);
+        if (const CContentNode* model = element->GetContentModel()) {
+            model->CollectLeafNames(names);
+            for (const std::string& leaf : names)
+                consider(leaf);
+            names.clear();
+        }
+    }
+    for (const auto& [elementName, list] : m_model->GetAttLists()) {
+        consider(elementName);
+        for (const std::string& name : list->GetAttributeNames()) {
+            const CAttribute* attribute = list->FindAttribute(name);
+            consider(name);
+            for (const std::string& value : attribute->values)
+                consider(value);
+            consider(attribute->defaultValue);
+        }
+    }
+    consider(m_model->GetRootElementName());
 }
 
 std::string CParser::GetErrorWhere() const

@@ -13,11 +13,13 @@
 
 #include "core/ResourceLoader.h"
 #include "schema/MarkupToken.h"
+#include "schema/TextOutside1252.h"
 
 #include <climits>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,6 +96,12 @@ public:
     // encoding: a Windows-1252 message takes it through quoting.
     std::string GetErrorWhere() const;
 
+    // After a parse without KeepUtf8: the first name or value the model
+    // keeps (element and attribute names, enumeration and notation values,
+    // default and fixed values, the document element) that holds a character
+    // Windows-1252 lacks, with the line of its first use; nothing when none.
+    const std::optional<TextOutside1252>& GetTextOutside1252() const { return m_textOutside1252; }
+
     // True when the text holds only processing instructions (not "xml"),
     // comments and white space.
     static bool CheckProcessingInstructions(std::string_view text);
@@ -128,6 +136,14 @@ private:
     };
     // Notes the line and the file of the error being recorded.
     void NoteErrorLine();
+    // The line and the file of the current token (of the reference, in an
+    // entity's text).
+    void LineOfToken(int& line, std::string& location) const;
+    // Notes where a name or value the model may keep was read, when it holds
+    // a character Windows-1252 lacks (the first place of each such text).
+    void NotePlace(const std::string& text);
+    // Finds the text of the model that Windows-1252 cannot hold, first read first.
+    void FindTextOutside1252();
 
     // Driver.
     bool NextToken();
@@ -207,6 +223,9 @@ private:
     bool m_keepUtf8 = false;
     // The texts of inputs that were not UTF-8 as they stand, by location.
     std::unordered_map<std::string, std::string> m_decodedTexts;
+    // Texts holding characters Windows-1252 lacks, with their order and place.
+    std::unordered_map<std::string, std::pair<std::size_t, TextOutside1252>> m_placesOutside1252;
+    std::optional<TextOutside1252> m_textOutside1252;
     std::unique_ptr<ResourceLoadSession> m_ownSession;
     ResourceLoadSession* m_session = nullptr;
 };

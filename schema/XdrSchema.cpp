@@ -1,6 +1,7 @@
 #include "schema/XdrSchema.h"
 
 #include "core/ResourceLoader.h"
+#include "core/Win1252.h"
 #include "core/XmlDocument.h"
 #include "schema/Dtd.h"
 #include "schema/XmlTreeWalk.h"
@@ -27,12 +28,22 @@ const xmlNode* EntityInAttribute(xmlDoc* doc)
     return found;
 }
 
+// The attribute's value in UTF-8, as libxml2 holds it.
+std::string ValueUtf8(const xmlAttr* attr)
+{
+    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
 } // namespace
 
 bool CBaseSchema::Read(std::string_view pathOrUrl)
 {
     m_insideSchema = false;
     m_schemaFound = false;
+    m_textOutside1252.reset();
     if (!Load(pathOrUrl))
         return false;
     return ReadLoaded();
@@ -47,6 +58,7 @@ bool CBaseSchema::ReadText(std::string_view bytes, const std::string& location)
 {
     m_insideSchema = false;
     m_schemaFound = false;
+    m_textOutside1252.reset();
     m_loadError.clear();
     m_doc.reset();
     if (bytes.size() > m_maxBytes) {
@@ -138,8 +150,21 @@ int CBaseSchema::Walk(xmlNode* node, CElement* current)
     }
     if (AttributeTable* table = GetAttributeTable(name); table && m_insideSchema) {
         Reset();
-        for (xmlAttr* attr = node->type == XML_ELEMENT_NODE ? node->properties : nullptr; attr; attr = attr->next)
-            SetAttribute(XmlAttrName(attr), XmlAttrValue(attr), *table);
+        for (xmlAttr* attr = node->type == XML_ELEMENT_NODE ? node->properties : nullptr; attr; attr = attr->next) {
+            const std::string attrName = XmlAttrName(attr);
+            std::string value = ValueUtf8(attr);
+            // A name the model keeps is held in Windows-1252: the first that
+            // has a character without a byte there is noted for the caller.
+            if (!m_textOutside1252 && !cp1252::holdsUtf8(value)) {
+                for (const AttributeSlot& slot : *table) {
+                    if (slot.kept && attrName == slot.name) {
+                        m_textOutside1252 = TextOutside1252{value, static_cast<int>(xmlGetLineNo(node)), {}};
+                        break;
+                    }
+                }
+            }
+            SetAttribute(attrName, cp1252::fromUtf8(value), *table);
+        }
         if (const int result = ProcessElement(node, current); result != kSchemaOk)
             return result;
     }
@@ -156,10 +181,10 @@ int CBaseSchema::Walk(xmlNode* node, CElement* current)
 
 CXdrSchema::CXdrSchema(CDTD* model)
     : CBaseSchema(model),
-      m_elementType{{"name", {}}, {"model", {}}, {"content", {}}, {"order", {}}, {"dt:type", {}}},
+      m_elementType{{"name", {}, true}, {"model", {}}, {"content", {}}, {"order", {}}, {"dt:type", {}}},
       m_attributeType{{"name", {}}, {"dt:type", {}}, {"required", {}}},
-      m_element{{"type", {}}, {"minOccurs", {}}, {"maxOccurs", {}}},
-      m_attribute{{"type", {}}}
+      m_element{{"type", {}, true}, {"minOccurs", {}}, {"maxOccurs", {}}},
+      m_attribute{{"type", {}, true}}
 {
 }
 

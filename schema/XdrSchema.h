@@ -6,8 +6,10 @@
 // such node to the reader; CXdrSchema supplies the XDR vocabulary.
 
 #include "core/XmlParse.h"
+#include "schema/TextOutside1252.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,10 @@ public:
     xmlDoc* GetDocument() const { return m_doc.get(); }
     // Why the last document could not be read (libxml2's reason and line).
     const std::string& GetLoadError() const { return m_loadError; }
+    // The first name of the last read that the model keeps and that holds a
+    // character Windows-1252 lacks, with its line (the location is left to
+    // the caller, which knows the file); nothing when none was met.
+    const std::optional<TextOutside1252>& GetTextOutside1252() const { return m_textOutside1252; }
     // A larger schema is refused before it is parsed: the reader's model and
     // the checks built on it grow with it, at a cost far beyond its bytes.
     static constexpr std::size_t kDefaultMaxBytes = 4u * 1024 * 1024;
@@ -47,6 +53,7 @@ protected:
     struct AttributeSlot {
         const char* name;
         std::string value;
+        bool kept = false; // the model keeps the value as a name
     };
     using AttributeTable = std::vector<AttributeSlot>;
 
@@ -81,6 +88,7 @@ private:
 
     bool m_insideSchema = false;
     bool m_schemaFound = false;
+    std::optional<TextOutside1252> m_textOutside1252;
     std::size_t m_maxBytes = kDefaultMaxBytes;
 };
 

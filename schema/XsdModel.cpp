@@ -5,6 +5,7 @@
 #include "schema/XsdNodes.h"
 #include "schema/XsdSize.h"
 #include "schema/XsdTypes.h"
+#include "schema/XmlTreeWalk.h"
 
 #include <charconv>
 #include <climits>
@@ -64,6 +65,45 @@ bool isModelGroup(const xmlNode* node)
 }
 
 } // namespace
+
+std::optional<TextOutside1252> XsdSchemaSet::FindTextOutside1252() const
+{
+    std::optional<TextOutside1252> found;
+    auto check = [&](const xmlNode* node, std::string text, const std::string& location) {
+        if (found || cp1252::holdsUtf8(text))
+            return;
+        found = TextOutside1252{std::move(text), static_cast<int>(xmlGetLineNo(node)), location};
+    };
+    if (!m_docs.empty()) {
+        // The main schema's prefixes name its elements; its namespaces are written out.
+        const Document& main = m_docs.front();
+        const xmlNode* root = xmlDocGetRootElement(main.doc.get());
+        for (const xmlNs* ns = root ? root->nsDef : nullptr; ns; ns = ns->next) {
+            if (ns->prefix)
+                check(root, reinterpret_cast<const char*>(ns->prefix), main.location);
+            if (ns->href)
+                check(root, reinterpret_cast<const char*>(ns->href), main.location);
+        }
+    }
+    for (const Document& d : m_docs) {
+        ForEachElementBelow(reinterpret_cast<xmlNode*>(d.doc.get()), [&](xmlNode* node) {
+            if (found)
+                return false;
+            const bool valued = isXs(node, "element") || isXs(node, "attribute");
+            if (valued || isXs(node, "complexType") || isXs(node, "simpleType") || isXs(node, "group") ||
+                isXs(node, "attributeGroup"))
+                check(node, attrUtf8(node, "name"), d.location);
+            if (valued) {
+                check(node, attrUtf8(node, "fixed"), d.location);
+                check(node, attrUtf8(node, "default"), d.location);
+            }
+            return !found;
+        });
+        if (found)
+            break;
+    }
+    return found;
+}
 
 ResourceLoadSession& XsdSchemaSet::Session()
 {

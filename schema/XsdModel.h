@@ -10,11 +10,13 @@
 
 #include "core/ResourceLoader.h"
 #include "core/XmlParse.h"
+#include "schema/TextOutside1252.h"
 #include "schema/XsdNamespace.h"
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -102,6 +104,13 @@ public:
     const std::map<std::string, std::string>& GetResources() const { return m_resources; }
     const std::string& GetMainLocation() const { return m_mainLocation; }
     xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }
+
+    // The first name the model may keep (of an element, attribute, type or
+    // group), fixed or default value, or namespace prefix or name declared on
+    // the main schema's root, that holds a character Windows-1252 lacks: in
+    // the order the documents were read, each in document order; nothing
+    // when none does.
+    std::optional<TextOutside1252> FindTextOutside1252() const;
 
     // Global elements in document order (included schemas at their place).
     const std::vector<const XsdElement*>& GetGlobalElements();

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,13 @@ public:
 
     const std::vector<std::string>& GetPrefixes() const { return m_prefixes; }
     const std::vector<std::string>& GetNamespaces() const { return m_namespaces; }
+    // After a load that succeeded: the first name or value of the schema that
+    // Windows-1252 cannot hold (see XsdSchemaSet::FindTextOutside1252).
+    std::optional<TextOutside1252> FindTextOutside1252() const
+    {
+        return m_set ? m_set->FindTextOutside1252() : std::nullopt;
+    }
+
     // libxml2's reason for a 1451, with its line where it gave one.
     const std::string& GetParseError() const { return m_parseError; }
     // What libxml2 reported while it parsed the schema of the last load, in

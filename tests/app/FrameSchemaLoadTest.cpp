@@ -12,6 +12,7 @@
 #include "app/StatusBarEx.h"
 #include "core/ShellServices.h"
 #include "outputui/ElementTreeCtrl.h"
+#include "support/OutsideCharacterSet.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 
@@ -61,6 +62,7 @@ public:
         return m_readers.LoadXsd(local(path), quiet);
     }
     std::vector<std::string> LastLoadNotes() const override { return m_readers.LastLoadNotes(); }
+    bool LastLoadRefused() const override { return m_readers.LastLoadRefused(); }
     std::string urlPrefix; // names beginning with it are read from folder
     std::string folder;
     std::vector<std::string> read;
@@ -481,14 +483,13 @@ TEST_F(FrameSchemaLoadTest, AFailedLoadKeepsItsNotesInTheSchemaLog)
 // Load DTD/Schema reads a DTD in the encoding it declares, UTF-8 without a
 // declaration, and one that declares Windows-1252 or is no UTF-8 as it was
 // always read; the element tree gets the names in the program's own
-// Windows-1252, and a letter that has no byte there becomes '?', as it does
-// from an XML schema.
+// Windows-1252 (a name with a letter that has no byte there is refused, below).
 TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgramsOwn)
 {
     const std::string root = "Rechnungs\xFC" "bersicht"; // Windows-1252, as the program holds it
     const std::string size = "Gr\xF6\xDF" "e";
-    const std::string utf8 = "<!ELEMENT Rechnungsübersicht (Größe, Σumme?)>\n<!ELEMENT Größe (#PCDATA)>\n"
-                             "<!ELEMENT Σumme (#PCDATA)>\n";
+    const std::string utf8 = "<!ELEMENT Rechnungsübersicht (Größe, Summe€?)>\n<!ELEMENT Größe (#PCDATA)>\n"
+                             "<!ELEMENT Summe€ (#PCDATA)>\n";
     const std::string cp1252 = "<!ELEMENT " + root + " (" + size + ")>\n<!ELEMENT " + size + " (#PCDATA)>\n";
     dir.write("parts.ent", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!ELEMENT " + size + " (#PCDATA)>\n");
     struct Case {
@@ -497,8 +498,8 @@ TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgra
         std::vector<std::string> children;
     };
     const Case cases[] = {
-        {"utf8.dtd", utf8, {size, "?umme"}},
-        {"bom.dtd", "\xEF\xBB\xBF" + utf8, {size, "?umme"}},
+        {"utf8.dtd", utf8, {size, "Summe\x80"}},
+        {"bom.dtd", "\xEF\xBB\xBF" + utf8, {size, "Summe\x80"}},
         {"declared.dtd", "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n" + cp1252, {size}},
         {"undeclared.dtd", cp1252, {size}},
         // UTF-8 naming an entity in Windows-1252: each part in its own encoding.
@@ -549,5 +550,207 @@ TEST_F(FrameSchemaLoadTest, ADtdWhoseEntityRefersToItselfGivesItsLine)
         EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_EQ(rootName(), "old");
+    }
+}
+
+// The program holds names and texts in Windows-1252: Load DTD/Schema of a
+// DTD, XDR or XSD schema whose names or values have letters without a byte
+// there refuses it with the one message that names those letters, the text
+// that holds them and its line, in whichever file it stands; nothing is
+// loaded with "?" in their place, and the schema, tree and log loaded before
+// stay.
+TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingThem)
+{
+    const std::string dtd = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(dtd));
+    ASSERT_EQ(rootName(), "orders");
+    const CLoadedSchema* schema = f.doc.Schema();
+    const std::string log = f.doc.SchemaLogPath();
+    const auto recent = f.recentDtds.Entries();
+    ASSERT_NE(schema, nullptr);
+
+    const char* xsd = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n";
+    const char* xdr = "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n";
+    dir.write("parts.ent", "<!ELEMENT order (#PCDATA)>\n<!ATTLIST order note CDATA \"Σημείωση\">\n");
+    dir.write("part.xsd", std::string(xsd) + "\n  <xs:element name=\"счёт\" type=\"xs:string\"/>\n</xs:schema>\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* letters;
+        const char* quoted;  // the text that holds them
+        int line;
+        const char* in = ""; // the file that holds it, when another
+    };
+    const Case cases[] = {
+        // DTDs in UTF-8: element names, in a declaration and in a content model.
+        {"names.dtd",
+         "<!ELEMENT Σύνολο (счёт*)>\n<!ELEMENT счёт (#PCDATA)>\n<!ATTLIST счёт число CDATA #IMPLIED>\n", "Σύνολ",
+         "Σύνολο", 1},
+        {"child.dtd", "<!ELEMENT orders (order, счёт?)>\n<!ELEMENT order (#PCDATA)>\n<!ELEMENT счёт (#PCDATA)>\n",
+         "счёт", "счёт", 1},
+        // Attribute names, enumeration values, default and fixed values.
+        {"attribute.dtd", "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order число CDATA #IMPLIED>\n",
+         "число", "число", 3},
+        {"enumeration.dtd",
+         "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n\n<!ATTLIST order kind (plain|γάμμα) \"plain\">\n",
+         "γάμα", "γάμμα", 4},
+        // A value over two lines is quoted on one.
+        {"default.dtd", "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order note CDATA \"Ω\nmega\">\n",
+         "Ω", "Ω mega", 3},
+        {"fixed.dtd",
+         "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order currency CDATA #FIXED \"₽\">\n", "₽",
+         "₽", 3},
+        // Declared Windows-1252, the letter by a character reference in a
+        // parameter entity: the line of the reference.
+        {"declared.dtd",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!ENTITY % sum \"&#931;umme\">\n"
+         "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order %sum; CDATA #IMPLIED>\n",
+         "Σ", "Σumme", 5},
+        // In a file the DTD includes: that file and its line.
+        {"includes.dtd", "<!ELEMENT orders (order*)>\n<!ENTITY % parts SYSTEM \"parts.ent\">\n%parts;\n", "Σημείωσ",
+         "Σημείωση", 2, "parts.ent"},
+        // A document's own DTD, which is tried as an XDR schema when it is no DTD.
+        {"orders.xml", "<!DOCTYPE Σύνολο [\n<!ELEMENT Σύνολο (#PCDATA)>\n]>\n<Σύνολο/>\n", "Σύνολ", "Σύνολο", 1},
+        // XDR: element type names and the attribute names of an element.
+        {"names.xdr",
+         std::string(xdr) + "  <ElementType name=\"счёт\" content=\"textOnly\"/>\n"
+                            "  <ElementType name=\"Σύνολο\" content=\"eltOnly\"><element type=\"счёт\"/></ElementType>\n</Schema>\n",
+         "счёт", "счёт", 2},
+        {"attribute.xdr",
+         std::string(xdr) + "  <ElementType name=\"order\" content=\"textOnly\">\n    <AttributeType name=\"число\"/>\n"
+                            "    <attribute type=\"число\"/>\n  </ElementType>\n</Schema>\n",
+         "число", "число", 4},
+        // XSD: element and attribute names, fixed and default values, an included schema.
+        {"names.xsd",
+         std::string(xsd) + "  <xs:element name=\"Σύνολο\"><xs:complexType><xs:sequence>\n"
+                            "    <xs:element name=\"счёт\" type=\"xs:string\"/>\n"
+                            "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n",
+         "Σύνολ", "Σύνολο", 2},
+        {"attribute.xsd",
+         std::string(xsd) + "  <xs:element name=\"orders\"><xs:complexType>\n"
+                            "    <xs:attribute name=\"число\" type=\"xs:string\"/>\n  </xs:complexType></xs:element>\n</xs:schema>\n",
+         "число", "число", 3},
+        {"fixed.xsd", std::string(xsd) + "\n  <xs:element name=\"orders\" type=\"xs:string\" fixed=\"₽\"/>\n</xs:schema>\n",
+         "₽", "₽", 3},
+        {"default.xsd",
+         std::string(xsd) + "  <xs:element name=\"orders\"><xs:complexType>\n"
+                            "    <xs:attribute name=\"note\" type=\"xs:string\" default=\"Ωmega\"/>\n"
+                            "  </xs:complexType></xs:element>\n</xs:schema>\n",
+         "Ω", "Ωmega", 3},
+        {"includes.xsd",
+         std::string(xsd) + "  <xs:include schemaLocation=\"part.xsd\"/>\n  <xs:element name=\"orders\" type=\"xs:string\"/>\n</xs:schema>\n",
+         "счёт", "счёт", 3, "part.xsd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const std::string in = *c.in ? dir.file(c.in).string() : path;
+        const auto box = loadRefused(path);
+        if (!box)
+            continue; // loadRefused said what it saw
+        EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(
+            *box, QString::fromUtf8(c.letters),
+            QString::fromUtf8("\"%1\" (line %2 of \"%3\")").arg(QString::fromUtf8(c.quoted)).arg(c.line)
+                .arg(QString::fromStdString(in))));
+        EXPECT_EQ(f.doc.Schema(), schema);
+        EXPECT_EQ(rootName(), "orders");
+        EXPECT_EQ(f.doc.SchemaPath(), dtd);
+        EXPECT_EQ(f.doc.SchemaLogPath(), log);
+        EXPECT_EQ(f.recentDtds.Entries(), recent);
+    }
+}
+
+// Western European letters (ä, ß, é, €) in the names and values of a DTD,
+// XDR or XSD schema load as they always did, as the program's own bytes.
+TEST_F(FrameSchemaLoadTest, WesternLettersInASchemaLoadAsTheProgramsOwn)
+{
+    const std::string root = "Gr\xF6\xDF" "e"; // Windows-1252
+    const std::string child = "Stra\xDF" "e";
+    const std::string attribute = "W\xE4hrung";
+    const std::string value = "\x80 caf\xE9";
+    struct Case {
+        const char* file;
+        std::string text;
+        bool hasValue; // the attribute's default or fixed value reaches the tree
+    };
+    const Case cases[] = {
+        {"western.dtd",
+         "<!ELEMENT Größe (Straße*)>\n<!ELEMENT Straße (#PCDATA)>\n"
+         "<!ATTLIST Straße Währung CDATA #FIXED \"€ café\" Art (é|ß) \"é\">\n",
+         true},
+        {"western.xdr",
+         "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n"
+         "  <ElementType name=\"Straße\" content=\"textOnly\"><AttributeType name=\"Währung\"/>"
+         "<attribute type=\"Währung\"/></ElementType>\n"
+         "  <ElementType name=\"Größe\" content=\"eltOnly\"><element type=\"Straße\"/></ElementType>\n</Schema>\n",
+         false},
+        {"western.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+         "  <xs:element name=\"Größe\"><xs:complexType><xs:sequence>\n"
+         "    <xs:element name=\"Straße\"><xs:complexType>\n"
+         "      <xs:attribute name=\"Währung\" type=\"xs:string\" fixed=\"€ café\"/>\n"
+         "    </xs:complexType></xs:element>\n"
+         "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n",
+         true},
+    };
+    f.elementPrompts.rootElement = root;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(dir.write(c.file, c.text).string()));
+        ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+        ASSERT_EQ(rootName(), root);
+        ASSERT_EQ(f.elements.GetRootItem()->GetChildCount(), 1);
+        const CElementNode& node = f.elements.GetRootItem()->GetChild(0)->GetNode();
+        EXPECT_EQ(node.GetName(), child);
+        bool found = false;
+        for (const auto& datum : node.GetDatums()) {
+            if (datum->GetName() != attribute)
+                continue;
+            found = true;
+            if (c.hasValue) {
+                EXPECT_EQ(datum->GetStaticValue(), value);
+            }
+        }
+        EXPECT_TRUE(found) << "no attribute " << attribute;
+    }
+}
+
+// Letters outside Windows-1252 where the model keeps nothing (comments,
+// documentation, an entity no declaration uses, the enumerations of an XML
+// schema, which only its own check reads) do not stop the load.
+TEST_F(FrameSchemaLoadTest, LettersWhereTheModelKeepsNothingDoNotStopTheLoad)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"comments.dtd", "<!-- Σύνολο -->\n<!ENTITY σημείωση \"Σημείωση\">\n<!ELEMENT orders (order*)>\n"
+                         "<!ELEMENT order (#PCDATA)>\n"},
+        {"documented.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+         "  <xs:annotation><xs:documentation>Σύνολο</xs:documentation></xs:annotation>\n"
+         "  <xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+         "    <xs:element name=\"order\"><xs:simpleType><xs:restriction base=\"xs:string\">\n"
+         "      <xs:enumeration value=\"γάμμα\"/></xs:restriction></xs:simpleType></xs:element>\n"
+         "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n"},
+        {"values.xdr",
+         "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\" xmlns:dt=\"urn:schemas-microsoft-com:datatypes\">\n"
+         "  <!-- Σύνολο -->\n  <ElementType name=\"order\" content=\"textOnly\">\n"
+         "    <AttributeType name=\"kind\" dt:type=\"enumeration\" dt:values=\"γάμμα plain\"/>\n"
+         "    <attribute type=\"kind\"/>\n  </ElementType>\n"
+         "  <ElementType name=\"orders\" content=\"eltOnly\"><element type=\"order\"/></ElementType>\n</Schema>\n"},
+    };
+    f.elementPrompts.rootElement = "orders";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        f.elements.Clear();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(dir.write(c.file, c.text).string()));
+        ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+        EXPECT_EQ(rootName(), "orders");
     }
 }

@@ -13,6 +13,7 @@
 #include "core/ShellServices.h"
 #include "dialogbase/DialogIds.h"
 #include "support/LocalHttpServer.h"
+#include "support/OutsideCharacterSet.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -187,8 +188,23 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         CheckCase{"BadTextNotIncludedIsNotChecked", true, "orders.xsd", false, "", false, "plain", 0, 0},
         CheckCase{"CharacterWindows1252CannotHold", false, "", false, "", true, "<?a \xe2\x82\xac\xe2\x9c\x93?>",
-                  1454, kPI}),
+                  1294, kPI},
+        CheckCase{"GreekLettersInAnInstruction", false, "", false, "", true, "<?page \xce\xb1=\"1\"?>", 1294, kPI}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Instructions with letters Windows-1252 lacks are refused with the one
+// message that names those letters as typed, not as invalid instructions.
+TEST_F(OutputOptionsDlgTest, InstructionsWithLettersOutsideWindows1252NameThem)
+{
+    auto dialog = Open();
+    SetChecked(*dialog, Dlg::kIdIncludePI, true);
+    Instructions(*dialog)->setPlainText(QString::fromUtf8("<?page Gr\xc3\xb6\xc3\x9f" "e=\"\xce\xa3\xce\xb1\xce\xa3\"?>\n<?\xe2\x82\xac?>"));
+    Click(*dialog, kIdOk);
+    ASSERT_EQ(reset.messages->boxes().size(), 1u);
+    EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(reset.messages->boxes()[0], QString::fromUtf8("\xce\xa3\xce\xb1")));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(doc.Output(), ProfileOutputOptions{});
+}
 
 // ---- Changes -----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Arbitrary DTD text through the DTD parser: it must end with a model or
 // with one error whose message and context keep their promises.
 
+#include "core/Win1252.h"
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
 
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ok == message.empty());
     check(context.size() <= 40);
     check(ok == (parser.GetErrorCode() == 0));
+    // A name the program would refuse is one that Windows-1252 cannot hold.
+    if (const auto& outside = parser.GetTextOutside1252())
+        check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
 
     std::vector<std::string> names;
     model.GetRootElementCandidates(names, true);

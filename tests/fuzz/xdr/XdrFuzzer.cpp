@@ -6,6 +6,7 @@
 // of its first element type. Nothing else may happen. An odd first byte gives
 // a target namespace.
 
+#include "core/Win1252.h"
 #include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/XdrSchema.h"
@@ -89,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     CDTD model;
     CXdrSchema reader(&model);
-    if (!reader.ReadText(text, "/nonexistent/fuzz.xdr") || !reader.SchemaFound())
+    const bool read = reader.ReadText(text, "/nonexistent/fuzz.xdr");
+    if (const auto& outside = reader.GetTextOutside1252())
+        check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
+    if (!read || !reader.SchemaFound())
         return 0;
     const std::string ns = (data[0] & 1) ? "x-schema:fuzz.xdr" : "";
     XdrConversionLimits limits;

@@ -3,6 +3,7 @@
 // byte sends the text through the schema object model alone (with its size
 // check, which refuses schemas that unfold too far).
 
+#include "core/Win1252.h"
 #include "schema/ElementTree.h"
 #include "schema/XsdSchema.h"
 
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string error;
         if (!set.LoadText(text, "/nonexistent/fuzz.xsd", error))
             return 0;
+        if (const auto outside = set.FindTextOutside1252())
+            check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
         int steps = 20000;
         for (const XsdElement* element : set.GetGlobalElements()) {
             XsdParticle particle;
@@ -68,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(id == 0 || id == kXsdCannotParse || id == kXsdNoElements || id == kXsdNoSchema);
     if (id != 0)
         return 0;
+    if (const auto outside = schema.FindTextOutside1252())
+        check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
     std::vector<std::string> list;
     schema.GetRootElementCandidates(list, true);
     std::vector<std::string> all;
