@@ -326,6 +326,7 @@ constexpr StringRow kStrings[] = {
     {4322, "Invalid nesting of conditional sections."},
     {4323, "Entity '%s' refers to itself"},
     {4324, "Limit exceeded: %s"},
+    {4325, "Cannot read the text: %s"},
     {4400, " or "},
     {4401, "whitespace"},
     {4402, "a name"},

@@ -2,6 +2,17 @@
 
 #include "core/Win1252.h"
 
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+
 namespace tarnwick {
 
 namespace {
@@ -11,8 +22,8 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The encoding name of an XML or text declaration at the start; empty when
-// there is none.
+// The encoding name of an XML or text declaration at the start, as written;
+// empty when there is none.
 std::string declaredEncoding(std::string_view text)
 {
     if (text.size() < 6 || text.substr(0, 5) != "<?xml" || !isBlank(text[5]))
@@ -38,7 +49,7 @@ std::string declaredEncoding(std::string_view text)
     const auto close = declaration.find(quote, at);
     if (close == std::string_view::npos)
         return {};
-    return cp1252::toLower(declaration.substr(at, close - at));
+    return std::string(declaration.substr(at, close - at));
 }
 
 bool namesWindows1252(const std::string& encoding)
@@ -50,6 +61,91 @@ bool namesWindows1252(const std::string& encoding)
         if (encoding == name)
             return true;
     return false;
+}
+
+bool namesUtf(const std::string& encoding)
+{
+    return encoding.empty() || encoding == "utf-8" || encoding == "utf8" || encoding.rfind("utf-16", 0) == 0;
+}
+
+struct HandlerClose {
+    void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+struct BufferFree {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+
+// libxml2 reports bytes it cannot convert on its own channel; the reader
+// gives its own message instead, so that report is dropped while converting.
+class QuietConversion {
+public:
+    QuietConversion() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+    }
+    ~QuietConversion() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    QuietConversion(const QuietConversion&) = delete;
+    QuietConversion& operator=(const QuietConversion&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_previous;
+    void* m_previousContext;
+};
+
+// The bytes in the named encoding as UTF-8, through libxml2's converters
+// (its own and iconv's); null with the fault when they cannot be read.
+std::optional<std::string> convertToUtf8(std::string_view bytes, const std::string& encoding, DtdEncodingFault& fault)
+{
+    xmlInitParser();
+    const std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(encoding.c_str()));
+    bool reads = handler != nullptr && handler->input != nullptr;
+#ifdef LIBXML_ICONV_ENABLED
+    reads = reads || (handler != nullptr && handler->iconv_in != nullptr);
+#endif
+#ifdef LIBXML_ICU_ENABLED
+    reads = reads || (handler != nullptr && handler->uconv_in != nullptr);
+#endif
+    if (!reads) {
+        fault.reason = "unsupported encoding \"" + encoding + "\"";
+        fault.line = 1;
+        return std::nullopt;
+    }
+    // libxml2 counts in int, and may grow its output to three times the input.
+    if (bytes.size() > INT_MAX / 4) {
+        fault.reason = "text too long to convert from \"" + encoding + "\"";
+        fault.line = 1;
+        return std::nullopt;
+    }
+    // A little room past the bytes: libxml2 quotes four bytes at a fault.
+    const std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(bytes.size() + 8));
+    const std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(bytes.size() * 2 + 8));
+    if (!in || !out || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                                    static_cast<int>(bytes.size())) != 0)
+        throw std::bad_alloc();
+    const QuietConversion quiet;
+    // Each call converts what it can; one that converts nothing has met bytes
+    // that are no character there (or a character cut off at the end).
+    while (xmlBufferLength(in.get()) > 0) {
+        const int before = xmlBufferLength(in.get());
+        xmlCharEncInFunc(handler.get(), out.get(), in.get());
+        const int left = xmlBufferLength(in.get());
+        if (left < before)
+            continue;
+        const std::string_view converted(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                                         static_cast<std::size_t>(xmlBufferLength(out.get())));
+        std::string quoted;
+        const std::string_view rest = bytes.substr(bytes.size() - static_cast<std::size_t>(left));
+        for (std::size_t i = 0; i < std::min<std::size_t>(rest.size(), 4); ++i) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%s0x%02X", i ? " " : "", static_cast<unsigned char>(rest[i]));
+            quoted += hex;
+        }
+        fault.reason = "bytes " + quoted + " are not \"" + encoding + "\"";
+        fault.line = 1 + static_cast<int>(std::count(converted.begin(), converted.end(), '\n'));
+        return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                       static_cast<std::size_t>(xmlBufferLength(out.get())));
 }
 
 } // namespace
@@ -128,14 +224,20 @@ std::string_view WithoutCutCharacter(std::string_view text)
     return lead < text.size() && static_cast<unsigned char>(text[lead]) >= 0xC0 ? text.substr(0, lead) : text;
 }
 
-std::optional<std::string> DtdTextAsUtf8(std::string_view bytes)
+std::optional<std::string> DtdTextAsUtf8(std::string_view bytes, DtdEncodingFault& fault)
 {
+    fault = {};
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"))
+        return convertToUtf8(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", fault);
     bool bom = false;
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
         bom = true;
     }
-    const std::string encoding = declaredEncoding(bytes);
+    const std::string declared = declaredEncoding(bytes);
+    const std::string encoding = cp1252::toLower(declared);
+    if (!namesUtf(encoding) && !namesWindows1252(encoding))
+        return convertToUtf8(bytes, declared, fault);
     if (!namesWindows1252(encoding) && IsValidUtf8(bytes)) {
         if (!bom)
             return std::nullopt;

@@ -4,7 +4,9 @@
 // declaration names, UTF-8 without one (a byte-order mark is dropped); a text
 // that declares Windows-1252 (or ISO-8859-1, or ASCII), or that declares no
 // encoding and is not UTF-8, is read as Windows-1252, as DTDs written for the
-// program always were.
+// program always were. Any other encoding it declares, and UTF-16 that starts
+// with its byte-order mark, is converted through libxml2; the converted text
+// keeps the line ends of the bytes, so lines counted in it are the file's.
 
 #include <optional>
 #include <string>
@@ -12,8 +14,16 @@
 
 namespace tarnwick {
 
-// Null when the bytes are the parser's text as they stand; else the text.
-std::optional<std::string> DtdTextAsUtf8(std::string_view bytes);
+// Why a text cannot be read: an encoding not known, or bytes that are no
+// characters of the encoding declared, on the given line.
+struct DtdEncodingFault {
+    std::string reason; // empty: no fault
+    int line = 0;
+};
+
+// Null when the bytes are the parser's text as they stand, or when they
+// cannot be read (the fault then says why); else the text.
+std::optional<std::string> DtdTextAsUtf8(std::string_view bytes, DtdEncodingFault& fault);
 
 bool IsValidUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t character);

@@ -83,8 +83,15 @@ bool CParser::Parse(std::string_view pathOrUrl)
 
 bool CParser::ParseText(std::string_view text, bool asDocument)
 {
-    const std::optional<std::string> decoded = DtdTextAsUtf8(text);
+    DtdEncodingFault fault;
+    const std::optional<std::string> decoded = DtdTextAsUtf8(text, fault);
     m_document = m_base;
+    if (!fault.reason.empty()) {
+        RecordEncodingFault(fault, m_base);
+        if (m_log)
+            WriteErrorToLog();
+        return false;
+    }
     return Run(OpenStringStream(decoded ? std::string_view(*decoded) : text, true), asDocument ? 0 : 4);
 }
 
@@ -139,7 +146,14 @@ const std::string* CParser::Load(std::string_view base, std::string_view name, s
         return nullptr;
     resolved = resource.location;
     // Read in its own encoding, once per location: a text being read stays put.
-    std::optional<std::string> decoded = DtdTextAsUtf8(*bytes);
+    DtdEncodingFault fault;
+    std::optional<std::string> decoded = DtdTextAsUtf8(*bytes, fault);
+    if (!fault.reason.empty()) {
+        // The caller's own failure, recorded after, gives way to this one.
+        RecordEncodingFault(fault, resource.location);
+        reason = "Cannot read \"" + resource.location + "\": " + fault.reason;
+        return nullptr;
+    }
     if (!decoded)
         return bytes;
     const auto [slot, added] = m_decodedTexts.try_emplace(resource.location, std::move(*decoded));
@@ -166,6 +180,15 @@ void CParser::RecordLoadFailure(int id, std::string_view text)
         RecordError(kDtdLimitExceeded, SpentDetail());
     else
         RecordError(id, text);
+}
+
+void CParser::RecordEncodingFault(const DtdEncodingFault& fault, const std::string& location)
+{
+    if (HasError())
+        return;
+    RecordError(kDtdUnreadableText, fault.reason);
+    m_errorLine = fault.line;
+    m_errorLocation = location;
 }
 
 bool CParser::CountBytes(std::size_t bytes, std::string_view what)

@@ -13,6 +13,7 @@
 
 #include "core/ResourceLoader.h"
 #include "schema/MarkupToken.h"
+#include "schema/DtdEncoding.h"
 #include "schema/TextOutside1252.h"
 
 #include <climits>
@@ -48,6 +49,7 @@ inline constexpr int kDtdCannotOpenEntity = 4321;
 inline constexpr int kDtdBadSectionNesting = 4322;
 inline constexpr int kDtdRecursiveEntity = 4323;
 inline constexpr int kDtdLimitExceeded = 4324;
+inline constexpr int kDtdUnreadableText = 4325;
 inline constexpr int kDtdCannotOpenInput = 1202;
 
 struct DtdLimits {
@@ -163,6 +165,8 @@ private:
     ResourceLoadSession& Session();
     // Records id, or the load's own limit when its budget stopped the read.
     void RecordLoadFailure(int id, std::string_view text);
+    // A text that cannot be read in its encoding: its own file and line.
+    void RecordEncodingFault(const DtdEncodingFault& fault, const std::string& location);
     std::string SpentDetail();
     bool Run(std::unique_ptr<CMarkupStream> input, int state);
     bool CountBytes(std::size_t bytes, std::string_view what);
