@@ -502,6 +502,11 @@ TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgra
         {"bom.dtd", "\xEF\xBB\xBF" + utf8, {size, "Summe\x80"}},
         {"declared.dtd", "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\n" + cp1252, {size}},
         {"undeclared.dtd", cp1252, {size}},
+        // ISO-8859-15: its euro and S with caron are Windows-1252's own.
+        {"latin9.dtd",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<!ELEMENT " + root + " (" + size + ", \xA6koda, Summe\xA4)>\n"
+         "<!ELEMENT " + size + " (#PCDATA)>\n<!ELEMENT \xA6koda (#PCDATA)>\n<!ELEMENT Summe\xA4 (#PCDATA)>\n",
+         {size, "\x8Akoda", "Summe\x80"}},
         // UTF-8 naming an entity in Windows-1252: each part in its own encoding.
         {"mixed.dtd", "<!ENTITY % parts SYSTEM \"parts.ent\">\n%parts;\n<!ELEMENT Rechnungsübersicht (Größe)>\n",
          {size}},
@@ -519,6 +524,47 @@ TEST_F(FrameSchemaLoadTest, ADtdIsReadInItsOwnEncodingAndItsNamesBecomeTheProgra
         for (int i = 0; i < f.elements.GetRootItem()->GetChildCount(); ++i)
             children.push_back(f.elements.GetRootItem()->GetChild(i)->GetNode().GetName());
         EXPECT_EQ(children, c.children);
+    }
+}
+
+// Load DTD/Schema of a DTD in an encoding that is not known, or whose bytes
+// are no characters of the encoding it declares, refuses it saying why, with
+// the file and line, in whichever file it stands; what was loaded stays.
+TEST_F(FrameSchemaLoadTest, ADtdInAnEncodingItCannotReadIsRefusedSayingWhy)
+{
+    const std::string dtd = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(dtd));
+    const CLoadedSchema* schema = f.doc.Schema();
+    ASSERT_NE(schema, nullptr);
+
+    dir.write("unknown.ent", "<?xml encoding=\"x-no-such-encoding\"?>\n<!ELEMENT order (#PCDATA)>\n");
+    struct Case {
+        const char* file;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"unknown.dtd", "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>\n<!ELEMENT orders (#PCDATA)>\n",
+         "unsupported encoding \"x-no-such-encoding\" (line 1 of \"" + dir.file("unknown.dtd").string() + "\")"},
+        {"bytes.dtd", "<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?>\n<!ELEMENT orders (order*)>\n<!ELEMENT order\xD2 EMPTY>\n",
+         "bytes 0xD2 0x20 0x45 0x4D are not \"ISO-8859-7\" (line 3 of \"" + dir.file("bytes.dtd").string() + "\")"},
+        {"includes.dtd", "<!ELEMENT orders (order*)>\n<!ENTITY % parts SYSTEM \"unknown.ent\">\n%parts;\n",
+         "unsupported encoding \"x-no-such-encoding\" (line 1 of \"" + dir.file("unknown.ent").string() + "\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const auto box = loadRefused(path);
+        if (!box)
+            continue; // loadRefused said what it saw
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find("\"" + path + "\""), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Cannot read the text: " + c.reason), std::string::npos) << shown;
+        EXPECT_EQ(f.doc.Schema(), schema);
+        EXPECT_EQ(f.doc.SchemaPath(), dtd);
+        EXPECT_EQ(rootName(), "orders");
     }
 }
 
@@ -607,6 +653,9 @@ TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingT
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!ENTITY % sum \"&#931;umme\">\n"
          "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order %sum; CDATA #IMPLIED>\n",
          "Σ", "Σumme", 5},
+        // Declared ISO-8859-7: its bytes are Greek letters, not Western ones.
+        {"greek.dtd", "<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?>\n<!ELEMENT \xD3\xFD\xED\xEF\xEB\xEF (#PCDATA)>\n",
+         "Σύνολ", "Σύνολο", 2},
         // In a file the DTD includes: that file and its line.
         {"includes.dtd", "<!ELEMENT orders (order*)>\n<!ENTITY % parts SYSTEM \"parts.ent\">\n%parts;\n", "Σημείωσ",
          "Σημείωση", 2, "parts.ent"},

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using namespace tarnwick;
@@ -23,6 +24,7 @@ struct ParseResult {
     std::string context;
     int code = 0;
     std::string where;
+    std::optional<TextOutside1252> outside;
 };
 
 class DtdParserTest : public ::testing::Test {
@@ -38,7 +40,22 @@ protected:
         r.context = parser.GetErrorContext();
         r.code = parser.GetErrorCode();
         r.where = parser.GetErrorWhere();
+        r.outside = parser.GetTextOutside1252();
         elementsFound = parser.ElementsFound();
+        return r;
+    }
+    // The same for text held in memory, read as the document at path.
+    ParseResult parseText(const std::string& text, bool asDocument, const std::string& path)
+    {
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        parser.SetSourcePath(path);
+        ParseResult r;
+        r.ok = parser.ParseText(text, asDocument);
+        r.message = parser.GetErrorMessage();
+        r.code = parser.GetErrorCode();
+        r.where = parser.GetErrorWhere();
+        r.outside = parser.GetTextOutside1252();
         return r;
     }
     std::string model_of(const char* element) const
@@ -548,6 +565,99 @@ TEST_F(DtdParserTest, CharactersOfSeveralBytesAreReadWhole)
             EXPECT_NE(model->FindElement(c.element), nullptr) << model->DumpText();
         }
     }
+}
+
+// A DTD, an entity it includes and a document whose DTD is read are taken in
+// the encoding they declare: Greek and Cyrillic letters are read as such (and
+// named as outside Windows-1252), ISO-8859-15's euro and S-caron become the
+// program's own, UTF-16 with its byte-order mark is read; an encoding not
+// known, or bytes that are no characters of it, stop the read with the file
+// and line, and the lines of a converted text are the file's.
+TEST_F(DtdParserTest, ADeclaredEncodingIsHonoured)
+{
+    const std::string greek = "<?xml version='1.0' encoding='ISO-8859-7'?>\n";
+    dir.write("greek.ent", greek + "<!ELEMENT x EMPTY>\n<!ATTLIST x \xEB\xEF EMPTY>\n"); // "λο", no enumeration
+    dir.write("greek2.ent", greek + "<!ELEMENT x EMPTY>\n<!ATTLIST x \xEB\xEF CDATA #IMPLIED>\n");
+    dir.write("unknown.ent", "<?xml encoding='x-no-such-encoding'?>\n<!ELEMENT y EMPTY>\n");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<?xml version='1.0' encoding='UTF-16'?>\n<!ELEMENT Gr\xF6\xDF" "e EMPTY>\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string element; // found in the model (Windows-1252); empty: none
+        std::string outside; // the first text outside Windows-1252 (UTF-8); empty: none
+        int outsideLine;
+        const char* outsideIn; // the file that holds it
+        std::string message;   // empty: not checked
+        std::string where;     // empty: the parse succeeds
+    };
+    const std::string inThis = " of \"" + dir.file("t.dtd").string() + "\")";
+    const Case cases[] = {
+        {"ISO-8859-7", greek + "<!ELEMENT \xD3\xFD\xED\xEF\xEB\xEF EMPTY>\n", "??????", "Σύνολο", 2, "t.dtd", "", ""},
+        {"KOI8-R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n\n<!ELEMENT \xD3\xDE\xA3\xD4 EMPTY>\n", "????",
+         "счёт", 3, "t.dtd", "", ""},
+        {"ISO-8859-15", "<?xml version='1.0' encoding='iso-8859-15'?>\n<!ELEMENT Summe\xA4 (\xA6koda)>\n", "Summe\x80",
+         "", 0, "", "", ""},
+        {"UTF-16 with its mark", utf16, "Gr\xF6\xDF" "e", "", 0, "", "", ""},
+        // An entity in its own encoding: its own file and line.
+        {"entity in ISO-8859-7", "<!ENTITY % g SYSTEM 'greek2.ent'>\n%g;\n", "x", "λο", 3, "greek2.ent", "", ""},
+        // A fault after conversion: the line as the file has it.
+        {"fault after conversion",
+         "<?xml version='1.0' encoding='KOI8-R'?>\n<!ELEMENT \xD3 EMPTY>\n<!ELEMENT b (a,,c)>\n", "", "с", 2, "t.dtd",
+         "", " (line 3)"},
+        {"entity fault after conversion", "<!ENTITY % g SYSTEM 'greek.ent'>\n%g;\n", "", "", 0, "", "",
+         " (line 3 of \"" + dir.file("greek.ent").string() + "\")"},
+        {"unknown encoding", "<?xml version='1.0' encoding='x-no-such-encoding'?>\n<!ELEMENT a EMPTY>\n", "", "", 0,
+         "", "Cannot read the text: unsupported encoding \"x-no-such-encoding\"", " (line 1" + inThis},
+        {"entity in an unknown encoding", "<!ENTITY % u SYSTEM 'unknown.ent'>\n%u;\n", "", "", 0, "",
+         "Cannot read the text: unsupported encoding \"x-no-such-encoding\"",
+         " (line 1 of \"" + dir.file("unknown.ent").string() + "\")"},
+        {"bytes that are no ISO-8859-7", greek + "<!ELEMENT a EMPTY>\n<!ELEMENT b\xD2 EMPTY>\n", "", "", 0, "",
+         "Cannot read the text: bytes 0xD2 0x20 0x45 0x4D are not \"ISO-8859-7\"", " (line 3" + inThis},
+        {"a character cut off", "<?xml version='1.0' encoding='Shift_JIS'?>\n<!ELEMENT a EMPTY>\x82", "", "", 0, "",
+         "Cannot read the text: bytes 0x82 are not \"Shift_JIS\"", " (line 2" + inThis},
+        {"UTF-16 cut off", utf16.substr(0, 11), "", "", 0, "", "Cannot read the text: bytes 0x6C are not \"UTF-16LE\"",
+         " (line 1" + inThis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult r = parse(c.text);
+        EXPECT_EQ(r.ok, c.where.empty()) << r.message;
+        EXPECT_EQ(r.where, c.where) << r.message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.message, c.message);
+        }
+        if (!c.element.empty()) {
+            EXPECT_NE(model->FindElement(c.element), nullptr) << model->DumpText();
+        }
+        if (c.message.rfind("Cannot read", 0) == 0) {
+            EXPECT_TRUE(model->GetElements().empty()) << model->DumpText();
+        }
+        if (c.outside.empty()) {
+            EXPECT_FALSE(r.outside) << r.outside->text;
+            continue;
+        }
+        ASSERT_TRUE(r.outside) << model->DumpText();
+        EXPECT_EQ(r.outside->text, c.outside);
+        EXPECT_EQ(r.outside->line, c.outsideLine);
+        EXPECT_EQ(r.outside->location, dir.file(c.outsideIn).string());
+    }
+
+    // A document held in memory whose DTD is read: the same.
+    const std::string doc = dir.file("doc.xml").string();
+    auto r = parseText(greek + "<!DOCTYPE \xD3 [\n<!ELEMENT \xD3 EMPTY>\n]>\n<\xD3/>\n", true, doc);
+    EXPECT_TRUE(r.ok) << r.message;
+    ASSERT_TRUE(r.outside);
+    EXPECT_EQ(r.outside->text, "Σ");
+    r = parseText("<?xml version='1.0' encoding='x-no-such-encoding'?>\n<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>", true,
+                  doc);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Cannot read the text: unsupported encoding \"x-no-such-encoding\"");
+    EXPECT_EQ(r.where, " (line 1)");
+    EXPECT_TRUE(model->GetElements().empty()) << model->DumpText();
 }
 
 TEST(CheckProcessingInstructions, Cases)
