@@ -640,7 +640,10 @@ TEST_F(DtdParserTest, ADeclaredEncodingIsHonoured)
             EXPECT_FALSE(r.outside) << r.outside->text;
             continue;
         }
-        ASSERT_TRUE(r.outside) << model->DumpText();
+        if (!r.outside) {
+            ADD_FAILURE() << "no text outside Windows-1252 found in\n" << model->DumpText();
+            continue;
+        }
         EXPECT_EQ(r.outside->text, c.outside);
         EXPECT_EQ(r.outside->line, c.outsideLine);
         EXPECT_EQ(r.outside->location, dir.file(c.outsideIn).string());
