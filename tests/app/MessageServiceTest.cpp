@@ -8,6 +8,7 @@
 #include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "dialogbase/FitTexts.h"
 #include "support/CallArrival.h"
 
 #include <gtest/gtest-spi.h>
@@ -323,28 +324,62 @@ namespace {
 // width of its box for the text and of the text's own pixels, once the same
 // twice running; none without a drawn title. A loaded machine may take many
 // seconds to frame the window and draw its title: the wait ends at the first
-// steady title, bounded only by a deadline far beyond that.
-std::optional<std::pair<int, int>> DrawnTitle(const QWidget& window)
+// steady title, bounded only by a deadline far beyond that. What each try saw
+// is kept, a run of the same answers once, for a failure to show.
+struct DrawnTitleWatch {
+    std::optional<std::pair<int, int>> title;
+    QString tries;
+};
+
+QString Probe(const QStringList& arguments, int* exitCode = nullptr)
 {
-    const QString xprobe = qEnvironmentVariable("TARNWICK_XPROBE");
+    QProcess probe;
+    probe.start(qEnvironmentVariable("TARNWICK_XPROBE"), arguments);
+    const bool finished = probe.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = finished && probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    return finished ? QString::fromLatin1(probe.readAllStandardOutput()).trimmed() : QStringLiteral("(no answer)");
+}
+
+DrawnTitleWatch DrawnTitle(const QWidget& window)
+{
+    DrawnTitleWatch watch;
     std::optional<std::pair<int, int>> last;
+    QString lastSeen;
+    int repeats = 0;
+    const auto keep = [&](qint64 at, const QString& seen) {
+        if (seen == lastSeen) {
+            ++repeats;
+            return;
+        }
+        if (repeats > 0)
+            watch.tries += QStringLiteral("   (%1 more times)\n").arg(repeats);
+        watch.tries += QStringLiteral("  at %1 s: %2\n").arg(double(at) / 1000, 0, 'f', 2).arg(seen);
+        lastSeen = seen;
+        repeats = 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
     const QDeadlineTimer deadline(std::chrono::minutes(3));
     while (!deadline.hasExpired()) {
-        QProcess probe;
-        probe.start(xprobe, {QStringLiteral("title"), QString::number(window.winId())});
-        if (probe.waitForFinished(60000) && probe.exitCode() == 0) {
-            const QStringList parts =
-                QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int exitCode = 0;
+        const QString seen = Probe({QStringLiteral("title"), QString::number(window.winId())}, &exitCode);
+        keep(clock.elapsed(), seen);
+        if (exitCode == 0) {
+            const QStringList parts = seen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() == 2) {
-                const std::pair<int, int> seen{parts[0].toInt(), parts[1].toInt()};
-                if (seen.second > 0 && last == seen)
-                    return seen;
-                last = seen;
+                const std::pair<int, int> title{parts[0].toInt(), parts[1].toInt()};
+                if (title.second > 0 && last == title) {
+                    watch.title = title;
+                    break;
+                }
+                last = title;
             }
         }
         QTest::qWait(50);
     }
-    return std::nullopt;
+    keep(clock.elapsed(), watch.title ? QStringLiteral("(steady)") : QStringLiteral("(the wait ends)"));
+    return watch;
 }
 
 } // namespace
@@ -364,11 +399,14 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
     wide.setGeometry(20, 40, 700, 120);
     wide.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
-    const std::optional<std::pair<int, int>> whole = DrawnTitle(wide);
+    const DrawnTitleWatch whole = DrawnTitle(wide);
+    const QString wideTree = Probe({QStringLiteral("tree"), QString::number(wide.winId())});
     wide.hide();
-    ASSERT_TRUE(whole.has_value()) << "no title drawn over the wide window";
+    ASSERT_TRUE(whole.title.has_value()) << "no title drawn over the wide window; the probe saw\n"
+                                         << whole.tries.toStdString() << wideTree.toStdString();
 
-    std::optional<std::pair<int, int>> boxTitle;
+    DrawnTitleWatch boxTitle;
+    QString boxTree;
     bool answered = false;
     QTimer answer;
     answer.setInterval(50);
@@ -379,6 +417,13 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
         answered = true;
         answer.stop();
         boxTitle = DrawnTitle(*box);
+        boxTree = QStringLiteral("box %1x%2 at %3,%4 (%5 needed for the title)\n")
+                      .arg(box->width())
+                      .arg(box->height())
+                      .arg(box->x())
+                      .arg(box->y())
+                      .arg(TitleBarWidth(*box))
+                  + Probe({QStringLiteral("tree"), QString::number(box->winId())});
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
@@ -390,9 +435,10 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
     EXPECT_EQ(service.showMessageBox(request), IDOK);
     QGuiApplication::setApplicationDisplayName(oldName);
     ASSERT_TRUE(answered);
-    ASSERT_TRUE(boxTitle.has_value()) << "no title drawn over the box";
+    const std::string seen = "; the probe saw\n" + boxTitle.tries.toStdString() + boxTree.toStdString();
+    ASSERT_TRUE(boxTitle.title.has_value()) << "no title drawn over the box" << seen;
     // A pixel either way is the text's placement in its box.
-    EXPECT_GE(boxTitle->second + 1, whole->second)
-        << "the title is drawn " << boxTitle->second << " pixels wide in a box of " << boxTitle->first
-        << " over the message, " << whole->second << " over a wide window";
+    EXPECT_GE(boxTitle.title->second + 1, whole.title->second)
+        << "the title is drawn " << boxTitle.title->second << " pixels wide in a box of " << boxTitle.title->first
+        << " over the message, " << whole.title->second << " over a wide window" << seen;
 }
