@@ -18,10 +18,10 @@
 //                                  it has for the text and of what it drew in it
 //                                  (the text's pixels: a title cut short is narrower
 //                                  than the same title drawn whole)
-//   xprobe tree W                  the windows of W's frame, one a line, indented by
-//                                  depth: "<id> <x>,<y> <width>x<height> <map state>
-//                                  <class>" (places in the parent), and the frame's
-//                                  place on the screen
+//   xprobe tree W                  the mapped windows of W's frame, one a line,
+//                                  indented by depth: "<id> <x>,<y> <width>x<height>
+//                                  <map state>" (places in the parent), and the
+//                                  frame's place on the screen
 //   xprobe key CHORD...            presses and releases keys: "ctrl+m", "alt+i", "F1"
 //   xprobe click X Y               a click of the first button at that screen point
 //   xprobe activate W              asks the window manager to activate W, as a pager would
@@ -361,6 +361,8 @@ int Title(Display* display, Window window)
     return 0;
 }
 
+// Unmapped windows (a frame keeps many for parts its theme leaves out) are
+// counted, not listed.
 void PrintTree(Display* display, Window window, Window client, int depth)
 {
     XWindowAttributes attributes;
@@ -368,18 +370,26 @@ void PrintTree(Display* display, Window window, Window client, int depth)
         std::printf("%*s%#lx gone\n", 2 * depth, "", window);
         return;
     }
-    static const char* const kMapStates[] = {"unmapped", "unviewable", "viewable"};
-    std::printf("%*s%#lx %d,%d %dx%d %s %s%s\n", 2 * depth, "", window, attributes.x, attributes.y, attributes.width,
-                attributes.height, kMapStates[std::clamp(attributes.map_state, 0, 2)],
-                attributes.c_class == InputOnly ? "input-only" : "input-output", window == client ? " (the client)" : "");
+    std::printf("%*s%#lx %d,%d %dx%d %s%s%s\n", 2 * depth, "", window, attributes.x, attributes.y, attributes.width,
+                attributes.height, attributes.map_state == IsViewable ? "viewable" : "mapped, not viewable",
+                attributes.c_class == InputOnly ? " input-only" : "", window == client ? " (the client)" : "");
     Window root = None, parent = None;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, window, &root, &parent, &children, &count))
         return;
     std::unique_ptr<Window, XFreer> owned(children);
-    for (unsigned int i = 0; i < count; ++i)
-        PrintTree(display, children[i], client, depth + 1);
+    int unmapped = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes child;
+        if (children[i] != client && XGetWindowAttributes(display, children[i], &child)
+            && child.map_state == IsUnmapped)
+            ++unmapped;
+        else
+            PrintTree(display, children[i], client, depth + 1);
+    }
+    if (unmapped > 0)
+        std::printf("%*s(%d unmapped)\n", 2 * depth + 2, "", unmapped);
 }
 
 int Tree(Display* display, Window window)
