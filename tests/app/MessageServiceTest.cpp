@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -29,6 +30,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -316,6 +319,89 @@ TEST(Strings, TheRefusalOfOneInputFileTooManyHasItsText)
     const std::string text = FormatResString(1267, "/r/one-too-many.txt");
     EXPECT_NE(text.find("/r/one-too-many.txt"), std::string::npos);
     EXPECT_NE(text.find("1024"), std::string::npos);
+}
+
+namespace {
+
+// The widths a message box takes while it is up, as the window system is asked
+// for them.
+class BoxWidths : public QObject {
+public:
+    std::vector<int> widths;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && qobject_cast<QMessageBox*>(watched)
+            && static_cast<QWidget*>(watched)->isVisible())
+            widths.push_back(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+};
+
+} // namespace
+
+// A box that is up fixes its size again at every layout request (each
+// activation posts one), and its title may change: each time it keeps the
+// width its title bar needs and its place, never narrowed on the way, so that
+// the window manager, which may act on every size it is told, is only ever
+// told a wide enough one.
+TEST(GuiMessageService, AShownBoxKeepsTheWidthOfItsTitleThroughLayoutRequestsAndTitleChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox&)> change;
+    };
+    const Case cases[] = {
+        {"a layout request",
+         [](QMessageBox& box) {
+             QEvent request(QEvent::LayoutRequest);
+             QCoreApplication::sendEvent(&box, &request);
+         }},
+        {"a longer title", [](QMessageBox& box) { box.setWindowTitle(box.windowTitle() + " - Missing term"); }},
+    };
+    const QString oldName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxWidths seen;
+        qApp->installEventFilter(&seen);
+        int needed = 0, shownWidth = 0, afterWidth = 0;
+        QPoint shownAt, afterAt;
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || answered)
+                return;
+            answered = true;
+            answer.stop();
+            shownWidth = box->width();
+            shownAt = box->pos();
+            seen.widths.clear();
+            c.change(*box);
+            QTest::qWait(50);
+            needed = TitleBarWidth(*box);
+            afterWidth = box->width();
+            afterAt = box->pos();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        CGuiMessageService service;
+        MessageRequest request;
+        request.text = "Missing term";
+        request.style = MB_OK | MB_ICONSTOP;
+        request.stringId = 4058;
+        EXPECT_EQ(service.showMessageBox(request), IDOK);
+        qApp->removeEventFilter(&seen);
+        ASSERT_TRUE(answered);
+        EXPECT_GE(afterWidth, needed) << "shown " << shownWidth << " wide";
+        for (const int width : seen.widths)
+            EXPECT_GE(width, needed) << "resized to " << width << " on the way, from " << shownWidth;
+        if (afterWidth == shownWidth) {
+            EXPECT_EQ(afterAt, shownAt) << "moved without a change of width";
+        }
+    }
+    QGuiApplication::setApplicationDisplayName(oldName);
 }
 
 namespace {
