@@ -19,7 +19,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void widenForTitle();
+    void holdTitleWidth();
 };
 
 } // namespace tarnwick

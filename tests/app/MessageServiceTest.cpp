@@ -8,6 +8,7 @@
 #include "dialogbase/DialogIds.h"
 #include "app/ProgressDlg.h"
 #include "dialogbase/FindProgressDlg.h"
+#include "dialogbase/FitTexts.h"
 #include "support/CallArrival.h"
 
 #include <gtest/gtest-spi.h>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -28,6 +30,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -319,32 +323,149 @@ TEST(Strings, TheRefusalOfOneInputFileTooManyHasItsText)
 
 namespace {
 
+// The widths a message box takes while it is up, as the window system is asked
+// for them.
+class BoxWidths : public QObject {
+public:
+    std::vector<int> widths;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && qobject_cast<QMessageBox*>(watched)
+            && static_cast<QWidget*>(watched)->isVisible())
+            widths.push_back(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+};
+
+} // namespace
+
+// A box that is up fixes its size again at every layout request (each
+// activation posts one), and its title may change: each time it keeps the
+// width its title bar needs and its place, never narrowed on the way, so that
+// the window manager, which may act on every size it is told, is only ever
+// told a wide enough one.
+TEST(GuiMessageService, AShownBoxKeepsTheWidthOfItsTitleThroughLayoutRequestsAndTitleChanges)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox&)> change;
+    };
+    const Case cases[] = {
+        {"a layout request",
+         [](QMessageBox& box) {
+             QEvent request(QEvent::LayoutRequest);
+             QCoreApplication::sendEvent(&box, &request);
+         }},
+        {"a longer title", [](QMessageBox& box) { box.setWindowTitle(box.windowTitle() + " - Missing term"); }},
+    };
+    const QString oldName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxWidths seen;
+        qApp->installEventFilter(&seen);
+        int needed = 0, shownWidth = 0, afterWidth = 0;
+        QPoint shownAt, afterAt;
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || answered)
+                return;
+            answered = true;
+            answer.stop();
+            shownWidth = box->width();
+            shownAt = box->pos();
+            seen.widths.clear();
+            c.change(*box);
+            QTest::qWait(50);
+            needed = TitleBarWidth(*box);
+            afterWidth = box->width();
+            afterAt = box->pos();
+            box->button(QMessageBox::Ok)->click();
+        });
+        answer.start();
+        CGuiMessageService service;
+        MessageRequest request;
+        request.text = "Missing term";
+        request.style = MB_OK | MB_ICONSTOP;
+        request.stringId = 4058;
+        EXPECT_EQ(service.showMessageBox(request), IDOK);
+        qApp->removeEventFilter(&seen);
+        ASSERT_TRUE(answered);
+        EXPECT_GE(afterWidth, needed) << "shown " << shownWidth << " wide";
+        for (const int width : seen.widths)
+            EXPECT_GE(width, needed) << "resized to " << width << " on the way, from " << shownWidth;
+        if (afterWidth == shownWidth) {
+            EXPECT_EQ(afterAt, shownAt) << "moved without a change of width";
+        }
+    }
+    QGuiApplication::setApplicationDisplayName(oldName);
+}
+
+namespace {
+
 // What the window manager draws of the window's title (xprobe title): the
 // width of its box for the text and of the text's own pixels, once the same
 // twice running; none without a drawn title. A loaded machine may take many
 // seconds to frame the window and draw its title: the wait ends at the first
-// steady title, bounded only by a deadline far beyond that.
-std::optional<std::pair<int, int>> DrawnTitle(const QWidget& window)
+// steady title, bounded only by a deadline far beyond that. What each try saw
+// is kept, a run of the same answers once, for a failure to show.
+struct DrawnTitleWatch {
+    std::optional<std::pair<int, int>> title;
+    QString tries;
+};
+
+QString Probe(const QStringList& arguments, int* exitCode = nullptr)
 {
-    const QString xprobe = qEnvironmentVariable("TARNWICK_XPROBE");
+    QProcess probe;
+    probe.start(qEnvironmentVariable("TARNWICK_XPROBE"), arguments);
+    const bool finished = probe.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = finished && probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+    return finished ? QString::fromLatin1(probe.readAllStandardOutput()).trimmed() : QStringLiteral("(no answer)");
+}
+
+DrawnTitleWatch DrawnTitle(const QWidget& window)
+{
+    DrawnTitleWatch watch;
     std::optional<std::pair<int, int>> last;
+    QString lastSeen;
+    int repeats = 0;
+    const auto keep = [&](qint64 at, const QString& seen) {
+        if (seen == lastSeen) {
+            ++repeats;
+            return;
+        }
+        if (repeats > 0)
+            watch.tries += QStringLiteral("   (%1 more times)\n").arg(repeats);
+        watch.tries += QStringLiteral("  at %1 s: %2\n").arg(double(at) / 1000, 0, 'f', 2).arg(seen);
+        lastSeen = seen;
+        repeats = 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
     const QDeadlineTimer deadline(std::chrono::minutes(3));
     while (!deadline.hasExpired()) {
-        QProcess probe;
-        probe.start(xprobe, {QStringLiteral("title"), QString::number(window.winId())});
-        if (probe.waitForFinished(60000) && probe.exitCode() == 0) {
-            const QStringList parts =
-                QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int exitCode = 0;
+        const QString seen = Probe({QStringLiteral("title"), QString::number(window.winId())}, &exitCode);
+        keep(clock.elapsed(), seen);
+        if (exitCode == 0) {
+            const QStringList parts = seen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (parts.size() == 2) {
-                const std::pair<int, int> seen{parts[0].toInt(), parts[1].toInt()};
-                if (seen.second > 0 && last == seen)
-                    return seen;
-                last = seen;
+                const std::pair<int, int> title{parts[0].toInt(), parts[1].toInt()};
+                if (title.second > 0 && last == title) {
+                    watch.title = title;
+                    break;
+                }
+                last = title;
             }
         }
         QTest::qWait(50);
     }
-    return std::nullopt;
+    keep(clock.elapsed(), watch.title ? QStringLiteral("(steady)") : QStringLiteral("(the wait ends)"));
+    return watch;
 }
 
 } // namespace
@@ -364,11 +485,14 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
     wide.setGeometry(20, 40, 700, 120);
     wide.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
-    const std::optional<std::pair<int, int>> whole = DrawnTitle(wide);
+    const DrawnTitleWatch whole = DrawnTitle(wide);
+    const QString wideTree = Probe({QStringLiteral("tree"), QString::number(wide.winId())});
     wide.hide();
-    ASSERT_TRUE(whole.has_value()) << "no title drawn over the wide window";
+    ASSERT_TRUE(whole.title.has_value()) << "no title drawn over the wide window; the probe saw\n"
+                                         << whole.tries.toStdString() << wideTree.toStdString();
 
-    std::optional<std::pair<int, int>> boxTitle;
+    DrawnTitleWatch boxTitle;
+    QString boxTree;
     bool answered = false;
     QTimer answer;
     answer.setInterval(50);
@@ -379,6 +503,13 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
         answered = true;
         answer.stop();
         boxTitle = DrawnTitle(*box);
+        boxTree = QStringLiteral("box %1x%2 at %3,%4 (%5 needed for the title)\n")
+                      .arg(box->width())
+                      .arg(box->height())
+                      .arg(box->x())
+                      .arg(box->y())
+                      .arg(TitleBarWidth(*box))
+                  + Probe({QStringLiteral("tree"), QString::number(box->winId())});
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();
@@ -390,9 +521,10 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
     EXPECT_EQ(service.showMessageBox(request), IDOK);
     QGuiApplication::setApplicationDisplayName(oldName);
     ASSERT_TRUE(answered);
-    ASSERT_TRUE(boxTitle.has_value()) << "no title drawn over the box";
+    const std::string seen = "; the probe saw\n" + boxTitle.tries.toStdString() + boxTree.toStdString();
+    ASSERT_TRUE(boxTitle.title.has_value()) << "no title drawn over the box" << seen;
     // A pixel either way is the text's placement in its box.
-    EXPECT_GE(boxTitle->second + 1, whole->second)
-        << "the title is drawn " << boxTitle->second << " pixels wide in a box of " << boxTitle->first
-        << " over the message, " << whole->second << " over a wide window";
+    EXPECT_GE(boxTitle.title->second + 1, whole.title->second)
+        << "the title is drawn " << boxTitle.title->second << " pixels wide in a box of " << boxTitle.title->first
+        << " over the message, " << whole.title->second << " over a wide window" << seen;
 }

@@ -18,6 +18,10 @@
 //                                  it has for the text and of what it drew in it
 //                                  (the text's pixels: a title cut short is narrower
 //                                  than the same title drawn whole)
+//   xprobe tree W                  the mapped windows of W's frame, one a line,
+//                                  indented by depth: "<id> <x>,<y> <width>x<height>
+//                                  <map state>" (places in the parent), and the
+//                                  frame's place on the screen
 //   xprobe key CHORD...            presses and releases keys: "ctrl+m", "alt+i", "F1"
 //   xprobe click X Y               a click of the first button at that screen point
 //   xprobe activate W              asks the window manager to activate W, as a pager would
@@ -284,8 +288,12 @@ int Title(Display* display, Window window)
     const Window top = TopOf(display, window);
     Window child = None;
     int clientX = 0, clientY = 0;
-    if (!top || top == window || !XTranslateCoordinates(display, window, top, 0, 0, &clientX, &clientY, &child)) {
-        std::printf("no frame\n");
+    if (!top) {
+        std::printf("no frame: no such window\n");
+        return 1;
+    }
+    if (top == window || !XTranslateCoordinates(display, window, top, 0, 0, &clientX, &clientY, &child)) {
+        std::printf("no frame: the window is a child of the root\n");
         return 1;
     }
     // The title's text box: the widest window without windows of its own
@@ -300,7 +308,8 @@ int Title(Display* display, Window window)
             label = &leaf;
     }
     if (!label) {
-        std::printf("no title\n");
+        std::printf("no title: none of %zu viewable windows of the frame %#lx stands above the client at %d\n",
+                    leaves.size(), top, clientY);
         return 1;
     }
     const Rect& rect = label->second;
@@ -313,7 +322,8 @@ int Title(Display* display, Window window)
                   static_cast<unsigned>(rect.height), AllPlanes, ZPixmap),
         destroy);
     if (!pixels) {
-        std::printf("no image\n");
+        std::printf("no image of the title's box %ldx%ld at %d,%d of the screen\n", rect.width, rect.height, rootX,
+                    rootY);
         return 1;
     }
     // Each row's background is its commonest colour (a theme may shade the
@@ -348,6 +358,53 @@ int Title(Display* display, Window window)
         }
     }
     std::printf("%ld %ld\n", rect.width, first < 0 ? 0L : last - first + 1);
+    return 0;
+}
+
+// Unmapped windows (a frame keeps many for parts its theme leaves out) are
+// counted, not listed.
+void PrintTree(Display* display, Window window, Window client, int depth)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        std::printf("%*s%#lx gone\n", 2 * depth, "", window);
+        return;
+    }
+    std::printf("%*s%#lx %d,%d %dx%d %s%s%s\n", 2 * depth, "", window, attributes.x, attributes.y, attributes.width,
+                attributes.height, attributes.map_state == IsViewable ? "viewable" : "mapped, not viewable",
+                attributes.c_class == InputOnly ? " input-only" : "", window == client ? " (the client)" : "");
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    std::unique_ptr<Window, XFreer> owned(children);
+    int unmapped = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes child;
+        if (children[i] != client && XGetWindowAttributes(display, children[i], &child)
+            && child.map_state == IsUnmapped)
+            ++unmapped;
+        else
+            PrintTree(display, children[i], client, depth + 1);
+    }
+    if (unmapped > 0)
+        std::printf("%*s(%d unmapped)\n", 2 * depth + 2, "", unmapped);
+}
+
+int Tree(Display* display, Window window)
+{
+    const Window top = TopOf(display, window);
+    if (!top) {
+        std::printf("no such window\n");
+        return 1;
+    }
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, top, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    std::printf("%s at %d,%d of a %dx%d screen:\n", top == window ? "no frame, the window" : "the frame", x, y,
+                DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display)));
+    PrintTree(display, top, window, 1);
     return 0;
 }
 
@@ -421,7 +478,7 @@ int SendToWindowManager(Display* display, Window window, const char* message, lo
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|title|key|click|activate|close ...\n");
+        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|title|tree|key|click|activate|close ...\n");
         return 2;
     }
     DisplayPtr display(XOpenDisplay(nullptr));
@@ -465,6 +522,8 @@ int main(int argc, char** argv)
                           static_cast<long>(numbers[4])});
     if (command == "title" && numbers.size() == 1)
         return Title(d, numbers[0]);
+    if (command == "tree" && numbers.size() == 1)
+        return Tree(d, numbers[0]);
     if (command == "key" && argc > 2)
         return Keys(d, argc - 2, argv + 2);
     if (command == "click" && numbers.size() == 2)

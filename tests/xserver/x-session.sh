@@ -73,4 +73,9 @@ fi
 
 "$@"
 status=$?
+# What the window manager said, for a failure to be read.
+if [ "$status" -ne 0 ]; then
+  echo "openbox's log:" >&2
+  cat "$session/openbox.log" >&2
+fi
 exit "$status"
