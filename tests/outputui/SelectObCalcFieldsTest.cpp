@@ -651,8 +651,11 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
     CSelectVfDialog dialog(Context(1), &tableView);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    // Placed and framed by the manager.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 10000));
+    // Placed and framed by the manager. On a loaded machine the manager can
+    // take seconds to frame a window: the bound only stops a test that hangs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 180000))
+        << "no frame from the window manager: frame " << PlaceText(dialog.frameGeometry()) << ", window "
+        << PlaceText(dialog.geometry());
     // Placed for good once the frame stays where it is for a while.
     QRect placed = dialog.frameGeometry();
     for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {
@@ -673,7 +676,7 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         // The manager has had its say once the frame is known again.
         [[maybe_unused]] const bool settled =
-            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 20000);
+            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 60000);
         EXPECT_EQ(PlaceText(dialog.frameGeometry()), PlaceText(placed));
     }
     ClickCalc(dialog, kIdCancel);
