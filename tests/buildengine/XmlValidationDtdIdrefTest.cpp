@@ -8,6 +8,7 @@
 #include "buildengine/DtdContentErrors.h"
 #include "buildengine/XmlValidation.h"
 #include "core/XmlParse.h"
+#include "WholeFileDtdCheck.h"
 
 #include "support/TempDir.h"
 
@@ -26,76 +27,9 @@
 #include <vector>
 
 using namespace tarnwick;
+using namespace wholefile;
 
 namespace {
-
-struct Told {
-    bool failed = false;
-    long line = 0;
-    std::string reason;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// libxml2's whole-file validating parse of the file, read from its URL as
-// the program reads it, with its first error; the document is kept for
-// those who want its IDs.
-class WholeFileCheck {
-public:
-    explicit WholeFileCheck(const std::string& path, int options = 0)
-        : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
-    {
-        xmlSetStructuredErrorFunc(this, &WholeFileCheck::Catch);
-        const std::string bytes = ReadAll(path);
-        const std::string url = XmlDocumentUrl(path);
-        m_doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
-                              XmlParseOptions() | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | options);
-        xmlSetStructuredErrorFunc(m_previousContext, m_previous);
-    }
-    ~WholeFileCheck()
-    {
-        if (m_doc)
-            xmlFreeDoc(m_doc);
-    }
-    WholeFileCheck(const WholeFileCheck&) = delete;
-    WholeFileCheck& operator=(const WholeFileCheck&) = delete;
-
-    const Told& First() const { return m_first; }
-    xmlDoc* Doc() const { return m_doc; }
-
-private:
-    static void Catch(void* self, xmlErrorPtr error)
-    {
-        auto* check = static_cast<WholeFileCheck*>(self);
-        if (!error || check->m_first.failed || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
-            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
-            return;
-        check->m_first.failed = true;
-        check->m_first.line = error->line;
-        check->m_first.reason = XmlErrorReason(*error);
-    }
-    xmlStructuredErrorFunc m_previous;
-    void* m_previousContext;
-    xmlDoc* m_doc = nullptr;
-    Told m_first;
-};
-
-std::string Describe(const Told& told)
-{
-    return told.failed ? "line " + std::to_string(told.line) + " \"" + told.reason + "\"" : "valid";
-}
-
-std::string Repeat(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
 
 // A document with its internal subset; shift is the length of a comment
 // put before the root, moving the root across the parser's input pieces.
@@ -153,21 +87,6 @@ std::vector<IdrefCase> Cases()
              before + "</root>\n",
          "IDREFS attribute to references an unknown ID \"qq\""},
     };
-}
-
-// The comment lengths a document is shifted by: every length around the
-// parser's input pieces (the reader's 512 bytes, libxml2's 4,000 and 4,096
-// byte reads), and a step between.
-std::vector<std::size_t> Shifts()
-{
-    std::vector<std::size_t> shifts;
-    for (std::size_t at = 0; at <= 8400; at += 331)
-        shifts.push_back(at);
-    for (std::size_t piece : {512u, 4000u, 4096u})
-        for (std::size_t edge = piece; edge <= 2 * piece + piece / 4; edge += piece)
-            for (std::size_t at = edge - 2; at <= edge + 2; ++at)
-                shifts.push_back(at);
-    return shifts;
 }
 
 // The document's descriptor, closed with it.

@@ -6,7 +6,7 @@
 // length around the parser's input pieces, is checked both ways.
 
 #include "buildengine/XmlValidation.h"
-#include "core/XmlParse.h"
+#include "WholeFileDtdCheck.h"
 
 #include "support/TempDir.h"
 
@@ -23,55 +23,9 @@
 #include <vector>
 
 using namespace tarnwick;
+using namespace wholefile;
 
 namespace {
-
-struct Told {
-    bool failed = false;
-    long line = 0;
-    std::string reason;
-};
-
-// The first error of libxml2's whole-file validating parse, as xmllint
-// --noout --valid tells it.
-class WholeFileCheck {
-public:
-    static Told Of(const std::string& path)
-    {
-        // Read from the file's URL, as the program reads it: a folder name
-        // with "#" or "%" is no URL as it stands.
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string url = XmlDocumentUrl(path);
-        WholeFileCheck check;
-        xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr,
-                                    XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
-                                        XML_PARSE_NOWARNING);
-        if (doc)
-            xmlFreeDoc(doc);
-        return check.m_first;
-    }
-
-private:
-    WholeFileCheck() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
-    {
-        xmlSetStructuredErrorFunc(this, &WholeFileCheck::Catch);
-    }
-    ~WholeFileCheck() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
-    static void Catch(void* self, xmlErrorPtr error)
-    {
-        auto* check = static_cast<WholeFileCheck*>(self);
-        if (!error || check->m_first.failed || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
-            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
-            return;
-        check->m_first.failed = true;
-        check->m_first.line = error->line;
-        check->m_first.reason = XmlErrorReason(*error);
-    }
-    xmlStructuredErrorFunc m_previous;
-    void* m_previousContext;
-    Told m_first;
-};
 
 struct Document {
     Document(const char* what_, std::string dtd_, std::string body_, const char* root_ = "root",
@@ -87,14 +41,6 @@ struct Document {
     std::string external; // the external subset, when there is one
     const char* declared; // the XML declaration's attributes after its version
 };
-
-std::string Repeat(const std::string& text, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
 
 std::string Invoices(int count, const std::string& line)
 {
@@ -309,23 +255,6 @@ std::vector<Document> Documents()
     };
     docs.insert(docs.end(), firstRecords.begin(), firstRecords.end());
     return docs;
-}
-
-// The comment lengths a document is shifted by: every length around the
-// parser's input pieces (the reader's 512 bytes, libxml2's 4,000 and 4,096
-// byte reads) up to past twice each, and a step between.
-std::vector<std::size_t> Shifts()
-{
-    std::vector<std::size_t> shifts;
-    for (std::size_t at = 0; at <= 8400; at += 331)
-        shifts.push_back(at);
-    for (std::size_t piece : {512u, 4000u, 4096u})
-        for (std::size_t edge = piece; edge <= 2 * piece + piece / 4; edge += piece)
-            for (std::size_t at = edge - 2; at <= edge + 2; ++at)
-                shifts.push_back(at);
-    for (std::size_t at : {296u, 814u, 1332u})
-        shifts.push_back(at);
-    return shifts;
 }
 
 std::string WithShift(const Document& doc, std::size_t shift)
