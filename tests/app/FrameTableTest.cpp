@@ -4,6 +4,7 @@
 // of the selection, and the window's commands decided by the shown view.
 
 #include "AppTestSupport.h"
+#include "FindDialogSteps.h"
 #include "tests/outputui/TableViewFixture.h"
 
 #include "app/CommandIds.h"
@@ -257,22 +258,14 @@ TEST_F(FrameTableTest, AFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
     } restore{SetMessageService(messages)};
     ShowOrders(apptest::kTableTab);
     const QString greek = QString::fromUtf8("\u03c3\u03cd\u03bd\u03bf\u03bb\u03bf");
-    const auto button = [](int id) { return GetFindReplaceDialog()->findChild<QPushButton*>(ControlName(id)); };
+    const auto button = &apptest::FindButton;
     const auto openFind = [&] {
         ASSERT_TRUE(enabled(cmd::kFind));
         window->Action(cmd::kFind)->trigger();
         ASSERT_NE(GetFindReplaceDialog(), nullptr);
     };
-    const auto closeFind = [&] {
-        button(findid::kClose)->click();
-        ASSERT_EQ(GetFindReplaceDialog(), nullptr);
-    };
-    const auto saidFinished = [&](std::size_t boxes) {
-        EXPECT_EQ(messages->boxes().size(), boxes + 1) << "no \"Finished searching.\"";
-        if (messages->boxes().size() > boxes) {
-            EXPECT_EQ(messages->boxes().back().stringId, 1258u);
-        }
-    };
+    const auto closeFind = &apptest::CloseFind;
+    const auto saidFinished = [&](std::size_t boxes) { apptest::ExpectFinishedSearching(*messages, boxes); };
     const auto first = std::make_pair(1, 1);
 
     ASSERT_NO_FATAL_FAILURE(openFind());

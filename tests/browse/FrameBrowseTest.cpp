@@ -14,6 +14,7 @@
 
 #include "tests/app/AnswerMessageBoxes.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FindDialogSteps.h"
 #include "tests/app/FrameOverExportFixture.h"
 
 #include "app/CommandIds.h"
@@ -1430,23 +1431,15 @@ TEST_F(FrameBrowseTest, AReportFindOfATextWindows1252LacksIsTheOneSoughtFromThen
             report->GetSelection(box[0], box[1], box[2], box[3], box[4], box[5]);
         return box;
     };
-    const auto button = [](int id) { return GetFindReplaceDialog()->findChild<QPushButton*>(ControlName(id)); };
+    const auto button = &apptest::FindButton;
     // Edit > Find: the dialog, opened anew.
     const auto openFind = [&] {
         frame->UpdateCommands();
         ASSERT_TRUE(Run(cmd::kFind));
         ASSERT_NE(GetFindReplaceDialog(), nullptr);
     };
-    const auto closeFind = [&] {
-        button(findid::kClose)->click();
-        ASSERT_EQ(GetFindReplaceDialog(), nullptr);
-    };
-    const auto saidFinished = [&](std::size_t boxes) {
-        EXPECT_EQ(messages->boxes().size(), boxes + 1) << "no \"Finished searching.\"";
-        if (messages->boxes().size() > boxes) {
-            EXPECT_EQ(messages->boxes().back().stringId, 1258u);
-        }
-    };
+    const auto closeFind = &apptest::CloseFind;
+    const auto saidFinished = [&](std::size_t boxes) { apptest::ExpectFinishedSearching(*messages, boxes); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(frame->View()->CurrentChild(), CKestraView::kBrowse);
