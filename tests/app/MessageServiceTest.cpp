@@ -486,7 +486,8 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
     wide.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
     const DrawnTitleWatch whole = DrawnTitle(wide);
-    const QString wideTree = Probe({QStringLiteral("tree"), QString::number(wide.winId())});
+    const QString wideTree = Probe({QStringLiteral("tree"), QString::number(wide.winId())}) + QLatin1Char('\n')
+                             + Probe({QStringLiteral("managed"), QString::number(wide.winId())});
     wide.hide();
     ASSERT_TRUE(whole.title.has_value()) << "no title drawn over the wide window; the probe saw\n"
                                          << whole.tries.toStdString() << wideTree.toStdString();
@@ -509,7 +510,8 @@ TEST(GuiMessageService, TheTitleBarOfAShortMessageShowsTheWholeTitle)
                       .arg(box->x())
                       .arg(box->y())
                       .arg(TitleBarWidth(*box))
-                  + Probe({QStringLiteral("tree"), QString::number(box->winId())});
+                  + Probe({QStringLiteral("tree"), QString::number(box->winId())}) + QLatin1Char('\n')
+                  + Probe({QStringLiteral("managed"), QString::number(box->winId())});
         box->button(QMessageBox::Ok)->click();
     });
     answer.start();

@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -636,6 +637,20 @@ std::string PlaceText(const QRect& r)
            std::to_string(r.height());
 }
 
+// What the X server says of the window's manager and frame (xprobe managed),
+// for a failure to show; nothing without the probe.
+std::string ManagerState(const QWidget& window)
+{
+    const QString probePath = qEnvironmentVariable("TARNWICK_XPROBE");
+    if (probePath.isEmpty())
+        return {};
+    QProcess probe;
+    probe.start(probePath, {QStringLiteral("managed"), QString::number(window.winId())});
+    if (!probe.waitForFinished(60000))
+        return "; the probe did not answer";
+    return "; the probe saw\n" + probe.readAllStandardOutput().trimmed().toStdString();
+}
+
 // Run on an X server under a window manager (the xserver tests start one):
 // the list dialog hidden while the field sheet is open over it comes back
 // where it was, each time, not lower and further right by its frame.
@@ -655,7 +670,8 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
     // take seconds to frame a window: the bound only stops a test that hangs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 180000))
         << "no frame from the window manager: frame " << PlaceText(dialog.frameGeometry()) << ", window "
-        << PlaceText(dialog.geometry());
+        << PlaceText(dialog.geometry()) << ManagerState(dialog) << "\nthe table view under it"
+        << ManagerState(tableView);
     // Placed for good once the frame stays where it is for a while.
     QRect placed = dialog.frameGeometry();
     for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {

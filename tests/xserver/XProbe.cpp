@@ -26,6 +26,11 @@
 //   xprobe click X Y               a click of the first button at that screen point
 //   xprobe activate W              asks the window manager to activate W, as a pager would
 //   xprobe close W                 asks W to close (its close box)
+//   xprobe managed W               whether the window manager holds the screen and W:
+//                                  the owner of WM_S<screen>, whether the redirect of
+//                                  the root's children is held, whether W is in
+//                                  _NET_CLIENT_LIST and what its parent is; 0 when W
+//                                  is managed and framed
 //
 // Exit status 2: wrong use, or no display.
 
@@ -163,6 +168,60 @@ int Wm(Display* display)
         return 1;
     const auto self = CardinalsOf(display, check.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return !self.empty() && self.front() == check.front() ? 0 : 1;
+}
+
+// Whether another client holds the redirect of the root's children (a window
+// manager does): selecting it ourselves fails with BadAccess then. Held by
+// nobody, we take it for the time of a round trip only.
+bool RedirectHeld(Display* display)
+{
+    static bool refused = false;
+    refused = false;
+    XSync(display, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+        if (error->error_code == BadAccess)
+            refused = true;
+        return 0;
+    });
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+    if (!refused) {
+        XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+        XSync(display, False);
+    }
+    XSetErrorHandler(previous);
+    return refused;
+}
+
+int Managed(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False));
+    const auto check = CardinalsOf(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    const bool redirected = RedirectHeld(display);
+    std::printf("manager: %s owner %#lx, check window %s (%s), redirect of the root's children %s\n",
+                selection.c_str(), owner, check.empty() ? "none" : std::to_string(check.front()).c_str(),
+                Wm(display) == 0 ? "alive" : "gone or not set", redirected ? "held" : "held by nobody");
+    const auto clients = CardinalsOf(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    const bool listed = std::find(clients.begin(), clients.end(), window) != clients.end();
+    Window parentRoot = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &parentRoot, &parent, &children, &count)) {
+        std::printf("window %#lx: gone\n", window);
+        return 1;
+    }
+    std::unique_ptr<Window, XFreer> owned(children);
+    const Window top = TopOf(display, window);
+    XWindowAttributes attributes;
+    const bool known = XGetWindowAttributes(display, window, &attributes);
+    std::printf("window %#lx: %s _NET_CLIENT_LIST (%zu windows), parent %#lx (%s), %s\n", window,
+                listed ? "in" : "not in", clients.size(), parent,
+                parent == root ? "the root: no frame" : ("a frame under the root's child " + std::to_string(top)).c_str(),
+                !known ? "no attributes" : attributes.map_state == IsViewable ? "viewable"
+                     : attributes.map_state == IsUnviewable ? "mapped, not viewable" : "unmapped");
+    return listed && parent != root && redirected ? 0 : 1;
 }
 
 int Clients(Display* display, unsigned long pid)
@@ -478,7 +537,7 @@ int SendToWindowManager(Display* display, Window window, const char* message, lo
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|title|tree|key|click|activate|close ...\n");
+        std::fprintf(stderr, "usage: xprobe wm|clients|active|above|drawn|title|tree|key|click|activate|close|managed ...\n");
         return 2;
     }
     DisplayPtr display(XOpenDisplay(nullptr));
@@ -532,6 +591,8 @@ int main(int argc, char** argv)
         return SendToWindowManager(d, numbers[0], "_NET_ACTIVE_WINDOW", 2);
     if (command == "close" && numbers.size() == 1)
         return SendToWindowManager(d, numbers[0], "_NET_CLOSE_WINDOW", 2);
+    if (command == "managed" && numbers.size() == 1)
+        return Managed(d, numbers[0]);
     std::fprintf(stderr, "xprobe: wrong use of %s\n", argv[1]);
     return 2;
 }

@@ -73,8 +73,20 @@ fi
 
 "$@"
 status=$?
-# What the window manager said, for a failure to be read.
+# What became of the window manager and what it said, for a failure to be read.
 if [ "$status" -ne 0 ]; then
+  if kill -0 "$manager" 2> /dev/null; then
+    echo "openbox (pid $manager) is still running" >&2
+  else
+    wait "$manager"
+    ended=$?
+    if [ "$ended" -gt 128 ]; then
+      echo "openbox (pid $manager) is gone: ended by signal $((ended - 128)) ($(kill -l "$ended" 2> /dev/null))" >&2
+    else
+      echo "openbox (pid $manager) is gone: exited with status $ended" >&2
+    fi
+    manager=
+  fi
   echo "openbox's log:" >&2
   cat "$session/openbox.log" >&2
 fi
