@@ -48,6 +48,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -666,18 +667,24 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
     CSelectVfDialog dialog(Context(1), &tableView);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The frame as the X server has it. The widget's own frameGeometry() keeps
+    // the frame it was told of at its last move or resize: moved before the
+    // manager framed it (a loaded machine), and framed where it stands, it
+    // says "no frame" for good.
+    const auto frame = [&] { return dialog.windowHandle()->frameGeometry(); };
     // Placed and framed by the manager. On a loaded machine the manager can
     // take seconds to frame a window: the bound only stops a test that hangs.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 180000))
-        << "no frame from the window manager: frame " << PlaceText(dialog.frameGeometry()) << ", window "
-        << PlaceText(dialog.geometry()) << ManagerState(dialog) << "\nthe table view under it"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame() != dialog.geometry(); }, 180000))
+        << "no frame from the window manager: frame " << PlaceText(frame()) << ", window "
+        << PlaceText(dialog.geometry()) << " (the widget's own frame " << PlaceText(dialog.frameGeometry()) << ")"
+        << ManagerState(dialog) << "\nthe table view under it"
         << ManagerState(tableView);
     // Placed for good once the frame stays where it is for a while.
-    QRect placed = dialog.frameGeometry();
+    QRect placed = frame();
     for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {
         QTest::qWait(50);
-        settled = dialog.frameGeometry() == placed ? settled + 1 : 0;
-        placed = dialog.frameGeometry();
+        settled = frame() == placed ? settled + 1 : 0;
+        placed = frame();
     }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -692,8 +699,8 @@ TEST_F(CalcFieldsDialog, ComesBackWhereItWasAfterItsSheetUnderAWindowManager)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         // The manager has had its say once the frame is known again.
         [[maybe_unused]] const bool settled =
-            QTest::qWaitFor([&] { return dialog.frameGeometry() == placed; }, 60000);
-        EXPECT_EQ(PlaceText(dialog.frameGeometry()), PlaceText(placed));
+            QTest::qWaitFor([&] { return frame() == placed; }, 60000);
+        EXPECT_EQ(PlaceText(frame()), PlaceText(placed));
     }
     ClickCalc(dialog, kIdCancel);
 }
