@@ -148,8 +148,12 @@ void CFindProgressDlg::PumpMessages()
                 move(mainWindow->geometry().center() - rect().center());
             // The find dialog that started the search stays up: the window
             // stands beside it, not over its buttons.
+            // The frame as the window system has it: the widget's own copy is
+            // the one it learnt at its last move, which may be from before the
+            // window manager framed it.
             if (const CObFindReplaceDialog* find = GetFindReplaceDialog(); find && find->isVisible())
-                MoveWindowClearOfRect(this, find->frameGeometry());
+                MoveWindowClearOfRect(this, find->windowHandle() ? find->windowHandle()->frameGeometry()
+                                                                 : find->frameGeometry());
             show();
             raise();
             activateWindow();

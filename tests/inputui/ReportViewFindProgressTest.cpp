@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <future>
@@ -341,17 +342,24 @@ TEST_F(ReportViewFindProgressTest, TheProgressWindowStandsClearOfTheFindDialog)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     dialog->move(view->geometry().center() - dialog->rect().center());
+    // The frame as the window system has it: the widget's own frameGeometry()
+    // keeps the frame it learnt at its last move, which on a loaded machine
+    // can come before the manager framed it.
+    const auto frame = [&] { return dialog->windowHandle()->frameGeometry(); };
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // Framed and placed by the manager once its frame stays put.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->frameGeometry() != dialog->geometry(); }, 10000));
-        QRect placed = dialog->frameGeometry();
+        // Framed and placed by the manager once its frame stays put. The bound
+        // only stops a test that hangs.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame() != dialog->geometry(); }, 180000))
+            << "no frame from the window manager: frame " << frame().x() << "," << frame().y() << " "
+            << frame().width() << "x" << frame().height();
+        QRect placed = frame();
         for (int settled = 0, waited = 0; settled < 5 && waited < 200; ++waited) {
             QTest::qWait(50);
-            settled = dialog->frameGeometry() == placed ? settled + 1 : 0;
-            placed = dialog->frameGeometry();
+            settled = frame() == placed ? settled + 1 : 0;
+            placed = frame();
         }
     }
-    ASSERT_TRUE(dialog->frameGeometry().contains(view->geometry().center())) << "the dialog is over the middle";
+    ASSERT_TRUE(frame().contains(view->geometry().center())) << "the dialog is over the middle";
     SetFind("needle", true);
     ProgressShowings showings;
     // Where the window stands once shown (a window manager has its say too).
@@ -369,7 +377,7 @@ TEST_F(ReportViewFindProgressTest, TheProgressWindowStandsClearOfTheFindDialog)
     ASSERT_EQ(showings.shown, 1) << "the progress window did not show";
     if (progress.isEmpty())
         progress = showings.place;
-    const QRect find = dialog->frameGeometry();
+    const QRect find = frame();
     EXPECT_FALSE(progress.intersects(find)) << "the progress window at " << progress.x() << "," << progress.y() << " "
                                             << progress.width() << "x" << progress.height()
                                             << " covers the find dialog at " << find.x() << "," << find.y() << " "
