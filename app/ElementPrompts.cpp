@@ -2,6 +2,7 @@
 
 #include "app/DialogPrompts.h"
 #include "app/ProgressDlg.h"
+#include "app/SaveFileDialog.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "engine/LevelArray.h"
@@ -14,7 +15,6 @@
 #include "schema/XsdGenerator.h"
 
 #include <QElapsedTimer>
-#include <QFileDialog>
 
 #include <memory>
 
@@ -83,10 +83,9 @@ bool CElementDialogPrompts::CanGenerateSchema() const { return true; }
 std::string CElementDialogPrompts::AskGenerateSchemaPath(const std::string& folder)
 {
     const std::string title = LoadResString(kGenerateSchemaTitle);
-    QFileDialog dialog(m_parent, cp1252::toQString(title), QString::fromStdString(folder), DialogFilterOf(kXsdFilter));
+    CSaveFileDialog dialog(m_parent, cp1252::toQString(title), QString::fromStdString(folder),
+                           DialogFilterOf(kXsdFilter));
     dialog.setObjectName(QStringLiteral("GenerateSchemaDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("xsd"));
     // The overwrite question is the dialog's own.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -94,7 +93,7 @@ std::string CElementDialogPrompts::AskGenerateSchemaPath(const std::string& fold
     return dialog.selectedFiles().front().toStdString();
 }
 
-bool CElementDialogPrompts::GenerateSchema(IOutputFrame& frame, const std::string& path)
+CXsdWriteResult CElementDialogPrompts::GenerateSchema(IOutputFrame& frame, const std::string& path)
 {
     // The work runs on the window's thread. Once it takes a while, a progress
     // window with Cancel shows; while it lives the main window is disabled, so
@@ -129,7 +128,7 @@ bool CElementDialogPrompts::GenerateSchema(IOutputFrame& frame, const std::strin
     };
     progress.cancelled = [&window] { return window && window->IsCancelled(); };
     progress.end = [&frame] { frame.EndProgress(); };
-    return tarnwick::GenerateSchema(frame.ElementTree(), &frame.Fields(), path, progress);
+    return WriteSchemaFile(frame.ElementTree(), &frame.Fields(), path, progress);
 }
 
 } // namespace tarnwick

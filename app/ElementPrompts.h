@@ -20,6 +20,7 @@ namespace tarnwick {
 class CDTD;
 class CXsdSchema;
 class IOutputFrame;
+struct CXsdWriteResult;
 
 class IElementPrompts {
 public:
@@ -45,11 +46,12 @@ public:
     // (exactly one is given): the chosen name; nothing after Cancel.
     virtual std::optional<std::string> AskRootElement(const CDTD* model, CXsdSchema* schema) = 0;
 
-    // Generate Schema: the XSD file to write (the save dialog in folder);
-    // empty after Cancel. Then the schema of the tree written to it.
+    // Generate Schema: the XSD file to write (the save dialog in folder, which
+    // takes only a file in a folder that exists); empty after Cancel. Then the
+    // schema of the tree written to it: written, cancelled, or why not.
     virtual bool CanGenerateSchema() const = 0;
     virtual std::string AskGenerateSchemaPath(const std::string& folder) = 0;
-    virtual bool GenerateSchema(IOutputFrame& frame, const std::string& path) = 0;
+    virtual CXsdWriteResult GenerateSchema(IOutputFrame& frame, const std::string& path) = 0;
 };
 
 // The program's own: the output side's dialogs, owned by the window.
@@ -67,7 +69,7 @@ public:
     std::optional<std::string> AskRootElement(const CDTD* model, CXsdSchema* schema) override;
     bool CanGenerateSchema() const override;
     std::string AskGenerateSchemaPath(const std::string& folder) override;
-    bool GenerateSchema(IOutputFrame& frame, const std::string& path) override;
+    CXsdWriteResult GenerateSchema(IOutputFrame& frame, const std::string& path) override;
 
     // How long Generate Schema runs before its progress window (with Cancel)
     // shows; a short run shows none.

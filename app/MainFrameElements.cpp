@@ -31,6 +31,7 @@
 #include "schema/Dtd.h"
 #include "schema/ElementBranches.h"
 #include "schema/ElementTree.h"
+#include "schema/XsdGenerator.h"
 #include "schema/XsdSchema.h"
 
 #include <QAction>
@@ -50,6 +51,7 @@ constexpr unsigned kDeleteBranchQuestion = 222;
 constexpr unsigned kSchemaLogCaption = 207;
 constexpr unsigned kTooDeep = 1470;
 constexpr unsigned kSchemaWritten = 1522;
+constexpr unsigned kSchemaNotWritten = 1560;
 
 // The schema log's sections: the notes' categories in the log's order, each
 // under its heading.
@@ -538,11 +540,16 @@ void CMainFrame::OnGenerateSchema()
         return;
     repaint();
     const WaitCursor wait;
+    const CXsdWriteResult result = prompts->GenerateSchema(OutputFrame(), path);
     // The status bar confirms the work and says where the file went.
-    if (prompts->GenerateSchema(OutputFrame(), path))
+    if (result.written) {
         SetStatusMessageNamingPath(this, FormatResString(kSchemaWritten, kQuoteMarker), path);
-    else
-        SetStatusMessage(this, 0);
+        return;
+    }
+    SetStatusMessage(this, 0);
+    // A cancelled run was the user's wish; any other end says why no file came.
+    if (!result.cancelled)
+        ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, kSchemaNotWritten, path, result.saveError);
 }
 
 } // namespace tarnwick

@@ -31,11 +31,14 @@ bool CFindController::CanFind() const
     return m_view && m_view->CanFind();
 }
 
+bool HasFindNextText()
+{
+    return !FindTextAsTyped(GetFindState()).empty();
+}
+
 bool CFindController::CanFindNext() const
 {
-    // A text with a letter Windows-1252 lacks is a find text too: a view that
-    // cannot hold it says so rather than repeat an older one.
-    return CanFind() && !FindTextAsTyped(GetFindState()).empty();
+    return CanFind() && HasFindNextText();
 }
 
 void CFindController::OnEditFind()

@@ -17,6 +17,11 @@ namespace tarnwick {
 class CObFindReplaceDialog;
 class IFindTarget;
 
+// Find Next has a text to seek: the one typed last, also one with a letter
+// Windows-1252 lacks (a view that cannot hold it says so rather than repeat
+// an older one). The window's Find Next and every view's own menu ask this.
+bool HasFindNextText();
+
 class CFindController : public QObject {
     Q_OBJECT
 public:

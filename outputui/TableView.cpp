@@ -4,6 +4,7 @@
 #include "core/SettingsKeys.h"
 #include "core/ShellServices.h"
 #include "core/Win1252.h"
+#include "dialogbase/FindController.h"
 #include "dialogbase/FindDialog.h"
 #include "dialogbase/FindHistory.h"
 #include "dialogbase/FindProgressDlg.h"
@@ -708,7 +709,9 @@ bool CTableView::IsCommandEnabled(int id) const
     case tablecmd::kDeleteField:
         return usable;
     case tablecmd::kFindNext:
-        return usable && !GetFindState().findText.empty();
+        // The window's rule: its Find Next runs the search and answers a text
+        // the table cannot hold.
+        return usable && HasFindNextText();
     case tablecmd::kFindInReport:
         return usable && cell && cell->first > 0;
     case tablecmd::kProperties:

@@ -18,6 +18,7 @@ constexpr StringRow kOutputStrings[] = {
     {1113, "Other"},
     {1419, "This element contains subelements which will consequently be discarded if you change the element's "
            "content to \"Text\". Do you wish to discard the subelements?"},
+    {1560, "Cannot write the schema file \"%s\"."},
 };
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "schema/ElementTree.h"
 #include "schema/XsdTypes.h"
 
+#include <QSaveFile>
+#include <QString>
+
 #include <algorithm>
 #include <charconv>
 
@@ -181,11 +184,21 @@ CXsdGenerator::CXsdGenerator(const CElementTree& tree, const CReportDB* fields, 
 
 bool CXsdGenerator::GenerateSchema(const std::string& path)
 {
+    m_saveError.clear();
     CXMLDocumentBase document;
     if (!Build(document))
         return false;
-    XmlNodeOwner none;
-    return document.SaveDocument(path, none);
+    // Written here rather than by the document, so that a failed write keeps
+    // the system's reason for the message.
+    const std::string text = document.ToText();
+    QSaveFile file(QString::fromStdString(path));
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+        file.commit())
+        return true;
+    m_saveError = file.errorString().toStdString();
+    file.cancelWriting();
+    return false;
 }
 
 bool CXsdGenerator::Build(CXMLDocumentBase& document)
@@ -572,14 +585,24 @@ std::string CXsdGenerator::GetXsdTypeName(const CDatum* datum) const
     return "xsd:string";
 }
 
+CXsdWriteResult WriteSchemaFile(const CElementTree& tree, const CReportDB* fields, const std::string& path,
+                                CXsdProgress progress)
+{
+    CXsdGenerator generator(tree, fields, std::move(progress));
+    CXsdWriteResult result;
+    result.written = generator.GenerateSchema(path);
+    result.cancelled = generator.WasCancelled();
+    result.saveError = generator.SaveError();
+    return result;
+}
+
 bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path, CXsdProgress progress,
                     bool* cancelled)
 {
-    CXsdGenerator generator(tree, fields, std::move(progress));
-    const bool written = generator.GenerateSchema(path);
+    const CXsdWriteResult result = WriteSchemaFile(tree, fields, path, std::move(progress));
     if (cancelled)
-        *cancelled = generator.WasCancelled();
-    return written;
+        *cancelled = result.cancelled;
+    return result.written;
 }
 
 } // namespace tarnwick

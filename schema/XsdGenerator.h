@@ -40,6 +40,15 @@ class CElementTreeItem;
 class CReportDB;
 class CXMLDocumentBase;
 
+// What became of writing a schema file: written, cancelled by the user, or
+// failed; saveError says why the file could not be written (UTF-8), empty
+// when the schema could not be built.
+struct CXsdWriteResult {
+    bool written = false;
+    bool cancelled = false;
+    std::string saveError;
+};
+
 // The progress while a schema is written (each may be empty). cancelled is
 // asked before every element; true ends the run with nothing written.
 struct CXsdProgress {
@@ -62,6 +71,9 @@ public:
     bool GenerateSchema(const std::string& path);
     // The last run ended because the user cancelled it.
     bool WasCancelled() const { return m_cancelled; }
+    // Why the last run could not save its file (UTF-8); empty when it saved
+    // or never came to it.
+    const std::string& SaveError() const { return m_saveError; }
 
     // The simple type of a data item: its datatype when that is a built-in
     // type name, else by its field's type; "xsd:string" for none.
@@ -105,10 +117,14 @@ private:
     int m_elementCount = 0;
     int m_itemCount = 0;
     bool m_cancelled = false;
+    std::string m_saveError;
 };
 
 // Generates the schema of the tree into path (the Generate Schema command).
-// cancelled, when given, tells a cancelled run from a failed one.
+CXsdWriteResult WriteSchemaFile(const CElementTree& tree, const CReportDB* fields, const std::string& path,
+                                CXsdProgress progress = {});
+// The same, saying only whether the file was written; cancelled, when given,
+// tells a cancelled run from a failed one.
 bool GenerateSchema(const CElementTree& tree, const CReportDB* fields, const std::string& path,
                     CXsdProgress progress = {}, bool* cancelled = nullptr);
 

@@ -15,6 +15,7 @@
 #include "engine/LevelArray.h"
 #include "engine/ReportDB.h"
 #include "schema/ElementTree.h"
+#include "schema/XsdGenerator.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -166,17 +167,19 @@ public:
     std::string AskGenerateSchemaPath(const std::string& folder) override
     {
         generateFolders.push_back(folder);
-        return generatePath;
+        return real && askRealPath ? real->AskGenerateSchemaPath(folder) : generatePath;
     }
-    bool GenerateSchema(IOutputFrame& frame, const std::string& path) override
+    CXsdWriteResult GenerateSchema(IOutputFrame& frame, const std::string& path) override
     {
         generated.push_back(path);
-        return real ? real->GenerateSchema(frame, path) : true;
+        return real ? real->GenerateSchema(frame, path) : CXsdWriteResult{true, false, {}};
     }
 
     // The window's own dialogs for the element sheet and the schema writing
-    // (the path questions stay scripted); none: the scripted answers.
+    // (the path questions stay scripted unless askRealPath); none: the
+    // scripted answers.
     IElementPrompts* real = nullptr;
+    bool askRealPath = false;
     bool canEdit = true;
     bool canImport = true;
     bool canLoadSchema = true;

@@ -12,6 +12,8 @@
 #include "app/StatusBarEx.h"
 #include "app/TreeBar.h"
 #include "browsercontrol/BtBrowserWnd.h"
+#include "core/Messages.h"
+#include "core/ShellServices.h"
 #include "dialogbase/DialogIds.h"
 #include "engine/TableField.h"
 #include "buildengine/MappingAnalysis.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -36,8 +39,12 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -579,6 +586,116 @@ TEST_F(FrameElementTest, TheStatusBarNamesTheSchemaWrittenAsItsPathStands)
     ASSERT_TRUE(run(cmd::kGenerateSchema));
     ASSERT_TRUE(std::filesystem::exists(xsd));
     EXPECT_EQ(f.frame->StatusBarEx()->PaneText(1), QString::fromUtf8("Schema written: " + xsd));
+}
+
+// A schema that cannot be written is told with the file and the reason, and
+// nothing is left behind: the folder went away after the dialog, a file
+// stands where the folder should be, or the name is a folder's.
+TEST_F(FrameElementTest, GenerateSchemaTellsAWriteThatFailsWithTheFileAndItsReason)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("plain").string()) << "a file, not a folder";
+    std::filesystem::create_directories(dir.file("taken"));
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string reason; // empty: any reason
+    };
+    const Case cases[] = {
+        {"the folder is gone", dir.file("gone/schema.xsd").string(), std::strerror(ENOENT)},
+        {"a file where the folder should be", dir.file("plain/schema.xsd").string(), std::strerror(ENOTDIR)},
+        {"the name of a folder", dir.file("taken").string(), ""},
+    };
+    select(orders);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.frame->StatusBarEx()->SetPaneText(1, QStringLiteral("before"));
+        const std::size_t before = f.reset.messages->boxes().size();
+        f.elementPrompts.generatePath = c.path;
+        ASSERT_TRUE(run(cmd::kGenerateSchema));
+        EXPECT_EQ(f.reset.messages->boxes().size(), before + 1) << "no message";
+        if (f.reset.messages->boxes().size() != before + 1)
+            continue;
+        const MessageRequest box = f.reset.messages->boxes().back();
+        EXPECT_EQ(box.stringId, 1560u);
+        EXPECT_NE(box.style & MB_ICONSTOP, 0u);
+        const std::string shown = ShownText(box).toStdString();
+        const std::string head = "Cannot write the schema file \"" + c.path + "\".\n\n";
+        ASSERT_EQ(shown.substr(0, head.size()), head) << shown;
+        const std::string reason = shown.substr(head.size());
+        EXPECT_FALSE(reason.empty()) << shown;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(reason, c.reason);
+        }
+        EXPECT_NE(f.frame->StatusBarEx()->PaneText(1).left(15), QStringLiteral("Schema written:"));
+        EXPECT_FALSE(f.frame->StatusBarEx()->IsInProgress());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken")));
+    // Nothing of the attempts stays beside the files that are there.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken"}));
+}
+
+// The save dialog of Generate Schema takes no file in a folder that does not
+// exist: Enter on such a name says the folder is missing and the dialog stays
+// open; a name in a folder that exists is then written and named in the status bar.
+TEST_F(FrameElementTest, GenerateSchemasSaveDialogRefusesAFileInAFolderThatDoesNotExist)
+{
+    CElementDialogPrompts dialogs(f.frame.get());
+    f.elementPrompts.real = &dialogs;
+    f.elementPrompts.askRealPath = true;
+    testsupport::TempDir dir;
+    const std::string previousFolder = GetFolderSetting(kFolderDtd);
+    SetFolderSetting(kFolderDtd, dir.path().string() + "/");
+    const std::string missing = dir.file("no-such-folder/schema.xsd").string();
+    const std::string written = dir.file("schema.xsd").string();
+
+    // Types each name into the dialog and presses Enter, as the user does;
+    // notes whether the dialog is still open after each.
+    std::vector<bool> openAfter;
+    const std::vector<std::string> names{missing, written};
+    QTimer typist;
+    typist.setInterval(5);
+    int ticks = 0;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("GenerateSchemaDialog") || !dialog->isVisible())
+            return;
+        if (openAfter.size() == names.size() || ++ticks > 200) {
+            dialog->reject(); // never hangs the test
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromStdString(names[openAfter.size()]));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        openAfter.push_back(dialog->isVisible());
+    });
+    typist.start();
+    select(orders);
+    ASSERT_TRUE(run(cmd::kGenerateSchema));
+    typist.stop();
+    SetFolderSetting(kFolderDtd, previousFolder);
+
+    ASSERT_FALSE(openAfter.empty()) << "the dialog never showed";
+    EXPECT_TRUE(openAfter.front()) << "the dialog closed on a file in a folder that does not exist";
+    ASSERT_FALSE(f.reset.messages->boxes().empty()) << "nothing said the folder is missing";
+    const MessageRequest box = f.reset.messages->boxes().front();
+    EXPECT_EQ(box.stringId, 1295u);
+    EXPECT_EQ(ShownText(box).toStdString(), "Directory " + dir.file("no-such-folder").string() + " does not exist.");
+    EXPECT_EQ(f.reset.messages->boxes().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no-such-folder")));
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(f.frame->StatusBarEx()->PaneText(1), QString::fromStdString("Schema written: " + written));
 }
 
 TEST_F(FrameElementTest, DeleteAsksByWhetherTheElementHasSubelements)

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -242,7 +243,8 @@ TEST_F(FrameTableTest, FindFromTheDialogSelectsTheCellClearOfTheDialogAndFocuses
 // letter Windows-1252 lacks says "Finished searching." and is still the text
 // sought from then on: the dialog opens again with it, and its Find Next and
 // F3 say "Finished searching." and leave the current cell, rather than seek
-// the text found before it.
+// the text found before it; the table's context menu offers its Find Next
+// as well, which says the same.
 TEST_F(FrameTableTest, AFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
 {
     auto messages = std::make_shared<RecordingMessageService>();
@@ -299,6 +301,36 @@ TEST_F(FrameTableTest, AFindOfATextWindows1252LacksIsTheOneSoughtFromThenOn)
     QApplication::processEvents();
     saidFinished(boxes);
     EXPECT_EQ(tableView().CurrentCell(), first) << "F3 went to a cell";
+
+    // The table's context menu offers its Find Next by the same rule, and it
+    // says the same.
+    boxes = messages->boxes().size();
+    std::optional<bool> offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* findNext = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("Find &Next")))
+                findNext = action;
+        offered = findNext && findNext->isEnabled();
+        if (!*offered) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(findNext);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QWidget* viewport = tableView().viewport();
+    const QPoint at = tableView().visualRect(tableView().Model().index(0, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QApplication::processEvents();
+    ASSERT_TRUE(offered.has_value()) << "no context menu";
+    EXPECT_TRUE(*offered) << "the context menu greys Find Next";
+    saidFinished(boxes);
+    EXPECT_EQ(tableView().CurrentCell(), first) << "the context menu's Find Next went to a cell";
 }
 
 // Print Preview over a filtered table wider than a page, then Print from the
