@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -158,6 +159,24 @@ extern "C" const char* __asan_default_options()
     return "quarantine_size_mb=16";
 }
 
+// An input whose compile goes past the budget spends all of it on every run
+// of its mutations: inputs are picked less the longer they run, unless the
+// command line says otherwise (the flags are read after this).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static std::string scaled = "-entropic_scale_per_exec_time=1";
+    args.assign(*argv, *argv + *argc);
+    for (char* arg : args)
+        if (std::string(arg).rfind("-entropic_scale_per_exec_time=", 0) == 0)
+            return 0;
+    args.push_back(scaled.data());
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size() - 1);
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // What the check learnt of schemas whose compile went past the budget,
@@ -211,7 +230,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (compile != Compile::Compiled)
         compileAndValidate(open.xsd, ns);
-    // An input whose compile goes past the budget spends it on every run: its
-    // mutations are not worth the time once it has been tried.
-    return compile == Compile::OverBudget ? -1 : 0;
+    return 0;
 }
