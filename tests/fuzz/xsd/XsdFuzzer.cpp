@@ -6,6 +6,7 @@
 #include "core/Win1252.h"
 #include "schema/ElementTree.h"
 #include "schema/XsdSchema.h"
+#include "tests/fuzz/TextOutsideCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 using namespace tarnwick;
 
 namespace {
+
+// The only file read: nothing outside the input is.
+constexpr const char* kLocation = "/nonexistent/fuzz.xsd";
 
 void check(bool ok)
 {
@@ -53,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         XsdSchemaSet set;
         set.SetReadExternal(false);
         std::string error;
-        if (!set.LoadText(text, "/nonexistent/fuzz.xsd", error))
+        if (!set.LoadText(text, kLocation, error))
             return 0;
         if (const auto outside = set.FindTextOutside1252())
-            check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
+            fuzz::CheckTextOutside1252(*outside, fuzz::LineEndBytesOf(text), {kLocation});
         int steps = 20000;
         for (const XsdElement* element : set.GetGlobalElements()) {
             XsdParticle particle;
@@ -67,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     CXsdSchema schema;
-    const unsigned id = schema.LoadText(text, "/nonexistent/fuzz.xsd", false);
+    const unsigned id = schema.LoadText(text, kLocation, false);
     check(id == 0 || id == kXsdCannotParse || id == kXsdNoElements || id == kXsdNoSchema);
     if (id != 0)
         return 0;
     if (const auto outside = schema.FindTextOutside1252())
-        check(!cp1252::holdsUtf8(outside->text) && outside->line >= 0);
+        fuzz::CheckTextOutside1252(*outside, fuzz::LineEndBytesOf(text), {kLocation});
     std::vector<std::string> list;
     schema.GetRootElementCandidates(list, true);
     std::vector<std::string> all;
