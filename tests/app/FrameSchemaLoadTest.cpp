@@ -568,6 +568,39 @@ TEST_F(FrameSchemaLoadTest, ADtdInAnEncodingItCannotReadIsRefusedSayingWhy)
     }
 }
 
+// A schema that is not well-formed is told at its first fault, where the
+// author has to look, not at the last report the parser gave on its way to
+// the end of the file.
+TEST_F(FrameSchemaLoadTest, ASchemaThatIsNotWellFormedIsToldAtItsFirstFault)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"broken.xdr",
+         "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n  <ElementType name=\"a\" content=\"eltOnly\">\n"
+         "    <group>\n  </ElementType>\n</Schema>\n",
+         "Opening and ending tag mismatch: group line 3 and ElementType (line 4)"},
+        {"broken.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n  <xs:element name=\"a\">\n"
+         "    <xs:complexType>\n  </xs:element>\n</xs:schema>\n",
+         "Opening and ending tag mismatch: complexType line 3 and element (line 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find(c.first), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Premature end"), std::string::npos) << shown;
+        EXPECT_EQ(rootName(), "old");
+    }
+}
+
 // Load DTD/Schema of a DTD whose parameter entity refers to itself says so
 // with the file, the line and the reason, as every other schema failure does,
 // whether the reference lies in the DTD chosen or in a file it includes; the
