@@ -184,6 +184,29 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
     return doc;
 }
 
+std::string XmlAttrValueUtf8(const xmlAttr* attr)
+{
+    if (attr == nullptr)
+        return {};
+    xmlChar* value = nullptr;
+    if (attr->type == XML_ATTRIBUTE_DECL) {
+        const auto* declared = reinterpret_cast<const xmlAttribute*>(attr);
+        value = xmlStrdup(declared->defaultValue);
+    } else {
+        value = xmlNodeListGetString(attr->doc, attr->children, 1);
+    }
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
+std::string XmlAttrValueUtf8(const xmlNode* node, const char* name)
+{
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return {};
+    return XmlAttrValueUtf8(xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr));
+}
+
 std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes)
 {
     if (doc == nullptr || (!doc->intSubset && !doc->extSubset))

@@ -54,3 +54,23 @@ TEST(ReadXmlBytes, TheThreadsOwnHandlerStillHearsEveryReport)
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard.front().rfind("Opening and ending tag mismatch: b line 2 and a", 0), 0u) << heard.front();
 }
+
+// An attribute's value in UTF-8 as libxml2 reads it: references expanded, a
+// default the document's DTD declares, nothing for an attribute in a
+// namespace when asked for one without.
+TEST(XmlAttrValueUtf8, ReadsTheValueAsLibxml2Does)
+{
+    const char* text = "<!DOCTYPE s [<!ENTITY w 'Wert'><!ATTLIST e kind CDATA 'plain'>]>\n"
+                       "<s xmlns:p=\"urn:p\"><e name=\"Gr&#xF6;&#223;e &amp; &w;\" p:form=\"q\"/></s>";
+    const XmlDocOwner doc = ReadXmlBytes(text, "/s.xml");
+    ASSERT_TRUE(doc);
+    const xmlNode* e = xmlDocGetRootElement(doc.get())->children;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(XmlAttrValueUtf8(e, "name"), "Größe & Wert");
+    EXPECT_EQ(XmlAttrValueUtf8(e->properties), "Größe & Wert");
+    EXPECT_EQ(XmlAttrValueUtf8(e, "kind"), "plain");
+    EXPECT_EQ(XmlAttrValueUtf8(e, "form"), "");
+    EXPECT_EQ(XmlAttrValueUtf8(e, "missing"), "");
+    EXPECT_EQ(XmlAttrValueUtf8(static_cast<const xmlAttr*>(nullptr)), "");
+    EXPECT_EQ(XmlAttrValueUtf8(static_cast<const xmlNode*>(nullptr), "name"), "");
+}
