@@ -15,6 +15,7 @@
 #include "support/OutsideCharacterSet.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
+#include "tests/schema/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +566,65 @@ TEST_F(FrameSchemaLoadTest, ADtdInAnEncodingItCannotReadIsRefusedSayingWhy)
         EXPECT_EQ(f.doc.Schema(), schema);
         EXPECT_EQ(f.doc.SchemaPath(), dtd);
         EXPECT_EQ(rootName(), "orders");
+    }
+}
+
+// Load DTD/Schema of a DTD in UTF-16 or UTF-32 without a byte-order mark
+// reads it where its first bytes show the encoding (the "<?" of its
+// declaration), as the check of an export against it reads it; where only
+// its zeros show it, or the encoding is one the check cannot read either,
+// the refusal names the encoding; what was loaded stays.
+TEST_F(FrameSchemaLoadTest, ADtdInUtf16OrUtf32IsReadWhereItsBytesShowTheEncoding)
+{
+    using testsupport::WideText;
+    const std::string dtd = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(dtd));
+    const auto declared = [](const char* encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>\n" + kOrdersDtd;
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string reason; // empty: loaded
+    };
+    const Case cases[] = {
+        {"le.dtd", WideText(declared("UTF-16LE"), 2, false), ""},
+        {"be.dtd", WideText(declared("UTF-16BE"), 2, true), ""},
+        {"utf16.dtd", WideText(declared("UTF-16"), 2, false), ""},
+        {"ucs4.dtd", WideText(kOrdersDtd, 4, true), ""},
+        {"bare-le.dtd", WideText(kOrdersDtd, 2, false),
+         "Cannot read the text: it is in UTF-16LE without a byte-order mark or an XML declaration; save it with one "
+         "of them"},
+        {"bare-be.dtd", WideText(kOrdersDtd, 2, true),
+         "Cannot read the text: it is in UTF-16BE without a byte-order mark or an XML declaration; save it with one "
+         "of them"},
+        {"utf32le.dtd", WideText(declared("UTF-32LE"), 4, false),
+         "Cannot read the text: it is in UTF-32LE; save it in UTF-8 or UTF-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        f.elements.Clear();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+        const std::string path = dir.write(c.file, c.bytes).string();
+        if (c.reason.empty()) {
+            const std::size_t boxes = f.reset.messages->boxes().size();
+            ASSERT_TRUE(runLoad(path));
+            ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+            ASSERT_EQ(rootName(), "orders");
+            EXPECT_EQ(f.elements.GetRootItem()->GetChildCount(), 2); // order, note
+            EXPECT_EQ(f.doc.SchemaPath(), path);
+            continue;
+        }
+        const auto box = loadRefused(path);
+        if (!box)
+            continue; // loadRefused said what it saw
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find("\"" + path + "\": " + c.reason + " (line 1 of \"" + path + "\")"), std::string::npos)
+            << shown;
+        EXPECT_EQ(rootName(), "old");
+        EXPECT_NE(f.doc.SchemaPath(), path);
     }
 }
 
