@@ -628,6 +628,28 @@ TEST_F(FrameSchemaLoadTest, ADtdInUtf16OrUtf32IsReadWhereItsBytesShowTheEncoding
     }
 }
 
+// Load DTD/Schema of a DTD larger than one file may be says so, with the
+// file and the limit. The file is sparse: it takes no room on the disk, and
+// the reader stops at the limit.
+TEST_F(FrameSchemaLoadTest, ADtdOverTheSizeLimitIsToldAsSuch)
+{
+    const std::string path = dir.file("big.dtd").string();
+    {
+        QFile big(QString::fromStdString(path));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.write("<!ELEMENT orders EMPTY>\n") > 0);
+        ASSERT_TRUE(big.resize(qint64{32} * 1024 * 1024 + 1));
+    }
+    const auto box = loadRefused(path);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->stringId, 1449u);
+    const std::string shown = ShownText(*box).toStdString();
+    EXPECT_NE(shown.find("Limit exceeded: the file " + path + " is larger than 33554432 bytes (32 MB)"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(rootName(), "old");
+}
+
 // A schema that is not well-formed is told at its first fault, where the
 // author has to look, not at the last report the parser gave on its way to
 // the end of the file.

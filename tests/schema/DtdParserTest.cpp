@@ -732,6 +732,39 @@ TEST_F(DtdParserTest, SixteenAndThirtyTwoBitTextIsReadWhereItsBytesShowIt)
     }
 }
 
+// A file over the size one file may have is told as such, with its name and
+// the limit: the DTD chosen, and an external entity at its reference's line.
+TEST_F(DtdParserTest, AFileOverTheSizeLimitIsToldAsSuch)
+{
+    DtdLimits limits;
+    limits.budget.perDocument.maxBytes = 64;
+    const std::string big = dir.write("big.dtd", "<!ELEMENT a EMPTY>\n<!--" + std::string(100, 'x') + "-->\n").string();
+    dir.write("big.ent", "<!ELEMENT b EMPTY>\n<!--" + std::string(100, 'x') + "-->\n");
+    {
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        parser.SetLimits(limits);
+        EXPECT_FALSE(parser.Parse(big));
+        EXPECT_EQ(parser.GetErrorMessage(), "Limit exceeded: the file " + big + " is larger than 64 bytes");
+    }
+    {
+        const std::string including =
+            dir.write("small.dtd", "<!ELEMENT a EMPTY>\n<!ENTITY % b SYSTEM 'big.ent'>\n%b;\n").string();
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        parser.SetLimits(limits);
+        EXPECT_FALSE(parser.Parse(including));
+        EXPECT_EQ(parser.GetErrorMessage(), "Limit exceeded: the file big.ent is larger than 64 bytes");
+        EXPECT_EQ(parser.GetErrorWhere(), " (line 3)");
+    }
+    // A file within the limit still reads.
+    limits.budget.perDocument.maxBytes = 1024;
+    model = std::make_unique<CDTD>();
+    CParser parser(model.get());
+    parser.SetLimits(limits);
+    EXPECT_TRUE(parser.Parse(big)) << parser.GetErrorMessage();
+}
+
 TEST(CheckProcessingInstructions, Cases)
 {
     struct Case {
