@@ -76,6 +76,35 @@ xmlParserInputPtr programLoader(const char* url, const char* /*id*/, xmlParserCt
     }
 }
 
+// The first fault of one parse that makes the document not well-formed.
+// libxml2 keeps only its last report, and after a fault it goes on to report
+// what the fault left behind (an end tag that no longer matches, the end of
+// the data inside an open element), far from where the author has to look.
+// Errors it recovers from (a namespace name that is no URI) and warnings
+// are told only where no fatal error came.
+struct FirstParseError {
+    struct Report {
+        bool caught = false;
+        std::string message;
+        int line = 0;
+    };
+    Report fatal, error;
+};
+
+void keepFirstError(void* ctx, xmlErrorPtr error)
+{
+    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* first = ctxt ? static_cast<FirstParseError*>(ctxt->_private) : nullptr;
+    if (first && error && error->level >= XML_ERR_ERROR) {
+        FirstParseError::Report& report = error->level == XML_ERR_FATAL ? first->fatal : first->error;
+        if (!report.caught)
+            report = {true, error->message ? error->message : "", error->line};
+    }
+    // A handler of the thread's own still hears of it, as it would without this one.
+    if (xmlStructuredError)
+        xmlStructuredError(xmlStructuredErrorContext, error);
+}
+
 } // namespace
 
 void InstallXmlResourceLoader()
@@ -133,20 +162,49 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
         return nullptr;
     }
     const std::string url = XmlDocumentUrl(location);
+    FirstParseError first;
+    ctxt->_private = &first;
+    ctxt->sax->serror = &keepFirstError;
     XmlDocOwner doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                       url.empty() ? nullptr : url.c_str(), nullptr, XmlParseOptions()));
     if (!doc || !ctxt->wellFormed) {
         if (error) {
-            const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-            *error = e && e->message ? std::string(e->message) : std::string("The document is not well-formed.");
+            FirstParseError::Report told = first.fatal.caught ? first.fatal : first.error;
+            const xmlError* last = xmlCtxtGetLastError(ctxt.get());
+            if (!told.caught && last && last->message)
+                told = {true, last->message, last->line};
+            *error = !told.message.empty() ? told.message : std::string("The document is not well-formed.");
             while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
                 error->pop_back();
-            if (e && e->line > 0)
-                *error += " (line " + std::to_string(e->line) + ")";
+            if (told.line > 0)
+                *error += " (line " + std::to_string(told.line) + ")";
         }
         return nullptr;
     }
     return doc;
+}
+
+std::string XmlAttrValueUtf8(const xmlAttr* attr)
+{
+    if (attr == nullptr)
+        return {};
+    xmlChar* value = nullptr;
+    if (attr->type == XML_ATTRIBUTE_DECL) {
+        const auto* declared = reinterpret_cast<const xmlAttribute*>(attr);
+        value = xmlStrdup(declared->defaultValue);
+    } else {
+        value = xmlNodeListGetString(attr->doc, attr->children, 1);
+    }
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+}
+
+std::string XmlAttrValueUtf8(const xmlNode* node, const char* name)
+{
+    if (node == nullptr || node->type != XML_ELEMENT_NODE)
+        return {};
+    return XmlAttrValueUtf8(xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr));
 }
 
 std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes)

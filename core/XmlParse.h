@@ -44,6 +44,14 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
 // and substitutes nothing. The declaration is taken out of doc.
 std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes);
 
+// The value of an attribute as libxml2 reads it (references expanded), in
+// UTF-8; a DTD's default for the attribute, when attr is its declaration (as
+// libxml2's lookups by name return one); empty for null. Readers that keep
+// the value in Windows-1252 convert this one.
+std::string XmlAttrValueUtf8(const xmlAttr* attr);
+// The same for the attribute of that name without a namespace on node.
+std::string XmlAttrValueUtf8(const xmlNode* node, const char* name);
+
 // Resolves name against base and reads the document through the resource
 // loader (local file, or http/https within limits). location receives where it
 // was read from (a path or a URL).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -148,6 +149,110 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, const std::stri
                        static_cast<std::size_t>(xmlBufferLength(out.get())));
 }
 
+// How a text's first bytes lay out its characters when they are 16 or 32
+// bits wide, read by the rules libxml2 applies to them (a byte-order mark,
+// or the "<?" of a declaration) and, where those show nothing, by the zeros
+// of ASCII characters.
+struct WideLayout {
+    std::string encoding;        // empty: not a wide layout
+    std::size_t unit = 0;        // bytes a character of ASCII takes
+    std::size_t markBytes = 0;   // the byte-order mark, skipped
+    bool shownByLibxml2 = false; // libxml2 sees the encoding in these bytes
+    bool readable = false;       // libxml2 converts it
+};
+
+WideLayout wideLayoutOf(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
+    const auto starts = [&](std::initializer_list<int> head) {
+        std::size_t i = 0;
+        for (int b : head)
+            if (at(i++) != b)
+                return false;
+        return true;
+    };
+    // libxml2 tells a mark of UTF-32 from one of UTF-16 by neither: it reads
+    // FF FE 00 00 as UTF-16LE and 00 00 FE FF as UTF-8, and so reads nothing.
+    if (starts({0xFF, 0xFE, 0, 0}))
+        return {"UTF-32LE", 4, 4, false, false};
+    if (starts({0, 0, 0xFE, 0xFF}))
+        return {"UTF-32BE", 4, 4, false, false};
+    if (starts({0, 0, 0, '<'}))
+        return {"UTF-32BE", 4, 0, true, true};
+    // libxml2 takes this for UCS-4 and converts it as big-endian: it fails.
+    if (starts({'<', 0, 0, 0}))
+        return {"UTF-32LE", 4, 0, true, false};
+    if (starts({0, 0, '<', 0}))
+        return {"UCS-4 in the byte order 2143", 4, 0, true, false};
+    if (starts({0, '<', 0, 0}))
+        return {"UCS-4 in the byte order 3412", 4, 0, true, false};
+    if (starts({0, '<', 0, '?'}))
+        return {"UTF-16BE", 2, 0, true, true};
+    if (starts({'<', 0, '?', 0}))
+        return {"UTF-16LE", 2, 0, true, true};
+    if (starts({0xFF, 0xFE}))
+        return {"UTF-16LE", 2, 2, true, true};
+    if (starts({0xFE, 0xFF}))
+        return {"UTF-16BE", 2, 2, true, true};
+    // No mark and no declaration: libxml2 reads such bytes as UTF-8 and
+    // stops at the first zero. Only the zeros tell the encoding.
+    if (bytes.size() < 4)
+        return {};
+    const bool zero[4] = {at(0) == 0, at(1) == 0, at(2) == 0, at(3) == 0};
+    if (!zero[0] && zero[1] && zero[2] && zero[3])
+        return {"UTF-32LE", 4, 0, false, false};
+    if (zero[0] && zero[1] && zero[2] && !zero[3])
+        return {"UTF-32BE", 4, 0, false, false};
+    if (!zero[0] && zero[1] && !zero[2] && zero[3])
+        return {"UTF-16LE", 2, 0, false, false};
+    if (zero[0] && !zero[1] && zero[2] && !zero[3])
+        return {"UTF-16BE", 2, 0, false, false};
+    return {};
+}
+
+// Text in a wide layout as UTF-8, read as libxml2 reads it when it checks a
+// file against the DTD; null with the fault, naming the encoding, where
+// libxml2 reads nothing or something else than was written.
+std::optional<std::string> wideTextAsUtf8(std::string_view bytes, const WideLayout& layout, DtdEncodingFault& fault)
+{
+    if (!layout.shownByLibxml2 && layout.markBytes == 0) {
+        fault.reason = "it is in " + layout.encoding + " without a byte-order mark or an XML declaration; save it " +
+                       "with one of them";
+        fault.line = 1;
+        return std::nullopt;
+    }
+    if (!layout.readable) {
+        fault.reason = "it is in " + layout.encoding + (layout.markBytes > 0 ? " with a byte-order mark" : "") +
+                       "; save it in UTF-8 or UTF-16";
+        fault.line = 1;
+        return std::nullopt;
+    }
+    const std::string_view text = bytes.substr(layout.markBytes);
+    std::optional<std::string> converted = convertToUtf8(text, layout.encoding, fault);
+    if (!converted)
+        return std::nullopt;
+    // libxml2 passes over a declared UTF-8 or UTF-16 once it has read the
+    // bytes' own encoding; any other name it reads the rest of the bytes in,
+    // which holds only where that encoding reads them alike.
+    const std::string declared = declaredEncoding(*converted);
+    const std::string name = cp1252::toLower(declared);
+    if (name.empty() || name == "utf-8" || name == "utf8" || name == "utf-16" || name == "utf16")
+        return converted;
+    const std::size_t declarationEnd = converted->find("?>") + 2;
+    const std::size_t restAt = declarationEnd * layout.unit;
+    DtdEncodingFault declaredFault;
+    const std::optional<std::string> rest =
+        restAt <= text.size() ? convertToUtf8(text.substr(restAt), declared, declaredFault) : std::nullopt;
+    if (!rest || *rest != std::string_view(*converted).substr(declarationEnd)) {
+        fault.reason = declaredFault.reason.rfind("unsupported", 0) == 0
+                           ? declaredFault.reason
+                           : "it is in " + layout.encoding + " but declares \"" + declared + "\"";
+        fault.line = 1;
+        return std::nullopt;
+    }
+    return converted;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view text)
@@ -227,8 +332,8 @@ std::string_view WithoutCutCharacter(std::string_view text)
 std::optional<std::string> DtdTextAsUtf8(std::string_view bytes, DtdEncodingFault& fault)
 {
     fault = {};
-    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"))
-        return convertToUtf8(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", fault);
+    if (const WideLayout wide = wideLayoutOf(bytes); !wide.encoding.empty())
+        return wideTextAsUtf8(bytes, wide, fault);
     bool bom = false;
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);

@@ -4,9 +4,14 @@
 // declaration names, UTF-8 without one (a byte-order mark is dropped); a text
 // that declares Windows-1252 (or ISO-8859-1, or ASCII), or that declares no
 // encoding and is not UTF-8, is read as Windows-1252, as DTDs written for the
-// program always were. Any other encoding it declares, and UTF-16 that starts
-// with its byte-order mark, is converted through libxml2; the converted text
-// keeps the line ends of the bytes, so lines counted in it are the file's.
+// program always were. Any other encoding it declares is converted through
+// libxml2. UTF-16 and UTF-32 are read where the first bytes show them as
+// libxml2 sees them when it checks a file against the DTD (a byte-order mark
+// of UTF-16, or the "<?" of a declaration in UTF-16 or big-endian UTF-32);
+// where only their zeros show them, or libxml2 cannot read them either
+// (little-endian UTF-32, UTF-32 with its mark), the text is refused naming the
+// encoding. The converted text keeps the line ends of the bytes, so lines
+// counted in it are the file's.
 
 #include <optional>
 #include <string>

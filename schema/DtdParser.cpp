@@ -7,7 +7,9 @@
 #include "schema/Dtd.h"
 #include "schema/DtdEncoding.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -142,8 +144,10 @@ const std::string* CParser::Load(std::string_view base, std::string_view name, s
     if (!ResolveResource(base, name, resource, reason))
         return nullptr;
     const std::string* bytes = Session().Get(resource, reason);
-    if (bytes == nullptr)
+    if (bytes == nullptr) {
+        RecordIfTooLarge(resource, name);
         return nullptr;
+    }
     resolved = resource.location;
     // Read in its own encoding, once per location: a text being read stays put.
     DtdEncodingFault fault;
@@ -180,6 +184,24 @@ void CParser::RecordLoadFailure(int id, std::string_view text)
         RecordError(kDtdLimitExceeded, SpentDetail());
     else
         RecordError(id, text);
+}
+
+void CParser::RecordIfTooLarge(const ResolvedResource& resource, std::string_view name)
+{
+    // The loader's message names neither cause nor limit to the caller,
+    // whose own "cannot open" would read as a file that is missing.
+    const std::size_t limit = Session().Budget().perDocument.maxBytes;
+    std::error_code error;
+    if (!resource.local || Session().Spent())
+        return;
+    const std::uintmax_t size = std::filesystem::file_size(resource.location, error);
+    if (error || size <= limit)
+        return;
+    std::string text = "the file " + std::string(name) + " is larger than " + std::to_string(limit) + " bytes";
+    constexpr std::size_t kMegabyte = 1024 * 1024;
+    if (limit % kMegabyte == 0)
+        text += " (" + std::to_string(limit / kMegabyte) + " MB)";
+    RecordError(kDtdLimitExceeded, text);
 }
 
 void CParser::RecordEncodingFault(const DtdEncodingFault& fault, const std::string& location)

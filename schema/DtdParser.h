@@ -162,6 +162,9 @@ private:
     // The bytes of name resolved against base, read once per load; null with a reason.
     const std::string* Load(std::string_view base, std::string_view name, std::string& resolved,
                             std::string& reason);
+    // After a failed read: a local file over the size one file may have is
+    // recorded as a limit exceeded, naming the file as it was named.
+    void RecordIfTooLarge(const ResolvedResource& resource, std::string_view name);
     ResourceLoadSession& Session();
     // Records id, or the load's own limit when its budget stopped the read.
     void RecordLoadFailure(int id, std::string_view text);

@@ -3,6 +3,7 @@
 #include "core/ResourceLoader.h"
 #include "core/Win1252.h"
 #include "core/XmlDocument.h"
+#include "core/XmlParse.h"
 #include "schema/Dtd.h"
 #include "schema/XmlTreeWalk.h"
 
@@ -26,15 +27,6 @@ const xmlNode* EntityInAttribute(xmlDoc* doc)
         return !found;
     });
     return found;
-}
-
-// The attribute's value in UTF-8, as libxml2 holds it.
-std::string ValueUtf8(const xmlAttr* attr)
-{
-    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
 }
 
 } // namespace
@@ -152,7 +144,7 @@ int CBaseSchema::Walk(xmlNode* node, CElement* current)
         Reset();
         for (xmlAttr* attr = node->type == XML_ELEMENT_NODE ? node->properties : nullptr; attr; attr = attr->next) {
             const std::string attrName = XmlAttrName(attr);
-            std::string value = ValueUtf8(attr);
+            std::string value = XmlAttrValueUtf8(attr);
             // A name the model keeps is held in Windows-1252: the first that
             // has a character without a byte there is noted for the caller.
             if (!m_textOutside1252 && !cp1252::holdsUtf8(value)) {

@@ -2,6 +2,7 @@
 
 #include "core/ResourceLoader.h"
 #include "core/Win1252.h"
+#include "core/XmlParse.h"
 #include "schema/XsdNodes.h"
 #include "schema/XsdSize.h"
 #include "schema/XsdTypes.h"
@@ -20,18 +21,10 @@ using namespace xsdnodes;
 // How deep groups and attribute groups may refer to further ones.
 constexpr int kMaxDepth = 64;
 
-// The attribute's value in UTF-8 (empty when absent).
-std::string attrUtf8(const xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
+// The attribute's value in Windows-1252 (empty when absent).
 std::string attrText(const xmlNode* node, const char* name)
 {
-    return cp1252::fromUtf8(attrUtf8(node, name));
+    return cp1252::fromUtf8(XmlAttrValueUtf8(node, name));
 }
 
 std::string collapse(std::string text)
@@ -47,7 +40,7 @@ int readOccurs(const xmlNode* node, const char* name)
 {
     if (!hasAttr(node, name))
         return 1;
-    const std::string text = collapse(attrUtf8(node, name));
+    const std::string text = collapse(XmlAttrValueUtf8(node, name));
     if (text == "unbounded")
         return kUnbounded;
     long long value = 0;
@@ -92,10 +85,10 @@ std::optional<TextOutside1252> XsdSchemaSet::FindTextOutside1252() const
             const bool valued = isXs(node, "element") || isXs(node, "attribute");
             if (valued || isXs(node, "complexType") || isXs(node, "simpleType") || isXs(node, "group") ||
                 isXs(node, "attributeGroup"))
-                check(node, attrUtf8(node, "name"), d.location);
+                check(node, XmlAttrValueUtf8(node, "name"), d.location);
             if (valued) {
-                check(node, attrUtf8(node, "fixed"), d.location);
-                check(node, attrUtf8(node, "default"), d.location);
+                check(node, XmlAttrValueUtf8(node, "fixed"), d.location);
+                check(node, XmlAttrValueUtf8(node, "default"), d.location);
             }
             return !found;
         });
@@ -206,8 +199,8 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     Document d;
     d.location = location;
     d.targetNamespace = hasAttr(root, "targetNamespace") ? attrText(root, "targetNamespace") : inheritedNamespace;
-    d.elementsQualified = collapse(attrUtf8(root, "elementFormDefault")) == "qualified";
-    d.attributesQualified = collapse(attrUtf8(root, "attributeFormDefault")) == "qualified";
+    d.elementsQualified = collapse(XmlAttrValueUtf8(root, "elementFormDefault")) == "qualified";
+    d.attributesQualified = collapse(XmlAttrValueUtf8(root, "attributeFormDefault")) == "qualified";
     d.doc = std::move(doc);
     m_docs.push_back(std::move(d));
     m_resources[location] = std::move(withoutDtd);
@@ -224,7 +217,7 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
         if ((!include && !isXs(c, "import")) || !hasAttr(c, "schemaLocation"))
             continue;
         // The location is taken as written; the loader decides what it may reach.
-        const std::string location = attrUtf8(c, "schemaLocation");
+        const std::string location = XmlAttrValueUtf8(c, "schemaLocation");
         ResolvedResource resource;
         std::string error;
         if (!ResolveResource(m_docs[docIndex].location, location, resource, error))
@@ -254,7 +247,7 @@ const XsdSchemaSet::Document* XsdSchemaSet::DocumentOf(const xmlNode* node) cons
 
 XsdSchemaSet::Key XsdSchemaSet::ResolveQName(xmlNode* node, const char* attribute) const
 {
-    const std::string value = collapse(attrUtf8(node, attribute));
+    const std::string value = collapse(XmlAttrValueUtf8(node, attribute));
     const auto colon = value.find(':');
     std::string prefix, local = value;
     if (colon != std::string::npos) {
@@ -281,7 +274,7 @@ std::string XsdSchemaSet::NamespaceOfLocal(xmlNode* decl, bool isAttribute) cons
         return {};
     bool qualified = isAttribute ? d->attributesQualified : d->elementsQualified;
     if (hasAttr(decl, "form"))
-        qualified = collapse(attrUtf8(decl, "form")) == "qualified";
+        qualified = collapse(XmlAttrValueUtf8(decl, "form")) == "qualified";
     return qualified ? d->targetNamespace : std::string();
 }
 
@@ -393,7 +386,7 @@ void XsdSchemaSet::FillComplex(XsdType& type, xmlNode* decl)
         const std::string t = collapse(v);
         return t == "true" || t == "1";
     };
-    bool mixed = isTrue(attrUtf8(decl, "mixed"));
+    bool mixed = isTrue(XmlAttrValueUtf8(decl, "mixed"));
 
     auto readOwnModel = [&](xmlNode* parent, XsdParticle& out) {
         for (xmlNode* c = parent->children; c; c = c->next)
@@ -430,7 +423,7 @@ void XsdSchemaSet::FillComplex(XsdType& type, xmlNode* decl)
     XsdParticle model;
     if (xmlNode* complex = findXsChild(decl, "complexContent")) {
         if (hasAttr(complex, "mixed"))
-            mixed = isTrue(attrUtf8(complex, "mixed"));
+            mixed = isTrue(XmlAttrValueUtf8(complex, "mixed"));
         xmlNode* extension = findXsChild(complex, "extension");
         xmlNode* restriction = findXsChild(complex, "restriction");
         xmlNode* derivation = extension ? extension : restriction;
@@ -574,7 +567,7 @@ void XsdSchemaSet::ReadAttributes(xmlNode* parent, std::vector<XsdAttribute>& ou
             attribute.name = attrText(c, "name");
             attribute.ns = NamespaceOfLocal(c, true);
         }
-        const std::string use = collapse(attrUtf8(c, "use"));
+        const std::string use = collapse(XmlAttrValueUtf8(c, "use"));
         if (use == "prohibited") {
             std::erase_if(out, [&](const XsdAttribute& a) { return a.name == attribute.name && a.ns == attribute.ns; });
             continue;

@@ -15,6 +15,7 @@
 #include "support/OutsideCharacterSet.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
+#include "tests/schema/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +566,120 @@ TEST_F(FrameSchemaLoadTest, ADtdInAnEncodingItCannotReadIsRefusedSayingWhy)
         EXPECT_EQ(f.doc.Schema(), schema);
         EXPECT_EQ(f.doc.SchemaPath(), dtd);
         EXPECT_EQ(rootName(), "orders");
+    }
+}
+
+// Load DTD/Schema of a DTD in UTF-16 or UTF-32 without a byte-order mark
+// reads it where its first bytes show the encoding (the "<?" of its
+// declaration), as the check of an export against it reads it; where only
+// its zeros show it, or the encoding is one the check cannot read either,
+// the refusal names the encoding; what was loaded stays.
+TEST_F(FrameSchemaLoadTest, ADtdInUtf16OrUtf32IsReadWhereItsBytesShowTheEncoding)
+{
+    using testsupport::WideText;
+    const std::string dtd = dir.write("orders.dtd", kOrdersDtd).string();
+    f.elementPrompts.rootElement = "orders";
+    ASSERT_TRUE(runLoad(dtd));
+    const auto declared = [](const char* encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>\n" + kOrdersDtd;
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string reason; // empty: loaded
+    };
+    const Case cases[] = {
+        {"le.dtd", WideText(declared("UTF-16LE"), 2, false), ""},
+        {"be.dtd", WideText(declared("UTF-16BE"), 2, true), ""},
+        {"utf16.dtd", WideText(declared("UTF-16"), 2, false), ""},
+        {"ucs4.dtd", WideText(kOrdersDtd, 4, true), ""},
+        {"bare-le.dtd", WideText(kOrdersDtd, 2, false),
+         "Cannot read the text: it is in UTF-16LE without a byte-order mark or an XML declaration; save it with one "
+         "of them"},
+        {"bare-be.dtd", WideText(kOrdersDtd, 2, true),
+         "Cannot read the text: it is in UTF-16BE without a byte-order mark or an XML declaration; save it with one "
+         "of them"},
+        {"utf32le.dtd", WideText(declared("UTF-32LE"), 4, false),
+         "Cannot read the text: it is in UTF-32LE; save it in UTF-8 or UTF-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        f.elements.Clear();
+        f.elements.InsertElement(CElementNode("old"), nullptr);
+        const std::string path = dir.write(c.file, c.bytes).string();
+        if (c.reason.empty()) {
+            const std::size_t boxes = f.reset.messages->boxes().size();
+            ASSERT_TRUE(runLoad(path));
+            ASSERT_EQ(f.reset.messages->boxes().size(), boxes) << f.reset.messages->boxes().back().text;
+            ASSERT_EQ(rootName(), "orders");
+            EXPECT_EQ(f.elements.GetRootItem()->GetChildCount(), 2); // order, note
+            EXPECT_EQ(f.doc.SchemaPath(), path);
+            continue;
+        }
+        const auto box = loadRefused(path);
+        if (!box)
+            continue; // loadRefused said what it saw
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find("\"" + path + "\": " + c.reason + " (line 1 of \"" + path + "\")"), std::string::npos)
+            << shown;
+        EXPECT_EQ(rootName(), "old");
+        EXPECT_NE(f.doc.SchemaPath(), path);
+    }
+}
+
+// Load DTD/Schema of a DTD larger than one file may be says so, with the
+// file and the limit. The file is sparse: it takes no room on the disk, and
+// the reader stops at the limit.
+TEST_F(FrameSchemaLoadTest, ADtdOverTheSizeLimitIsToldAsSuch)
+{
+    const std::string path = dir.file("big.dtd").string();
+    {
+        QFile big(QString::fromStdString(path));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.write("<!ELEMENT orders EMPTY>\n") > 0);
+        ASSERT_TRUE(big.resize(qint64{32} * 1024 * 1024 + 1));
+    }
+    const auto box = loadRefused(path);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->stringId, 1449u);
+    const std::string shown = ShownText(*box).toStdString();
+    EXPECT_NE(shown.find("Limit exceeded: the file " + path + " is larger than 33554432 bytes (32 MB)"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(rootName(), "old");
+}
+
+// A schema that is not well-formed is told at its first fault, where the
+// author has to look, not at the last report the parser gave on its way to
+// the end of the file.
+TEST_F(FrameSchemaLoadTest, ASchemaThatIsNotWellFormedIsToldAtItsFirstFault)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"broken.xdr",
+         "<Schema xmlns=\"urn:schemas-microsoft-com:xml-data\">\n  <ElementType name=\"a\" content=\"eltOnly\">\n"
+         "    <group>\n  </ElementType>\n</Schema>\n",
+         "Opening and ending tag mismatch: group line 3 and ElementType (line 4)"},
+        {"broken.xsd",
+         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n  <xs:element name=\"a\">\n"
+         "    <xs:complexType>\n  </xs:element>\n</xs:schema>\n",
+         "Opening and ending tag mismatch: complexType line 3 and element (line 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.write(c.file, c.text).string();
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find(c.first), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Premature end"), std::string::npos) << shown;
+        EXPECT_EQ(rootName(), "old");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+#include "tests/schema/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -661,6 +662,107 @@ TEST_F(DtdParserTest, ADeclaredEncodingIsHonoured)
     EXPECT_EQ(r.message, "Cannot read the text: unsupported encoding \"x-no-such-encoding\"");
     EXPECT_EQ(r.where, " (line 1)");
     EXPECT_TRUE(model->GetElements().empty()) << model->DumpText();
+}
+
+// A DTD in UTF-16 or UTF-32 is read where its first bytes show the encoding
+// (a byte-order mark, or "<?" of a declaration), as libxml2 reads it when it
+// checks an exported file; where they show it only by their zeros, or libxml2
+// cannot convert it, the refusal names the encoding. A declaration that names
+// another encoding than the bytes are in is refused as libxml2 refuses it.
+TEST_F(DtdParserTest, SixteenAndThirtyTwoBitTextIsReadWhereItsBytesShowIt)
+{
+    using testsupport::WideText;
+    const std::string body = "<!ELEMENT a (b)>\n<!ELEMENT b EMPTY>\n";
+    const auto declared = [&](const char* encoding) {
+        return "<?xml version='1.0' encoding='" + std::string(encoding) + "'?>\n" + body;
+    };
+    const auto marked = [](std::string mark, std::string text) { return mark + text; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message; // empty: read, with both elements
+    };
+    const std::string cannot = "Cannot read the text: ";
+    const Case cases[] = {
+        {"UTF-16LE declared", WideText(declared("UTF-16LE"), 2, false), ""},
+        {"UTF-16BE declared", WideText(declared("UTF-16BE"), 2, true), ""},
+        {"UTF-16 declared in little-endian bytes", WideText(declared("UTF-16"), 2, false), ""},
+        {"UTF-16LE declaring UTF-8", WideText(declared("UTF-8"), 2, false), ""},
+        {"UTF-32BE declared", WideText(declared("UCS-4"), 4, true), ""},
+        {"UTF-32BE undeclared", WideText(body, 4, true), ""},
+        {"UTF-16LE with its mark", marked("\xFF\xFE", WideText(body, 2, false)), ""},
+        {"UTF-16LE undeclared", WideText(body, 2, false),
+         cannot + "it is in UTF-16LE without a byte-order mark or an XML declaration; save it with one of them"},
+        {"UTF-16BE undeclared", WideText(body, 2, true),
+         cannot + "it is in UTF-16BE without a byte-order mark or an XML declaration; save it with one of them"},
+        {"UTF-16LE undeclared, a blank first", WideText(" " + body, 2, false),
+         cannot + "it is in UTF-16LE without a byte-order mark or an XML declaration; save it with one of them"},
+        {"UTF-32LE declared", WideText(declared("UTF-32LE"), 4, false),
+         cannot + "it is in UTF-32LE; save it in UTF-8 or UTF-16"},
+        {"UTF-32LE undeclared", WideText(body, 4, false), cannot + "it is in UTF-32LE; save it in UTF-8 or UTF-16"},
+        {"UTF-32LE with its mark", marked(std::string("\xFF\xFE\0\0", 4), WideText(body, 4, false)),
+         cannot + "it is in UTF-32LE with a byte-order mark; save it in UTF-8 or UTF-16"},
+        {"UTF-32BE with its mark", marked(std::string("\0\0\xFE\xFF", 4), WideText(body, 4, true)),
+         cannot + "it is in UTF-32BE with a byte-order mark; save it in UTF-8 or UTF-16"},
+        {"UCS-4 in the byte order 2143", std::string("\0\0<\0\0\0!\0", 8) + WideText(body.substr(2), 4, true),
+         cannot + "it is in UCS-4 in the byte order 2143; save it in UTF-8 or UTF-16"},
+        {"UCS-4 in the byte order 3412", std::string("\0<\0\0\0!\0\0", 8) + WideText(body.substr(2), 4, true),
+         cannot + "it is in UCS-4 in the byte order 3412; save it in UTF-8 or UTF-16"},
+        {"UTF-16LE declaring ISO-8859-1", WideText(declared("ISO-8859-1"), 2, false),
+         cannot + "it is in UTF-16LE but declares \"ISO-8859-1\""},
+        {"UTF-16BE declaring UTF-16LE", WideText(declared("UTF-16LE"), 2, true),
+         cannot + "it is in UTF-16BE but declares \"UTF-16LE\""},
+        {"UTF-16LE with its mark declaring UTF-16BE", marked("\xFF\xFE", WideText(declared("UTF-16BE"), 2, false)),
+         cannot + "it is in UTF-16LE but declares \"UTF-16BE\""},
+    };
+    const std::string where = " (line 1 of \"" + dir.file("t.dtd").string() + "\")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult r = parse(c.bytes);
+        if (c.message.empty()) {
+            EXPECT_TRUE(r.ok) << r.message << r.where;
+            EXPECT_EQ(model_of("a"), "(b)") << r.message;
+            EXPECT_NE(model->FindElement("b"), nullptr) << model->DumpText();
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.where, where) << r.message;
+        EXPECT_TRUE(model->GetElements().empty()) << model->DumpText();
+    }
+}
+
+// A file over the size one file may have is told as such, with its name and
+// the limit: the DTD chosen, and an external entity at its reference's line.
+TEST_F(DtdParserTest, AFileOverTheSizeLimitIsToldAsSuch)
+{
+    DtdLimits limits;
+    limits.budget.perDocument.maxBytes = 64;
+    const std::string big = dir.write("big.dtd", "<!ELEMENT a EMPTY>\n<!--" + std::string(100, 'x') + "-->\n").string();
+    dir.write("big.ent", "<!ELEMENT b EMPTY>\n<!--" + std::string(100, 'x') + "-->\n");
+    {
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        parser.SetLimits(limits);
+        EXPECT_FALSE(parser.Parse(big));
+        EXPECT_EQ(parser.GetErrorMessage(), "Limit exceeded: the file " + big + " is larger than 64 bytes");
+    }
+    {
+        const std::string including =
+            dir.write("small.dtd", "<!ELEMENT a EMPTY>\n<!ENTITY % b SYSTEM 'big.ent'>\n%b;\n").string();
+        model = std::make_unique<CDTD>();
+        CParser parser(model.get());
+        parser.SetLimits(limits);
+        EXPECT_FALSE(parser.Parse(including));
+        EXPECT_EQ(parser.GetErrorMessage(), "Limit exceeded: the file big.ent is larger than 64 bytes");
+        EXPECT_EQ(parser.GetErrorWhere(), " (line 3)");
+    }
+    // A file within the limit still reads.
+    limits.budget.perDocument.maxBytes = 1024;
+    model = std::make_unique<CDTD>();
+    CParser parser(model.get());
+    parser.SetLimits(limits);
+    EXPECT_TRUE(parser.Parse(big)) << parser.GetErrorMessage();
 }
 
 TEST(CheckProcessingInstructions, Cases)
