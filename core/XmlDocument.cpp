@@ -1,6 +1,7 @@
 #include "core/XmlDocument.h"
 
 #include "core/Win1252.h"
+#include "core/XmlParse.h"
 #include "core/XmlText.h"
 
 #include <QSaveFile>
@@ -134,12 +135,7 @@ std::string XmlAttrName(const xmlAttr* attr)
 
 std::string XmlAttrValue(const xmlAttr* attr)
 {
-    if (attr == nullptr)
-        return {};
-    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
-    std::string out = fromXml(value);
-    xmlFree(value);
-    return out;
+    return cp1252::fromUtf8(XmlAttrValueUtf8(attr));
 }
 
 bool CXMLDocumentBase::CreateDocument()
