@@ -98,11 +98,13 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
         // box as the DTD's own path is; the log's notes are Windows-1252 text.
         std::string where = parser.GetErrorWhere();
         QStringList quoted{PathToQString(path)};
+        if (!parser.GetErrorName().empty())
+            quoted.push_back(PathToQString(parser.GetErrorName()));
         if (parser.IsErrorInIncludedFile()) {
             where = " (line " + std::to_string(parser.GetErrorLine()) + " of \"" + kQuoteMarker + "\")";
             quoted.push_back(PathToQString(parser.GetErrorLocation()));
         }
-        const std::string reason = parser.GetErrorMessage() + where;
+        const std::string reason = parser.GetErrorMessage(true) + where;
         m_notes.push_back(cp1252::fromQString(QuoteIntoText(reason, quoted.mid(1))));
         if (!quiet)
             ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError,

@@ -7,6 +7,7 @@
 #include "schema/Dtd.h"
 #include "schema/DtdEncoding.h"
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -197,11 +198,14 @@ void CParser::RecordIfTooLarge(const ResolvedResource& resource, std::string_vie
     const std::uintmax_t size = std::filesystem::file_size(resource.location, error);
     if (error || size <= limit)
         return;
-    std::string text = "the file " + std::string(name) + " is larger than " + std::to_string(limit) + " bytes";
+    if (HasError())
+        return;
+    std::string text = std::string("the file ") + kQuoteMarker + " is larger than " + std::to_string(limit) + " bytes";
     constexpr std::size_t kMegabyte = 1024 * 1024;
     if (limit % kMegabyte == 0)
         text += " (" + std::to_string(limit / kMegabyte) + " MB)";
     RecordError(kDtdLimitExceeded, text);
+    m_errorName = std::string(name);
 }
 
 void CParser::RecordEncodingFault(const DtdEncodingFault& fault, const std::string& location)
@@ -560,15 +564,18 @@ void CParser::EndSection()
         RecordError(kDtdBadSectionNesting);
 }
 
-std::string CParser::GetErrorMessage() const
+std::string CParser::GetErrorMessage(bool quoteName) const
 {
     if (!HasError())
         return {};
     if (!HasResString(static_cast<unsigned>(m_errorCode)))
         return FormatResString(kDtdUnknownError, m_errorCode);
     // The text quotes the DTD (UTF-8), except for the path of the input.
-    const std::string text =
+    std::string text =
         m_keepUtf8 || m_errorCode == kDtdCannotOpenInput ? m_errorText : cp1252::fromUtf8(m_errorText);
+    if (!m_errorName.empty() && !quoteName)
+        if (const std::size_t at = text.find(kQuoteMarker); at != std::string::npos)
+            text.replace(at, std::strlen(kQuoteMarker), m_errorName);
     return FormatResString(static_cast<unsigned>(m_errorCode), text.c_str());
 }
 

@@ -79,8 +79,12 @@ public:
     // names resolve against the source path.
     bool ParseText(std::string_view text, bool asDocument);
     // The message of the first error (Windows-1252, or UTF-8 with KeepUtf8);
-    // empty when none.
-    std::string GetErrorMessage() const;
+    // empty when none. With quoteName, a file the message names stands as
+    // kQuoteMarker, for the caller to quote GetErrorName() there: a native
+    // path may hold letters Windows-1252 lacks.
+    std::string GetErrorMessage(bool quoteName = false) const;
+    // The file the first error's message names (UTF-8); empty when none.
+    const std::string& GetErrorName() const { return m_errorName; }
     // Up to 40 bytes of input from the start of the token at the error, as
     // the parser reads it (UTF-8; the excerpt may end inside a character).
     std::string GetErrorContext() const;
@@ -207,6 +211,7 @@ private:
     StreamPos m_tokenPos = kInvalidPos;
     int m_errorCode = 0;
     std::string m_errorText;
+    std::string m_errorName; // stands as kQuoteMarker in m_errorText
     StreamPos m_errorStart = kInvalidPos;
     StreamPos m_errorEnd = kInvalidPos;
     int m_state = 0;

@@ -17,6 +17,7 @@
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -631,23 +632,30 @@ TEST_F(FrameSchemaLoadTest, ADtdInUtf16OrUtf32IsReadWhereItsBytesShowTheEncoding
 // Load DTD/Schema of a DTD larger than one file may be says so, with the
 // file and the limit. The file is sparse: it takes no room on the disk, and
 // the reader stops at the limit.
+// The file is named as its path stands, in a folder named with letters
+// Windows-1252 lacks too.
 TEST_F(FrameSchemaLoadTest, ADtdOverTheSizeLimitIsToldAsSuch)
 {
-    const std::string path = dir.file("big.dtd").string();
-    {
-        QFile big(QString::fromStdString(path));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.write("<!ELEMENT orders EMPTY>\n") > 0);
-        ASSERT_TRUE(big.resize(qint64{32} * 1024 * 1024 + 1));
+    for (const char* folder : {"", "\xd0\x9f\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0"}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(dir.file(folder));
+        const std::string path = (dir.file(folder) / "big.dtd").string();
+        {
+            QFile big(QString::fromStdString(path));
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(big.write("<!ELEMENT orders EMPTY>\n") > 0);
+            ASSERT_TRUE(big.resize(qint64{32} * 1024 * 1024 + 1));
+        }
+        const auto box = loadRefused(path);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
+        EXPECT_NE(shown.find("Limit exceeded: the file " + path + " is larger than 33554432 bytes (32 MB)"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(rootName(), "old");
+        std::filesystem::remove(path);
     }
-    const auto box = loadRefused(path);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->stringId, 1449u);
-    const std::string shown = ShownText(*box).toStdString();
-    EXPECT_NE(shown.find("Limit exceeded: the file " + path + " is larger than 33554432 bytes (32 MB)"),
-              std::string::npos)
-        << shown;
-    EXPECT_EQ(rootName(), "old");
 }
 
 // A schema that is not well-formed is told at its first fault, where the
