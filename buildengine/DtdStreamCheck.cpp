@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,7 +101,7 @@ public:
     bool Prepare(xmlDoc* doc)
     {
         m_prepared = true;
-        m_active = doc && DeclaresIds(doc);
+        m_active = doc && DeclaresIds(doc, m_idElements);
         if (!m_active)
             return true;
         if (doc->ids)
@@ -113,15 +114,18 @@ public:
     }
     bool Prepared() const { return m_prepared; }
 
-    // Before libxml2 handles a start tag (of the document or of an
-    // entity's text, parsed with ctxt).
-    void Before(xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+    // Before libxml2 handles a start tag (of the document, own, or of an
+    // entity's text, parsed with ctxt). False when its IDs would take the
+    // tables past their bound.
+    bool Before(bool own, xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                 int attributeCount, int defaulted, const xmlChar** attributes)
     {
         m_pending.clear();
         xmlDoc* doc = ctxt->myDoc;
         if (!m_active || !doc || !doc->ids)
-            return;
+            return true;
+        if (!MayCarryIds(localname, prefix))
+            return true;
         const int given = (ctxt->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaulted;
         for (int i = 0; i < given; ++i) {
             const xmlChar** attribute = attributes + 5 * i;
@@ -134,16 +138,42 @@ public:
             // it, which is found in its tables after the tag.
             if (length == 0 || std::memchr(attribute[3], '&', length))
                 continue;
-            m_pending.push_back({type == XML_ATTRIBUTE_ID, false,
+            m_pending.push_back({type == XML_ATTRIBUTE_ID, false, false,
                                  std::string(reinterpret_cast<const char*>(attribute[3]), length)});
         }
-        // Nothing below allocates what could fail without a word.
-        for (Pending& value : m_pending) {
-            if (!value.id || !m_ids.Contains(value.text))
-                continue;
-            if (xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text), Placeholder()) == 0)
-                value.placed = true;
+        // The document's IDs are kept here, before libxml2 sees them (those
+        // of an entity's text once libxml2 kept them: it may read the text
+        // more than once, and keep none): one taken already is put in the
+        // document's table, so that libxml2 tells it there. Where the tag
+        // goes no further, no stand-in is left behind.
+        try {
+            for (Pending& value : m_pending) {
+                if (!value.id)
+                    continue;
+                if (!own) {
+                    if (m_ids.Contains(value.text))
+                        value.placed = xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text),
+                                                       Placeholder()) == 0;
+                    continue;
+                }
+                switch (m_ids.Add(value.text, Room(m_refs))) {
+                case IdValueSet::Added::New:
+                    value.kept = true;
+                    break;
+                case IdValueSet::Added::Present:
+                    value.placed =
+                        xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text), Placeholder()) == 0;
+                    break;
+                case IdValueSet::Added::OverBound:
+                    RemoveStandIns(static_cast<xmlHashTable*>(doc->ids));
+                    return false;
+                }
+            }
+        } catch (...) {
+            RemoveStandIns(static_cast<xmlHashTable*>(doc->ids));
+            throw;
         }
+        return true;
     }
 
     // After libxml2 handled the start tag: what it put in the document's
@@ -158,23 +188,19 @@ public:
         auto* ids = static_cast<xmlHashTable*>(doc->ids);
         auto* refs = static_cast<xmlHashTable*>(doc->refs);
         // The stand-ins go first: the document's table must never free one.
-        for (Pending& value : m_pending)
-            if (value.placed && xmlHashLookup(ids, Xml(value.text)) == Placeholder()) {
-                xmlHashRemoveEntry(ids, Xml(value.text), nullptr);
-                value.placed = false;
-            }
+        RemoveStandIns(ids);
         After result = After::Kept;
         for (const Pending& value : m_pending) {
             if (result != After::Kept)
                 break;
-            result = value.id ? TakeId(ids, value.text, duplicate) : TakeRefs(refs, value.text);
+            result = value.id ? TakeId(ids, value.text, duplicate, value.kept) : TakeRefs(refs, value.text);
         }
         // What the values seen before the tag did not foretell.
         if (result == After::Kept && (xmlHashSize(ids) > 0 || xmlHashSize(refs) > 0))
             for (const auto& [id, text] : Left(ids, refs)) {
                 if (result != After::Kept)
                     break;
-                result = id ? TakeId(ids, text, duplicate) : TakeRefs(refs, text);
+                result = id ? TakeId(ids, text, duplicate, false) : TakeRefs(refs, text);
             }
         return result;
     }
@@ -205,8 +231,9 @@ public:
 
 private:
     struct Pending {
-        bool id = false; // else IDREF or IDREFS
-        bool placed = false;
+        bool id = false;     // else IDREF or IDREFS
+        bool placed = false; // a stand-in put in the document's table
+        bool kept = false;   // the ID added to the check's table
         std::string text;
     };
     struct EntityRef {
@@ -223,6 +250,12 @@ private:
         xmlAttributeType type = XML_ATTRIBUTE_CDATA;
         bool known = false;
     };
+    struct ElementSlot {
+        const xmlChar* localname = nullptr;
+        const xmlChar* prefix = nullptr;
+        bool may = false;
+        bool known = false;
+    };
     static constexpr std::size_t kRemembered = 1024;
     using Collected = std::vector<std::pair<bool, std::string>>;
 
@@ -232,22 +265,47 @@ private:
         static char mark;
         return &mark;
     }
-    static bool DeclaresIds(const xmlDoc* doc)
+    void RemoveStandIns(xmlHashTable* ids) noexcept
     {
-        bool found = false;
+        for (Pending& value : m_pending)
+            if (value.placed && xmlHashLookup(ids, Xml(value.text)) == Placeholder()) {
+                xmlHashRemoveEntry(ids, Xml(value.text), nullptr);
+                value.placed = false;
+            }
+    }
+    // Whether the DTD declares attributes of those types, and the names of
+    // the elements it declares them for.
+    static bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
+    {
+        elements.clear();
         for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
             if (!dtd || !dtd->attributes)
                 continue;
             xmlHashScan(
                 static_cast<xmlHashTable*>(dtd->attributes),
                 [](void* payload, void* data, const xmlChar*) {
-                    const xmlAttributeType type = static_cast<const xmlAttribute*>(payload)->atype;
+                    const auto* declaration = static_cast<const xmlAttribute*>(payload);
+                    const xmlAttributeType type = declaration->atype;
                     if (type == XML_ATTRIBUTE_ID || type == XML_ATTRIBUTE_IDREF || type == XML_ATTRIBUTE_IDREFS)
-                        *static_cast<bool*>(data) = true;
+                        static_cast<std::set<std::string>*>(data)->insert(Text(declaration->elem));
                 },
-                &found);
+                &elements);
         }
-        return found;
+        return !elements.empty();
+    }
+    // Whether the element may carry one: most elements of a file carry
+    // none, and cost no look at their attributes. Remembered by the
+    // parser's name pointers.
+    bool MayCarryIds(const xmlChar* localname, const xmlChar* prefix)
+    {
+        const std::size_t hash = (std::hash<const void*>()(localname) * 31 + std::hash<const void*>()(prefix)) >> 4;
+        ElementSlot& slot = m_elementSlots[hash % kRemembered];
+        if (!slot.known || slot.localname != localname || slot.prefix != prefix) {
+            const std::string name = prefix ? std::string(Text(prefix)) + ":" + Text(localname) : Text(localname);
+            // Declared for the qualified name, or for the local one (libxml2 looks at both).
+            slot = {localname, prefix, m_idElements.count(name) > 0 || m_idElements.count(Text(localname)) > 0, true};
+        }
+        return slot.may;
     }
     // The declared type of an attribute as libxml2's validation finds it.
     // The parser's names come from its dictionary, one pointer per name: a
@@ -312,7 +370,8 @@ private:
         if (payload)
             xmlListDelete(static_cast<xmlList*>(payload));
     }
-    After TakeId(xmlHashTable* ids, const std::string& value, std::string& duplicate)
+    // kept: the value is in the check's table already.
+    After TakeId(xmlHashTable* ids, const std::string& value, std::string& duplicate, bool kept)
     {
         void* entry = xmlHashLookup(ids, Xml(value));
         if (!entry)
@@ -322,6 +381,8 @@ private:
             return After::Kept;
         }
         xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
+        if (kept)
+            return After::Kept;
         switch (m_ids.Add(value, Room(m_refs))) {
         case IdValueSet::Added::New:
             return After::Kept;
@@ -392,6 +453,8 @@ private:
     std::vector<EntityRef> m_entityRefs;
     std::vector<Pending> m_pending; // the ID, IDREF and IDREFS values of the start tag
     std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
+    std::set<std::string> m_idElements; // the elements the DTD declares such attributes for
+    std::vector<ElementSlot> m_elementSlots = std::vector<ElementSlot>(kRemembered);
 };
 
 // Nested entity references are followed no deeper than this.
@@ -647,7 +710,12 @@ private:
             m_done = true;
             return;
         }
-        m_ids.Before(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes);
+        if (!m_ids.Before(ctxt == m_ctxt, ctxt, localname, prefix, uri, attributeCount, defaulted, attributes) &&
+            !m_done) {
+            const xmlcheck::FirstError error =
+                xmlcheck::IdsOverBound(m_ids.MaxBytes(), ctxt->input ? ctxt->input->line : 0);
+            Tell(error.line, 0, error.code, error.reason);
+        }
     }
     void AfterTag(xmlParserCtxt* ctxt)
     {
