@@ -373,6 +373,10 @@ private:
     // kept: the value is in the check's table already.
     After TakeId(xmlHashTable* ids, const std::string& value, std::string& duplicate, bool kept)
     {
+        if (kept) { // no stand-in is put for a value added before the tag
+            xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
+            return After::Kept;
+        }
         void* entry = xmlHashLookup(ids, Xml(value));
         if (!entry)
             return After::Kept;
@@ -381,8 +385,6 @@ private:
             return After::Kept;
         }
         xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
-        if (kept)
-            return After::Kept;
         switch (m_ids.Add(value, Room(m_refs))) {
         case IdValueSet::Added::New:
             return After::Kept;
@@ -721,6 +723,12 @@ private:
     {
         std::string duplicate;
         const IdTables::After after = m_ids.Take(ctxt, duplicate);
+        // The element's ID attributes are no longer in the document's table:
+        // freed at the end tag, they need not be looked for there.
+        if (ctxt == m_ctxt && ctxt->node)
+            for (xmlAttr* attribute = ctxt->node->properties; attribute; attribute = attribute->next)
+                if (attribute->atype == XML_ATTRIBUTE_ID)
+                    attribute->atype = static_cast<xmlAttributeType>(0);
         if (after == IdTables::After::Kept || m_done)
             return;
         const long line = ctxt->input ? ctxt->input->line : 0;
