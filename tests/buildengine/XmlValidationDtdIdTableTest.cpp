@@ -1,7 +1,8 @@
 // The check against a DTD keeps the file's IDs and the IDREF values that
 // wait for theirs in tables of its own, not in libxml2's: libxml2's put each
-// value in the parser's dictionary, bounded at some 10 MB, past which every
-// ID is told "already defined" though the file holds it once. Its tables are
+// value in the parser's dictionary, whose pools stop growing once they pass
+// 10 MB (some 22 MB held), past which every new ID is told "already
+// defined" though the file holds it once. Its tables are
 // bounded too: a file whose IDs would pass the bound is told so as the
 // file's error, at the line the check reached.
 
@@ -44,11 +45,12 @@ Outcome Check(const std::string& path, std::uint64_t idBytes = kIdTableBytes)
 
 } // namespace
 
-// 12,000 IDs of 1,000 bytes fill the dictionary's 10 MB. Each is told once;
-// one taken again at the end is told there, in libxml2's words.
+// 25,000 IDs of 1,000 bytes pass what the dictionary holds (libxml2's own
+// tables tell the 21,817th "already defined"). None is told; one taken again
+// at the end is told there, in libxml2's words.
 TEST(XmlValidationDtdIdTable, IdsPastTheParsersDictionaryAreNoDuplicates)
 {
-    constexpr int kIds = 12000;
+    constexpr int kIds = 25000;
     constexpr std::size_t kLength = 1000;
     testsupport::TempDir dir;
     std::string body;
