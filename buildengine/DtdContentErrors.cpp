@@ -188,10 +188,8 @@ struct XmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
-// An attribute value that holds a reference, as libxml2's validation takes
-// it when the parse keeps references: expanded as libxml2 expands it, its
-// spaces then collapsed as in any value that is not CDATA. False for a value
-// without one, taken as written.
+} // namespace
+
 bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text)
 {
     if (!std::memchr(value, '&', static_cast<std::size_t>(length)))
@@ -215,6 +213,8 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
     }
     return true;
 }
+
+namespace {
 
 // A read of the file, without a tree, to the first element that carries an
 // IDREF naming no ID of the checked document.

@@ -78,6 +78,12 @@ struct UnknownIdRef {
     std::string reason;
 };
 
+// An attribute value that holds a reference, as libxml2's validation takes
+// it when the parse keeps references: expanded as libxml2 expands it, its
+// spaces then collapsed as in any value that is not CDATA. False for a value
+// without one, taken as written, and for one that cannot be expanded.
+bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text);
+
 // OutOfMemory: the search ran out of memory, which says nothing of the file.
 enum class RefSearch { Found, NotFound, Cancelled, OutOfMemory };
 

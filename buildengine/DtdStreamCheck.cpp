@@ -134,12 +134,20 @@ public:
             if (type != XML_ATTRIBUTE_ID && type != XML_ATTRIBUTE_IDREF && type != XML_ATTRIBUTE_IDREFS)
                 continue;
             const auto length = static_cast<std::size_t>(attribute[4] - attribute[3]);
-            // A value written with references is taken as libxml2 expands
-            // it, which is found in its tables after the tag.
-            if (length == 0 || std::memchr(attribute[3], '&', length))
+            if (length == 0)
                 continue;
-            m_pending.push_back({type == XML_ATTRIBUTE_ID, false, false,
-                                 std::string(reinterpret_cast<const char*>(attribute[3]), length)});
+            // A value written with references is taken as libxml2 expands
+            // it: a duplicate is then told in the same place as any other.
+            // One that cannot be expanded is found in libxml2's tables
+            // after the tag.
+            std::string value;
+            if (std::memchr(attribute[3], '&', length)) {
+                if (!Expanded(ctxt, attribute[3], static_cast<int>(length), value) || value.empty())
+                    continue;
+            } else {
+                value.assign(reinterpret_cast<const char*>(attribute[3]), length);
+            }
+            m_pending.push_back({type == XML_ATTRIBUTE_ID, false, false, std::move(value)});
         }
         // The document's IDs are kept here, before libxml2 sees them (those
         // of an entity's text once libxml2 kept them: it may read the text
@@ -151,9 +159,13 @@ public:
                 if (!value.id)
                     continue;
                 if (!own) {
-                    if (m_ids.Contains(value.text))
-                        value.placed = xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text),
-                                                       Placeholder()) == 0;
+                    // libxml2 keeps the IDs of an entity's text once the
+                    // whole text is read, before the document's parse goes
+                    // on: the stand-in stays until then.
+                    if (m_ids.Contains(value.text) &&
+                        xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text),
+                                        EntityPlaceholder()) == 0)
+                        m_entityStandIns.push_back(value.text);
                     continue;
                 }
                 switch (m_ids.Add(value.text, Room(m_refs))) {
@@ -260,11 +272,33 @@ private:
     using Collected = std::vector<std::pair<bool, std::string>>;
 
     static const xmlChar* Xml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+    // Stand-ins are IDs of no attribute, which libxml2 may read as such:
+    // when an attribute is freed, it compares the attribute of its value's
+    // entry with its own.
     static void* Placeholder()
     {
-        static char mark;
+        static xmlID mark{};
         return &mark;
     }
+    static void* EntityPlaceholder()
+    {
+        static xmlID mark{};
+        return &mark;
+    }
+public:
+    // The document's parse goes on: the stand-ins put for an entity's text are gone.
+    void InDocument(xmlDoc* doc) noexcept
+    {
+        if (m_entityStandIns.empty() || !doc || !doc->ids)
+            return;
+        auto* ids = static_cast<xmlHashTable*>(doc->ids);
+        for (const std::string& value : m_entityStandIns)
+            if (xmlHashLookup(ids, Xml(value)) == EntityPlaceholder())
+                xmlHashRemoveEntry(ids, Xml(value), nullptr);
+        m_entityStandIns.clear();
+    }
+
+private:
     void RemoveStandIns(xmlHashTable* ids) noexcept
     {
         for (Pending& value : m_pending)
@@ -356,7 +390,7 @@ private:
     }
     static void FreeId(void* payload, const xmlChar*)
     {
-        if (!payload || payload == Placeholder())
+        if (!payload || payload == Placeholder() || payload == EntityPlaceholder())
             return;
         auto* id = static_cast<xmlID*>(payload);
         xmlDict* dict = id->doc ? id->doc->dict : nullptr;
@@ -384,6 +418,8 @@ private:
             xmlHashRemoveEntry(ids, Xml(value), nullptr);
             return After::Kept;
         }
+        if (entry == EntityPlaceholder())
+            return After::Kept; // until the entity's text is read
         xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
         switch (m_ids.Add(value, Room(m_refs))) {
         case IdValueSet::Added::New:
@@ -454,6 +490,7 @@ private:
     IdValueSet m_refs; // values of IDREF and IDREFS attributes not yet among the IDs
     std::vector<EntityRef> m_entityRefs;
     std::vector<Pending> m_pending; // the ID, IDREF and IDREFS values of the start tag
+    std::vector<std::string> m_entityStandIns; // of IDs in the entity's text being read
     std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
     std::set<std::string> m_idElements; // the elements the DTD declares such attributes for
     std::vector<ElementSlot> m_elementSlots = std::vector<ElementSlot>(kRemembered);
@@ -557,6 +594,7 @@ private:
     }
     void InDocument()
     {
+        m_ids.InDocument(m_ctxt->myDoc);
         if (m_setAside > 0) {
             m_ctxt->vctxt.vstateNr = m_setAside;
             m_setAside = 0;
