@@ -156,9 +156,6 @@ std::string ContentModelWords(const xmlElement& declaration, const std::string& 
            ", got " + children;
 }
 
-namespace {
-
-// The declaration of an attribute as libxml2's validation finds it.
 xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, const xmlChar* element,
                                      const xmlChar* prefix, const xmlChar* name)
 {
@@ -185,14 +182,14 @@ xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, 
     return found;
 }
 
+namespace {
+
 struct XmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
-// An attribute value that holds a reference, as libxml2's validation takes
-// it when the parse keeps references: expanded as libxml2 expands it, its
-// spaces then collapsed as in any value that is not CDATA. False for a value
-// without one, taken as written.
+} // namespace
+
 bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text)
 {
     if (!std::memchr(value, '&', static_cast<std::size_t>(length)))
@@ -217,11 +214,14 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
     return true;
 }
 
+namespace {
+
 // A read of the file, without a tree, to the first element that carries an
 // IDREF naming no ID of the checked document.
 struct RefScan {
     xmlParserCtxt* main = nullptr;
-    xmlDoc* ids = nullptr;
+    xmlDoc* checked = nullptr;
+    const IdValueSet* ids = nullptr;
     bool defaultsGiven = false; // the parse makes attributes of the DTD's defaults
     const std::function<bool()>* cancelProbe = nullptr;
     RefSearchWork work;
@@ -265,7 +265,7 @@ struct RefScan {
         if (!own || !scan || ctxt->inSubset != 0 ||
             (own->etype != XML_INTERNAL_GENERAL_ENTITY && own->etype != XML_EXTERNAL_GENERAL_PARSED_ENTITY))
             return own;
-        xmlEntity* read = xmlGetDocEntity(scan->ids, name);
+        xmlEntity* read = xmlGetDocEntity(scan->checked, name);
         if (read && read != own && read->etype == own->etype && read->children && read->checked != 0 &&
             xmlStrEqual(read->content, own->content))
             return read;
@@ -327,7 +327,7 @@ struct RefScan {
                 if (!several)
                     while (!id.empty() && IS_BLANK_CH(id.back()))
                         id.pop_back();
-                if (!xmlGetID(ids, reinterpret_cast<const xmlChar*>(id.c_str()))) {
+                if (!ids->Contains(id)) {
                     result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " + Chars(attribute[0]) +
                                     " references an unknown ID \"" + id + "\"";
                     result.line = ctxt->input ? ctxt->input->line : 0;
@@ -343,16 +343,17 @@ struct RefScan {
 
 } // namespace
 
-RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
+RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* checked, const IdValueSet& ids,
                            const std::function<bool()>& cancelProbe, UnknownIdRef& found, RefSearchWork* work)
 {
-    if (!ids || ::lseek(fd, 0, SEEK_SET) != 0)
+    if (!checked || ::lseek(fd, 0, SEEK_SET) != 0)
         return RefSearch::NotFound;
     xmlcheck::DocumentStream stream(fd, cancelProbe);
     xmlcheck::ErrorCatcher errors; // the read is no check: its errors are not told
     std::unique_ptr<xmlParserCtxt, ParserCtxtFree> ctxt(xmlNewParserCtxt());
+    // Without its own parse nothing is known of the file: as any shortage.
     if (!ctxt || !ctxt->sax)
-        return RefSearch::NotFound;
+        return RefSearch::OutOfMemory;
     xmlCtxtUseOptions(ctxt.get(), (XmlParseOptions() | options) & ~(XML_PARSE_DTDVALID | XML_PARSE_DTDATTR));
     // libxml2's own handlers read the DTD; the document's content makes no nodes.
     xmlSAXHandler* sax = ctxt->sax;
@@ -367,22 +368,23 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
     sax->reference = nullptr;
     RefScan scan;
     scan.main = ctxt.get();
-    scan.ids = ids;
+    scan.checked = checked;
+    scan.ids = &ids;
     scan.defaultsGiven = (options & XML_PARSE_DTDATTR) != 0;
     scan.cancelProbe = &cancelProbe;
     ctxt->_private = &scan;
     xmlParserInputBuffer* buffer = stream.Input(errors);
     if (!buffer)
-        return RefSearch::NotFound;
+        return RefSearch::OutOfMemory;
     xmlParserInput* input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
     if (!input) {
         xmlFreeParserInputBuffer(buffer);
-        return RefSearch::NotFound;
+        return RefSearch::OutOfMemory;
     }
     input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
     if (inputPush(ctxt.get(), input) < 0) {
         xmlFreeInputStream(input);
-        return RefSearch::NotFound;
+        return RefSearch::OutOfMemory;
     }
     xmlParseDocument(ctxt.get());
     if (work)

@@ -3,8 +3,11 @@
 // check gives them: what an element held, listed as that check lists it in a
 // content error, and the element that carries an IDREF naming no ID.
 
+#include "buildengine/IdValueSet.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +78,12 @@ struct UnknownIdRef {
     std::string reason;
 };
 
+// An attribute value that holds a reference, as libxml2's validation takes
+// it when the parse keeps references: expanded as libxml2 expands it, its
+// spaces then collapsed as in any value that is not CDATA. False for a value
+// without one, taken as written, and for one that cannot be expanded.
+bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text);
+
 // OutOfMemory: the search ran out of memory, which says nothing of the file.
 enum class RefSearch { Found, NotFound, Cancelled, OutOfMemory };
 
@@ -89,11 +98,17 @@ struct RefSearchWork {
 
 // Reads the file from fd's start (parsed with options, without validation)
 // to the first element, in document order, with an IDREF or IDREFS
-// attribute naming an ID that ids (the checked document, its entities
-// read) does not hold. Each value is the one the whole-file check takes:
-// as written, its references expanded; a default from the DTD is none.
-RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* ids,
+// attribute naming an ID that ids (the IDs of the checked document, whose
+// entities that check read) does not hold. Each value is the one the
+// whole-file check takes: as written, its references expanded; a default
+// from the DTD is none. OutOfMemory also when the read itself cannot be set up.
+RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* checked, const IdValueSet& ids,
                            const std::function<bool()>& cancelProbe, UnknownIdRef& found,
                            RefSearchWork* work = nullptr);
+
+// The declaration libxml2's validation finds for an attribute of an element
+// (each name with its prefix, if any).
+xmlAttribute* AttributeDeclarationOf(xmlDoc* doc, const xmlChar* elementPrefix, const xmlChar* element,
+                                     const xmlChar* prefix, const xmlChar* name);
 
 } // namespace tarnwick

@@ -13,8 +13,10 @@
 // the first one to get there is told. An element is freed at its end tag:
 // what is kept is the open elements, each with the start of what it held.
 
+#include "buildengine/IdValueSet.h"
 #include "xmlcheck/SchemaCheckRun.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,8 +24,11 @@ namespace tarnwick {
 
 // Reads the file from fd's start (its DTD loaded and checked as options
 // say) and checks it; notMatched is what a file that does not match, yet
-// has no error told, is told.
+// has no error told, is told. The IDs and IDREF values the check keeps
+// take no more than idBytes: a file that has more is told so, at the line
+// reached.
 xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,
-                                  const std::function<bool()>& cancelProbe, const char* notMatched);
+                                  const std::function<bool()>& cancelProbe, const char* notMatched,
+                                  std::uint64_t idBytes = kIdTableBytes);
 
 } // namespace tarnwick

@@ -11,11 +11,13 @@
 // probing quadratic.
 
 #include <sys/random.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -23,33 +25,66 @@
 
 namespace tarnwick {
 
+// The memory the checks of a file give the IDs they keep (and the IDREF
+// values that wait for theirs): past it, the file is refused as having more
+// IDs than the check can hold, well before the check itself runs out.
+inline constexpr std::uint64_t kIdTableBytes = 512ull * 1024 * 1024;
+
 class IdValueSet {
 public:
     using Key = std::array<std::uint64_t, 2>;
+    // Reads up to length random bytes into out, as getrandom does: the count
+    // read, or -1 with errno.
+    using RandomSource = ssize_t (*)(void* out, std::size_t length);
 
     // A key of its own, from the system's random source.
-    IdValueSet() : m_key(FreshKey()) {}
+    IdValueSet() : m_key(FreshKey(&SystemRandom)) {}
     // The key given: for tests that choose values against a key.
     explicit IdValueSet(const Key& key) : m_key(key) {}
 
-    // False when the value was there already (it is then not added again).
-    bool Insert(std::string_view value)
+    enum class Added { New, Present, OverBound };
+    // Adds the value unless it is there already, or keeping it would take
+    // the set past maxBytes (Bytes() then stays within them).
+    Added Add(std::string_view value, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max())
     {
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
-            Grow();
         const std::uint64_t hash = Hash(value, m_key);
-        const std::uint64_t tag = hash >> (64 - kTagBits);
+        if (Find(value, hash) != kNone)
+            return Added::Present;
+        const bool grow = (m_count + 1) * 4 > m_slots.size() * 3;
+        const std::size_t need = LengthBytes(value.size()) + value.size();
+        const bool newBlock = m_blocks.empty() || m_used + need > m_blockSize;
+        std::uint64_t after = Bytes();
+        if (grow) // the old slots and the new, while they are moved
+            after += (m_slots.empty() ? kFirstSlots : m_slots.size() * 2) * sizeof(std::uint64_t);
+        if (newBlock)
+            after += need > kBlockBytes ? need : kBlockBytes;
+        if (after > maxBytes)
+            return Added::OverBound;
+        if (grow)
+            Grow();
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-            ++m_probes;
-            const std::uint64_t slot = m_slots[at];
-            if (slot == 0) {
-                m_slots[at] = (tag << kPlaceBits) | (Store(value) + 1);
-                ++m_count;
-                return true;
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (m_slots[at] != 0)
+            at = (at + 1) & mask;
+        m_slots[at] = ((hash >> (64 - kTagBits)) << kPlaceBits) | (Store(value) + 1);
+        ++m_count;
+        return Added::New;
+    }
+    // False when the value was there already (it is then not added again).
+    bool Insert(std::string_view value) { return Add(value) == Added::New; }
+    bool Contains(std::string_view value) const { return Find(value, Hash(value, m_key)) != kNone; }
+    // Calls visit with each value held, in no particular order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (std::size_t block = 0; block < m_blocks.size(); ++block) {
+            const std::uint64_t end = block + 1 < m_blocks.size() ? m_blockStarts[block + 1] : m_next;
+            for (std::uint64_t place = m_blockStarts[block]; place < end;) {
+                const std::string_view value = Value(place);
+                visit(value);
+                place = static_cast<std::uint64_t>(value.data() + value.size() - m_blocks[block].get()) +
+                        m_blockStarts[block];
             }
-            if ((slot >> kPlaceBits) == tag && Value((slot & kPlaceMask) - 1) == value)
-                return false;
         }
     }
     std::size_t Size() const { return m_count; }
@@ -58,6 +93,27 @@ public:
     // The slots Insert has looked at so far: the work the values cost.
     std::uint64_t Probes() const { return m_probes; }
     const Key& HashKey() const { return m_key; }
+    // A key from the source; where it fails, or gives nothing (a filter of
+    // system calls may answer so), from the library's random device.
+    static Key FreshKey(RandomSource source)
+    {
+        Key key{};
+        auto* out = reinterpret_cast<char*>(key.data());
+        std::size_t got = 0;
+        while (got < sizeof key) {
+            const ssize_t read = source(out + got, sizeof key - got);
+            if (read > 0)
+                got += static_cast<std::size_t>(read);
+            else if (read == 0 || errno != EINTR)
+                break;
+        }
+        if (got < sizeof key) { // no getrandom (an old kernel): the library's source
+            std::random_device source;
+            for (std::uint64_t& word : key)
+                word = (std::uint64_t{source()} << 32) ^ source();
+        }
+        return key;
+    }
 
     // SipHash-1-3 of the value under the key: the slot a value seeks and its
     // tag cannot be foretold without the key.
@@ -103,30 +159,30 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    static constexpr std::size_t kFirstSlots = 1024;
     static constexpr int kPlaceBits = 44; // 16 TB of values
     static constexpr int kTagBits = 64 - kPlaceBits;
     static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
     static constexpr std::size_t kBlockBytes = 1 << 20;
 
+    static ssize_t SystemRandom(void* out, std::size_t length) { return ::getrandom(out, length, 0); }
     static std::uint64_t Rotate(std::uint64_t word, int bits) { return (word << bits) | (word >> (64 - bits)); }
-    static Key FreshKey()
+    // The slot that holds the value, or kNone.
+    std::size_t Find(std::string_view value, std::uint64_t hash) const
     {
-        Key key{};
-        auto* out = reinterpret_cast<char*>(key.data());
-        std::size_t got = 0;
-        while (got < sizeof key) {
-            const ssize_t read = ::getrandom(out + got, sizeof key - got, 0);
-            if (read > 0)
-                got += static_cast<std::size_t>(read);
-            else if (read < 0 && errno != EINTR)
-                break;
+        if (m_slots.empty())
+            return kNone;
+        const std::uint64_t tag = hash >> (64 - kTagBits);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            ++m_probes;
+            const std::uint64_t slot = m_slots[at];
+            if (slot == 0)
+                return kNone;
+            if ((slot >> kPlaceBits) == tag && Value((slot & kPlaceMask) - 1) == value)
+                return at;
         }
-        if (got < sizeof key) { // no getrandom (an old kernel): the library's source
-            std::random_device source;
-            for (std::uint64_t& word : key)
-                word = (std::uint64_t{source()} << 32) ^ source();
-        }
-        return key;
     }
     // Lengths as 7 bits a byte, the last byte's top bit clear.
     static std::size_t LengthBytes(std::size_t length)
@@ -180,7 +236,7 @@ private:
     }
     void Grow()
     {
-        std::vector<std::uint64_t> old(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+        std::vector<std::uint64_t> old(m_slots.empty() ? kFirstSlots : m_slots.size() * 2, 0);
         old.swap(m_slots);
         const std::size_t mask = m_slots.size() - 1;
         for (const std::uint64_t slot : old) {
@@ -201,7 +257,7 @@ private:
     std::size_t m_used = 0;                     // bytes used of the last block
     std::uint64_t m_next = 0;                   // the place of the next value
     std::size_t m_count = 0;
-    std::uint64_t m_probes = 0;
+    mutable std::uint64_t m_probes = 0;
 };
 
 } // namespace tarnwick

@@ -370,7 +370,8 @@ xmlcheck::Verdict CXmlValidator::ReadThrough(const Source& source, const std::st
 {
     // Against a DTD, the error told first is the whole-file check's (see DtdStreamCheck.h).
     if (options & XML_PARSE_DTDVALID)
-        return CheckAgainstDtd(source.Fd(), url, options, [this] { return CancelRequested(); }, notMatched);
+        return CheckAgainstDtd(source.Fd(), url, options, [this] { return CancelRequested(); }, notMatched,
+                               m_idTableBytes);
     ::lseek(source.Fd(), 0, SEEK_SET);
     xmlcheck::DocumentStream stream(source.Fd(), [this] { return CancelRequested(); });
     xmlcheck::ErrorCatcher errors;
@@ -382,6 +383,7 @@ SchemaCheckResult CXmlValidator::RunCheck(xmlcheck::Request request, const Sourc
 {
     request.documentUrl = url;
     request.compileOnly = m_schemaOnly || !source.IsFile();
+    request.idBytes = m_idTableBytes;
     SchemaCheckSetup setup;
     setup.documentBytes = source.Size();
     setup.helper = m_checkHelper;

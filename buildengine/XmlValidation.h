@@ -5,9 +5,11 @@
 // schema through an XSD that stands in for it). Also the HTML page that shows
 // a failed check.
 
+#include "buildengine/IdValueSet.h"
 #include "core/ResourceLoader.h"
 #include "schema/XdrToXsd.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,6 +80,9 @@ public:
     void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
     // Verdicts on schemas this check shares with others of the same export.
     void ShareSchemaVerdicts(std::shared_ptr<SchemaVerdicts> verdicts) { m_verdicts = std::move(verdicts); }
+    // The memory a check may give the IDs of the file (and the IDREF values
+    // waiting for theirs); a file with more is told so as failing.
+    void SetIdTableBytes(std::uint64_t bytes) { m_idTableBytes = bytes; }
     // The check helper program to run (by default the one beside the program).
     void SetCheckHelper(std::string path) { m_checkHelper = std::move(path); }
     const XmlParseError& GetParseError() const { return m_error; }
@@ -105,6 +110,7 @@ private:
     std::function<bool()> m_cancelProbe;
     std::string m_checkHelper;
     std::shared_ptr<SchemaVerdicts> m_verdicts;
+    std::uint64_t m_idTableBytes = kIdTableBytes;
 };
 
 // Checks a file as the preview shows it: its failed check, or nothing when it

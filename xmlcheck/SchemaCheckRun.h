@@ -50,6 +50,9 @@ struct Request {
     // follow it (a schema written for an XDR schema, with its models open
     // next): past them, it is left for the next. 0: no such budget.
     std::uint64_t firstCompileSeconds = 0;
+    // The memory the check may give the file's IDs, well within the
+    // helper's own bound: past it, the file is told as having too many.
+    std::uint64_t idBytes = kIdTableBytes;
 };
 
 // The largest request the helper reads: the schemas the loader may read
@@ -235,6 +238,19 @@ inline Verdict NoMemoryVerdict()
     return verdict;
 }
 
+// The error of a file whose IDs (and the IDREF values waiting for theirs)
+// would take the check past its bound of bytes, told at the line reached:
+// the file's, not the DTD's or schema's, nor a shortage of memory.
+inline FirstError IdsOverBound(std::uint64_t bytes, long line)
+{
+    FirstError error;
+    error.caught = true;
+    error.line = line;
+    error.code = 1;
+    error.reason = "The IDs of the file take more than " + std::to_string(bytes / (1024 * 1024)) + " MB of memory.";
+    return error;
+}
+
 // The verdict made Invalid; when libxml2 told no error, the error is the
 // stream's failed read, or else `otherwise`.
 inline void MarkInvalid(Verdict& verdict, const DocumentStream& stream, const char* otherwise)
@@ -288,8 +304,8 @@ inline Verdict ReadThrough(xmlTextReader* reader, const DocumentStream& stream, 
 // told what it finds at that tag: an error it tells there comes first.
 class IdCheck {
 public:
-    IdCheck(XsdIdTypes& types, xmlSchemaValidCtxt* check, ErrorCatcher& errors)
-        : m_schema(types), m_check(check), m_errors(errors)
+    IdCheck(XsdIdTypes& types, xmlSchemaValidCtxt* check, ErrorCatcher& errors, std::uint64_t maxBytes)
+        : m_schema(types), m_check(check), m_errors(errors), m_maxBytes(maxBytes)
     {
         m_handler.initialized = XML_SAX2_MAGIC;
         m_handler.startElementNs = &IdCheck::StartElement;
@@ -513,8 +529,14 @@ private:
             constexpr std::string_view blanks = " \t\r\n";
             value.remove_prefix(std::min(value.size(), value.find_first_not_of(blanks)));
             value.remove_suffix(value.size() - std::min(value.size(), value.find_last_not_of(blanks) + 1));
-            if (m_ids.Insert(value))
+            const IdValueSet::Added added = m_ids.Add(value, m_maxBytes);
+            if (added == IdValueSet::Added::New)
                 continue;
+            if (added == IdValueSet::Added::OverBound) {
+                // The file's, told where the read has come to, not the schema's nor a shortage.
+                m_errors.Tell(IdsOverBound(m_maxBytes, m_line), toldAtTheTag);
+                break;
+            }
             FirstError error;
             error.caught = true;
             error.line = m_line;
@@ -548,6 +570,7 @@ private:
     Name m_element{}; // of the last start tag with ID attributes
     std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
     long m_line = 0;
+    std::uint64_t m_maxBytes;
     IdValueSet m_ids;
 };
 
@@ -556,14 +579,15 @@ private:
 // node for every element, text and attribute, which costs more than the
 // check itself). Stops at the first error. The verdict of the check.
 inline Verdict ValidateStream(xmlSchemaValidCtxt* check, DocumentStream& stream, const std::string& url,
-                              ErrorCatcher& errors, const char* notMatched, XsdIdTypes* idTypes = nullptr)
+                              ErrorCatcher& errors, const char* notMatched, XsdIdTypes* idTypes = nullptr,
+                              std::uint64_t idBytes = kIdTableBytes)
 {
     Verdict verdict;
     if (check)
         xmlSchemaValidateSetFilename(check, url.c_str()); // the file its errors name
     std::optional<IdCheck> ids;
     if (check && idTypes && idTypes->HasIdAttributes())
-        ids.emplace(*idTypes, check, errors);
+        ids.emplace(*idTypes, check, errors, idBytes);
     xmlParserInputBuffer* input = check ? stream.Input(errors) : nullptr;
     // The parse owns the input from here, whatever its result.
     const int result = input ? xmlSchemaValidateStream(check, input, XML_CHAR_ENCODING_NONE,
@@ -639,7 +663,7 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
                                                                                    &xmlSchemaFreeValidCtxt);
         XsdIdTypes idTypes(candidate.resources, candidate.mainLocation);
         Verdict checked = ValidateStream(check.get(), *document, request.documentUrl, fileErrors,
-                                         "The file does not match its schema.", &idTypes);
+                                         "The file does not match its schema.", &idTypes, request.idBytes);
         checked.refused = std::move(verdict.refused);
         return checked;
     }
@@ -693,6 +717,7 @@ inline std::string WriteRequest(const Request& request)
     Writer out;
     out.Number(request.compileOnly ? 1 : 0);
     out.Number(request.firstCompileSeconds);
+    out.Number(request.idBytes);
     out.Text(request.documentUrl);
     out.Number(request.candidates.size());
     for (const Candidate& candidate : request.candidates) {
@@ -713,8 +738,8 @@ inline bool ReadRequest(const std::string& body, Request& request)
 {
     Reader in(body);
     std::uint64_t count = 0, compileOnly = 0;
-    if (!in.Number(compileOnly) || !in.Number(request.firstCompileSeconds) || !in.Text(request.documentUrl) ||
-        !in.Number(count))
+    if (!in.Number(compileOnly) || !in.Number(request.firstCompileSeconds) || !in.Number(request.idBytes) ||
+        !in.Text(request.documentUrl) || !in.Number(count))
         return false;
     request.compileOnly = compileOnly != 0;
     if (count > kMaxCandidates)

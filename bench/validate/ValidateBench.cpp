@@ -8,10 +8,12 @@
 // before the end (the check stops at its end tag; xmllint reads on).
 //
 // The kinds "xsd-ids" and "dtd-ids" put an ID on every invoice, which each
-// check keeps.
+// check keeps. "dtd-refs" adds an IDREF naming the invoice before and an
+// IDREFS naming the two before; every thousandth names the next invoice as
+// well (a reference the check keeps until its ID comes).
 //
-//   bench_validate <folder> [--kinds=xsd,dtd,dtd-fault,xsd-ids,dtd-ids] [megabytes...]
-//   (default 100 1024, every kind)
+//   bench_validate <folder> [--kinds=xsd,dtd,dtd-fault,xsd-ids,dtd-ids,dtd-refs] [--no-xmllint] [megabytes...]
+//   (default 100 1024, every kind but dtd-refs)
 
 #include "bench/BenchTiming.h"
 #include "buildengine/XmlValidation.h"
@@ -68,7 +70,7 @@ std::string WithIds(std::string text, const std::string& no, const std::string& 
 // The distance from the end of the invoice that lacks its customer.
 constexpr std::uint64_t kFaultBeforeEnd = 8u * 1024 * 1024;
 
-void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool fault, bool ids)
+void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool fault, bool ids, bool refs)
 {
     if (fs::exists(path) && fs::file_size(path) >= bytes)
         return;
@@ -78,8 +80,11 @@ void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes
     std::string line;
     bool faulted = !fault;
     for (long no = 1; written < bytes; ++no) {
-        line = "<Invoice no=\"" + std::to_string(no) + (ids ? "\" id=\"inv" + std::to_string(no) : std::string()) +
-               "\">";
+        line = "<Invoice no=\"" + std::to_string(no) + (ids ? "\" id=\"inv" + std::to_string(no) : std::string());
+        if (refs && no > 2)
+            line += "\" ref=\"inv" + std::to_string(no - 1) + "\" refs=\"inv" + std::to_string(no - 2) + " inv" +
+                    std::to_string(no - 1) + (no % 1000 == 0 ? " inv" + std::to_string(no + 1) : std::string());
+        line += "\">";
         if (!faulted && written + kFaultBeforeEnd >= bytes)
             faulted = true;
         else
@@ -163,8 +168,13 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     std::vector<std::uint64_t> sizes;
     std::vector<std::string> kinds = {"xsd", "dtd", "dtd-fault", "xsd-ids", "dtd-ids"};
+    bool lintToo = true;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--no-xmllint") {
+            lintToo = false;
+            continue;
+        }
         if (arg.rfind("--kinds=", 0) == 0) {
             kinds.clear();
             for (std::size_t at = 8; at < arg.size();) {
@@ -183,20 +193,24 @@ int main(int argc, char** argv)
     std::ofstream(folder / "invoices-ids.xsd")
         << WithIds(kXsd, "<xs:attribute name=\"no\" type=\"xs:int\"/>", "<xs:attribute name=\"id\" type=\"xs:ID\"/>");
     std::ofstream(folder / "invoices-ids.dtd") << WithIds(kDtd, "no CDATA #REQUIRED", " id ID #IMPLIED");
+    std::ofstream(folder / "invoices-refs.dtd")
+        << WithIds(kDtd, "no CDATA #REQUIRED", " id ID #IMPLIED ref IDREF #IMPLIED refs IDREFS #IMPLIED");
     std::printf("%-6s %-9s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
                 "xmllint MB");
     for (const std::uint64_t mb : sizes) {
         for (const std::string& kind : kinds) {
             const fs::path file = folder / ("invoices-" + std::to_string(mb) + "-" + kind + ".xml");
-            const bool ids = kind.size() > 4 && kind.compare(kind.size() - 4, 4, "-ids") == 0;
+            const bool refs = kind == "dtd-refs";
+            const bool ids = refs || (kind.size() > 4 && kind.compare(kind.size() - 4, 4, "-ids") == 0);
             const bool xsd = kind.rfind("xsd", 0) == 0;
-            const std::string schemaName = ids ? (xsd ? "invoices-ids.xsd" : "invoices-ids.dtd")
-                                               : (xsd ? "invoices.xsd" : "invoices.dtd");
+            const std::string schemaName = refs ? "invoices-refs.dtd"
+                                           : ids ? (xsd ? "invoices-ids.xsd" : "invoices-ids.dtd")
+                                                 : (xsd ? "invoices.xsd" : "invoices.dtd");
             const std::string head =
                 xsd ? "<?xml version=\"1.0\"?>\n<Invoices xmlns:xsi=\"http://www.w3.org/2001/"
                       "XMLSchema-instance\" xsi:noNamespaceSchemaLocation=\"" + schemaName + "\">\n"
                     : "<?xml version=\"1.0\"?>\n<!DOCTYPE Invoices SYSTEM \"" + schemaName + "\">\n<Invoices>\n";
-            MakeFile(file, head, mb * 1024 * 1024, kind == "dtd-fault", ids);
+            MakeFile(file, head, mb * 1024 * 1024, kind == "dtd-fault", ids, refs);
             const Run check = Measure([&] {
                 CXmlValidator validator;
                 const bool valid = validator.ValidateFile(file.string());
@@ -205,7 +219,7 @@ int main(int argc, char** argv)
                                  validator.GetParseError().reason.c_str());
                 return valid ? 0 : 1;
             });
-            const Run lint = Measure([&] {
+            const Run lint = !lintToo ? Run{} : Measure([&] {
                 const std::string schema = (folder / schemaName).string();
                 if (xsd)
                     ::execlp("xmllint", "xmllint", "--stream", "--noout", "--schema", schema.c_str(), file.c_str(),

@@ -124,13 +124,13 @@ std::string Framed(const std::string& body)
 std::string EmptyCandidates(std::uint64_t count)
 {
     // Each an empty main location and no documents: two zero numbers.
-    return Framed(Number(0) + Number(0) + Number(0) + Number(count) + std::string(count * 16, '\0'));
+    return Framed(Number(0) + Number(0) + Number(0) + Number(0) + Number(count) + std::string(count * 16, '\0'));
 }
 
 // One candidate holding that many empty schema documents, each at a location of its own.
 std::string EmptyDocuments(std::uint32_t count)
 {
-    std::string body = Number(0) + Number(0) + Number(0) + Number(1) + Number(0) + Number(count);
+    std::string body = Number(0) + Number(0) + Number(0) + Number(0) + Number(1) + Number(0) + Number(count);
     const std::string length = Number(sizeof(std::uint32_t)), empty = Number(0);
     body.reserve(body.size() + count * 20ull);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -183,8 +183,8 @@ TEST(SchemaCheckHelper, ARequestIsTrustedOnlyWithinItsBounds)
         {"a length of 1 GiB", Number(1ull << 30)},
         {"a length of 2^40", Number(1ull << 40)},
         {"a length of 2^64-1", Number(~0ull)},
-        {"2^64-1 candidates", Number(40) + Number(0) + Number(0) + Number(0) + Number(~0ull) + Number(~0ull)},
-        {"a text longer than the request", Number(24) + Number(0) + Number(0) + Number(~0ull)},
+        {"2^64-1 candidates", Number(48) + Number(0) + Number(0) + Number(0) + Number(0) + Number(~0ull) + Number(~0ull)},
+        {"a text longer than the request", Number(32) + Number(0) + Number(0) + Number(0) + Number(~0ull)},
         // Within the request's bound of bytes, yet each candidate costs the
         // helper far more than its 16 bytes, and is named again in the verdict.
         {"10 million empty candidates", EmptyCandidates(10'000'000)},

@@ -4,8 +4,10 @@
 // check against a DTD, and the shifts that move a document's content across
 // the parser's input pieces.
 
+#include "buildengine/IdValueSet.h"
 #include "core/XmlParse.h"
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -58,6 +60,19 @@ public:
     WholeFileCheck& operator=(const WholeFileCheck&) = delete;
 
     static Told Of(const std::string& path) { return WholeFileCheck(path).First(); }
+    // The IDs the parse kept, in the table the streamed check keeps them in.
+    tarnwick::IdValueSet Ids() const
+    {
+        tarnwick::IdValueSet ids;
+        if (m_doc && m_doc->ids)
+            xmlHashScan(
+                static_cast<xmlHashTable*>(m_doc->ids),
+                [](void*, void* data, const xmlChar* name) {
+                    static_cast<tarnwick::IdValueSet*>(data)->Insert(reinterpret_cast<const char*>(name));
+                },
+                &ids);
+        return ids;
+    }
 
     const Told& First() const { return m_first; }
     xmlDoc* Doc() const { return m_doc; }

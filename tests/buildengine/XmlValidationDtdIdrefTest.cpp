@@ -152,7 +152,7 @@ TEST(XmlValidationDtdIdref, ADefaultIsAReferenceWhereTheParseCompletesAttributes
         ASSERT_EQ(whole.First().reason, "IDREF attribute to references an unknown ID \"zz\"");
         OpenFile file(path);
         UnknownIdRef found;
-        ASSERT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions | more, whole.Doc(), {}, found),
+        ASSERT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions | more, whole.Doc(), whole.Ids(), {}, found),
                   RefSearch::Found);
         EXPECT_EQ(found.line, whole.First().line);
         EXPECT_EQ(found.reason, whole.First().reason);
@@ -186,7 +186,7 @@ TEST(XmlValidationDtdIdref, TheSearchDoesNotReadAnEntitysTextAgainAtEachReferenc
     UnknownIdRef found;
     RefSearchWork work;
     const RefSearch result =
-        FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(), {}, found, &work);
+        FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(), whole.Ids(), {}, found, &work);
     ASSERT_EQ(result, RefSearch::Found);
     EXPECT_EQ(found.line, whole.First().line);
     EXPECT_EQ(found.reason, whole.First().reason);
@@ -226,7 +226,7 @@ TEST(XmlValidationDtdIdref, TheSearchLooksAtCancelByWorkDone)
         UnknownIdRef found;
         RefSearchWork work;
         int probes = 0;
-        EXPECT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(),
+        EXPECT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(), whole.Ids(),
                                    [&probes] { return ++probes, false; }, found, &work),
                   RefSearch::Found);
         EXPECT_EQ(found.line, whole.First().line);
@@ -240,7 +240,7 @@ TEST(XmlValidationDtdIdref, TheSearchLooksAtCancelByWorkDone)
         UnknownIdRef found;
         RefSearchWork work;
         int probes = 0;
-        EXPECT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(),
+        EXPECT_EQ(FindUnknownIdRef(file.fd(), XmlDocumentUrl(path), kDtdOptions, whole.Doc(), whole.Ids(),
                                    [&probes] { return ++probes >= 2; }, found, &work),
                   RefSearch::Cancelled)
             << "the probe was looked at " << probes << " times in " << work.steps << " steps";

@@ -6,7 +6,9 @@
 // program's loader that hands libxml2 a DTD file next to the checked one,
 // and in the search for an IDREF naming no ID.
 
+#include "buildengine/DtdContentErrors.h"
 #include "buildengine/XmlValidation.h"
+#include "core/XmlParse.h"
 
 #include "support/TempDir.h"
 
@@ -18,6 +20,8 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -91,13 +95,26 @@ char* CountedStrdup(const char* text)
     return copy;
 }
 
+// libxml2's allocations of this thread, all failing from the one numbered
+// t_xmlFailFrom on (0: none fails).
+thread_local long t_xmlFailFrom = 0;
+thread_local long t_xmlMade = 0;
+bool XmlAllocationFails() { return t_xmlFailFrom > 0 && ++t_xmlMade >= t_xmlFailFrom; }
+void* FailingMalloc(std::size_t size) { return XmlAllocationFails() ? nullptr : CountedMalloc(size); }
+void* FailingRealloc(void* p, std::size_t size) { return XmlAllocationFails() ? nullptr : CountedRealloc(p, size); }
+char* FailingStrdup(const char* text) { return XmlAllocationFails() ? nullptr : CountedStrdup(text); }
+
 // libxml2's allocation counted while it lives.
 class CountedLibxml2 {
 public:
-    CountedLibxml2()
+    // Failing: each allocation may fail, as t_xmlFailFrom says.
+    explicit CountedLibxml2(bool failing = false)
     {
         xmlMemGet(&m_free, &m_malloc, &m_realloc, &m_strdup);
-        xmlMemSetup(&CountedFree, &CountedMalloc, &CountedRealloc, &CountedStrdup);
+        if (failing)
+            xmlMemSetup(&CountedFree, &FailingMalloc, &FailingRealloc, &FailingStrdup);
+        else
+            xmlMemSetup(&CountedFree, &CountedMalloc, &CountedRealloc, &CountedStrdup);
     }
     ~CountedLibxml2() { xmlMemSetup(m_free, m_malloc, m_realloc, m_strdup); }
     CountedLibxml2(const CountedLibxml2&) = delete;
@@ -224,6 +241,17 @@ std::vector<Document> Documents()
                      "</invoice>\n<invoice id=\"i3\"><customer>C</customer><total>9</total></invoice>\n"
                      "</invoices>\n",
          "IDREFS attribute refs references an unknown ID \"an-invoice-no-one-wrote\"", kExternalDtd},
+        // The check's own tables of IDs and of references waiting for theirs.
+        {"references to IDs further on",
+         kExternal + "<invoice id=\"i1\" ref=\"i3\" refs=\"i2 i3\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i2\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i3\"><customer>C</customer><total>9</total></invoice>\n</invoices>\n",
+         "", kExternalDtd},
+        {"an ID taken again",
+         kExternal + "<invoice id=\"i1\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i2\"><customer>C</customer><total>9</total></invoice>\n"
+                     "<invoice id=\"i1\"><customer>C</customer><total>9</total></invoice>\n</invoices>\n",
+         "ID i1 already defined", kExternalDtd},
         // Told by the read of the file's start, before the DTD is read.
         {"a fault in the file's start",
          kDoctype + "<invoices rush=\"yes\" rush=\"no\">\n</invoices>\n", "Attribute rush redefined",
@@ -291,4 +319,51 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOu
                 break;
         }
     }
+}
+
+// The search for the element whose IDREF names no ID makes a parse of its
+// own: where libxml2 cannot allocate its context, its input or what the
+// read needs, nothing is known of the file, and the search says it ran out
+// of memory, never that no such element is there.
+TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
+{
+    testsupport::TempDir dir;
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                             "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n]>\n<root>\n<a id=\"x\" to=\"x\"/>\n"
+                             "<a to=\"none\"/>\n</root>\n";
+    const std::string path = dir.write("doc.xml", text).string();
+    const std::string url = XmlDocumentUrl(path);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
+        &xmlFreeDoc);
+    ASSERT_NE(checked, nullptr);
+    IdValueSet ids;
+    ASSERT_TRUE(ids.Insert("x"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool found = false;
+    for (long from = 1; from < 2000 && !found; ++from) {
+        UnknownIdRef where;
+        RefSearch result;
+        {
+            CountedLibxml2 failing(true);
+            t_xmlMade = 0;
+            t_xmlFailFrom = from;
+            result = FindUnknownIdRef(fd, url, XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, checked.get(), ids, {}, where);
+            t_xmlFailFrom = 0;
+        }
+        if (result == RefSearch::Found) {
+            found = true;
+            EXPECT_EQ(where.line, 9);
+            EXPECT_EQ(where.reason, "IDREF attribute to references an unknown ID \"none\"");
+            break;
+        }
+        EXPECT_EQ(result, RefSearch::OutOfMemory)
+            << "libxml2's allocations failing from the " << from << "th on: the search said "
+            << (result == RefSearch::NotFound ? "NotFound" : "Cancelled");
+        if (result != RefSearch::OutOfMemory)
+            break;
+    }
+    ::close(fd);
+    EXPECT_TRUE(found) << "the search never found the element";
 }

@@ -75,6 +75,19 @@ const std::string kExportDtd = "<!ELEMENT Invoices (Invoice*)>\n"
                                "<!ATTLIST Invoice no ID #REQUIRED>\n"
                                "<!ELEMENT Customer (#PCDATA)>\n"
                                "<!ELEMENT Total (#PCDATA)>\n";
+// An attribute of each kind on one element.
+const std::string kIdDtd = "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                           "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED all IDREFS #IMPLIED>\n";
+
+// prefix + number + suffix for each number from 1 to count.
+std::string Numbered(const std::string& prefix, const std::string& suffix, int count)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += prefix + std::to_string(i) + suffix;
+    return out;
+}
+
 constexpr char kExportLike[] = " encoding=\"UTF-8\" standalone=\"no\"";
 constexpr char kStandalone[] = " standalone=\"yes\"";
 
@@ -155,6 +168,39 @@ std::vector<Document> Documents()
          "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREFS #IMPLIED>\n",
          "<root>\n" + Repeat("<a/>\n", 8) + "<a id=\"a\" to=\"a\"/>\n<a to=\"a c\"/>\n" + Repeat("<a/>\n", 40) +
              "</root>\n"},
+        // IDs and references kept by the check itself, looked up across the file.
+        {"an ID taken again where a later attribute of its tag is undeclared", kIdDtd,
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"x\" rush=\"1\"/>\n</root>\n"},
+        {"an undeclared attribute before an ID taken again in its tag", kIdDtd,
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a rush=\"1\" id=\"x\"/>\n</root>\n"},
+        {"an ID taken again with blanks about it", kIdDtd,
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"  x \"/>\n</root>\n"},
+        {"an ID written with a reference taken again", kIdDtd + "<!ENTITY e \"x\">\n",
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"&e;\"/>\n</root>\n"},
+        {"an ID written with a reference taken again before a later attribute's fault",
+         kIdDtd + "<!ATTLIST a kind (y|z) #IMPLIED>\n<!ENTITY e \"x\">\n",
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"&e;\" kind=\"q\"/>\n</root>\n"},
+        {"an ID taken again by an entity's text", kIdDtd + "<!ENTITY e \"<a id='x'/>\">\n",
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an ID of an entity's text taken again within it", kIdDtd + "<!ENTITY e \"<a id='x'/><a id='x'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "&e;\n</root>\n"},
+        {"an entity's text with an ID read twice, then an ID taken again", kIdDtd + "<!ENTITY e \"<a id='x'/>\">\n",
+         "<root>\n&e;\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"y\"/><a id=\"y\"/>\n</root>\n"},
+        {"an ID taken again far from the first", kIdDtd,
+         "<root>\n" + Numbered("<a id=\"n", "\"/>\n", 3000) + "<a id=\"n17\"/>\n</root>\n"},
+        {"references to IDs that come later", kIdDtd,
+         "<root>\n<a to=\"z\" all=\"y  z\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"y\"/><a id=\"z\" to=\"y\"/>\n"
+         "</root>\n"},
+        {"an IDREFS naming no ID after references to IDs that come later", kIdDtd,
+         "<root>\n<a to=\"z\" all=\"y z\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"y\"/><a all=\"y q\"/>\n" +
+             Repeat("<a/>\n", 40) + "<a id=\"z\"/>\n</root>\n"},
+        {"an ID of an entity's text taken again", kIdDtd + "<!ENTITY e \"<a id='x'/>\">\n",
+         "<root>\n&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"x\"/>\n</root>\n"},
+        {"an IDREF of an entity's text naming no ID", kIdDtd + "<!ENTITY e \"<a to='none'/>\">\n",
+         "<root>\n<a id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n</root>\n"},
+        {"an xml:id taken again far from the first",
+         "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
+         "<root>\n<a xml:id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a xml:id=\"x\"/>\n</root>\n"},
         {"an IDREF naming no ID and a content error", 
          "<!ELEMENT root (a*, b)>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n<!ATTLIST a to IDREF #IMPLIED>\n",
          "<root>\n<a to=\"q\"/>\n" + Repeat("<a/>\n", 40) + "</root>\n"},

@@ -21,7 +21,9 @@
 
 #include <fstream>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -434,6 +436,100 @@ TEST(XsdIdValidation, IdsThatOutgrowTheMemoryEndTheCheckAsOutOfMemory)
     ASSERT_TRUE(WIFEXITED(status)) << "the check ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "exit " << WEXITSTATUS(status)
                                       << " (10: no bound could be set; 11: no start; 20 + the verdict's status)";
+}
+
+// Past the bound the request gives the IDs, well within the helper's own
+// bound of memory, the file is told as having more IDs than the check
+// holds, at the line reached: the file's error, not the schema's.
+TEST(XsdIdValidation, IdsPastTheirBoundAreToldAsTheFilesAtTheLineReached)
+{
+    const std::string schema = std::string(kXsdHead) + R"(>
+<xs:element name="r"><xs:complexType><xs:sequence>
+ <xs:element name="e" maxOccurs="unbounded"><xs:complexType><xs:attribute name="id" type="xs:ID"/>
+ </xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>)";
+    constexpr int kIds = 40000; // of 100 letters: some 4 MB
+    std::string document = "<r>\n";
+    for (int i = 0; i < kIds; ++i)
+        document += "<e id='" + std::string(90, 'x') + std::to_string(1000000000 + i) + "'/>\n";
+    document += "</r>\n";
+    testsupport::TempDir dir;
+    xmlcheck::Request request = RequestFor(schema);
+    request.idBytes = 2u << 20;
+    const Outcome bounded = StreamedCheck(dir, request, document);
+    EXPECT_FALSE(bounded.valid);
+    EXPECT_EQ(bounded.message, "The IDs of the file take more than 2 MB of memory.");
+    EXPECT_GT(bounded.line, 1 + kIds / 8) << "told before the table could be full";
+    EXPECT_LT(bounded.line, 1 + kIds) << "told after the table was full";
+    // The bound goes with the request to the helper.
+    xmlcheck::Request read;
+    ASSERT_TRUE(xmlcheck::ReadRequest(xmlcheck::WriteRequest(request).substr(8), read));
+    EXPECT_EQ(read.idBytes, request.idBytes);
+    EXPECT_TRUE(StreamedCheck(dir, RequestFor(schema), document).valid);
+}
+
+// The set gives back every value it holds, and keeps within the bytes an
+// addition is allowed: one that would pass them is refused, the set as it was.
+TEST(XsdIdValidation, TheSetWalksItsValuesAndKeepsWithinItsBound)
+{
+    IdValueSet ids;
+    constexpr int kValues = 300000;
+    constexpr std::uint64_t kBound = 3u << 20;
+    int added = 0;
+    for (; added < kValues; ++added) {
+        const IdValueSet::Added result = ids.Add("value" + std::to_string(added), kBound);
+        if (result == IdValueSet::Added::OverBound)
+            break;
+        ASSERT_EQ(result, IdValueSet::Added::New) << added;
+        ASSERT_LE(ids.Bytes(), kBound);
+    }
+    ASSERT_GT(added, 1000);
+    ASSERT_LT(added, kValues) << "the bound was never reached";
+    EXPECT_LE(ids.Bytes(), kBound);
+    EXPECT_EQ(ids.Size(), static_cast<std::size_t>(added));
+    EXPECT_FALSE(ids.Contains("value" + std::to_string(added)));
+    EXPECT_EQ(ids.Add("value7", kBound), IdValueSet::Added::Present);
+    std::vector<bool> seen(static_cast<std::size_t>(added), false);
+    std::size_t visits = 0;
+    ids.ForEach([&](std::string_view value) {
+        ++visits;
+        const int n = std::stoi(std::string(value.substr(5)));
+        ASSERT_TRUE(n >= 0 && n < added) << value;
+        EXPECT_FALSE(seen[static_cast<std::size_t>(n)]) << value << " given twice";
+        seen[static_cast<std::size_t>(n)] = true;
+    });
+    EXPECT_EQ(visits, static_cast<std::size_t>(added));
+}
+
+// A random source that gives nothing (as a filter of system calls may make
+// getrandom answer) or fails leaves the key to the library's random device;
+// one interrupted is asked again.
+TEST(XsdIdValidation, AKeySourceThatGivesNothingIsNoSourceAtAll)
+{
+    static int calls = 0;
+    calls = 0;
+    const auto nothing = [](void*, std::size_t) -> ssize_t { return ++calls > 1000 ? 1 : 0; };
+    IdValueSet::FreshKey(nothing);
+    EXPECT_EQ(calls, 1) << "the source was asked " << calls << " times";
+    calls = 0;
+    const auto failing = [](void*, std::size_t) -> ssize_t {
+        ++calls;
+        errno = ENOSYS;
+        return -1;
+    };
+    IdValueSet::FreshKey(failing);
+    EXPECT_EQ(calls, 1);
+    calls = 0;
+    const auto interrupted = [](void* out, std::size_t length) -> ssize_t {
+        if (++calls == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        std::memset(out, 0x5A, length);
+        return static_cast<ssize_t>(length);
+    };
+    const IdValueSet::Key key = IdValueSet::FreshKey(interrupted);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(key[0], 0x5A5A5A5A5A5A5A5Aull);
 }
 
 // The values are kept compactly: a million IDs of ten letters in well under

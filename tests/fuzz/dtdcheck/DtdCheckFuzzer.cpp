@@ -31,14 +31,31 @@ void check(bool ok)
         std::abort();
 }
 
-std::string TempFile()
-{
-    char name[] = "/tmp/fuzz-dtd-check-XXXXXX";
-    const int fd = ::mkstemp(name);
-    check(fd >= 0);
-    ::close(fd);
-    return name;
-}
+// This process's file, in a folder of its own under TMPDIR (else /tmp),
+// both removed when the process ends: a long run leaves nothing behind.
+class WorkFile {
+public:
+    WorkFile()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-dtd-check-XXXXXX";
+        check(::mkdtemp(pattern.data()) != nullptr);
+        m_folder = pattern;
+        m_path = m_folder + "/doc.xml";
+    }
+    ~WorkFile()
+    {
+        ::unlink(m_path.c_str());
+        ::rmdir(m_folder.c_str());
+    }
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
 
 // The first error of libxml2's whole-file validating parse of the file.
 struct WholeFile {
@@ -112,9 +129,10 @@ void CompareWithWholeFile(const std::string& path, std::string_view input, const
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = TempFile();
+    static const WorkFile file;
+    const std::string& path = file.Path();
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         check(fd >= 0);
         static constexpr char kDoctype[] = "<!DOCTYPE ";
         check(::write(fd, kDoctype, sizeof kDoctype - 1) == static_cast<ssize_t>(sizeof kDoctype - 1));
