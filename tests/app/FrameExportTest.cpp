@@ -178,16 +178,6 @@ protected:
         timer->start();
     }
 
-    // Export XML through the window, waiting for the job's end as the window sees it.
-    bool RunExport()
-    {
-        frame->UpdateCommands();
-        QAction* exportXml = frame->Action(cmd::kExportXml);
-        if (!exportXml->isEnabled())
-            return false;
-        exportXml->trigger();
-        return QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000);
-    }
 
     std::string Question(const std::string& file) const
     {

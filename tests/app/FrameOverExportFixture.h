@@ -8,11 +8,15 @@
 #include "EngineOf.h"
 #include "tests/buildengine/XmlExportFixture.h"
 
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/OutputPrompts.h"
 #include "app/ProfileDocument.h"
 #include "app/ShellUi.h"
 #include "core/ShellServices.h"
+
+#include <QAction>
+#include <QTest>
 
 #include <memory>
 
@@ -52,6 +56,17 @@ protected:
         doc.reset();
         AfterTheWindow();
         XmlExportFixture::TearDown();
+    }
+
+    // Export XML through the window, waiting for the job's end as the window sees it.
+    bool RunExport()
+    {
+        frame->UpdateCommands();
+        QAction* exportXml = frame->Action(tarnwick::cmd::kExportXml);
+        if (!exportXml->isEnabled())
+            return false;
+        exportXml->trigger();
+        return QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000);
     }
 
     // What a suite sets up once the document is there, before the window is

@@ -26,19 +26,7 @@ const char kInvoicesDtd[] = "<!ELEMENT Invoices (Invoice*)>\n<!ATTLIST Invoices 
                             "<!ELEMENT Customer (#PCDATA)>\n<!ELEMENT Item (#PCDATA)>\n"
                             "<!ATTLIST Item qty CDATA #IMPLIED price CDATA #IMPLIED>\n";
 
-class FrameSchemaLoadExportCheckTest : public FrameOverExportFixture {
-protected:
-    // Export XML through the window, waiting for the job's end as the window sees it.
-    bool RunExport()
-    {
-        frame->UpdateCommands();
-        QAction* exportXml = frame->Action(cmd::kExportXml);
-        if (!exportXml->isEnabled())
-            return false;
-        exportXml->trigger();
-        return QTest::qWaitFor([this] { return engine->GetCurrentJob() == nullptr && engine->IsIdle(); }, 30000);
-    }
-};
+class FrameSchemaLoadExportCheckTest : public FrameOverExportFixture {};
 
 } // namespace
 
