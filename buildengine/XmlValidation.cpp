@@ -158,8 +158,6 @@ constexpr std::size_t kMaxErrorLine = 64 * 1024;
 // DOCTYPE with its internal subset comes before it).
 constexpr std::size_t kFirstPrologRead = 64 * 1024;
 constexpr std::size_t kMaxPrologRead = 16 * 1024 * 1024;
-// Processor time the compile of an XDR schema's closed content models may take.
-constexpr std::uint64_t kXdrCompileSeconds = 2;
 
 } // namespace
 

@@ -26,6 +26,10 @@ struct Request;
 struct Verdict;
 } // namespace xmlcheck
 
+// Processor time the compile of an XDR schema's closed content models may
+// take; past it the check takes the models open.
+inline constexpr std::uint64_t kXdrCompileSeconds = 2;
+
 // The first error of a failed check, as the error page shows it.
 struct XmlParseError {
     long line = 0;     // 1-based; 0 when the error belongs to no line

@@ -39,9 +39,6 @@ using namespace tarnwick;
 
 namespace {
 
-// The processor seconds the check gives the compile of a schema with closed
-// content models before the open one stands in.
-constexpr int kCompileSeconds = 2;
 constexpr const char* kLocation = "/nonexistent/fuzz.xdr";
 
 void ignore(void*, xmlErrorPtr) {}
@@ -126,7 +123,7 @@ Compile compileWithinBudget(const std::string& xsd, const std::string& ns)
         if (::getppid() != parent)
             ::_exit(0);
         itimerval timer{};
-        timer.it_value.tv_sec = kCompileSeconds;
+        timer.it_value.tv_sec = static_cast<time_t>(kXdrCompileSeconds);
         ::setitimer(ITIMER_PROF, &timer, nullptr);
         ::_exit(compileAndValidate(xsd, ns) ? 0 : kExitRefused);
     }
