@@ -55,7 +55,9 @@ constexpr qsizetype kMaxQuotedCharacters = 60;
 // it cannot hold is refused, naming the letters, the text and where it stands.
 void RefuseTextOutside1252(const TextOutside1252& found, const std::string& path)
 {
-    const QString text = QString::fromUtf8(found.text.data(), static_cast<qsizetype>(found.text.size()));
+    // U+FEFF that begins a name is a letter of it, not a byte-order mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8(QByteArrayView(found.text.data(), static_cast<qsizetype>(found.text.size())));
     QString quoted = text.left(kMaxQuotedCharacters);
     if (quoted.size() < text.size()) {
         if (quoted.back().isHighSurrogate())

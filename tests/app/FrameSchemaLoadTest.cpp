@@ -17,12 +17,12 @@
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 using namespace tarnwick;
@@ -764,6 +765,9 @@ TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingT
         {"enumeration.dtd",
          "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n\n<!ATTLIST order kind (plain|γάμμα) \"plain\">\n",
          "γάμα", "γάμμα", 4},
+        // A name that begins with U+FEFF, which is a letter of names, not a byte-order mark.
+        {"zero-width.dtd", "<!ELEMENT orders (\xEF\xBB\xBFi*)>\n<!ELEMENT \xEF\xBB\xBFi (#PCDATA)>\n", "\xEF\xBB\xBF",
+         "\xEF\xBB\xBFi", 1},
         // A value over two lines is quoted on one.
         {"default.dtd", "<!ELEMENT orders (order*)>\n<!ELEMENT order (#PCDATA)>\n<!ATTLIST order note CDATA \"Ω\nmega\">\n",
          "Ω", "Ω mega", 3},
@@ -821,9 +825,14 @@ TEST_F(FrameSchemaLoadTest, ASchemaWithLettersOutsideWindows1252IsRefusedNamingT
         const auto box = loadRefused(path);
         if (!box)
             continue; // loadRefused said what it saw
+        // As written: a U+FEFF that begins a text is kept.
+        const auto utf8 = [](const char* text) -> QString {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            return decoder(QByteArrayView(text));
+        };
         EXPECT_TRUE(testsupport::NamesCharactersOutsideTheSet(
-            *box, QString::fromUtf8(c.letters),
-            QString::fromUtf8("\"%1\" (line %2 of \"%3\")").arg(QString::fromUtf8(c.quoted)).arg(c.line)
+            *box, utf8(c.letters),
+            QString::fromUtf8("\"%1\" (line %2 of \"%3\")").arg(utf8(c.quoted)).arg(c.line)
                 .arg(QString::fromStdString(in))));
         EXPECT_EQ(f.doc.Schema(), schema);
         EXPECT_EQ(rootName(), "orders");

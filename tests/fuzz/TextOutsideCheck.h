@@ -7,6 +7,7 @@
 #include "schema/TextOutside1252.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,9 @@ inline void CheckTextOutside1252(const TextOutside1252& outside, int lines,
     if (cp1252::holdsUtf8(outside.text))
         fail("Windows-1252 holds it");
     // The letters the refusal names, as it finds them.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString letters =
-        cp1252::missingCharacters(QString::fromUtf8(outside.text.data(), static_cast<qsizetype>(outside.text.size())));
+        cp1252::missingCharacters(utf8(QByteArrayView(outside.text.data(), static_cast<qsizetype>(outside.text.size()))));
     if (letters.isEmpty())
         fail("the refusal would name no letter");
     for (qsizetype i = 0; i < letters.size(); ++i) {
