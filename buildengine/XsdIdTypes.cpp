@@ -123,13 +123,23 @@ XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, cons
         const std::string url = uri ? reinterpret_cast<const char*>(uri) : "";
         xmlFree(uri);
         const std::string* bytes = url.empty() ? nullptr : gate.Find(url);
+        std::string ns;
         if (import) {
-            const std::string ns = SchemaText(child, "namespace");
+            ns = SchemaText(child, "namespace");
             if (!bytes || imported.count(ns))
                 continue;
-            imported.insert(ns);
         }
-        if (xmlNode* first = add(bytes, url, import ? nullptr : &doc->targetNamespace))
+        const std::size_t before = m_docs.size();
+        xmlNode* first = add(bytes, url, import ? nullptr : &doc->targetNamespace);
+        if (import) {
+            // libxml2 files an imported document under the target namespace
+            // the document declares, whatever the import named: a later
+            // import of that namespace is skipped, one of the name given is not.
+            const bool added = m_docs.size() > before;
+            const xmlNode* root = added ? xmlDocGetRootElement(m_docs.back()->doc.get()) : nullptr;
+            imported.insert(root && HasSchemaAttribute(root, "targetNamespace") ? m_docs.back()->targetNamespace : ns);
+        }
+        if (first)
             reading.emplace_back(m_docs.back().get(), first);
     }
     for (const auto& doc : m_docs) {

@@ -301,15 +301,17 @@ TEST(XsdIdValidation, AnIdIsKeptOnlyWhereTheCompiledSchemaTypesIt)
     };
     // A namespace imported twice, from two locations, each declaring an
     // element with an ID: libxml2 reads the first, a lax wildcard takes the
-    // elements it declares, and checks nothing of the others.
-    auto importedTwice = [&](const char* first, const char* second) {
+    // elements it declares, and checks nothing of the others. The first
+    // import may name another namespace than its document declares: the
+    // document's own counts.
+    auto importedTwice = [&](const char* first, const char* second, const char* named = "urn:o") {
         auto item = [](const char* name) {
             return std::string("<xs:element name='") + name +
                    "'><xs:complexType><xs:attribute name='id' type='xs:ID'/></xs:complexType></xs:element>";
         };
         return std::map<std::string, std::string>{
             {"/schemas/s.xsd",
-             head + " xmlns:o='urn:o'>\n<xs:import namespace='urn:o' schemaLocation='b.xsd'/>\n"
+             head + " xmlns:o='urn:o'>\n<xs:import namespace='" + named + "' schemaLocation='b.xsd'/>\n"
                     "<xs:import namespace='urn:o' schemaLocation='c.xsd'/>\n"
                     "<xs:element name='r'><xs:complexType><xs:sequence>\n"
                     " <xs:element name='w' maxOccurs='unbounded'><xs:complexType><xs:sequence>"
@@ -348,6 +350,8 @@ TEST(XsdIdValidation, AnIdIsKeptOnlyWhereTheCompiledSchemaTypesIt)
         {"an unprefixed type of no namespace with an ID", unprefixed("xs:string", "xs:ID"), spaced, false},
         {"an element declared where a namespace is imported again", importedTwice("item", "extra"), wrapped, true},
         {"an element declared where a namespace is first imported", importedTwice("extra", "item"), wrapped, false},
+        {"an element declared where a namespace its first import names otherwise is imported again",
+         importedTwice("item", "extra", "uRn:o"), wrapped, true},
         {"a chameleon include", chameleon, "<r xmlns='urn:t'>\n<e id='a'/>\n<e id='a'/>\n</r>\n", false},
     };
     testsupport::TempDir dir;
