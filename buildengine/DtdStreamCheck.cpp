@@ -217,6 +217,32 @@ public:
         return result;
     }
 
+    // At the document's end, before libxml2 checks the references its
+    // tables still hold (an entity's text read last left them there): its
+    // IDs move to the check's, and a reference whose names the check holds
+    // is settled. One naming an ID of no table libxml2 tells in its words.
+    After Settle(xmlDoc* doc, std::string& duplicate)
+    {
+        if (!m_active || !doc || !doc->ids || !doc->refs)
+            return After::Kept;
+        auto* ids = static_cast<xmlHashTable*>(doc->ids);
+        auto* refs = static_cast<xmlHashTable*>(doc->refs);
+        After result = After::Kept;
+        for (const auto& [id, text] : Left(ids, refs)) {
+            if (id) {
+                if (result == After::Kept)
+                    result = TakeId(ids, text, duplicate, false);
+                continue;
+            }
+            bool known = true;
+            for (const std::string& name : Names(text))
+                known = known && m_ids.Contains(name);
+            if (known)
+                xmlHashRemoveEntry(refs, Xml(text), &IdTables::FreeRefs);
+        }
+        return result;
+    }
+
     // The first value an IDREF or IDREFS attribute gave that names no ID of
     // the document; empty when there is none.
     std::string UnknownRef() const
@@ -512,6 +538,7 @@ public:
         sax->comment = &StreamCheck::Comment;
         sax->processingInstruction = &StreamCheck::Instruction;
         sax->reference = &StreamCheck::Reference;
+        sax->endDocument = &StreamCheck::EndDocument;
         ctxt->_private = this;
         // IDs and IDREFs kept by name, not by the attributes freed with their elements.
         ctxt->parseMode = XML_PARSE_READER;
@@ -757,6 +784,18 @@ private:
             Tell(error.line, 0, error.code, error.reason);
         }
     }
+    void Settled()
+    {
+        std::string duplicate;
+        const long line = m_ctxt->input ? m_ctxt->input->line : 0;
+        const IdTables::After after = m_ids.Settle(m_ctxt->myDoc, duplicate);
+        if (after == IdTables::After::Duplicate)
+            Tell(line, 0, XML_DTD_ID_REDEFINED, "ID " + duplicate + " already defined");
+        else if (after == IdTables::After::OverBound) {
+            const xmlcheck::FirstError error = xmlcheck::IdsOverBound(m_ids.MaxBytes(), line);
+            Tell(error.line, 0, error.code, error.reason);
+        }
+    }
     void AfterTag(xmlParserCtxt* ctxt)
     {
         std::string duplicate;
@@ -899,6 +938,19 @@ private:
             return true;
         }
         return false;
+    }
+
+    // libxml2 checks the references it holds at the document's end. An
+    // entity's text read last left its IDs and references in the document's
+    // tables, which no later start tag took: they go to the check's first.
+    static void EndDocument(void* ctx)
+    {
+        if (StreamCheck* check = Own(ctx)) {
+            check->InDocument();
+            if (!check->m_done)
+                check->Guarded([check] { check->Settled(); });
+        }
+        xmlSAX2EndDocument(ctx);
     }
 
     static void Characters(void* ctx, const xmlChar* text, int length)
