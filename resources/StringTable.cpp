@@ -213,6 +213,7 @@ constexpr StringRow kStrings[] = {
            "settings."},
     {1446, "These templates have a relationship setting of many-to-one with their parent templates and require a "
            "corresponding repetition setting in the output tree: \n%s"},
+    {1448, "DTD parse error in \"%s\": %s"},
     {1449, "DTD parse error in \"%s\": %s\nContext: ...%s..."},
     {1450, "The following fields appear more than once in \"Distinct Values\" repetition settings: %s"},
     {1451, "Cannot parse schema in \"%s\"."},
