@@ -95,8 +95,17 @@ protected:
                 !dialog->isVisible())
                 return;
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!edit || openAfter.size() == names.size() || ++ticks > 200) {
+            if (!edit || openAfter.size() == names.size() || ++ticks > 2000) {
                 dialog->reject(); // never hangs the test
+                return;
+            }
+            // The user types into the name's field of the active dialog: a
+            // field without the focus takes the name of the file the list
+            // selects (the proposed one) in place of the name typed.
+            if (!dialog->isActiveWindow())
+                return;
+            if (!edit->hasFocus()) {
+                edit->setFocus();
                 return;
             }
             // Typed from a call of its own, so that a box the dialog opens
