@@ -1,5 +1,6 @@
 #include "app/DialogPrompts.h"
 
+#include "app/SaveFileDialog.h"
 #include "core/Messages.h"
 #include "core/Win1252.h"
 #include "dialogbase/TitledMessageBox.h"
@@ -82,11 +83,10 @@ int CDialogPrompts::AskSaveChanges(const std::string& title)
 
 std::string CDialogPrompts::AskSavePath(const std::string& proposedPath)
 {
-    QFileDialog dialog(m_parent, cp1252::toQString(LoadResString(kSaveProfileTitle)),
-                       QString::fromStdString(proposedPath), DialogFilterOf(kProfileFilter));
+    // The path must exist: a name in a missing folder keeps the dialog open.
+    CSaveFileDialog dialog(m_parent, cp1252::toQString(LoadResString(kSaveProfileTitle)),
+                           QString::fromStdString(proposedPath), DialogFilterOf(kProfileFilter));
     dialog.setObjectName(QStringLiteral("SaveProfileDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("pz"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

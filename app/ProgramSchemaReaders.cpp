@@ -16,6 +16,8 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kDtdParseError = 1449;
+// Message 1449 without its context line, shown under 1449 (whose help explains both).
+constexpr unsigned kDtdParseErrorText = 1448;
 constexpr unsigned kXdrCannotParse = 1451;
 constexpr unsigned kNoElementDefinitions = 1452;
 constexpr unsigned kNoSchemaFound = 1453;
@@ -108,11 +110,16 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
         }
         const std::string reason = parser.GetErrorMessage(true) + where;
         m_notes.push_back(cp1252::fromQString(QuoteIntoText(reason, quoted.mid(1))));
-        if (!quiet)
-            ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError,
-                                 FormatResString(kDtdParseError, kQuoteMarker, reason.c_str(),
-                                                 ReadableContext(parser.GetErrorContext()).c_str()),
-                                 quoted);
+        if (!quiet) {
+            // A file refused before its text was read (its encoding, its
+            // size) has no text at the fault: the message ends with the reason.
+            const std::string context = ReadableContext(parser.GetErrorContext());
+            const std::string text =
+                context.find_first_not_of(' ') == std::string::npos
+                    ? FormatResString(kDtdParseErrorText, kQuoteMarker, reason.c_str())
+                    : FormatResString(kDtdParseError, kQuoteMarker, reason.c_str(), context.c_str());
+            ShowFormattedQuoting(MB_OK | MB_ICONSTOP, kDtdParseError, text, quoted);
+        }
         return nullptr;
     }
     if (const std::optional<TextOutside1252>& outside = parser.GetTextOutside1252()) {

@@ -163,6 +163,7 @@ constexpr StringRow kStrings[] = {
            "are not allowed."},
     {1294, "The letters \"%s\" are outside the Western European character set and cannot be used here."},
     {1295, "Directory %s does not exist."},
+    {1296, "%s is not a folder."},
     {1298, "Postal trap cannot be used with Page Header template."},
     {1299, "Selected text exceeds 64 lines."},
     {1302, "Maximum field width (254) exceeded.  Width has been truncated to 254."},
@@ -176,6 +177,7 @@ constexpr StringRow kStrings[] = {
     {1402, "Must choose a template"},
     {1403, "Must choose a field"},
     {1404, "Zip trap is not allowed with Floating Trap"},
+    {1405, "Cannot write the profile \"%s\"."},
     {1406, "Floating trap must match the sample line exactly to enable field position calculations."},
     {1407, "Cannot open profile %s"},
     {1408, "File \"%s\" is not a profile. Do you wish to load it as a report?"},
@@ -211,6 +213,7 @@ constexpr StringRow kStrings[] = {
            "settings."},
     {1446, "These templates have a relationship setting of many-to-one with their parent templates and require a "
            "corresponding repetition setting in the output tree: \n%s"},
+    {1448, "DTD parse error in \"%s\": %s"},
     {1449, "DTD parse error in \"%s\": %s\nContext: ...%s..."},
     {1450, "The following fields appear more than once in \"Distinct Values\" repetition settings: %s"},
     {1451, "Cannot parse schema in \"%s\"."},

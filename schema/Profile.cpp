@@ -18,7 +18,7 @@ namespace tarnwick {
 namespace {
 
 constexpr unsigned kCannotOpenProfile = 1407;
-constexpr unsigned kCannotOpenFile = 1202;
+constexpr unsigned kProfileNotWritten = 1405;
 constexpr unsigned kInsufficientRoom = 1212;
 constexpr int kInvalidValue = 4053;
 // Fewer free blocks than this on the profile's file system refuse a save.
@@ -128,9 +128,11 @@ bool CProfile::Save(std::string_view path)
     // only when every byte was written and the file closed without error.
     // Unbuffered, so that a short write (a full disk) shows in the count
     // written: a buffered device may take a short flush for success.
+    // A write that fails is told with the system's reason: the folder gone
+    // since the name was chosen, a file or a folder in the way.
     QSaveFile file(QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size())));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ShowMessagePath(MB_OK | MB_ICONSTOP, kCannotOpenFile, target);
+        ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, kProfileNotWritten, target, file.errorString().toStdString());
         return false;
     }
     errno = 0;
@@ -138,11 +140,12 @@ bool CProfile::Save(std::string_view path)
     if (written != static_cast<qint64>(bytes.size()) || !file.commit()) {
         const bool full = errno == ENOSPC || errno == EFBIG || errno == EDQUOT ||
                           file.error() == QFileDevice::ResourceError;
+        const std::string reason = file.errorString().toStdString();
         file.cancelWriting();
         if (full)
             ShowMessage(MB_OK | MB_ICONSTOP, kInsufficientRoom);
         else
-            ShowMessagePath(MB_OK | MB_ICONSTOP, kCannotOpenFile, target);
+            ShowMessagePathWithReason(MB_OK | MB_ICONSTOP, kProfileNotWritten, target, reason);
         return false;
     }
     return true;

@@ -659,6 +659,60 @@ TEST_F(FrameSchemaLoadTest, ADtdOverTheSizeLimitIsToldAsSuch)
     }
 }
 
+// A DTD refused before any of its text is read (its encoding, its size) is
+// told without the line that would show the text at the fault: the message
+// ends with the reason. A fault in the text keeps that line.
+TEST_F(FrameSchemaLoadTest, ADtdRefusalShowsTheTextAtTheFaultOnlyWhereThereIsOne)
+{
+    using testsupport::WideText;
+    const std::string big = dir.file("big.dtd").string();
+    {
+        QFile file(QString::fromStdString(big));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("<!ELEMENT orders EMPTY>\n") > 0);
+        ASSERT_TRUE(file.resize(qint64{32} * 1024 * 1024 + 1));
+    }
+    const std::string bare = dir.write("bare.dtd", WideText(kOrdersDtd, 2, false)).string();
+    const std::string wide = dir.write("wide.dtd", WideText("<?xml version=\"1.0\" encoding=\"UTF-32LE\"?>\n" +
+                                                                std::string(kOrdersDtd), 4, false))
+                                 .string();
+    const std::string fault = dir.write("fault.dtd", "<!ELEMENT a (b,\n\tc d)>").string();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string reason; // what follows the file's name
+        std::string end;    // the message's end: the reason's, or the context line
+    };
+    const Case cases[] = {
+        {"over the size limit", big, "Limit exceeded: the file " + big + " is larger than 33554432 bytes (32 MB)", ")"},
+        {"UTF-16 without a mark", bare,
+         "Cannot read the text: it is in UTF-16LE without a byte-order mark or an XML declaration; save it with one "
+         "of them (line 1 of \"" + bare + "\")",
+         "of \"" + bare + "\")"},
+        {"UTF-32LE", wide,
+         "Cannot read the text: it is in UTF-32LE; save it in UTF-8 or UTF-16 (line 1 of \"" + wide + "\")",
+         "of \"" + wide + "\")"},
+        {"a fault in the text", fault, "", "\nContext: ...d)>..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto box = loadRefused(c.path);
+        if (!box)
+            continue; // loadRefused said what it saw
+        EXPECT_EQ(box->stringId, 1449u);
+        const std::string shown = ShownText(*box).toStdString();
+        const std::string head = "DTD parse error in \"" + c.path + "\": " + c.reason;
+        EXPECT_EQ(shown.substr(0, head.size()), head) << shown;
+        ASSERT_GE(shown.size(), c.end.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - c.end.size()), c.end) << shown;
+        const bool hasContext = c.end.front() == '\n';
+        EXPECT_EQ(shown.find("Context:") != std::string::npos, hasContext) << shown;
+        EXPECT_EQ(shown.find('\n') != std::string::npos, hasContext) << shown;
+        EXPECT_EQ(rootName(), "old");
+    }
+    std::filesystem::remove(big);
+}
+
 // A schema that is not well-formed is told at its first fault, where the
 // author has to look, not at the last report the parser gave on its way to
 // the end of the file.

@@ -5,7 +5,9 @@
 #include "ProfileTestSupport.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -66,9 +68,14 @@ TEST_F(ProfileSave, APathThatCannotTakeAFileReportsFailure)
     std::filesystem::create_directory(dir.file("taken"));
     EXPECT_FALSE(CProfile(Targets()).Save(dir.file("taken").string()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
-    EXPECT_FALSE(CProfile(Targets()).Save(dir.file("missing/folder/x.pz").string()));
+    const std::string missing = dir.file("missing/folder/x.pz").string();
+    EXPECT_FALSE(CProfile(Targets()).Save(missing));
     ASSERT_EQ(m_messages->boxes().size(), 2u);
-    EXPECT_EQ(m_messages->boxes()[1].stringId, 1202u);
+    // Each is told with the file and the system's reason.
+    EXPECT_EQ(m_messages->boxes()[0].stringId, 1405u);
+    EXPECT_EQ(m_messages->boxes()[1].stringId, 1405u);
+    EXPECT_EQ(ShownText(m_messages->boxes()[1]).toStdString(),
+              "Cannot write the profile \"" + missing + "\".\n\n" + std::strerror(ENOENT));
 }
 
 TEST_F(ProfileSave, AReadOnlyFolderShowsCannotOpenAndKeepsTheFile)
