@@ -618,6 +618,8 @@ bool TryEveryCount(const std::string& path, const std::string& told, XmlFailing 
                     fault += " an exception left the check (" + plain.threw + ");";
                 if (plain.blocksLeft != 0)
                     fault += " libxml2 holds " + std::to_string(plain.blocksLeft) + " blocks the check made;";
+                if (plain.made == 0)
+                    fault += " libxml2 allocated nothing through the functions set for it;";
                 if (!fault.empty())
                     say("fault 0" + fault);
             }
