@@ -158,7 +158,6 @@ enum class XmlFailing { None, One, From };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
-thread_local bool t_xmlFailed = false;
 bool XmlAllocationFails()
 {
     ++t_xmlMade;
@@ -166,7 +165,6 @@ bool XmlAllocationFails()
                        (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt);
     if (fails)
         NoteOrphanedInput();
-    t_xmlFailed = t_xmlFailed || fails;
     return fails;
 }
 void* FailingMalloc(std::size_t size) { return XmlAllocationFails() ? nullptr : CountedMalloc(size); }
@@ -213,7 +211,6 @@ public:
     XmlFailure(XmlFailing failing, long at)
     {
         t_xmlMade = 0;
-        t_xmlFailed = false;
         t_xmlFailAt = at;
         t_xmlFailing = failing;
     }
@@ -221,7 +218,6 @@ public:
     XmlFailure(const XmlFailure&) = delete;
     XmlFailure& operator=(const XmlFailure&) = delete;
     long Made() const { return t_xmlMade; }
-    bool Failed() const { return t_xmlFailed; }
 };
 
 struct Outcome {
@@ -415,9 +411,7 @@ struct XmlOutcome {
     long line = 0;
     std::string reason;
     long made = 0;       // libxml2's allocations it asked for
-    bool failed = false; // one of them failed
     long blocksLeft = 0; // libxml2's blocks held after the check beyond those before
-    bool orphaned = false; // libxml2 left a push parse's input behind (let go since)
 
     std::string Verdict() const { return valid ? "valid" : "line " + std::to_string(line) + ": " + reason; }
 };
@@ -435,14 +429,11 @@ XmlOutcome CheckFailingLibxml2(const std::string& path, XmlFailing failing, long
             outcome.threw = error.what();
         }
         outcome.made = failure.Made();
-        outcome.failed = failure.Failed();
         outcome.line = validator.GetParseError().line;
         outcome.reason = validator.GetParseError().reason;
     }
-    if (t_orphanedInput) {
-        outcome.orphaned = true;
+    if (t_orphanedInput)
         CountedFree(t_orphanedInput);
-    }
     outcome.blocksLeft = CountedLibxml2::Held() - before;
     return outcome;
 }
