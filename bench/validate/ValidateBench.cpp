@@ -10,10 +10,14 @@
 // The kinds "xsd-ids" and "dtd-ids" put an ID on every invoice, which each
 // check keeps. "dtd-refs" adds an IDREF naming the invoice before and an
 // IDREFS naming the two before; every thousandth names the next invoice as
-// well (a reference the check keeps until its ID comes).
+// well (a reference the check keeps until its ID comes). "dtd-forward" gives
+// every invoice an IDREF naming the next invoice, so that each reference
+// waits for the ID that follows it (the file ends with an invoice that names
+// none); its memory is set against that of "dtd-ids".
 //
-//   bench_validate <folder> [--kinds=xsd,dtd,dtd-fault,xsd-ids,dtd-ids,dtd-refs] [--no-xmllint] [megabytes...]
-//   (default 100 1024, every kind but dtd-refs)
+//   bench_validate <folder> [--kinds=xsd,dtd,dtd-fault,xsd-ids,dtd-ids,dtd-refs,dtd-forward] [--no-xmllint]
+//                  [megabytes...]
+//   (default 100 1024, every kind but dtd-refs and dtd-forward)
 
 #include "bench/BenchTiming.h"
 #include "buildengine/XmlValidation.h"
@@ -70,7 +74,21 @@ std::string WithIds(std::string text, const std::string& no, const std::string& 
 // The distance from the end of the invoice that lacks its customer.
 constexpr std::uint64_t kFaultBeforeEnd = 8u * 1024 * 1024;
 
-void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool fault, bool ids, bool refs)
+// The references an invoice gives: none, to those before it, or to the next.
+enum class Refs { None, Back, Forward };
+
+std::string InvoiceBody(long no, bool withCustomer)
+{
+    std::string body;
+    if (withCustomer)
+        body += "<Customer name=\"Customer " + std::to_string(no % 997) + "\" city=\"Lyon\"/>";
+    for (int i = 0; i < 8; ++i)
+        body += "<Item sku=\"S" + std::to_string(no * 8 + i) + "\" qty=\"" + std::to_string(i + 1) +
+                "\" price=\"12.50\">Item " + std::to_string(i) + "</Item>";
+    return body + "</Invoice>\n";
+}
+
+void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes, bool fault, bool ids, Refs refs)
 {
     if (fs::exists(path) && fs::file_size(path) >= bytes)
         return;
@@ -79,23 +97,24 @@ void MakeFile(const fs::path& path, const std::string& head, std::uint64_t bytes
     std::uint64_t written = head.size();
     std::string line;
     bool faulted = !fault;
-    for (long no = 1; written < bytes; ++no) {
+    long no = 1;
+    for (; written < bytes; ++no) {
         line = "<Invoice no=\"" + std::to_string(no) + (ids ? "\" id=\"inv" + std::to_string(no) : std::string());
-        if (refs && no > 2)
+        if (refs == Refs::Back && no > 2)
             line += "\" ref=\"inv" + std::to_string(no - 1) + "\" refs=\"inv" + std::to_string(no - 2) + " inv" +
                     std::to_string(no - 1) + (no % 1000 == 0 ? " inv" + std::to_string(no + 1) : std::string());
+        if (refs == Refs::Forward)
+            line += "\" ref=\"inv" + std::to_string(no + 1);
         line += "\">";
-        if (!faulted && written + kFaultBeforeEnd >= bytes)
-            faulted = true;
-        else
-            line += "<Customer name=\"Customer " + std::to_string(no % 997) + "\" city=\"Lyon\"/>";
-        for (int i = 0; i < 8; ++i)
-            line += "<Item sku=\"S" + std::to_string(no * 8 + i) + "\" qty=\"" + std::to_string(i + 1) +
-                    "\" price=\"12.50\">Item " + std::to_string(i) + "</Item>";
-        line += "</Invoice>\n";
+        const bool withCustomer = faulted || written + kFaultBeforeEnd < bytes;
+        faulted = faulted || !withCustomer;
+        line += InvoiceBody(no, withCustomer);
         out << line;
         written += line.size();
     }
+    // The invoice the last one names.
+    if (refs == Refs::Forward)
+        out << "<Invoice no=\"" << no << "\" id=\"inv" << no << "\">" << InvoiceBody(no, true);
     out << "</Invoices>\n";
 }
 
@@ -195,15 +214,15 @@ int main(int argc, char** argv)
     std::ofstream(folder / "invoices-ids.dtd") << WithIds(kDtd, "no CDATA #REQUIRED", " id ID #IMPLIED");
     std::ofstream(folder / "invoices-refs.dtd")
         << WithIds(kDtd, "no CDATA #REQUIRED", " id ID #IMPLIED ref IDREF #IMPLIED refs IDREFS #IMPLIED");
-    std::printf("%-6s %-9s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
+    std::printf("%-6s %-11s %12s %10s %12s %12s %10s\n", "MB", "kind", "check s", "check MB", "outcome", "xmllint s",
                 "xmllint MB");
     for (const std::uint64_t mb : sizes) {
         for (const std::string& kind : kinds) {
             const fs::path file = folder / ("invoices-" + std::to_string(mb) + "-" + kind + ".xml");
-            const bool refs = kind == "dtd-refs";
-            const bool ids = refs || (kind.size() > 4 && kind.compare(kind.size() - 4, 4, "-ids") == 0);
+            const Refs refs = kind == "dtd-refs" ? Refs::Back : kind == "dtd-forward" ? Refs::Forward : Refs::None;
+            const bool ids = refs != Refs::None || (kind.size() > 4 && kind.compare(kind.size() - 4, 4, "-ids") == 0);
             const bool xsd = kind.rfind("xsd", 0) == 0;
-            const std::string schemaName = refs ? "invoices-refs.dtd"
+            const std::string schemaName = refs != Refs::None ? "invoices-refs.dtd"
                                            : ids ? (xsd ? "invoices-ids.xsd" : "invoices-ids.dtd")
                                                  : (xsd ? "invoices.xsd" : "invoices.dtd");
             const std::string head =
@@ -230,7 +249,7 @@ int main(int argc, char** argv)
                 return 127;
             });
             const bool valid = WIFEXITED(check.status) && WEXITSTATUS(check.status) == 0;
-            std::printf("%-6llu %-9s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb),
+            std::printf("%-6llu %-11s %12.2f %10ld %12s %12.2f %10ld\n", static_cast<unsigned long long>(mb),
                         kind.c_str(), check.seconds, check.peakKb / 1024, valid ? "valid" : "failed", lint.seconds,
                         lint.peakKb / 1024);
             std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "buildengine/XmlValidation.h"
 #include "core/XmlParse.h"
 
+#include "support/ForkedRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The sanitizers keep their own allocation, which cannot be made to fail.
@@ -51,6 +57,7 @@ namespace {
 thread_local long t_failAt = 0;
 thread_local long t_beneath = 0;
 thread_local bool t_failed = false;
+#if TARNWICK_FAILING_NEW
 thread_local bool t_looking = false;
 
 bool BeneathLibxml2()
@@ -64,6 +71,49 @@ bool BeneathLibxml2()
     }
     return false;
 }
+#endif
+
+// libxml2 2.9.14 leaks a block of its own: xmlCreatePushParserCtxt makes the
+// new parse's input, and when the copy of the file's name (xmlCanonicPath)
+// fails it returns without freeing it. That is no fault of the check, and
+// the block is let go after the check, so that what the check itself leaves
+// is seen. The last block made with an input's size is followed for it.
+thread_local void* t_lastInput = nullptr;
+thread_local void* t_orphanedInput = nullptr;
+
+// The allocation failing now is the copy of a push parse's file name:
+// libxml2's frames, from the allocation up, are xmlCanonicPath's (whose
+// last step, xmlStrdup, may stand in its place) and then
+// xmlCreatePushParserCtxt.
+bool InCopyOfPushParsersName()
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    bool copying = false;
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (!::dladdr(frames[i], &info) || !info.dli_sname || !info.dli_fname ||
+            !std::strstr(info.dli_fname, "libxml2"))
+            continue;
+        const std::string_view name = info.dli_sname;
+        if (name == "xmlStrdup" || name == "xmlStrndup" || name == "xmlCanonicPath")
+            copying = true;
+        else
+            return copying && name == "xmlCreatePushParserCtxt";
+    }
+    return false;
+}
+
+// Notes the input xmlCreatePushParserCtxt just made, when the allocation
+// failing now leaves it behind: a block of an input's size as
+// xmlNewInputStream sets it up, its file name not yet set.
+void NoteOrphanedInput()
+{
+    const auto* input = static_cast<const xmlParserInput*>(t_lastInput);
+    if (input && !t_orphanedInput && !input->filename && input->line == 1 && input->col == 1 &&
+        input->standalone == -1 && InCopyOfPushParsersName())
+        t_orphanedInput = t_lastInput;
+}
 
 // Counts the blocks libxml2 holds, to see that the check freed what it made.
 std::atomic<long> g_libxmlBlocks{0};
@@ -72,6 +122,8 @@ void* CountedMalloc(std::size_t size)
     void* p = std::malloc(size);
     if (p)
         ++g_libxmlBlocks;
+    if (p && size == sizeof(xmlParserInput))
+        t_lastInput = p;
     return p;
 }
 void* CountedRealloc(void* p, std::size_t size)
@@ -85,6 +137,10 @@ void CountedFree(void* p)
 {
     if (p)
         --g_libxmlBlocks;
+    if (p && p == t_lastInput)
+        t_lastInput = nullptr;
+    if (p && p == t_orphanedInput)
+        t_orphanedInput = nullptr;
     std::free(p);
 }
 char* CountedStrdup(const char* text)
@@ -95,28 +151,43 @@ char* CountedStrdup(const char* text)
     return copy;
 }
 
-// libxml2's allocations of this thread, all failing from the one numbered
-// t_xmlFailFrom on (0: none fails).
-thread_local long t_xmlFailFrom = 0;
+// How libxml2's allocations of this thread fail: none, the one numbered
+// t_xmlFailAt alone, or that one and every later one (memory that stays
+// short). Each call of its malloc, realloc or strdup counts as one.
+enum class XmlFailing { None, One, From };
+thread_local XmlFailing t_xmlFailing = XmlFailing::None;
+thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
-bool XmlAllocationFails() { return t_xmlFailFrom > 0 && ++t_xmlMade >= t_xmlFailFrom; }
+bool XmlAllocationFails()
+{
+    ++t_xmlMade;
+    const bool fails = (t_xmlFailing == XmlFailing::One && t_xmlMade == t_xmlFailAt) ||
+                       (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt);
+    if (fails)
+        NoteOrphanedInput();
+    return fails;
+}
 void* FailingMalloc(std::size_t size) { return XmlAllocationFails() ? nullptr : CountedMalloc(size); }
 void* FailingRealloc(void* p, std::size_t size) { return XmlAllocationFails() ? nullptr : CountedRealloc(p, size); }
 char* FailingStrdup(const char* text) { return XmlAllocationFails() ? nullptr : CountedStrdup(text); }
 
-// libxml2's allocation counted while it lives.
+// libxml2's allocation counted, and failing as t_xmlFailing says, while it
+// lives. libxml2 2.9.14 keeps its allocation functions per thread (its
+// LIBXML_THREAD_ALLOC_ENABLED build): set here, they serve this thread's
+// parsers, readers and their dictionaries. Its process-wide tables (the
+// encoding handlers, the dictionary's mutex and seed, the schema types) are
+// made first, by the program's own start of libxml2, so that none of them is
+// counted, failed, or made once with these functions and freed with others.
+// All five functions are kept and put back, the one for atomic blocks too.
 class CountedLibxml2 {
 public:
-    // Failing: each allocation may fail, as t_xmlFailFrom says.
-    explicit CountedLibxml2(bool failing = false)
+    CountedLibxml2()
     {
-        xmlMemGet(&m_free, &m_malloc, &m_realloc, &m_strdup);
-        if (failing)
-            xmlMemSetup(&CountedFree, &FailingMalloc, &FailingRealloc, &FailingStrdup);
-        else
-            xmlMemSetup(&CountedFree, &CountedMalloc, &CountedRealloc, &CountedStrdup);
+        InstallXmlResourceLoader();
+        xmlGcMemGet(&m_free, &m_malloc, &m_mallocAtomic, &m_realloc, &m_strdup);
+        xmlGcMemSetup(&CountedFree, &FailingMalloc, &FailingMalloc, &FailingRealloc, &FailingStrdup);
     }
-    ~CountedLibxml2() { xmlMemSetup(m_free, m_malloc, m_realloc, m_strdup); }
+    ~CountedLibxml2() { xmlGcMemSetup(m_free, m_malloc, m_mallocAtomic, m_realloc, m_strdup); }
     CountedLibxml2(const CountedLibxml2&) = delete;
     CountedLibxml2& operator=(const CountedLibxml2&) = delete;
     // The blocks held once the last error's copy is let go.
@@ -129,8 +200,24 @@ public:
 private:
     xmlFreeFunc m_free = nullptr;
     xmlMallocFunc m_malloc = nullptr;
+    xmlMallocFunc m_mallocAtomic = nullptr;
     xmlReallocFunc m_realloc = nullptr;
     xmlStrdupFunc m_strdup = nullptr;
+};
+
+// For a test's span: libxml2's allocations fail as asked, counted from 1.
+class XmlFailure {
+public:
+    XmlFailure(XmlFailing failing, long at)
+    {
+        t_xmlMade = 0;
+        t_xmlFailAt = at;
+        t_xmlFailing = failing;
+    }
+    ~XmlFailure() { t_xmlFailing = XmlFailing::None; }
+    XmlFailure(const XmlFailure&) = delete;
+    XmlFailure& operator=(const XmlFailure&) = delete;
+    long Made() const { return t_xmlMade; }
 };
 
 struct Outcome {
@@ -259,6 +346,129 @@ std::vector<Document> Documents()
     };
 }
 
+// Files whose IDs and IDREFs are written with references: entities (in
+// values, and entities' texts holding tags), "&amp;" and character
+// references. Each value holding "&" is expanded by the check as well as by
+// libxml2, and that expansion is where memory may run out.
+struct ReferenceDocument {
+    const char* what;
+    std::string entities; // declarations in the internal subset
+    std::string body;     // the root element's content
+    const char* told;     // the whole-file check's first error ("" when valid)
+    long bodyLine = 0;    // its line, counted within body from 1
+
+    std::string Text() const { return kReferenceHead + entities + "]>\n<r>\n" + body + "</r>\n"; }
+    long Line() const
+    {
+        const std::string before = kReferenceHead + entities;
+        return *told ? static_cast<long>(std::count(before.begin(), before.end(), '\n')) + 2 + bodyLine : 0;
+    }
+    static inline const std::string kReferenceHead =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ELEMENT r (a*)>\n<!ELEMENT a EMPTY>\n"
+        "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED tos IDREFS #IMPLIED note CDATA #IMPLIED>\n";
+};
+
+// The words and lines are those of libxml2's whole-file check.
+std::vector<ReferenceDocument> ReferenceDocuments()
+{
+    return {
+        {"an ID taken again in a tag whose IDREF names an entity of 625 letters",
+         "<!ENTITY a0 \"kkkkk\">\n<!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;\">\n<!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;\">\n"
+         "<!ENTITY a3 \"&a2;&a2;&a2;&a2;&a2;\">\n",
+         "<a id=\"k\"/>\n<a id=\"k\" to=\"&a3;\"/>\n", "ID k already defined", 2},
+        {"an ID taken again with an entity that expands 81 times to nothing",
+         "<!ENTITY z \"\">\n<!ENTITY w0 \"&z;&z;&z;\">\n<!ENTITY w1 \"&w0;&w0;&w0;\">\n"
+         "<!ENTITY w2 \"&w1;&w1;&w1;\">\n<!ENTITY w3 \"&w2;&w2;&w2;\">\n",
+         "<a id=\"k\"/>\n<a id=\"k&w3;\"/>\n", "Detected an entity reference loop", 2},
+        {"an ID taken again in a tag whose IDREF is an entity", "<!ENTITY e \"k\">\n",
+         "<a id=\"k\"/><a id=\"k\" to=\"&e;\"/>\n", "ID k already defined", 1},
+        {"IDs, an IDREF and an IDREFS written with character references, and &amp;", "",
+         "<a id=\"&#107;1\" to=\"k&#x32;\" note=\"R&amp;D &#233;\"/>\n<a id=\"k2\" tos=\"&#107;1 k&#50;\"/>\n", ""},
+        {"an ID taken again, written with character references", "", "<a id=\"k1\"/>\n<a id=\"&#107;&#x31;\"/>\n",
+         "ID k1 already defined", 2},
+        {"an IDREF holding &amp;", "", "<a id=\"x\" to=\"x&amp;y\"/>\n",
+         "Syntax of value for attribute to of a is not valid", 1},
+        {"the one IDREF naming no ID, written with an entity", "<!ENTITY z \"zz\">\n",
+         "<a id=\"k\" to=\"k\"/>\n<a to=\"&z;\"/>\n<a id=\"m\"/>\n",
+         "IDREF attribute to references an unknown ID \"zz\"", 2},
+        {"an IDREFS written with an entity, naming IDs before and after", "<!ENTITY list \"k m\">\n",
+         "<a id=\"k\" tos=\"&list;\"/>\n<a id=\"m\" tos=\"k &list;\"/>\n", ""},
+        {"an entity's text holding an ID and an IDREF", "<!ENTITY e \"<a id='m' to='k'/>\">\n",
+         "<a id=\"k\"/>\n&e;\n<a to=\"m\"/>\n", ""},
+        {"nested entities' texts whose IDREFs are written with references",
+         "<!ENTITY v \"k\">\n<!ENTITY e0 \"<a to='&v;' tos='m &v;'/>\">\n<!ENTITY e1 \"&e0;<a to='m'/>\">\n"
+         "<!ENTITY e2 \"<a tos='k m'/>&e1;\">\n",
+         "<a id=\"k\"/>\n&e2;\n<a id=\"m\"/>\n", ""},
+        {"an ID of an entity's text taken again", "<!ENTITY e \"<a id='k'/>\">\n", "<a id=\"k\"/>\n&e;\n",
+         "ID k already defined", 2},
+    };
+}
+
+// One check with libxml2's allocations failing as asked.
+struct XmlOutcome {
+    std::string threw; // what an exception that left the check said
+    bool valid = false;
+    long line = 0;
+    std::string reason;
+    long made = 0;       // libxml2's allocations it asked for
+    long blocksLeft = 0; // libxml2's blocks held after the check beyond those before
+
+    std::string Verdict() const { return valid ? "valid" : "line " + std::to_string(line) + ": " + reason; }
+};
+
+XmlOutcome CheckFailingLibxml2(const std::string& path, XmlFailing failing, long at)
+{
+    XmlOutcome outcome;
+    const long before = CountedLibxml2::Held();
+    {
+        CXmlValidator validator;
+        const XmlFailure failure(failing, at);
+        try {
+            outcome.valid = validator.ValidateFile(path);
+        } catch (const std::exception& error) {
+            outcome.threw = error.what();
+        }
+        outcome.made = failure.Made();
+        outcome.line = validator.GetParseError().line;
+        outcome.reason = validator.GetParseError().reason;
+    }
+    if (t_orphanedInput)
+        CountedFree(t_orphanedInput);
+    outcome.blocksLeft = CountedLibxml2::Held() - before;
+    return outcome;
+}
+
+// Where libxml2 2.9.14 cannot fill one of its own tables it tells no
+// shortage but a fault of the file as it then reads it: an entity it could
+// not keep is not defined, a content model it could not compile is none, a
+// reference it could not file fails. Nothing tells these apart from the
+// file's own faults, and the file is still not passed: such a verdict is
+// libxml2's, not the check's.
+bool ToldByLibxml2ForItsShortage(const std::string& reason)
+{
+    static const std::regex kLibxml2sWords("(.*: )?(Entity '[^']*' not defined|Failed to build content model regexp "
+                                           "for .*|Cannot create automata for element .*|xmlAddRef: Reference list "
+                                           "(creation|insertion) failed!)");
+    return std::regex_match(reason, kLibxml2sWords);
+}
+
+// What is wrong with one check ("" when nothing): it ends in a verdict,
+// which is either that memory ran out or the one told without failures (or
+// libxml2's own, above), and libxml2 holds nothing it made.
+std::string FaultOf(const XmlOutcome& outcome, const XmlOutcome& plain)
+{
+    static const std::string kOutOfMemory = "There is not enough memory to check the file.";
+    std::string fault;
+    if (!outcome.threw.empty())
+        fault += " an exception left the check (" + outcome.threw + ");";
+    const bool same = outcome.valid == plain.valid && outcome.line == plain.line && outcome.reason == plain.reason;
+    if (!same && (outcome.valid || (outcome.reason != kOutOfMemory && !ToldByLibxml2ForItsShortage(outcome.reason))))
+        fault += " told " + outcome.Verdict() + ", where without failures " + plain.Verdict() + ";";
+    if (outcome.blocksLeft != 0)
+        fault += " libxml2 holds " + std::to_string(outcome.blocksLeft) + " blocks the check made;";
+    return fault;
+}
+
 } // namespace
 
 #if TARNWICK_FAILING_NEW
@@ -346,11 +556,9 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
         UnknownIdRef where;
         RefSearch result;
         {
-            CountedLibxml2 failing(true);
-            t_xmlMade = 0;
-            t_xmlFailFrom = from;
+            CountedLibxml2 counted;
+            const XmlFailure failing(XmlFailing::From, from);
             result = FindUnknownIdRef(fd, url, XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, checked.get(), ids, {}, where);
-            t_xmlFailFrom = 0;
         }
         if (result == RefSearch::Found) {
             found = true;
@@ -366,4 +574,108 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
     }
     ::close(fd);
     EXPECT_TRUE(found) << "the search never found the element";
+}
+
+
+namespace {
+
+// Checks the file at path once for each of libxml2's allocations, that one
+// failing as failing says, in child processes (a new one after a crash, from
+// the next count on). told: the verdict without failures. False when the
+// check crashed without failures (nothing more is learnt of the file then).
+bool TryEveryCount(const std::string& path, const std::string& told, XmlFailing failing)
+{
+    constexpr int kCrashesTold = 3; // the counts after the third are left untried
+    constexpr long kFaultsTold = 3; // the others are counted
+    const char* how = failing == XmlFailing::One ? "alone" : "and every later one";
+    long from = 1;
+    long made = -1;
+    long faults = 0;
+    for (int crashes = 0; crashes < kCrashesTold; ++crashes) {
+        long at = -1;
+        bool done = false;
+        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+            CountedLibxml2 counted;
+            // Once to make what libxml2 makes once, once to count.
+            say("at 0");
+            CheckFailingLibxml2(path, XmlFailing::None, 0);
+            const XmlOutcome plain = CheckFailingLibxml2(path, XmlFailing::None, 0);
+            say("made " + std::to_string(plain.made));
+            if (from == 1) {
+                std::string fault = plain.Verdict().rfind(told, 0) == 0
+                                        ? std::string()
+                                        : " told " + plain.Verdict() + ", where the whole-file check tells " + told + ";";
+                if (!plain.threw.empty())
+                    fault += " an exception left the check (" + plain.threw + ");";
+                if (plain.blocksLeft != 0)
+                    fault += " libxml2 holds " + std::to_string(plain.blocksLeft) + " blocks the check made;";
+                if (plain.made == 0)
+                    fault += " libxml2 allocated nothing through the functions set for it;";
+                if (!fault.empty())
+                    say("fault 0" + fault);
+            }
+            for (long n = from; n <= plain.made; ++n) {
+                say("at " + std::to_string(n));
+                const XmlOutcome outcome = CheckFailingLibxml2(path, failing, n);
+                if (const std::string fault = FaultOf(outcome, plain); !fault.empty())
+                    say("fault " + std::to_string(n) + fault);
+            }
+            say("done");
+            return 0;
+        });
+        for (const std::string& line : end.lines) {
+            std::istringstream words(line);
+            std::string word;
+            long n = 0;
+            words >> word >> n;
+            if (word == "at")
+                at = n;
+            else if (word == "made")
+                made = n;
+            else if (word == "done")
+                done = true;
+            else if (word == "fault" && n == 0)
+                ADD_FAILURE() << "without failures:" << line.substr(7);
+            else if (word == "fault" && ++faults <= kFaultsTold)
+                ADD_FAILURE() << "libxml2's allocation " << n << " of " << made << " failing " << how << ":"
+                              << line.substr(line.find(' ', 6));
+        }
+        if (!end.Clean() && done)
+            ADD_FAILURE() << "after every count with allocations failing " << how << ", the child process ended with "
+                          << end.Describe();
+        if (end.Clean() || done)
+            break;
+        if (at <= 0) {
+            ADD_FAILURE() << "without failures, the check crashed: " << end.Describe();
+            return false;
+        }
+        ADD_FAILURE() << "libxml2's allocation " << at << " of " << made << " failing " << how
+                      << ": the check crashed: " << end.Describe();
+        from = at + 1;
+        if (from > made)
+            break;
+    }
+    if (faults > kFaultsTold)
+        ADD_FAILURE() << faults - kFaultsTold << " more counts of " << made << " failing " << how
+                      << " went wrong as above";
+    return true;
+}
+
+} // namespace
+
+// libxml2's own allocations fail too, at every count: each one alone, and
+// each one with every later one (memory that stays short). A check that
+// crashes, aborts, or draws a sanitizer's report ends only its own child
+// process, and is told as that file's failure at that count; the counts
+// after it are tried in a new one.
+TEST(XmlValidationDtdMemory, Libxml2sAllocationsFailingInTheCheckOfReferencesEndInAVerdict)
+{
+    testsupport::TempDir dir;
+    for (const ReferenceDocument& doc : ReferenceDocuments()) {
+        SCOPED_TRACE(doc.what);
+        const std::string path = dir.write("doc.xml", doc.Text()).string();
+        const std::string told = *doc.told ? "line " + std::to_string(doc.Line()) + ": " + doc.told : "valid";
+        if (TryEveryCount(path, told, XmlFailing::One))
+            TryEveryCount(path, told, XmlFailing::From);
+    }
 }

@@ -7,12 +7,16 @@
 #include "buildengine/XmlValidation.h"
 #include "core/XmlParse.h"
 
+#include <libxml/hash.h>
+#include <libxml/list.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -65,12 +71,18 @@ struct WholeFile {
     int domain = 0;
     bool inBody = false; // told once the root element was read
     std::string reason;
+    std::size_t unknownNames = 0; // names of IDREF and IDREFS values no ID of the file has
+    std::vector<std::pair<long, std::string>> unknownIds; // each IDREF naming no ID told, line and words
 
     static void Catch(void* self, xmlErrorPtr error)
     {
         auto* first = static_cast<WholeFile*>(self);
-        if (!error || first->failed || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
+        if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
             error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+            return;
+        if (error->code == XML_DTD_UNKNOWN_ID)
+            first->unknownIds.emplace_back(error->line, XmlErrorReason(*error));
+        if (first->failed)
             return;
         first->failed = true;
         first->line = error->line;
@@ -82,6 +94,28 @@ struct WholeFile {
     }
 };
 
+// The distinct names IDREF and IDREFS values give (as libxml2 keeps them,
+// one entry a name) that no ID of the file has.
+std::size_t UnknownIdNames(const xmlDoc& doc)
+{
+    if (!doc.refs)
+        return 0;
+    struct Scan {
+        const xmlDoc* doc;
+        std::size_t count = 0;
+    } scan{&doc};
+    xmlHashScan(
+        static_cast<xmlHashTablePtr>(doc.refs),
+        [](void* payload, void* data, const xmlChar* name) {
+            auto* scan = static_cast<Scan*>(data);
+            const bool known = scan->doc->ids && xmlHashLookup(static_cast<xmlHashTablePtr>(scan->doc->ids), name);
+            if (!known && payload && !xmlListEmpty(static_cast<xmlListPtr>(payload)))
+                ++scan->count;
+        },
+        &scan);
+    return scan.count;
+}
+
 WholeFile WholeFileCheck(const std::string& path)
 {
     WholeFile first;
@@ -91,16 +125,22 @@ WholeFile WholeFileCheck(const std::string& path)
     xmlDoc* doc = xmlReadFile(path.c_str(), nullptr,
                               XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
                                   XML_PARSE_NOWARNING);
-    if (doc)
+    if (doc) {
+        first.unknownNames = UnknownIdNames(*doc);
         xmlFreeDoc(doc);
+    }
     xmlSetStructuredErrorFunc(previousContext, previous);
     return first;
 }
 
 // With TARNWICK_FUZZ_WHOLE_FILE set, the check's first error is compared
 // with the whole-file check's, where that one is well defined: a file that
-// names no other file, whose DTD the program's own reader took, and not
-// IDREFs naming no ID (libxml2 tells them in the order of a hash table).
+// names no other file, and whose DTD the program's own reader took. Where
+// IDREFs give several names that no ID has, libxml2 tells them in the order
+// of its hash table of names: the check may tell any one of those errors,
+// with its line and words. With one such name, however many references give
+// it, the order of that name's own list decides, the order libxml2 read them
+// in, and the first error is compared.
 // Where the whole-file check first tells a fault of the markup, or one of
 // the file's start or its DTD, only the verdicts are compared: the program
 // reads a file's start and its DTD on its own, with words of its own.
@@ -114,10 +154,14 @@ void CompareWithWholeFile(const std::string& path, std::string_view input, const
     if (!valid && (error.reason.rfind("Cannot read the DTD", 0) == 0 || error.reason.rfind("The file holds", 0) == 0))
         return;
     const WholeFile whole = WholeFileCheck(path);
-    if (whole.code == XML_DTD_UNKNOWN_ID)
-        return;
-    const bool markup = whole.domain != XML_FROM_VALID || !whole.inBody;
-    if (valid == !whole.failed && (valid || markup || (error.line == whole.line && error.reason == whole.reason)))
+    // An IDREF naming no ID is told once the whole file is read, in its body
+    // (libxml2 gives that error no parse whose document could show it).
+    const bool markup = whole.code != XML_DTD_UNKNOWN_ID && (whole.domain != XML_FROM_VALID || !whole.inBody);
+    bool same = error.line == whole.line && error.reason == whole.reason;
+    if (whole.code == XML_DTD_UNKNOWN_ID && whole.unknownNames > 1)
+        same = std::find(whole.unknownIds.begin(), whole.unknownIds.end(), std::pair(error.line, error.reason)) !=
+               whole.unknownIds.end();
+    if (valid == !whole.failed && (valid || markup || same))
         return;
     std::fprintf(stderr, "whole-file: %s line %ld \"%s\"\nstreamed:   %s line %ld \"%s\"\n",
                  whole.failed ? "failed" : "valid", whole.line, whole.reason.c_str(), valid ? "valid" : "failed",
