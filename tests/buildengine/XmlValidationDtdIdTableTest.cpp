@@ -7,6 +7,7 @@
 // file's error, at the line the check reached.
 
 #include "buildengine/DtdStreamCheck.h"
+#include "buildengine/IdValueSet.h"
 #include "buildengine/XmlValidation.h"
 #include "core/XmlParse.h"
 #include "WholeFileDtdCheck.h"
@@ -247,4 +248,117 @@ TEST(XmlValidationDtdIdTableDeathTest, LibxmlsMemoryRunningOutLeavesNoStandIn)
             },
             testing::ExitedWithCode(0), "");
     }
+}
+
+namespace {
+
+// The least bound under which the check's table takes the values, added in
+// turn as the check adds them.
+std::uint64_t LeastBound(const std::vector<std::string>& values)
+{
+    const auto fits = [&](std::uint64_t bound) {
+        IdValueSet set;
+        for (const std::string& value : values)
+            if (set.Add(value, bound) == IdValueSet::Added::OverBound)
+                return false;
+        return true;
+    };
+    std::uint64_t low = 0, high = 1u << 20;
+    while (!fits(high))
+        high *= 2;
+    while (high - low > (64u << 10)) {
+        const std::uint64_t mid = low + (high - low) / 2;
+        (fits(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+} // namespace
+
+// A reference's name waits only until its ID comes: a file whose every
+// record names the next one is checked within 1.2 times the bound its IDs
+// alone need.
+TEST(XmlValidationDtdIdTable, AReferenceWaitsNoLongerThanUntilItsIdComes)
+{
+    constexpr int kRecords = 400000;
+    testsupport::TempDir dir;
+    std::vector<std::string> names;
+    names.reserve(kRecords);
+    std::string ids, refs;
+    for (int n = 0; n < kRecords; ++n) {
+        names.push_back("inv" + std::to_string(n));
+        ids += "<a id=\"" + names.back() + "\"/>\n";
+        refs += "<a id=\"" + names.back() + "\" to=\"inv" + std::to_string((n + 1) % kRecords) + "\"/>\n";
+    }
+    const std::uint64_t alone = LeastBound(names);
+    const Outcome idsOnly = Check(dir.write("ids.xml", kHead + ids + "</root>\n").string(), alone);
+    EXPECT_TRUE(idsOnly.valid) << "told at line " << idsOnly.line << ": " << idsOnly.reason;
+    const std::uint64_t bound = alone + alone / 5;
+    const Outcome withRefs = Check(dir.write("refs.xml", kHead + refs + "</root>\n").string(), bound);
+    EXPECT_TRUE(withRefs.valid) << "within " << bound << " bytes (the IDs alone take " << alone
+                                << "), told at line " << withRefs.line << ": " << withRefs.reason;
+}
+
+// What the set holds is what it counts: a value longer than a block has a
+// block of its own size, and a bound is kept by the bytes held.
+TEST(XmlValidationDtdIdTable, TheSetCountsTheBlocksItHolds)
+{
+    constexpr std::uint64_t kBound = 16u << 20;
+    IdValueSet set;
+    std::uint64_t held = 0;
+    for (int n = 0; n < 20; ++n) {
+        const std::string value = std::to_string(n) + std::string(3u << 20, 'v');
+        if (set.Add(value, kBound) == IdValueSet::Added::New)
+            held += value.size();
+    }
+    EXPECT_GE(set.Bytes(), held);
+    EXPECT_LE(set.Bytes(), kBound);
+    EXPECT_LE(held, kBound) << set.Size() << " values of 3 MB taken under a 16 MB bound";
+}
+
+// Values taken out leave the set as if never added; their bytes are reused
+// once it is empty, and given back once they are most of what it holds.
+TEST(XmlValidationDtdIdTable, RemovedValuesLeaveTheSetAndTheirMemory)
+{
+    IdValueSet set;
+    std::vector<std::string> values;
+    for (int n = 0; n < 5000; ++n)
+        values.push_back("value" + std::to_string(n * 7919));
+    for (const std::string& value : values)
+        ASSERT_EQ(set.Add(value), IdValueSet::Added::New);
+    for (std::size_t n = 0; n < values.size(); n += 2)
+        EXPECT_TRUE(set.Remove(values[n]));
+    EXPECT_FALSE(set.Remove(values[0]));
+    EXPECT_EQ(set.Size(), values.size() / 2);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        EXPECT_EQ(set.Contains(values[n]), n % 2 == 1) << values[n];
+    std::size_t visited = 0;
+    set.ForEach([&](std::string_view value) {
+        ++visited;
+        EXPECT_TRUE(set.Contains(value)) << value;
+    });
+    EXPECT_EQ(visited, values.size() / 2);
+
+    // A name added and taken out again, over and over, keeps one block.
+    IdValueSet waiting;
+    const std::size_t empty = waiting.Bytes();
+    for (int n = 0; n < 300000; ++n) {
+        const std::string name = "next" + std::to_string(n);
+        ASSERT_EQ(waiting.Add(name), IdValueSet::Added::New);
+        ASSERT_TRUE(waiting.Remove(name));
+    }
+    EXPECT_LE(waiting.Bytes(), empty + (1u << 20) + 1024 * sizeof(std::uint64_t));
+
+    // Values that stay while many come and go: the blocks of those gone are given back.
+    IdValueSet mixed;
+    for (int n = 0; n < 600000; ++n) {
+        const std::string name = "r" + std::to_string(n);
+        mixed.Add(name);
+        if (n % 100 != 0)
+            mixed.Remove(name);
+    }
+    EXPECT_EQ(mixed.Size(), 6000u);
+    EXPECT_LE(mixed.Bytes(), 3u << 20) << "the blocks of the values gone are kept";
+    EXPECT_TRUE(mixed.Contains("r599900"));
+    EXPECT_FALSE(mixed.Contains("r599901"));
 }
