@@ -12,14 +12,11 @@
 
 #include <unistd.h>
 
-#include <libxml/list.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
