@@ -269,9 +269,10 @@ void IdTables::BeforeOwn(xmlParserCtxt* ctxt, const xmlChar* localname, const xm
                          int attributeCount, int defaulted, const xmlChar** attributes)
 {
     std::string expanded;
+    m_tagValueCount = 0;
     ForEachIdAttribute(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes,
                        [&](xmlAttributeType type, const xmlChar*, std::string_view value) {
-                           if (type != XML_ATTRIBUTE_ID || value.empty())
+                           if (value.empty())
                                return;
                            // A value written with references is looked up as
                            // libxml2 will expand it; one the check cannot
@@ -281,7 +282,12 @@ void IdTables::BeforeOwn(xmlParserCtxt* ctxt, const xmlChar* localname, const xm
                                    return;
                                value = expanded;
                            }
-                           if (m_ids.Contains(value))
+                           // The keys libxml2 will file the tag's values by.
+                           if (m_tagValueCount == m_tagValues.size())
+                               m_tagValues.emplace_back();
+                           m_tagValues[m_tagValueCount].first = type == XML_ATTRIBUTE_ID;
+                           m_tagValues[m_tagValueCount++].second.assign(value);
+                           if (type == XML_ATTRIBUTE_ID && m_ids.Contains(value))
                                m_tagStandIns.Put(ctxt->myDoc, value);
                        });
 }
@@ -336,7 +342,20 @@ IdTables::After IdTables::AfterOwn(xmlDoc* doc, std::string& duplicate)
     auto* ids = static_cast<xmlHashTable*>(doc->ids);
     auto* refs = static_cast<xmlHashTable*>(doc->refs);
     After result = After::Kept;
-    // Between tags the tables are empty: what they hold is the tag's.
+    // Looked up by the values seen before the tag; between tags the tables
+    // are empty, so that any other entry is the tag's too.
+    for (std::size_t i = 0; i < m_tagValueCount; ++i) {
+        const auto& [id, value] = m_tagValues[i];
+        xmlHashTable* table = id ? ids : refs;
+        if (!xmlHashLookup(table, Xml(value)))
+            continue;
+        xmlHashRemoveEntry(table, Xml(value), id ? &FreeId : &FreeRefs);
+        if (result == After::Kept)
+            result = id ? TakeId(value, duplicate) : Wait(value);
+    }
+    m_tagValueCount = 0;
+    if (xmlHashSize(ids) <= 0 && xmlHashSize(refs) <= 0)
+        return result;
     for (const std::string& value : Keys(ids)) {
         xmlHashRemoveEntry(ids, Xml(value), &FreeId);
         if (result == After::Kept)

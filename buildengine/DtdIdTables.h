@@ -164,6 +164,8 @@ private:
     IdValueSet m_refs; // names of IDREF and IDREFS values not yet among the IDs
     std::vector<EntityRef> m_entityRefs;
     std::map<std::string, bool> m_entityRefKinds; // attribute name and value: IDREFS (true) or IDREF
+    std::vector<std::pair<bool, std::string>> m_tagValues; // of the start tag: ID (true) or not, reused
+    std::size_t m_tagValueCount = 0;
     StandIns m_tagStandIns;
     StandIns m_entityStandIns;
     std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
