@@ -3,7 +3,10 @@
 // a file may carry one on every record, millions of them. The bytes of the
 // values sit end to end in blocks, each after its length; an open-addressing
 // table holds, per value, its place in the blocks and a few bits of its hash,
-// so that most probes are decided without reading the value.
+// so that most probes are decided without reading the value. A value taken
+// out leaves its bytes behind until the set is empty (they are then reused)
+// or until such bytes are most of the blocks (the living values then move
+// together, and the rest is given back).
 //
 // The file chooses the values, so the hash is keyed, with a key drawn afresh
 // for each set: values picked to share a chain under one key (a fixed hash,
@@ -282,23 +285,22 @@ private:
             m_blockSize = 0;
         }
     }
-    // The living values into blocks of their own, the old ones given back.
+    // The living values into blocks of their own, the old ones given back;
+    // the set is left as it was if memory runs out meanwhile.
     void Compact()
     {
-        std::vector<std::unique_ptr<char[]>> blocks;
-        std::vector<std::uint64_t> starts;
-        blocks.swap(m_blocks);
-        starts.swap(m_blockStarts);
-        m_blockBytes = 0;
-        m_blockSize = 0;
-        m_used = 0;
-        m_next = 0;
-        for (std::uint64_t& slot : m_slots) {
-            if (slot == 0)
-                continue;
-            const std::string_view value = ValueIn(blocks, starts, (slot & kPlaceMask) - 1);
-            slot = (slot & ~kPlaceMask) | (Store(value) + 1);
-        }
+        IdValueSet fresh(m_key);
+        std::vector<std::uint64_t> moved(m_slots);
+        for (std::uint64_t& slot : moved)
+            if (slot != 0)
+                slot = (slot & ~kPlaceMask) | (fresh.Store(Value((slot & kPlaceMask) - 1)) + 1);
+        m_slots.swap(moved);
+        m_blocks.swap(fresh.m_blocks);
+        m_blockStarts.swap(fresh.m_blockStarts);
+        m_blockSize = fresh.m_blockSize;
+        m_blockBytes = fresh.m_blockBytes;
+        m_used = fresh.m_used;
+        m_next = fresh.m_next;
     }
     std::string_view Value(std::uint64_t place) const { return ValueIn(m_blocks, m_blockStarts, place); }
     static std::string_view ValueIn(const std::vector<std::unique_ptr<char[]>>& blocks,
