@@ -122,7 +122,10 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
 {
     XmlResourceGate gate({{"/s/a.xsd", "A"}, {"http://h/b.xsd", "B"}});
     ASSERT_TRUE(gate.Find("/s/a.xsd"));
-    EXPECT_EQ(*gate.Find("file:///s/./x/../a.xsd"), "A");
+    EXPECT_EQ(*gate.Find("file:///s//./a.xsd"), "A");
+    // ".." after a folder is the system's to resolve (the folder may be a
+    // symbolic link): not folded into a held location by its text.
+    EXPECT_FALSE(gate.Find("file:///s/x/../a.xsd"));
     EXPECT_EQ(*gate.Find("/s/a%2Exsd"), "A");
     EXPECT_EQ(*gate.Find("http://h/b.xsd"), "B");
     EXPECT_FALSE(gate.Find("/etc/passwd"));
@@ -232,6 +235,7 @@ TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
     testsupport::LocalHttpServer server({{"/a.dtd", {"200 OK", "AAAA"}}});
     testsupport::TempDir dir;
     const auto path = dir.write("b.dtd", "BB");
+    std::filesystem::create_directory(dir.path() / "x");
     ResourceLoadSession session;
     std::string bytes, error;
     ResolvedResource where;
