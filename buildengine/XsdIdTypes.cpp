@@ -183,12 +183,20 @@ void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resourc
     XmlResourceGate gate(resources);
     // Reads the document at address into a new bucket; null when it is not
     // there or no schema (libxml2 then skips an import, refuses the rest).
-    auto read = [&](const std::string* bytes, const std::string& address, const std::string* including,
-                    bool imported) -> Doc* {
+    // The document's own references are taken against the address the
+    // loader gives libxml2 for it (see XmlResourceGate::Find).
+    auto read = [&](const std::string& address, const std::string* including, bool imported) -> Doc* {
+        std::string base;
+        const std::string* bytes = gate.Find(address, base);
+        if (!bytes && buckets.empty()) {
+            // The main document, by the key it is held under.
+            bytes = gate.Find(mainLocation);
+            base = address;
+        }
         if (!bytes)
             return nullptr;
         auto doc = std::make_unique<Doc>();
-        doc->doc = ReadXmlBytes(*bytes, address);
+        doc->doc = ReadXmlBytes(*bytes, base);
         xmlNode* root = doc->doc ? xmlDocGetRootElement(doc->doc.get()) : nullptr;
         if (!IsXsNode(root, "schema"))
             return nullptr;
@@ -216,14 +224,11 @@ void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resourc
                 return &bucket;
         return nullptr;
     };
+    // The main document is handed to libxml2 parsed, with its location's URL.
     const std::string mainAddress = XmlDocumentUrl(mainLocation);
-    const std::string* mainBytes = gate.Find(mainAddress);
-    if (!mainBytes)
-        if (const auto main = resources.find(mainLocation); main != resources.end())
-            mainBytes = &main->second;
     // Each document being read, with its next child.
     std::vector<std::pair<const Doc*, xmlNode*>> reading;
-    if (const Doc* main = read(mainBytes, mainAddress, nullptr, true))
+    if (const Doc* main = read(mainAddress, nullptr, true))
         reading.emplace_back(main, xmlDocGetRootElement(main->doc.get())->children);
     while (!reading.empty()) {
         const Doc* doc = reading.back().first;
@@ -253,7 +258,7 @@ void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resourc
                 taken = taken || (bucket.imported && bucket.declared == ns);
             if (taken)
                 continue;
-            added = read(gate.Find(*address), *address, nullptr, true);
+            added = read(*address, nullptr, true);
         } else {
             if (known) {
                 if (known->declared || known->ns == doc->targetNamespace)
@@ -264,7 +269,7 @@ void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resourc
                 if (again)
                     continue;
             }
-            added = read(gate.Find(*address), *address, &doc->targetNamespace, false);
+            added = read(*address, &doc->targetNamespace, false);
         }
         if (added)
             reading.emplace_back(added, xmlDocGetRootElement(added->doc.get())->children);

@@ -62,8 +62,9 @@ xmlParserInputPtr notLoaded(const char* url, xmlParserCtxtPtr ctxt)
 xmlParserInputPtr loadForLibxml2(const char* url, xmlParserCtxtPtr ctxt)
 {
     if (const XmlResourceGate* gate = t_gate) {
-        const std::string* bytes = gate->Find(url);
-        return bytes ? inputFromBytes(*bytes, url, ctxt) : notLoaded(url, ctxt);
+        std::string address;
+        const std::string* bytes = gate->Find(url, address);
+        return bytes ? inputFromBytes(*bytes, address.c_str(), ctxt) : notLoaded(url, ctxt);
     }
     ResolvedResource resource;
     std::string error, bytes;
@@ -312,11 +313,25 @@ XmlResourceGate::~XmlResourceGate()
 
 const std::string* XmlResourceGate::Find(std::string_view location) const
 {
+    std::string address;
+    return Find(location, address);
+}
+
+const std::string* XmlResourceGate::Find(std::string_view location, std::string& address) const
+{
+    address = std::string(location);
     auto held = [&](const std::string& key) -> const std::string* {
         if (key.empty() || key.find('\0') != std::string::npos)
             return nullptr;
         const auto it = m_resources.find(key);
-        return it == m_resources.end() ? nullptr : &it->second;
+        if (it == m_resources.end())
+            return nullptr;
+        // Taken as a URL, an address holding "#" or "?" has its folder end
+        // before them: the document's own references are taken against the
+        // file's URL instead, in the folder that holds it.
+        if (key.front() == '/' && location.find_first_of("#?") != std::string_view::npos)
+            address = XmlDocumentUrl(key);
+        return &it->second;
     };
     if (const std::string* bytes = held(std::string(location)))
         return bytes;
@@ -338,7 +353,7 @@ const std::string* XmlResourceGate::Find(std::string_view location) const
         // as the URL is, reads the same.
         for (const auto& [key, bytes] : m_resources)
             if (!key.empty() && key.front() == '/' && UrlUnescape(key) == decoded)
-                return &bytes;
+                return held(key);
         return nullptr;
     }
     if (const std::string* bytes = held(NormalizeXmlLocation(location)))

@@ -271,51 +271,64 @@ TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
         std::vector<std::pair<std::string, std::string>> files; // name -> text
         std::string doctype; // the DTD's system identifier; empty: the file names the schema m.xsd
         bool absolute;       // names the folder's absolute path
+        bool ownFolder;      // read in the naming document's folder, where libxml2 reads another file
     };
     const std::string F = "@F@"; // the case's folder, as an absolute path
     const std::vector<LocationCase> cases = {
         {"an include of a name holding '#'",
          {{"m.xsd", including("<xs:include schemaLocation='a#d/inc.xsd'/>")}, {"a#d/inc.xsd", typed("int")},
-          {"a", typed("string")}}, "", false},
+          {"a", typed("string")}}, "", false, false},
         {"an include of a name holding '?'",
          {{"m.xsd", including("<xs:include schemaLocation='inc.xsd?x'/>")}, {"inc.xsd?x", typed("int")},
-          {"inc.xsd", typed("string")}}, "", false},
+          {"inc.xsd", typed("string")}}, "", false, false},
         {"an include of a name holding '%20'",
          {{"m.xsd", including("<xs:include schemaLocation='a%20b.xsd'/>")}, {"a%20b.xsd", typed("int")},
-          {"a b.xsd", typed("string")}}, "", false},
-        {"a DTD named with '%20'", {{"a%20b.dtd", dtdEmpty}, {"a b.dtd", dtdText}}, "a%20b.dtd", false},
-        {"a DTD named with '#'", {{"d#x/r.dtd", dtdEmpty}, {"d", dtdText}}, "d#x/r.dtd", false},
-        {"a DTD named with '?'", {{"r.dtd?x", dtdEmpty}, {"r.dtd", dtdText}}, "r.dtd?x", false},
+          {"a b.xsd", typed("string")}}, "", false, false},
+        {"a DTD named with '%20'", {{"a%20b.dtd", dtdEmpty}, {"a b.dtd", dtdText}}, "a%20b.dtd", false, false},
+        {"a DTD named with '#'", {{"d#x/r.dtd", dtdEmpty}, {"d", dtdText}}, "d#x/r.dtd", false, false},
+        {"a DTD named with '?'", {{"r.dtd?x", dtdEmpty}, {"r.dtd", dtdText}}, "r.dtd?x", false, false},
         {"xml:base on an include",
-         {{"m.xsd", including("<xs:include xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false},
+         {{"m.xsd", including("<xs:include xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false, false},
         {"xml:base on a redefine",
-         {{"m.xsd", including("<xs:redefine xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false},
+         {{"m.xsd", including("<xs:redefine xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false, false},
         {"xml:base on an import",
          {{"m.xsd", including("<xs:import namespace='urn:g' xml:base='sub/' schemaLocation='g.xsd'/>"
                               "<xs:element name='r' type='g:t'/>",
                               " xmlns:g='urn:g'")},
           {"sub/g.xsd", xs + " targetNamespace='urn:g'><xs:simpleType name='t'><xs:restriction base='xs:int'/>"
-                             "</xs:simpleType></xs:schema>"}}, "", false},
+                             "</xs:simpleType></xs:schema>"}}, "", false, false},
         {"xml:base on the schema element",
          {{"m.xsd", including("<xs:include schemaLocation='g.xsd'/>", " xml:base='sub/'")},
-          {"sub/g.xsd", typed("int")}, {"g.xsd", typed("string")}}, "", false},
+          {"sub/g.xsd", typed("int")}, {"g.xsd", typed("string")}}, "", false, false},
         {"an import of a document that is not there",
          {{"m.xsd", including("<xs:import namespace='urn:n' schemaLocation='nothere.xsd'/>"
-                              "<xs:element name='r' type='xs:int'/>")}}, "", false},
+                              "<xs:element name='r' type='xs:int'/>")}}, "", false, false},
         {"an include of an absolute path through a link and '..'",
          {{"m.xsd", including("<xs:include schemaLocation='" + F + "/link/../inc.xsd'/>")},
           {"deep/real/.keep", ""}, {"deep/inc.xsd", typed("int")}, {"inc.xsd", typed("string")}},
-         "", true},
+         "", true, false},
         {"an include of a file: URL through a link and '..'",
          {{"m.xsd", including("<xs:include schemaLocation='file://" + F + "/link/../inc.xsd'/>")},
           {"deep/real/.keep", ""}, {"deep/inc.xsd", typed("int")}, {"inc.xsd", typed("string")}},
-         "", true},
+         "", true, false},
         {"an include through a folder that does not exist and '..'",
          {{"m.xsd", including("<xs:include schemaLocation='" + F + "/nodir/../inc.xsd'/>")},
           {"inc.xsd", typed("string")}},
-         "", true},
+         "", true, false},
         {"a DTD of an absolute path through a link and '..'",
-         {{"deep/real/.keep", ""}, {"deep/r.dtd", dtdEmpty}, {"r.dtd", dtdText}}, F + "/link/../r.dtd", true},
+         {{"deep/real/.keep", ""}, {"deep/r.dtd", dtdEmpty}, {"r.dtd", dtdText}}, F + "/link/../r.dtd", true, false},
+        // libxml2 takes a name against the address it read the document
+        // from, which as a URL ends its folder before a "#" or "?": it reads
+        // g.xsd beside the folder "a#d", not in it. The program reads the one
+        // in the document's own folder.
+        {"an include from a document whose name holds '#'",
+         {{"m.xsd", including("<xs:include schemaLocation='a#d/inc.xsd'/>")},
+          {"a#d/inc.xsd", including("<xs:include schemaLocation='g.xsd'/>")}, {"a#d/g.xsd", typed("int")},
+          {"g.xsd", typed("string")}}, "", false, true},
+        {"an include from a document whose name holds '?'",
+         {{"m.xsd", including("<xs:include schemaLocation='inc.xsd?x'/>")},
+          {"inc.xsd?x", including("<xs:include schemaLocation='g.xsd?y'/>")}, {"g.xsd?y", typed("int")},
+          {"g.xsd", typed("string")}}, "", false, false},
     };
     for (const LocationCase& c : cases) {
         const std::string& folderText = dir.path().string();
@@ -347,6 +360,12 @@ TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
             const std::string path = (folder / "f.xml").string();
             std::ofstream(path, std::ios::binary) << document;
             const bool expected = Libxml2FindsValid(folder, isSchema ? "m.xsd" : nullptr);
+            if (c.ownFolder) {
+                EXPECT_TRUE(expected) << "the whole-file check reads the text type beside the folder";
+                CXmlValidator validator;
+                EXPECT_EQ(validator.ValidateFile(path), good) << validator.GetParseError().reason;
+                continue;
+            }
             // Where the folder before ".." does not exist, libxml2 refuses the schema.
             if (std::string(c.what).find("does not exist") == std::string::npos) {
                 EXPECT_EQ(expected, good) << "the whole-file check's own verdict";
