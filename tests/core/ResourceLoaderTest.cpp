@@ -36,6 +36,13 @@ TEST(ResourceLoader, ResolvesAgainstTheNamingDocument)
         // Plain names keep '%', '#' and '?' as the file names they are.
         {"/data/", "a%20b#c?.dtd", true, "/data/a%20b#c?.dtd", true},
         {"file:///data/dtd/main.dtd", "x.ent", true, "/data/dtd/x.ent", true},
+        // A relative name's ".." is taken by text, as a URI reference's; an
+        // absolute path's or file: URL's is left to the system, which
+        // resolves it after a symbolic link before it.
+        {"/data/dtd/main.dtd", "link/../x.ent", true, "/data/dtd/x.ent", true},
+        {"/data/dtd/main.dtd", "/data/link/../x.ent", true, "/data/link/../x.ent", true},
+        {"/data/dtd/main.dtd", "/data//./link/../x.ent", true, "/data/link/../x.ent", true},
+        {"/data/dtd/main.dtd", "file:///data/link/../x.ent", true, "/data/link/../x.ent", true},
         {"/data/main.dtd", "file:///etc/other.ent", true, "/etc/other.ent", true},
         {"http://h/s/main.xsd", "b.xsd", true, "http://h/s/b.xsd", false},
         {"http://h/s/main.xsd", "/etc/passwd", true, "http://h/etc/passwd", false},
@@ -130,6 +137,40 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
     EXPECT_EQ(*gate.Find("http://h/b.xsd"), "B");
     EXPECT_FALSE(gate.Find("/etc/passwd"));
     EXPECT_FALSE(gate.Find("http://h/c.xsd"));
+}
+
+// libxml2 opens a file: URL's path as it stands, then decoded: "a%20b.xsd",
+// "a#d/i.xsd" and "i.xsd?x" are the files of those names, never "a b.xsd",
+// "a" or "i.xsd". A plain name in a folder whose URL holds escapes is the
+// file its decoded URL names.
+TEST(XmlResourceGate, FindsAFileAsLibxml2sFileReaderOpensIt)
+{
+    XmlResourceGate gate({{"/s/a%20b.xsd", "literal"},
+                          {"/s/a b.xsd", "decoded"},
+                          {"/s/a#d/i.xsd", "hash"},
+                          {"/s/a", "cut at the hash"},
+                          {"/s/i.xsd?x", "query"},
+                          {"/s/i.xsd", "cut at the query"},
+                          {"/s/my dir/c%20d.xsd", "escaped folder"},
+                          {"/s/e f.xsd", "blank"}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///s/a%20b.xsd", "literal"},          {"file:///s/a#d/i.xsd", "hash"},
+        {"file:///s/i.xsd?x", "query"},              {"file://localhost/s/i.xsd?x", "query"},
+        {"file:///s/my%20dir/c%20d.xsd", "escaped folder"}, {"file:///s/e%20f.xsd", "blank"},
+        {"file:/s/a", "cut at the hash"},
+    };
+    for (const auto& [asked, held] : cases) {
+        std::string address;
+        const std::string* bytes = gate.Find(asked, address);
+        ASSERT_TRUE(bytes) << asked;
+        EXPECT_EQ(*bytes, held) << asked;
+        // The document's own references are taken in its own folder.
+        EXPECT_EQ(address, std::string_view(asked).find_first_of("#?") == std::string_view::npos
+                               ? std::string(asked)
+                               : XmlDocumentUrl(std::string(asked).substr(std::string(asked).find("/s/"))));
+    }
+    EXPECT_FALSE(gate.Find("file:///s/a#x.xsd"));
+    EXPECT_FALSE(gate.Find("file:///s/c%20d.xsd"));
 }
 
 namespace {
