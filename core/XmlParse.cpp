@@ -46,6 +46,8 @@ xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlP
     return input;
 }
 
+std::string literalFilePath(std::string_view url);
+
 // A resource that is not there is told as libxml2's own loader tells it: a
 // report of its input/output domain, by which a schema's import of a missing
 // document is skipped with a warning rather than failing the schema.
@@ -68,10 +70,19 @@ xmlParserInputPtr loadForLibxml2(const char* url, xmlParserCtxtPtr ctxt)
     }
     ResolvedResource resource;
     std::string error, bytes;
-    if (!ResolveResource("", url, resource, error) || !resource.local ||
-        !ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
+    // A file: URL names the file its path names as it stands, else decoded,
+    // as for libxml2's own file reader: nothing after a "#" or "?" is dropped.
+    if (const std::string path = literalFilePath(url); !path.empty()) {
+        resource.location = CanReadLocalFile(path) ? path : UrlUnescape(path);
+    } else if (!ResolveResource("", url, resource, error) || !resource.local) {
         return notLoaded(url, ctxt);
-    return inputFromBytes(bytes, url, ctxt);
+    }
+    if (!ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
+        return notLoaded(url, ctxt);
+    const std::string address = std::string_view(url).find_first_of("#?") == std::string_view::npos
+                                    ? std::string(url)
+                                    : XmlDocumentUrl(resource.location);
+    return inputFromBytes(bytes, address.c_str(), ctxt);
 }
 
 // libxml2 calls the loader from its C frames, which no exception may cross:

@@ -269,6 +269,16 @@ TEST(XmlResourceGate, WithoutAGateLibxml2ReadsLocalFilesOnly)
     bool read = true;
     EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(20), [&] { read = readsWithLibxml2(fifo.path().string()); }));
     EXPECT_FALSE(read);
+    // A file: URL's "#" and "?" are letters of the file's name, as for
+    // libxml2's own reader; where no such file is, its decoded path is read.
+    dir.write("a#b?c.xml", "<r/>");
+    dir.write("a", "<wrong/>");
+    dir.write("e f.xml", "<r/>");
+    for (const char* name : {"a#b?c.xml", "e%20f.xml"}) {
+        XmlDocOwner doc(xmlReadFile(("file://" + dir.path().string() + "/" + name).c_str(), nullptr, XmlParseOptions()));
+        ASSERT_TRUE(doc) << name;
+        EXPECT_STREQ(reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name), "r") << name;
+    }
 }
 
 TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
