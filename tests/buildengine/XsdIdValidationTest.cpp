@@ -451,7 +451,13 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
                                               root(""))},
           {"/schemas/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)}},
          "b:e", true},
-        // xml:base on an import and on the schema element.
+        // xml:base on an include, an import and the schema element.
+        {"xml:base on an include",
+         {{"/schemas/s.xsd", schema(main, "<xs:include xml:base='sub/' schemaLocation='c.xsd'/>\n" +
+                                              root("<xs:element ref='a:e' maxOccurs='unbounded'/>\n"))},
+          {"/schemas/c.xsd", schema("", "<xs:element name='e'/>")},
+          {"/schemas/sub/c.xsd", schema("", keyed)}},
+         "a:e", true},
         {"xml:base on an import",
          {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:b' xml:base='sub/' schemaLocation='b.xsd'/>\n" +
                                               root(""))},
@@ -472,7 +478,7 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
             const xmlcheck::Candidate candidate = {c.resources, "/schemas/s.xsd"};
             const std::string document = two(c.element, twice);
             const Outcome expected = WholeFileCheck(candidate, document);
-            ASSERT_EQ(expected.valid, !(twice && c.typed)) << expected;
+            EXPECT_EQ(expected.valid, !(twice && c.typed)) << expected;
             EXPECT_EQ(StreamedCheck(dir, RequestFor(candidate), document), expected);
         }
     }
