@@ -65,8 +65,16 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
         }
         // libxml2 hands back the file: URLs it made of the documents' own
         // (see ReadXmlBytes): their escapes are decoded here. An absolute
-        // file: URL is its path as written, ".." left to the system.
-        std::string path = StartsWithUrlPrefix(name, "file:") ? PathFromFileUrl(name) : std::string();
+        // file: URL names what libxml2's own reader opens: the file of its
+        // path as written ("#", "?" and escapes included) where there is
+        // one, else its decoded path; ".." left to the system.
+        std::string path;
+        if (const std::string written = FilePathAsWritten(name); !written.empty()) {
+            struct stat st {};
+            const bool there = written.find('\0') == std::string::npos && ::stat(written.c_str(), &st) == 0 &&
+                               !S_ISDIR(st.st_mode);
+            path = there ? written : PathFromFileUrl(name);
+        }
         if (!path.empty() && path.front() == '/')
             path = NormalizeLocalPath(path);
         else

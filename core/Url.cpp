@@ -317,6 +317,17 @@ std::string PathFromFileUrl(std::string_view url)
     return utf8Of(local.toLocalFile());
 }
 
+std::string FilePathAsWritten(std::string_view url)
+{
+    if (StartsWithUrlPrefix(url, "file://localhost/"))
+        return std::string(url.substr(16));
+    if (StartsWithUrlPrefix(url, "file:///"))
+        return std::string(url.substr(7));
+    if (StartsWithUrlPrefix(url, "file:/") && !StartsWithUrlPrefix(url, "file://"))
+        return std::string(url.substr(5));
+    return {};
+}
+
 std::string NormalizeLocalPath(std::string_view path)
 {
     std::string out;

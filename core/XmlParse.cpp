@@ -46,8 +46,6 @@ xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlP
     return input;
 }
 
-std::string literalFilePath(std::string_view url);
-
 // A resource that is not there is told as libxml2's own loader tells it: a
 // report of its input/output domain, by which a schema's import of a missing
 // document is skipped with a warning rather than failing the schema.
@@ -72,7 +70,7 @@ xmlParserInputPtr loadForLibxml2(const char* url, xmlParserCtxtPtr ctxt)
     std::string error, bytes;
     // A file: URL names the file its path names as it stands, else decoded,
     // as for libxml2's own file reader: nothing after a "#" or "?" is dropped.
-    if (const std::string path = literalFilePath(url); !path.empty()) {
+    if (const std::string path = FilePathAsWritten(url); !path.empty()) {
         resource.location = CanReadLocalFile(path) ? path : UrlUnescape(path);
     } else if (!ResolveResource("", url, resource, error) || !resource.local) {
         return notLoaded(url, ctxt);
@@ -280,20 +278,6 @@ std::string XmlDocumentUrl(std::string_view location)
 
 namespace {
 
-// The path libxml2's own file reader opens for a file: URL, as it stands:
-// "file://localhost/p", "file:///p" and "file:/p" all name "/p"; empty for
-// anything else.
-std::string literalFilePath(std::string_view url)
-{
-    if (StartsWithUrlPrefix(url, "file://localhost/"))
-        return std::string(url.substr(16));
-    if (StartsWithUrlPrefix(url, "file:///"))
-        return std::string(url.substr(7));
-    if (StartsWithUrlPrefix(url, "file:/"))
-        return std::string(url.substr(5));
-    return {};
-}
-
 } // namespace
 
 std::string NormalizeXmlLocation(std::string_view location)
@@ -349,7 +333,7 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
     // A local file as libxml2's own reader finds it: the URL's path as it
     // stands first ("a#b", "c?d" and "e%20f" are names of files), then with
     // its escapes decoded. Nothing is dropped after a "#" or "?".
-    std::string path = literalFilePath(location);
+    std::string path = FilePathAsWritten(location);
     if (path.empty() && !location.empty() && location.front() == '/')
         path = std::string(location);
     if (!path.empty()) {
