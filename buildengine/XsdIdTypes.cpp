@@ -5,6 +5,7 @@
 #include <libxml/uri.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace tarnwick {
@@ -69,79 +70,7 @@ struct XsdIdTypes::Info {
 
 XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, const std::string& mainLocation)
 {
-    // The documents of the set as libxml2 reads them: the main one, then what
-    // each includes, redefines or imports, depth first in document order. A
-    // document the request holds but the set does not reach declares nothing
-    // (the loader reads every location a schema names, also those libxml2
-    // skips: a namespace is imported from the first location given for it).
-    // An include of a document without a target namespace gives it the
-    // including one's (a chameleon include).
-    XmlResourceGate gate(resources);
-    std::set<const std::string*> read; // the bytes of the documents read, as the gate holds them
-    std::set<std::string> imported;    // the namespaces imported from a document
-    auto add = [&](const std::string* bytes, const std::string& location, const std::string* including) -> xmlNode* {
-        if (!bytes || !read.insert(bytes).second)
-            return nullptr;
-        auto doc = std::make_unique<Doc>();
-        doc->doc = ReadXmlBytes(*bytes, location);
-        xmlNode* root = doc->doc ? xmlDocGetRootElement(doc->doc.get()) : nullptr;
-        if (!IsXsNode(root, "schema"))
-            return nullptr;
-        doc->targetNamespace = SchemaText(root, "targetNamespace");
-        if (including && doc->targetNamespace.empty() && !including->empty()) {
-            doc->targetNamespace = *including;
-            doc->chameleon = true;
-        }
-        doc->elementsQualified = SchemaText(root, "elementFormDefault") == "qualified";
-        doc->attributesQualified = SchemaText(root, "attributeFormDefault") == "qualified";
-        doc->bytes = bytes;
-        m_docs.push_back(std::move(doc));
-        return root->children;
-    };
-    const std::string* mainBytes = gate.Find(mainLocation);
-    if (!mainBytes)
-        if (const auto main = resources.find(mainLocation); main != resources.end())
-            mainBytes = &main->second;
-    // Each document being read, with its next child.
-    std::vector<std::pair<const Doc*, xmlNode*>> reading;
-    if (xmlNode* first = add(mainBytes, mainLocation, nullptr))
-        reading.emplace_back(m_docs.back().get(), first);
-    while (!reading.empty()) {
-        const Doc* doc = reading.back().first;
-        xmlNode* child = reading.back().second;
-        if (!child) {
-            reading.pop_back();
-            continue;
-        }
-        reading.back().second = child->next;
-        const bool import = IsXsNode(child, "import");
-        if ((!import && !IsXsNode(child, "include") && !IsXsNode(child, "redefine")) ||
-            !HasSchemaAttribute(child, "schemaLocation"))
-            continue;
-        const std::string location = SchemaText(child, "schemaLocation");
-        xmlChar* uri = xmlBuildURI(reinterpret_cast<const xmlChar*>(location.c_str()), doc->doc->URL);
-        const std::string url = uri ? reinterpret_cast<const char*>(uri) : "";
-        xmlFree(uri);
-        const std::string* bytes = url.empty() ? nullptr : gate.Find(url);
-        std::string ns;
-        if (import) {
-            ns = SchemaText(child, "namespace");
-            if (!bytes || imported.count(ns))
-                continue;
-        }
-        const std::size_t before = m_docs.size();
-        xmlNode* first = add(bytes, url, import ? nullptr : &doc->targetNamespace);
-        if (import) {
-            // libxml2 files an imported document under the target namespace
-            // the document declares, whatever the import named: a later
-            // import of that namespace is skipped, one of the name given is not.
-            const bool added = m_docs.size() > before;
-            const xmlNode* root = added ? xmlDocGetRootElement(m_docs.back()->doc.get()) : nullptr;
-            imported.insert(root && HasSchemaAttribute(root, "targetNamespace") ? m_docs.back()->targetNamespace : ns);
-        }
-        if (first)
-            reading.emplace_back(m_docs.back().get(), first);
-    }
+    ReadDocuments(resources, mainLocation);
     for (const auto& doc : m_docs) {
         for (xmlNode* child = xmlDocGetRootElement(doc->doc.get())->children; child; child = child->next) {
             if (!IsXsNode(child))
@@ -191,6 +120,159 @@ XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, cons
         for (xmlNode* child = node->children; child; child = child->next)
             if (child->type == XML_ELEMENT_NODE)
                 pending.push_back(child);
+    }
+}
+
+namespace {
+
+// The value of a schema attribute as libxml2 takes it, blanks and all;
+// nothing when it is not there.
+std::optional<std::string> RawText(const xmlNode* node, const char* name)
+{
+    if (!HasSchemaAttribute(node, name))
+        return std::nullopt;
+    return XmlAttrValueUtf8(node, name);
+}
+
+// The address libxml2 reads a schemaLocation from: the value taken as a URI
+// reference against the element's base (its xml:base, and its ancestors',
+// over the document's own address). Nothing when it is no URI reference
+// (blanks about it): libxml2 then takes the element as naming no location.
+std::optional<std::string> SchemaAddress(const xmlNode* node, const std::string& location)
+{
+    xmlChar* base = xmlNodeGetBase(node->doc, node);
+    xmlChar* uri = xmlBuildURI(reinterpret_cast<const xmlChar*>(location.c_str()),
+                               base ? base : node->doc->URL);
+    xmlFree(base);
+    if (!uri)
+        return std::nullopt;
+    std::string address(reinterpret_cast<const char*>(uri));
+    xmlFree(uri);
+    return address;
+}
+
+} // namespace
+
+void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resources, const std::string& mainLocation)
+{
+    // The documents of the set as libxml2 2.9 reads and files them
+    // (xmlSchemaAddSchemaDoc): the main one, then what each includes,
+    // redefines or imports, depth first in document order. Each document read
+    // is a "bucket" kept under the address it was read from, with the target
+    // namespace it declares (none, for a document without one).
+    // - An include or redefine of an address read already reads nothing
+    //   more, unless that document has no target namespace of its own and
+    //   was read for another namespace: it is read again for this one (a
+    //   chameleon include), once per namespace.
+    // - An import of an address read already, or of a namespace a document
+    //   was imported for (the main one counts as imported), reads nothing;
+    //   only a document read by an import marks its namespace as imported,
+    //   under the namespace it declares, not the one the import names.
+    // - An import whose document is not there is skipped (libxml2 warns).
+    // - A location that is no URI reference is no location.
+    // A document the request holds but the set does not reach declares
+    // nothing (the loader reads every location a schema names).
+    struct Bucket {
+        std::string address;
+        std::optional<std::string> declared; // the target namespace the document declares
+        std::string ns;                      // the one its components are filed under
+        bool imported = false;
+        const Doc* doc = nullptr;
+    };
+    std::vector<Bucket> buckets;
+    XmlResourceGate gate(resources);
+    // Reads the document at address into a new bucket; null when it is not
+    // there or no schema (libxml2 then skips an import, refuses the rest).
+    // The document's own references are taken against the address the
+    // loader gives libxml2 for it (see XmlResourceGate::Find).
+    auto read = [&](const std::string& address, const std::string* including, bool imported) -> Doc* {
+        std::string base;
+        const std::string* bytes = gate.Find(address, base);
+        if (!bytes && buckets.empty()) {
+            // The main document, by the key it is held under.
+            bytes = gate.Find(mainLocation);
+            base = address;
+        }
+        if (!bytes)
+            return nullptr;
+        auto doc = std::make_unique<Doc>();
+        doc->doc = ReadXmlBytes(*bytes, base);
+        xmlNode* root = doc->doc ? xmlDocGetRootElement(doc->doc.get()) : nullptr;
+        if (!IsXsNode(root, "schema"))
+            return nullptr;
+        Bucket bucket;
+        bucket.address = address;
+        bucket.declared = RawText(root, "targetNamespace");
+        doc->targetNamespace = SchemaText(root, "targetNamespace");
+        if (including && !bucket.declared && !including->empty()) {
+            doc->targetNamespace = *including;
+            doc->chameleon = true;
+        }
+        bucket.ns = doc->targetNamespace;
+        bucket.imported = imported;
+        doc->elementsQualified = SchemaText(root, "elementFormDefault") == "qualified";
+        doc->attributesQualified = SchemaText(root, "attributeFormDefault") == "qualified";
+        doc->bytes = bytes;
+        bucket.doc = doc.get();
+        buckets.push_back(std::move(bucket));
+        m_docs.push_back(std::move(doc));
+        return m_docs.back().get();
+    };
+    auto byAddress = [&](const std::string& address) -> const Bucket* {
+        for (const Bucket& bucket : buckets)
+            if (bucket.address == address)
+                return &bucket;
+        return nullptr;
+    };
+    // The main document is handed to libxml2 parsed, with its location's URL.
+    const std::string mainAddress = XmlDocumentUrl(mainLocation);
+    // Each document being read, with its next child.
+    std::vector<std::pair<const Doc*, xmlNode*>> reading;
+    if (const Doc* main = read(mainAddress, nullptr, true))
+        reading.emplace_back(main, xmlDocGetRootElement(main->doc.get())->children);
+    while (!reading.empty()) {
+        const Doc* doc = reading.back().first;
+        xmlNode* child = reading.back().second;
+        if (!child) {
+            reading.pop_back();
+            continue;
+        }
+        reading.back().second = child->next;
+        const bool import = IsXsNode(child, "import");
+        if (!import && !IsXsNode(child, "include") && !IsXsNode(child, "redefine"))
+            continue;
+        const std::optional<std::string> location = RawText(child, "schemaLocation");
+        const std::optional<std::string> address = location ? SchemaAddress(child, *location) : std::nullopt;
+        if (!address)
+            continue;
+        const Bucket* known = byAddress(*address);
+        if (known && known->doc == doc)
+            continue; // a document naming itself: libxml2 refuses the schema
+        Doc* added = nullptr;
+        if (import) {
+            const std::optional<std::string> ns = RawText(child, "namespace");
+            if (known)
+                continue;
+            bool taken = false;
+            for (const Bucket& bucket : buckets)
+                taken = taken || (bucket.imported && bucket.declared == ns);
+            if (taken)
+                continue;
+            added = read(*address, nullptr, true);
+        } else {
+            if (known) {
+                if (known->declared || known->ns == doc->targetNamespace)
+                    continue;
+                bool again = false; // read already for this namespace
+                for (const Bucket& bucket : buckets)
+                    again = again || (!bucket.declared && bucket.address == *address && bucket.ns == doc->targetNamespace);
+                if (again)
+                    continue;
+            }
+            added = read(*address, &doc->targetNamespace, false);
+        }
+        if (added)
+            reading.emplace_back(added, xmlDocGetRootElement(added->doc.get())->children);
     }
 }
 

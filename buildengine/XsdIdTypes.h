@@ -84,6 +84,8 @@ private:
         std::string words;
     };
 
+    // Reads the documents of the set, as libxml2 finds and files them.
+    void ReadDocuments(const std::map<std::string, std::string>& resources, const std::string& mainLocation);
     const Doc* DocOf(const xmlNode* node) const;
     std::string Namespace(const xmlNode* node) const; // the target namespace of node's document
     // The namespace of a QName without one in node's document: none, or in a

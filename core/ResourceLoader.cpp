@@ -16,13 +16,15 @@ namespace tarnwick {
 namespace {
 
 // A plain name against a local base, kept as a path: no URL escaping, so
-// names holding '%', '#' or '?' stay the files they name.
+// names holding '%', '#' or '?' stay the files they name. A relative name's
+// ".." is taken against the base's folder by text, as libxml2 resolves a
+// relative reference; an absolute path keeps its "..", which the system
+// resolves after any symbolic link before it, as it does for libxml2.
 std::string joinLocal(std::string_view base, std::string_view name)
 {
-    std::string path(name);
-    if (path.empty() || path.front() != '/')
-        path = FolderForNames(base) + path;
-    return std::filesystem::path(path).lexically_normal().string();
+    if (!name.empty() && name.front() == '/')
+        return NormalizeLocalPath(name);
+    return std::filesystem::path(FolderForNames(base) + std::string(name)).lexically_normal().string();
 }
 
 } // namespace
@@ -62,8 +64,21 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
             return false;
         }
         // libxml2 hands back the file: URLs it made of the documents' own
-        // (see ReadXmlBytes): their escapes are decoded here.
-        std::string path = PathFromFileUrl(combined);
+        // (see ReadXmlBytes): their escapes are decoded here. An absolute
+        // file: URL names what libxml2's own reader opens: the file of its
+        // path as written ("#", "?" and escapes included) where there is
+        // one, else its decoded path; ".." left to the system.
+        std::string path;
+        if (const std::string written = FilePathAsWritten(name); !written.empty()) {
+            struct stat st {};
+            const bool there = written.find('\0') == std::string::npos && ::stat(written.c_str(), &st) == 0 &&
+                               !S_ISDIR(st.st_mode);
+            path = there ? written : PathFromFileUrl(name);
+        }
+        if (!path.empty() && path.front() == '/')
+            path = NormalizeLocalPath(path);
+        else
+            path = PathFromFileUrl(combined);
         if (path.empty()) {
             error = "Files on other hosts cannot be read: \"" + std::string(name) + "\".";
             return false;
@@ -100,7 +115,7 @@ bool readResource(const ResolvedResource& resource, std::string& bytes, std::str
 std::string sessionKey(const ResolvedResource& resource)
 {
     if (resource.local)
-        return std::filesystem::path(resource.location).lexically_normal().string();
+        return NormalizeLocalPath(resource.location);
     return resource.location;
 }
 
@@ -222,6 +237,17 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
         error = it->second.bytes;
         return nullptr;
     }
+    // Another spelling of a local file read already (a ".." the system
+    // resolved, a symbolic link) is that document, kept under this spelling too.
+    struct stat st {};
+    const bool known = resource.local && resource.location.find('\0') == std::string::npos &&
+                       ::stat(resource.location.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (known) {
+        if (const auto same = m_files.find({st.st_dev, st.st_ino}); same != m_files.end()) {
+            const Entry copy = m_cache.at(same->second);
+            return &m_cache.emplace(key, copy).first->second.bytes;
+        }
+    }
     if (m_documents >= m_budget.maxDocuments) {
         spend("Loading would read more than " + std::to_string(m_budget.maxDocuments) +
                   " documents and was stopped.",
@@ -256,6 +282,8 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
         return nullptr;
     }
     m_bytes += entry.bytes.size();
+    if (known)
+        m_files.emplace(std::make_pair(st.st_dev, st.st_ino), key);
     return &m_cache.emplace(key, std::move(entry)).first->second.bytes;
 }
 

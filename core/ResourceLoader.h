@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwick {
 
@@ -96,6 +97,7 @@ private:
     LoadBudget m_budget;
     std::chrono::steady_clock::time_point m_deadline;
     std::map<std::string, Entry> m_cache;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> m_files; // device and inode -> key read
     std::uint64_t m_bytes = 0;
     int m_documents = 0;
     std::string m_spentMessage;

@@ -317,6 +317,37 @@ std::string PathFromFileUrl(std::string_view url)
     return utf8Of(local.toLocalFile());
 }
 
+std::string FilePathAsWritten(std::string_view url)
+{
+    if (StartsWithUrlPrefix(url, "file://localhost/"))
+        return std::string(url.substr(16));
+    if (StartsWithUrlPrefix(url, "file:///"))
+        return std::string(url.substr(7));
+    if (StartsWithUrlPrefix(url, "file:/") && !StartsWithUrlPrefix(url, "file://"))
+        return std::string(url.substr(5));
+    return {};
+}
+
+std::string NormalizeLocalPath(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view segment = path.substr(at, end - at);
+        if (at > 0 && (segment.empty() || segment == ".")) {
+            at = end + 1;
+            continue;
+        }
+        out.append(segment);
+        if (end < path.size())
+            out.push_back('/');
+        at = end + 1;
+    }
+    return out;
+}
+
 bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix)
 {
     if (text.size() < lowerPrefix.size())
@@ -402,8 +433,11 @@ bool CombineUrl(std::string_view base, std::string_view relative, std::string& o
         out = utf8Of(combined.toString(QUrl::FullyEncoded));
         return true;
     }
-    const std::string full = path.front() == '/' ? path : FolderForNames(base) + path;
-    out = FileUrlFromPath(std::filesystem::path(full).lexically_normal().string());
+    // A relative name's ".." is taken by text, as a URI reference's; an
+    // absolute path's is left to the system (it may follow a symbolic link).
+    out = FileUrlFromPath(path.front() == '/'
+                              ? NormalizeLocalPath(path)
+                              : std::filesystem::path(FolderForNames(base) + path).lexically_normal().string());
     return true;
 }
 

@@ -28,6 +28,16 @@ std::string ForwardSlashes(std::string_view path);
 std::string FileUrlFromPath(std::string_view path);
 std::string PathFromFileUrl(std::string_view url);
 
+// The path libxml2's own file reader opens first for a file: URL: its path
+// as it stands, escapes and all ("file://localhost/p", "file:///p" and
+// "file:/p" all name "/p"); empty for any other text.
+std::string FilePathAsWritten(std::string_view url);
+
+// A local path with what never changes the file it names taken out: repeated
+// slashes and "." segments. ".." is kept: after a symbolic link it leads
+// where the link's target leads, which only the system knows.
+std::string NormalizeLocalPath(std::string_view path);
+
 // True when the text begins with the scheme or prefix, given in lower case,
 // in any case ("FILE:", "Http://").
 bool StartsWithUrlPrefix(std::string_view text, std::string_view lowerPrefix);

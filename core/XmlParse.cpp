@@ -7,7 +7,7 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlschemastypes.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -16,6 +16,9 @@
 // is built with, though their header declares it for libxml2's own sources
 // only (from 2.13 on, xmlCtxtErrMemory is declared for all).
 extern "C" void xmlErrMemory(xmlParserCtxtPtr ctxt, const char* extra);
+// libxml2's report of an external resource it could not load (an error of
+// its input/output domain), exported the same way.
+extern "C" void __xmlLoaderErr(void* ctx, const char* msg, const char* filename);
 #endif
 
 namespace tarnwick {
@@ -43,18 +46,41 @@ xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlP
     return input;
 }
 
+// A resource that is not there is told as libxml2's own loader tells it: a
+// report of its input/output domain, by which a schema's import of a missing
+// document is skipped with a warning rather than failing the schema.
+xmlParserInputPtr notLoaded(const char* url, xmlParserCtxtPtr ctxt)
+{
+#if LIBXML_VERSION >= 21300
+    xmlCtxtErrIO(ctxt, XML_IO_LOAD_ERROR, url);
+#else
+    __xmlLoaderErr(ctxt, "failed to load external entity \"%s\"\n", url);
+#endif
+    return nullptr;
+}
+
 xmlParserInputPtr loadForLibxml2(const char* url, xmlParserCtxtPtr ctxt)
 {
     if (const XmlResourceGate* gate = t_gate) {
-        const std::string* bytes = gate->Find(url);
-        return bytes ? inputFromBytes(*bytes, url, ctxt) : nullptr;
+        std::string address;
+        const std::string* bytes = gate->Find(url, address);
+        return bytes ? inputFromBytes(*bytes, address.c_str(), ctxt) : notLoaded(url, ctxt);
     }
     ResolvedResource resource;
     std::string error, bytes;
-    if (!ResolveResource("", url, resource, error) || !resource.local ||
-        !ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
-        return nullptr;
-    return inputFromBytes(bytes, url, ctxt);
+    // A file: URL names the file its path names as it stands, else decoded,
+    // as for libxml2's own file reader: nothing after a "#" or "?" is dropped.
+    if (const std::string path = FilePathAsWritten(url); !path.empty()) {
+        resource.location = CanReadLocalFile(path) ? path : UrlUnescape(path);
+    } else if (!ResolveResource("", url, resource, error) || !resource.local) {
+        return notLoaded(url, ctxt);
+    }
+    if (!ReadLocalFile(resource.location, bytes, error, FetchLimits{}.maxBytes))
+        return notLoaded(url, ctxt);
+    const std::string address = std::string_view(url).find_first_of("#?") == std::string_view::npos
+                                    ? std::string(url)
+                                    : XmlDocumentUrl(resource.location);
+    return inputFromBytes(bytes, address.c_str(), ctxt);
 }
 
 // libxml2 calls the loader from its C frames, which no exception may cross:
@@ -250,6 +276,10 @@ std::string XmlDocumentUrl(std::string_view location)
     return FileUrlFromPath(location);
 }
 
+namespace {
+
+} // namespace
+
 std::string NormalizeXmlLocation(std::string_view location)
 {
     std::string text(location);
@@ -258,7 +288,7 @@ std::string NormalizeXmlLocation(std::string_view location)
     if (std::string path = PathFromFileUrl(text); !path.empty())
         text = std::move(path);
     if (!text.empty() && text.front() == '/')
-        return std::filesystem::path(text).lexically_normal().string();
+        return NormalizeLocalPath(text);
     return text;
 }
 
@@ -278,14 +308,53 @@ XmlResourceGate::~XmlResourceGate()
 
 const std::string* XmlResourceGate::Find(std::string_view location) const
 {
-    auto it = m_resources.find(NormalizeXmlLocation(location));
-    if (it == m_resources.end()) {
-        // libxml2 may hand the path with its escapes still in place.
-        it = m_resources.find(NormalizeXmlLocation(UrlUnescape(location)));
+    std::string address;
+    return Find(location, address);
+}
+
+const std::string* XmlResourceGate::Find(std::string_view location, std::string& address) const
+{
+    address = std::string(location);
+    auto held = [&](const std::string& key) -> const std::string* {
+        if (key.empty() || key.find('\0') != std::string::npos)
+            return nullptr;
+        const auto it = m_resources.find(key);
         if (it == m_resources.end())
             return nullptr;
+        // Taken as a URL, an address holding "#" or "?" has its folder end
+        // before them: the document's own references are taken against the
+        // file's URL instead, in the folder that holds it.
+        if (key.front() == '/' && location.find_first_of("#?") != std::string_view::npos)
+            address = XmlDocumentUrl(key);
+        return &it->second;
+    };
+    if (const std::string* bytes = held(std::string(location)))
+        return bytes;
+    // A local file as libxml2's own reader finds it: the URL's path as it
+    // stands first ("a#b", "c?d" and "e%20f" are names of files), then with
+    // its escapes decoded. Nothing is dropped after a "#" or "?".
+    std::string path = FilePathAsWritten(location);
+    if (path.empty() && !location.empty() && location.front() == '/')
+        path = std::string(location);
+    if (!path.empty()) {
+        const std::string literal = NormalizeLocalPath(path);
+        const std::string decoded = NormalizeLocalPath(UrlUnescape(path));
+        if (const std::string* bytes = held(literal))
+            return bytes;
+        if (const std::string* bytes = held(decoded))
+            return bytes;
+        // A name read as a plain path in a folder whose URL holds escapes
+        // ("a%20b.xsd" beside "/my dir/m.xsd"): the file whose path, decoded
+        // as the URL is, reads the same.
+        for (const auto& [key, bytes] : m_resources)
+            if (!key.empty() && key.front() == '/' && UrlUnescape(key) == decoded)
+                return held(key);
+        return nullptr;
     }
-    return &it->second;
+    if (const std::string* bytes = held(NormalizeXmlLocation(location)))
+        return bytes;
+    // libxml2 may hand a remote address with its escapes still in place.
+    return held(NormalizeXmlLocation(UrlUnescape(location)));
 }
 
 } // namespace tarnwick

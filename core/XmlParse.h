@@ -72,9 +72,15 @@ public:
     XmlResourceGate(const XmlResourceGate&) = delete;
     XmlResourceGate& operator=(const XmlResourceGate&) = delete;
 
-    // The bytes for a location libxml2 asks for, or null. Spellings of the same
-    // local file (file: URL, escapes, "." and "..") are found alike.
+    // The bytes for a location libxml2 asks for, or null. A file: URL is found
+    // as libxml2's own file reader finds it: its path as it stands, then
+    // decoded; "." segments and repeated slashes aside, a spelling is found
+    // only where it names the file held (".." is never folded by text).
     const std::string* Find(std::string_view location) const;
+    // The same, and the address libxml2 is to take the document's own
+    // references against: the URL of the file held, so that a document whose
+    // name holds "#" or "?" names further ones in its own folder.
+    const std::string* Find(std::string_view location, std::string& address) const;
 
 private:
     std::map<std::string, std::string> m_resources;

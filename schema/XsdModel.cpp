@@ -52,6 +52,27 @@ int readOccurs(const xmlNode* node, const char* name)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// The base a reference on node is taken against: the document's location,
+// with the xml:base of node's ancestors and of node itself applied in turn,
+// outermost first, as libxml2 takes a schema's references.
+std::string referenceBase(const xmlNode* node, const std::string& location)
+{
+    std::vector<std::string> bases;
+    for (const xmlNode* at = node; at && at->type == XML_ELEMENT_NODE; at = at->parent) {
+        const xmlAttr* base = xmlHasNsProp(at, reinterpret_cast<const xmlChar*>("base"), XML_XML_NAMESPACE);
+        if (base)
+            bases.push_back(XmlAttrValueUtf8(base));
+    }
+    std::string folder = location;
+    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+        ResolvedResource resolved;
+        std::string error;
+        if (!it->empty() && ResolveResource(folder, *it, resolved, error))
+            folder = resolved.location + (it->back() == '/' && resolved.location.back() != '/' ? "/" : "");
+    }
+    return folder;
+}
+
 bool isModelGroup(const xmlNode* node)
 {
     return isXs(node, "sequence") || isXs(node, "choice") || isXs(node, "all") || isXs(node, "group");
@@ -220,7 +241,7 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
         const std::string location = XmlAttrValueUtf8(c, "schemaLocation");
         ResolvedResource resource;
         std::string error;
-        if (!ResolveResource(m_docs[docIndex].location, location, resource, error))
+        if (!ResolveResource(referenceBase(c, m_docs[docIndex].location), location, resource, error))
             continue;
         if (!m_seenLocations.insert(NormalizeXmlLocation(resource.location)).second)
             continue;

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -190,5 +195,190 @@ TEST_F(XmlValidationLoaderTest, ABudgetSpentFailsTheCheckWithItsMessage)
         EXPECT_FALSE(validator.ValidateFile(Write("out.xml", document)));
         EXPECT_NE(validator.GetParseError().reason.find("bytes in all"), std::string::npos)
             << validator.GetParseError().reason;
+    }
+}
+
+namespace {
+
+// libxml2's own whole-file check, every location read by libxml2's own
+// loader (no network) from the case's folder: the file parsed whole, then
+// checked against the schema given, or against its DTD.
+bool Libxml2FindsValid(const std::filesystem::path& folder, const char* schema)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const xmlExternalEntityLoader program = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+    bool failed = false;
+    xmlSetStructuredErrorFunc(&failed, [](void* context, xmlErrorPtr error) {
+        if (error && error->level >= XML_ERR_ERROR)
+            *static_cast<bool*>(context) = true;
+    });
+    bool valid = false;
+    if (schema) {
+        xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schema);
+        xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
+        xmlDoc* doc = compiled && !failed ? xmlReadFile("f.xml", nullptr, XML_PARSE_NONET) : nullptr;
+        xmlSchemaValidCtxt* check = doc ? xmlSchemaNewValidCtxt(compiled) : nullptr;
+        valid = check && xmlSchemaValidateDoc(check, doc) == 0 && !failed;
+        xmlSchemaFreeValidCtxt(check);
+        xmlFreeDoc(doc);
+        xmlSchemaFree(compiled);
+        xmlSchemaFreeParserCtxt(parser);
+    } else {
+        xmlDoc* doc = xmlReadFile("f.xml", nullptr, XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID);
+        valid = doc && !failed;
+        xmlFreeDoc(doc);
+    }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    xmlSetExternalEntityLoader(program);
+    std::filesystem::current_path(before);
+    return valid;
+}
+
+// True when the path reads the same as a URI path: libxml2 takes an
+// absolute path named in a schema or DTD as a URI reference.
+bool PlainUriPath(const std::string& path)
+{
+    return std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-._~/").find(c) != std::string_view::npos;
+    });
+}
+
+} // namespace
+
+// Locations named by a schema or a DTD are read as libxml2 reads them: a
+// relative name holding "#", "?" or "%20" is the file of that very name;
+// xml:base on include, import, redefine and the schema element applies; an
+// absolute path or file: URL holding "link/.." is resolved by the system (a
+// folder before ".." that does not exist opens nothing); an import of a
+// document that is not there is skipped. Each case with a file that is valid
+// and one that is not, beside files a wrong reading would take instead.
+TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
+{
+    namespace fs = std::filesystem;
+    const std::string xs = "<xs:schema " + kXs;
+    // A schema document declaring r of the type given.
+    auto typed = [&](const char* type) { return xs + "><xs:element name='r' type='xs:" + type + "'/></xs:schema>"; };
+    auto including = [&](const std::string& how, const std::string& attributes = "") {
+        return xs + attributes + ">" + how + "</xs:schema>";
+    };
+    const std::string dtdEmpty = "<!ELEMENT r EMPTY>";
+    const std::string dtdText = "<!ELEMENT r (#PCDATA)>";
+    struct LocationCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // name -> text
+        std::string doctype; // the DTD's system identifier; empty: the file names the schema m.xsd
+        bool absolute;       // names the folder's absolute path
+        bool ownFolder;      // read in the naming document's folder, where libxml2 reads another file
+    };
+    const std::string F = "@F@"; // the case's folder, as an absolute path
+    const std::vector<LocationCase> cases = {
+        {"an include of a name holding '#'",
+         {{"m.xsd", including("<xs:include schemaLocation='a#d/inc.xsd'/>")}, {"a#d/inc.xsd", typed("int")},
+          {"a", typed("string")}}, "", false, false},
+        {"an include of a name holding '?'",
+         {{"m.xsd", including("<xs:include schemaLocation='inc.xsd?x'/>")}, {"inc.xsd?x", typed("int")},
+          {"inc.xsd", typed("string")}}, "", false, false},
+        {"an include of a name holding '%20'",
+         {{"m.xsd", including("<xs:include schemaLocation='a%20b.xsd'/>")}, {"a%20b.xsd", typed("int")},
+          {"a b.xsd", typed("string")}}, "", false, false},
+        {"a DTD named with '%20'", {{"a%20b.dtd", dtdEmpty}, {"a b.dtd", dtdText}}, "a%20b.dtd", false, false},
+        {"a DTD named with '#'", {{"d#x/r.dtd", dtdEmpty}, {"d", dtdText}}, "d#x/r.dtd", false, false},
+        {"a DTD named with '?'", {{"r.dtd?x", dtdEmpty}, {"r.dtd", dtdText}}, "r.dtd?x", false, false},
+        {"xml:base on an include",
+         {{"m.xsd", including("<xs:include xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false, false},
+        {"xml:base on a redefine",
+         {{"m.xsd", including("<xs:redefine xml:base='sub/' schemaLocation='g.xsd'/>")}, {"sub/g.xsd", typed("int")}}, "", false, false},
+        {"xml:base on an import",
+         {{"m.xsd", including("<xs:import namespace='urn:g' xml:base='sub/' schemaLocation='g.xsd'/>"
+                              "<xs:element name='r' type='g:t'/>",
+                              " xmlns:g='urn:g'")},
+          {"sub/g.xsd", xs + " targetNamespace='urn:g'><xs:simpleType name='t'><xs:restriction base='xs:int'/>"
+                             "</xs:simpleType></xs:schema>"}}, "", false, false},
+        {"xml:base on the schema element",
+         {{"m.xsd", including("<xs:include schemaLocation='g.xsd'/>", " xml:base='sub/'")},
+          {"sub/g.xsd", typed("int")}, {"g.xsd", typed("string")}}, "", false, false},
+        {"an import of a document that is not there",
+         {{"m.xsd", including("<xs:import namespace='urn:n' schemaLocation='nothere.xsd'/>"
+                              "<xs:element name='r' type='xs:int'/>")}}, "", false, false},
+        {"an include of an absolute path through a link and '..'",
+         {{"m.xsd", including("<xs:include schemaLocation='" + F + "/link/../inc.xsd'/>")},
+          {"deep/real/.keep", ""}, {"deep/inc.xsd", typed("int")}, {"inc.xsd", typed("string")}},
+         "", true, false},
+        {"an include of a file: URL through a link and '..'",
+         {{"m.xsd", including("<xs:include schemaLocation='file://" + F + "/link/../inc.xsd'/>")},
+          {"deep/real/.keep", ""}, {"deep/inc.xsd", typed("int")}, {"inc.xsd", typed("string")}},
+         "", true, false},
+        {"an include of a file: URL whose path holds '#'",
+         {{"m.xsd", including("<xs:include schemaLocation='file://" + F + "/a#d/inc.xsd'/>")},
+          {"a#d/inc.xsd", typed("int")}, {"a", typed("string")}},
+         "", true, false},
+        {"an include through a folder that does not exist and '..'",
+         {{"m.xsd", including("<xs:include schemaLocation='" + F + "/nodir/../inc.xsd'/>")},
+          {"inc.xsd", typed("string")}},
+         "", true, false},
+        {"a DTD of an absolute path through a link and '..'",
+         {{"deep/real/.keep", ""}, {"deep/r.dtd", dtdEmpty}, {"r.dtd", dtdText}}, F + "/link/../r.dtd", true, false},
+        // libxml2 takes a name against the address it read the document
+        // from, which as a URL ends its folder before a "#" or "?": it reads
+        // g.xsd beside the folder "a#d", not in it. The program reads the one
+        // in the document's own folder.
+        {"an include from a document whose name holds '#'",
+         {{"m.xsd", including("<xs:include schemaLocation='a#d/inc.xsd'/>")},
+          {"a#d/inc.xsd", including("<xs:include schemaLocation='g.xsd'/>")}, {"a#d/g.xsd", typed("int")},
+          {"g.xsd", typed("string")}}, "", false, true},
+        {"an include from a document whose name holds '?'",
+         {{"m.xsd", including("<xs:include schemaLocation='inc.xsd?x'/>")},
+          {"inc.xsd?x", including("<xs:include schemaLocation='g.xsd?y'/>")}, {"g.xsd?y", typed("int")},
+          {"g.xsd", typed("string")}}, "", false, false},
+    };
+    for (const LocationCase& c : cases) {
+        const std::string& folderText = dir.path().string();
+        if (c.absolute && !PlainUriPath(folderText)) {
+            // libxml2 itself cannot take such a folder's path as a URI.
+            GTEST_LOG_(INFO) << "not tried in " << folderText << ": " << c.what;
+            continue;
+        }
+        const bool isSchema = c.doctype.empty();
+        for (const bool good : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (good ? ", a valid file" : ", a file that is not valid"));
+            const fs::path folder = dir.path() / (std::string(good ? "good" : "bad") + std::to_string(&c - &cases[0]));
+            fs::create_directories(folder);
+            auto place = [&](std::string text) {
+                for (auto at = text.find(F); at != std::string::npos; at = text.find(F))
+                    text.replace(at, F.size(), folder.string());
+                return text;
+            };
+            for (const auto& [name, text] : c.files) {
+                fs::create_directories((folder / name).parent_path());
+                std::ofstream(folder / name, std::ios::binary) << place(text);
+            }
+            if (fs::exists(folder / "deep/real"))
+                fs::create_directory_symlink("deep/real", folder / "link");
+            // An int where the file read is the right one; text where it is not.
+            const std::string content = isSchema ? (good ? "<r>1</r>" : "<r>x</r>") : (good ? "<r/>" : "<r>x</r>");
+            const std::string document = isSchema ? noNamespaceDocument("m.xsd", content)
+                                                  : "<!DOCTYPE r SYSTEM '" + place(c.doctype) + "'>\n" + content;
+            const std::string path = (folder / "f.xml").string();
+            std::ofstream(path, std::ios::binary) << document;
+            const bool expected = Libxml2FindsValid(folder, isSchema ? "m.xsd" : nullptr);
+            if (c.ownFolder) {
+                EXPECT_TRUE(expected) << "the whole-file check reads the text type beside the folder";
+                CXmlValidator validator;
+                EXPECT_EQ(validator.ValidateFile(path), good) << validator.GetParseError().reason;
+                continue;
+            }
+            // Where the folder before ".." does not exist, libxml2 refuses the schema.
+            if (std::string(c.what).find("does not exist") == std::string::npos) {
+                EXPECT_EQ(expected, good) << "the whole-file check's own verdict";
+            } else {
+                EXPECT_FALSE(expected) << "the whole-file check's own verdict";
+            }
+            CXmlValidator validator;
+            const bool valid = validator.ValidateFile(path);
+            EXPECT_EQ(valid, expected) << validator.GetParseError().reason;
+        }
     }
 }

@@ -364,6 +364,126 @@ TEST(XsdIdValidation, AnIdIsKeptOnlyWhereTheCompiledSchemaTypesIt)
     }
 }
 
+// Schema sets whose documents libxml2 finds and files in its own way: each
+// with a document that takes an ID twice and one that does not, judged by
+// the whole-file check.
+TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
+{
+    const std::string head = kXsdHead;
+    // A document's declarations of an element with an ID, and of its type.
+    const std::string keyed = "<xs:complexType name='keyed'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
+                              "<xs:element name='e' type='keyed'/>\n";
+    auto schema = [&](const std::string& attributes, const std::string& body) {
+        return head + " " + attributes + ">\n" + body + "</xs:schema>";
+    };
+    // The main document's root: elements of the names given, then anything a
+    // lax wildcard takes.
+    auto root = [](const std::string& refs) {
+        return "<xs:element name='r'><xs:complexType><xs:sequence>\n" + refs +
+               "<xs:any namespace='##any' processContents='lax' minOccurs='0' maxOccurs='unbounded'/>\n"
+               "</xs:sequence></xs:complexType></xs:element>\n";
+    };
+    const std::string main = "targetNamespace='urn:a' xmlns:a='urn:a' xmlns:b='urn:b' xmlns:x='urn:x'";
+    // Two elements, of which the second takes the first's ID when twice.
+    auto two = [](const std::string& element, bool twice) {
+        return "<a:r xmlns:a='urn:a' xmlns:b='urn:b' xmlns:x='urn:x'>\n<" + element + " id='k'/>\n<" + element +
+               " id='" + (twice ? "k" : "j") + "'/>\n</a:r>\n";
+    };
+    struct SetCase {
+        const char* what;
+        std::map<std::string, std::string> resources;
+        std::string element; // the element taken twice
+        bool typed;          // whether the whole-file check types its ID
+    };
+    const std::vector<SetCase> cases = {
+        // A document without a target namespace, imported and then included:
+        // its names are filed under none and, read again, under the includer's.
+        {"a document imported, then included",
+         {{"/schemas/s.xsd", schema(main, "<xs:import schemaLocation='c.xsd'/>\n<xs:include schemaLocation='c.xsd'/>\n" +
+                                              root("<xs:element ref='a:e' maxOccurs='unbounded'/>\n"))},
+          {"/schemas/c.xsd", schema("", keyed)}},
+         "a:e", true},
+        {"a document included into two namespaces",
+         {{"/schemas/s.xsd", schema(main, "<xs:include schemaLocation='c.xsd'/>\n"
+                                          "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" + root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "<xs:include schemaLocation='c.xsd'/>\n")},
+          {"/schemas/c.xsd", schema("", keyed)}},
+         "b:e", true},
+        // An import of a location read already marks no namespace imported.
+        {"an import naming a location read already",
+         {{"/schemas/s.xsd", schema(main, "<xs:include schemaLocation='c.xsd'/>\n"
+                                          "<xs:import namespace='urn:b' schemaLocation='c.xsd'/>\n"
+                                          "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" +
+                                              root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)},
+          {"/schemas/c.xsd", schema("", "")}},
+         "b:e", true},
+        // The main document's namespace counts as imported.
+        {"the main namespace imported again",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" + root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "<xs:import namespace='urn:a' schemaLocation='a2.xsd'/>\n")},
+          {"/schemas/a2.xsd", schema("targetNamespace='urn:a' xmlns='urn:a'", keyed)}},
+         "a:e", false},
+        // An imported document without a target namespace is filed under none.
+        {"a namespace imported from a document without one, then from one with it",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:x' schemaLocation='n.xsd'/>\n"
+                                          "<xs:import namespace='urn:x' schemaLocation='x.xsd'/>\n" +
+                                              root(""))},
+          {"/schemas/n.xsd", schema("", "")},
+          {"/schemas/x.xsd", schema("targetNamespace='urn:x' xmlns='urn:x'", keyed)}},
+         "x:e", true},
+        {"no namespace imported after a document without one",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:x' schemaLocation='n.xsd'/>\n"
+                                          "<xs:import schemaLocation='n2.xsd'/>\n" +
+                                              root(""))},
+          {"/schemas/n.xsd", schema("", "")},
+          {"/schemas/n2.xsd", schema("", keyed)}},
+         "e", false},
+        // A location with blanks about it is no URI: the import has none.
+        {"a location with blanks about it",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:b' schemaLocation=' b.xsd '/>\n" + root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)}},
+         "b:e", false},
+        // An import whose document is not there is skipped, the rest kept.
+        {"an import of a document that is not there",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:x' schemaLocation='nothere.xsd'/>\n"
+                                          "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" +
+                                              root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)}},
+         "b:e", true},
+        // xml:base on an include, an import and the schema element.
+        {"xml:base on an include",
+         {{"/schemas/s.xsd", schema(main, "<xs:include xml:base='sub/' schemaLocation='c.xsd'/>\n" +
+                                              root("<xs:element ref='a:e' maxOccurs='unbounded'/>\n"))},
+          {"/schemas/c.xsd", schema("", "<xs:element name='e'/>")},
+          {"/schemas/sub/c.xsd", schema("", keyed)}},
+         "a:e", true},
+        {"xml:base on an import",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='urn:b' xml:base='sub/' schemaLocation='b.xsd'/>\n" +
+                                              root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "")},
+          {"/schemas/sub/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)}},
+         "b:e", true},
+        {"xml:base on the schema element",
+         {{"/schemas/s.xsd", schema(main + " xml:base='sub/'",
+                                    "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" + root(""))},
+          {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "")},
+          {"/schemas/sub/b.xsd", schema("targetNamespace='urn:b' xmlns='urn:b'", keyed)}},
+         "b:e", true},
+    };
+    testsupport::TempDir dir;
+    for (const SetCase& c : cases) {
+        for (const bool twice : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (twice ? ", an ID taken twice" : ", no ID taken twice"));
+            const xmlcheck::Candidate candidate = {c.resources, "/schemas/s.xsd"};
+            const std::string document = two(c.element, twice);
+            const Outcome expected = WholeFileCheck(candidate, document);
+            EXPECT_EQ(expected.valid, !(twice && c.typed)) << expected;
+            EXPECT_EQ(StreamedCheck(dir, RequestFor(candidate), document), expected);
+        }
+    }
+}
+
 // A value taken again by the last of 100,000 children, past line 65,535.
 TEST(XsdIdValidation, AnIdTakenAgainByTheLastOfManyChildren)
 {

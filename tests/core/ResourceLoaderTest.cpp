@@ -36,6 +36,13 @@ TEST(ResourceLoader, ResolvesAgainstTheNamingDocument)
         // Plain names keep '%', '#' and '?' as the file names they are.
         {"/data/", "a%20b#c?.dtd", true, "/data/a%20b#c?.dtd", true},
         {"file:///data/dtd/main.dtd", "x.ent", true, "/data/dtd/x.ent", true},
+        // A relative name's ".." is taken by text, as a URI reference's; an
+        // absolute path's or file: URL's is left to the system, which
+        // resolves it after a symbolic link before it.
+        {"/data/dtd/main.dtd", "link/../x.ent", true, "/data/dtd/x.ent", true},
+        {"/data/dtd/main.dtd", "/data/link/../x.ent", true, "/data/link/../x.ent", true},
+        {"/data/dtd/main.dtd", "/data//./link/../x.ent", true, "/data/link/../x.ent", true},
+        {"/data/dtd/main.dtd", "file:///data/link/../x.ent", true, "/data/link/../x.ent", true},
         {"/data/main.dtd", "file:///etc/other.ent", true, "/etc/other.ent", true},
         {"http://h/s/main.xsd", "b.xsd", true, "http://h/s/b.xsd", false},
         {"http://h/s/main.xsd", "/etc/passwd", true, "http://h/etc/passwd", false},
@@ -122,11 +129,48 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
 {
     XmlResourceGate gate({{"/s/a.xsd", "A"}, {"http://h/b.xsd", "B"}});
     ASSERT_TRUE(gate.Find("/s/a.xsd"));
-    EXPECT_EQ(*gate.Find("file:///s/./x/../a.xsd"), "A");
+    EXPECT_EQ(*gate.Find("file:///s//./a.xsd"), "A");
+    // ".." after a folder is the system's to resolve (the folder may be a
+    // symbolic link): not folded into a held location by its text.
+    EXPECT_FALSE(gate.Find("file:///s/x/../a.xsd"));
     EXPECT_EQ(*gate.Find("/s/a%2Exsd"), "A");
     EXPECT_EQ(*gate.Find("http://h/b.xsd"), "B");
     EXPECT_FALSE(gate.Find("/etc/passwd"));
     EXPECT_FALSE(gate.Find("http://h/c.xsd"));
+}
+
+// libxml2 opens a file: URL's path as it stands, then decoded: "a%20b.xsd",
+// "a#d/i.xsd" and "i.xsd?x" are the files of those names, never "a b.xsd",
+// "a" or "i.xsd". A plain name in a folder whose URL holds escapes is the
+// file its decoded URL names.
+TEST(XmlResourceGate, FindsAFileAsLibxml2sFileReaderOpensIt)
+{
+    XmlResourceGate gate({{"/s/a%20b.xsd", "literal"},
+                          {"/s/a b.xsd", "decoded"},
+                          {"/s/a#d/i.xsd", "hash"},
+                          {"/s/a", "cut at the hash"},
+                          {"/s/i.xsd?x", "query"},
+                          {"/s/i.xsd", "cut at the query"},
+                          {"/s/my dir/c%20d.xsd", "escaped folder"},
+                          {"/s/e f.xsd", "blank"}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///s/a%20b.xsd", "literal"},          {"file:///s/a#d/i.xsd", "hash"},
+        {"file:///s/i.xsd?x", "query"},              {"file://localhost/s/i.xsd?x", "query"},
+        {"file:///s/my%20dir/c%20d.xsd", "escaped folder"}, {"file:///s/e%20f.xsd", "blank"},
+        {"file:/s/a", "cut at the hash"},
+    };
+    for (const auto& [asked, held] : cases) {
+        std::string address;
+        const std::string* bytes = gate.Find(asked, address);
+        ASSERT_TRUE(bytes) << asked;
+        EXPECT_EQ(*bytes, held) << asked;
+        // The document's own references are taken in its own folder.
+        EXPECT_EQ(address, std::string_view(asked).find_first_of("#?") == std::string_view::npos
+                               ? std::string(asked)
+                               : XmlDocumentUrl(std::string(asked).substr(std::string(asked).find("/s/"))));
+    }
+    EXPECT_FALSE(gate.Find("file:///s/a#x.xsd"));
+    EXPECT_FALSE(gate.Find("file:///s/c%20d.xsd"));
 }
 
 namespace {
@@ -225,6 +269,16 @@ TEST(XmlResourceGate, WithoutAGateLibxml2ReadsLocalFilesOnly)
     bool read = true;
     EXPECT_TRUE(fifo.endsWithin(std::chrono::seconds(20), [&] { read = readsWithLibxml2(fifo.path().string()); }));
     EXPECT_FALSE(read);
+    // A file: URL's "#" and "?" are letters of the file's name, as for
+    // libxml2's own reader; where no such file is, its decoded path is read.
+    dir.write("a#b?c.xml", "<r/>");
+    dir.write("a", "<wrong/>");
+    dir.write("e f.xml", "<r/>");
+    for (const char* name : {"a#b?c.xml", "e%20f.xml"}) {
+        XmlDocOwner doc(xmlReadFile(("file://" + dir.path().string() + "/" + name).c_str(), nullptr, XmlParseOptions()));
+        ASSERT_TRUE(doc) << name;
+        EXPECT_STREQ(reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name), "r") << name;
+    }
 }
 
 TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
@@ -232,6 +286,7 @@ TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
     testsupport::LocalHttpServer server({{"/a.dtd", {"200 OK", "AAAA"}}});
     testsupport::TempDir dir;
     const auto path = dir.write("b.dtd", "BB");
+    std::filesystem::create_directory(dir.path() / "x");
     ResourceLoadSession session;
     std::string bytes, error;
     ResolvedResource where;

@@ -80,6 +80,12 @@ TEST(CombineUrl, LocalAndRemoteBases)
     EXPECT_EQ(out, "http://example.com/t/b.xsd");
     ASSERT_TRUE(CombineUrl("/data/", "my file.dtd", out));
     EXPECT_EQ(out, "file:///data/my%20file.dtd");
+    // A relative name's ".." is taken by text; an absolute path's is the
+    // system's to resolve, after a symbolic link before it.
+    ASSERT_TRUE(CombineUrl("/data/dtd/", "link/../x.dtd", out));
+    EXPECT_EQ(out, "file:///data/dtd/x.dtd");
+    ASSERT_TRUE(CombineUrl("/data/dtd/", "/data//./link/../x.dtd", out));
+    EXPECT_EQ(out, "file:///data/link/../x.dtd");
     out = "x";
     EXPECT_FALSE(CombineUrl("/data/", "", out));
     EXPECT_EQ(out, "/data/");
