@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <system_error>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -246,6 +248,31 @@ bool PlainUriPath(const std::string& path)
     });
 }
 
+// A folder of plain letters under /tmp, removed with what it holds: libxml2
+// cannot take every folder's path as a URI (a blank, "%", "#"), so the cases
+// naming an absolute path run there when the test's own folder is not plain.
+class PlainFolder {
+public:
+    PlainFolder()
+    {
+        std::string name = "/tmp/tarnwick-locations-XXXXXX";
+        if (::mkdtemp(name.data()))
+            m_path = name;
+    }
+    ~PlainFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    PlainFolder(const PlainFolder&) = delete;
+    PlainFolder& operator=(const PlainFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
 } // namespace
 
 // Locations named by a schema or a DTD are read as libxml2 reads them: a
@@ -334,17 +361,15 @@ TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
           {"inc.xsd?x", including("<xs:include schemaLocation='g.xsd?y'/>")}, {"g.xsd?y", typed("int")},
           {"g.xsd", typed("string")}}, "", false, false},
     };
+    const PlainFolder plain;
     for (const LocationCase& c : cases) {
-        const std::string& folderText = dir.path().string();
-        if (c.absolute && !PlainUriPath(folderText)) {
-            // libxml2 itself cannot take such a folder's path as a URI.
-            GTEST_LOG_(INFO) << "not tried in " << folderText << ": " << c.what;
-            continue;
-        }
+        const fs::path& base = c.absolute && !PlainUriPath(dir.path().string()) ? plain.path() : dir.path();
+        ASSERT_FALSE(base.empty()) << "no folder of plain letters could be made under /tmp for: " << c.what;
+        ASSERT_TRUE(PlainUriPath(base.string()) || !c.absolute) << base.string();
         const bool isSchema = c.doctype.empty();
         for (const bool good : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (good ? ", a valid file" : ", a file that is not valid"));
-            const fs::path folder = dir.path() / (std::string(good ? "good" : "bad") + std::to_string(&c - &cases[0]));
+            const fs::path folder = base / (std::string(good ? "good" : "bad") + std::to_string(&c - &cases[0]));
             fs::create_directories(folder);
             auto place = [&](std::string text) {
                 for (auto at = text.find(F); at != std::string::npos; at = text.find(F))
