@@ -1,6 +1,7 @@
 #include "buildengine/DtdStreamCheck.h"
 
 #include "buildengine/DtdContentErrors.h"
+#include "buildengine/DtdIdTables.h"
 #include "core/XmlParse.h"
 
 #include <libxml/SAX2.h>
@@ -11,14 +12,11 @@
 
 #include <unistd.h>
 
-#include <libxml/list.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,452 +73,6 @@ bool HasUndefinedElements(const xmlDoc* doc)
     }
     return found;
 }
-
-// The IDs and IDREF values of the checked document, kept in tables of the
-// check's own. libxml2's ID table puts every value into the parser's
-// dictionary, which is bounded: past some millions of IDs it takes no more,
-// and libxml2 then tells a value the file holds once as "already defined".
-// Its hash also stops growing past a size, so that its chains lengthen with
-// the file. libxml2 still validates each attribute and tells a duplicate
-// where the whole-file check tells it, in that check's words: the
-// document's tables are made without the dictionary and hold a start tag's
-// entries only while the tag is handled; a value the check holds already is
-// put in them before the tag, so that libxml2 finds it there. The IDREF
-// values that name no ID yet wait in a table of their own for the end.
-class IdTables {
-public:
-    explicit IdTables(std::uint64_t maxBytes) : m_maxBytes(maxBytes) {}
-    IdTables(const IdTables&) = delete;
-    IdTables& operator=(const IdTables&) = delete;
-
-    enum class After { Kept, OverBound, Duplicate };
-
-    // Before the first element (the DTD read): the document's tables made
-    // anew when the DTD declares attributes of those types. False when
-    // they cannot be made.
-    bool Prepare(xmlDoc* doc)
-    {
-        m_prepared = true;
-        m_active = doc && DeclaresIds(doc, m_idElements);
-        if (!m_active)
-            return true;
-        if (doc->ids)
-            xmlFreeIDTable(static_cast<xmlIDTable*>(doc->ids));
-        if (doc->refs)
-            xmlFreeRefTable(static_cast<xmlRefTable*>(doc->refs));
-        doc->ids = xmlHashCreate(0);
-        doc->refs = xmlHashCreate(0);
-        return doc->ids && doc->refs;
-    }
-    bool Prepared() const { return m_prepared; }
-
-    // Before libxml2 handles a start tag (of the document, own, or of an
-    // entity's text, parsed with ctxt). False when its IDs would take the
-    // tables past their bound.
-    bool Before(bool own, xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                int attributeCount, int defaulted, const xmlChar** attributes)
-    {
-        m_pending.clear();
-        xmlDoc* doc = ctxt->myDoc;
-        if (!m_active || !doc || !doc->ids)
-            return true;
-        if (!MayCarryIds(localname, prefix))
-            return true;
-        const int given = (ctxt->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaulted;
-        for (int i = 0; i < given; ++i) {
-            const xmlChar** attribute = attributes + 5 * i;
-            const xmlAttributeType type = TypeOf(doc, localname, uri ? prefix : nullptr, !uri && prefix ? prefix : nullptr,
-                                                 attribute[0], attribute[1], attribute[2]);
-            if (type != XML_ATTRIBUTE_ID && type != XML_ATTRIBUTE_IDREF && type != XML_ATTRIBUTE_IDREFS)
-                continue;
-            const auto length = static_cast<std::size_t>(attribute[4] - attribute[3]);
-            if (length == 0)
-                continue;
-            // A value written with references is taken as libxml2 expands
-            // it: a duplicate is then told in the same place as any other.
-            // One that cannot be expanded is found in libxml2's tables
-            // after the tag.
-            std::string value;
-            if (std::memchr(attribute[3], '&', length)) {
-                if (!Expanded(ctxt, attribute[3], static_cast<int>(length), value) || value.empty())
-                    continue;
-            } else {
-                value.assign(reinterpret_cast<const char*>(attribute[3]), length);
-            }
-            m_pending.push_back({type == XML_ATTRIBUTE_ID, false, false, std::move(value)});
-        }
-        // The document's IDs are kept here, before libxml2 sees them (those
-        // of an entity's text once libxml2 kept them: it may read the text
-        // more than once, and keep none): one taken already is put in the
-        // document's table, so that libxml2 tells it there. Where the tag
-        // goes no further, no stand-in is left behind.
-        try {
-            for (Pending& value : m_pending) {
-                if (!value.id)
-                    continue;
-                if (!own) {
-                    // libxml2 keeps the IDs of an entity's text once the
-                    // whole text is read, before the document's parse goes
-                    // on: the stand-in stays until then.
-                    if (m_ids.Contains(value.text) &&
-                        xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text),
-                                        EntityPlaceholder()) == 0)
-                        m_entityStandIns.push_back(value.text);
-                    continue;
-                }
-                switch (m_ids.Add(value.text, Room(m_refs))) {
-                case IdValueSet::Added::New:
-                    value.kept = true;
-                    break;
-                case IdValueSet::Added::Present:
-                    value.placed =
-                        xmlHashAddEntry(static_cast<xmlHashTable*>(doc->ids), Xml(value.text), Placeholder()) == 0;
-                    break;
-                case IdValueSet::Added::OverBound:
-                    RemoveStandIns(static_cast<xmlHashTable*>(doc->ids));
-                    return false;
-                }
-            }
-        } catch (...) {
-            RemoveStandIns(static_cast<xmlHashTable*>(doc->ids));
-            throw;
-        }
-        return true;
-    }
-
-    // After libxml2 handled the start tag: what it put in the document's
-    // tables moved into the check's. Duplicate: a value the check held
-    // already that libxml2 could not be shown before the tag (one written
-    // with references), put in duplicate.
-    After Take(xmlParserCtxt* ctxt, std::string& duplicate)
-    {
-        xmlDoc* doc = ctxt->myDoc;
-        if (!m_active || !doc || !doc->ids || !doc->refs)
-            return After::Kept;
-        auto* ids = static_cast<xmlHashTable*>(doc->ids);
-        auto* refs = static_cast<xmlHashTable*>(doc->refs);
-        // The stand-ins go first: the document's table must never free one.
-        RemoveStandIns(ids);
-        After result = After::Kept;
-        for (const Pending& value : m_pending) {
-            if (result != After::Kept)
-                break;
-            result = value.id ? TakeId(ids, value.text, duplicate, value.kept) : TakeRefs(refs, value.text);
-        }
-        // What the values seen before the tag did not foretell.
-        if (result == After::Kept && (xmlHashSize(ids) > 0 || xmlHashSize(refs) > 0))
-            for (const auto& [id, text] : Left(ids, refs)) {
-                if (result != After::Kept)
-                    break;
-                result = id ? TakeId(ids, text, duplicate, false) : TakeRefs(refs, text);
-            }
-        return result;
-    }
-
-    // At the document's end, before libxml2 checks the references its
-    // tables still hold (an entity's text read last left them there): its
-    // IDs move to the check's, and a reference whose names the check holds
-    // is settled. One naming an ID of no table libxml2 tells in its words.
-    After Settle(xmlDoc* doc, std::string& duplicate)
-    {
-        if (!m_active || !doc || !doc->ids || !doc->refs)
-            return After::Kept;
-        auto* ids = static_cast<xmlHashTable*>(doc->ids);
-        auto* refs = static_cast<xmlHashTable*>(doc->refs);
-        After result = After::Kept;
-        for (const auto& [id, text] : Left(ids, refs)) {
-            if (id) {
-                if (result == After::Kept)
-                    result = TakeId(ids, text, duplicate, false);
-                continue;
-            }
-            bool known = true;
-            for (const std::string& name : Names(text))
-                known = known && m_ids.Contains(name);
-            if (known)
-                xmlHashRemoveEntry(refs, Xml(text), &IdTables::FreeRefs);
-        }
-        return result;
-    }
-
-    // The first value an IDREF or IDREFS attribute gave that names no ID of
-    // the document; empty when there is none.
-    std::string UnknownRef() const
-    {
-        std::string unknown;
-        m_refs.ForEach([&](std::string_view value) {
-            if (unknown.empty() && !m_ids.Contains(value))
-                unknown = value;
-        });
-        return unknown;
-    }
-    // The same among the elements of entities' texts, told as the whole-file check tells them.
-    std::optional<UnknownIdRef> UnknownEntityRef() const
-    {
-        for (const EntityRef& ref : m_entityRefs)
-            for (const std::string& name : Names(ref.value))
-                if (!m_ids.Contains(name))
-                    return UnknownIdRef{ref.line, std::string(ref.several ? "IDREFS" : "IDREF") + " attribute " +
-                                                      ref.attribute + " references an unknown ID \"" + name + "\""};
-        return std::nullopt;
-    }
-    const IdValueSet& Ids() const { return m_ids; }
-    std::uint64_t MaxBytes() const { return m_maxBytes; }
-
-private:
-    struct Pending {
-        bool id = false;     // else IDREF or IDREFS
-        bool placed = false; // a stand-in put in the document's table
-        bool kept = false;   // the ID added to the check's table
-        std::string text;
-    };
-    struct EntityRef {
-        std::string value;
-        std::string attribute;
-        long line = 0;
-        bool several = false;
-    };
-    struct Remembered {
-        const xmlChar* element = nullptr;
-        const xmlChar* elementPrefix = nullptr;
-        const xmlChar* name = nullptr;
-        const xmlChar* prefix = nullptr;
-        xmlAttributeType type = XML_ATTRIBUTE_CDATA;
-        bool known = false;
-    };
-    struct ElementSlot {
-        const xmlChar* localname = nullptr;
-        const xmlChar* prefix = nullptr;
-        bool may = false;
-        bool known = false;
-    };
-    static constexpr std::size_t kRemembered = 1024;
-    using Collected = std::vector<std::pair<bool, std::string>>;
-
-    static const xmlChar* Xml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-    // Stand-ins are IDs of no attribute, which libxml2 may read as such:
-    // when an attribute is freed, it compares the attribute of its value's
-    // entry with its own.
-    static void* Placeholder()
-    {
-        static xmlID mark{};
-        return &mark;
-    }
-    static void* EntityPlaceholder()
-    {
-        static xmlID mark{};
-        return &mark;
-    }
-public:
-    // The document's parse goes on: the stand-ins put for an entity's text are gone.
-    void InDocument(xmlDoc* doc) noexcept
-    {
-        if (m_entityStandIns.empty() || !doc || !doc->ids)
-            return;
-        auto* ids = static_cast<xmlHashTable*>(doc->ids);
-        for (const std::string& value : m_entityStandIns)
-            if (xmlHashLookup(ids, Xml(value)) == EntityPlaceholder())
-                xmlHashRemoveEntry(ids, Xml(value), nullptr);
-        m_entityStandIns.clear();
-    }
-
-private:
-    void RemoveStandIns(xmlHashTable* ids) noexcept
-    {
-        for (Pending& value : m_pending)
-            if (value.placed && xmlHashLookup(ids, Xml(value.text)) == Placeholder()) {
-                xmlHashRemoveEntry(ids, Xml(value.text), nullptr);
-                value.placed = false;
-            }
-    }
-    // Whether the DTD declares attributes of those types, and the names of
-    // the elements it declares them for.
-    static bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
-    {
-        elements.clear();
-        for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
-            if (!dtd || !dtd->attributes)
-                continue;
-            xmlHashScan(
-                static_cast<xmlHashTable*>(dtd->attributes),
-                [](void* payload, void* data, const xmlChar*) {
-                    const auto* declaration = static_cast<const xmlAttribute*>(payload);
-                    const xmlAttributeType type = declaration->atype;
-                    if (type == XML_ATTRIBUTE_ID || type == XML_ATTRIBUTE_IDREF || type == XML_ATTRIBUTE_IDREFS)
-                        static_cast<std::set<std::string>*>(data)->insert(Text(declaration->elem));
-                },
-                &elements);
-        }
-        return !elements.empty();
-    }
-    // Whether the element may carry one: most elements of a file carry
-    // none, and cost no look at their attributes. Remembered by the
-    // parser's name pointers.
-    bool MayCarryIds(const xmlChar* localname, const xmlChar* prefix)
-    {
-        const std::size_t hash = (std::hash<const void*>()(localname) * 31 + std::hash<const void*>()(prefix)) >> 4;
-        ElementSlot& slot = m_elementSlots[hash % kRemembered];
-        if (!slot.known || slot.localname != localname || slot.prefix != prefix) {
-            const std::string name = prefix ? std::string(Text(prefix)) + ":" + Text(localname) : Text(localname);
-            // Declared for the qualified name, or for the local one (libxml2 looks at both).
-            slot = {localname, prefix, m_idElements.count(name) > 0 || m_idElements.count(Text(localname)) > 0, true};
-        }
-        return slot.may;
-    }
-    // The declared type of an attribute as libxml2's validation finds it.
-    // The parser's names come from its dictionary, one pointer per name: a
-    // type is remembered by them. An element whose prefix is bound to no
-    // namespace is named with it (unbound).
-    xmlAttributeType TypeOf(xmlDoc* doc, const xmlChar* element, const xmlChar* elementPrefix,
-                            const xmlChar* unbound, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
-    {
-        if (unbound || (prefix && !uri)) {
-            std::string elementName = unbound ? std::string(Text(unbound)) + ":" + Text(element) : Text(element);
-            std::string attributeName = prefix && !uri ? std::string(Text(prefix)) + ":" + Text(name) : Text(name);
-            const xmlAttribute* declaration =
-                AttributeDeclarationOf(doc, elementPrefix, Xml(elementName), prefix && !uri ? nullptr : prefix,
-                                       Xml(attributeName));
-            return declaration ? declaration->atype : XML_ATTRIBUTE_CDATA;
-        }
-        std::size_t hash = std::hash<const void*>()(element) * 31 + std::hash<const void*>()(elementPrefix);
-        hash = (hash * 31 + std::hash<const void*>()(name)) * 31 + std::hash<const void*>()(prefix);
-        hash ^= hash >> 17;
-        Remembered& slot = m_remembered[hash % kRemembered];
-        if (!slot.known || slot.element != element || slot.elementPrefix != elementPrefix || slot.name != name ||
-            slot.prefix != prefix) {
-            const xmlAttribute* declaration = AttributeDeclarationOf(doc, elementPrefix, element, prefix, name);
-            slot = {element, elementPrefix, name, prefix, declaration ? declaration->atype : XML_ATTRIBUTE_CDATA,
-                    true};
-        }
-        return slot.type;
-    }
-    static std::vector<std::string> Names(std::string_view value)
-    {
-        std::vector<std::string> names;
-        std::size_t at = 0;
-        while (at < value.size()) {
-            while (at < value.size() && IS_BLANK_CH(value[at]))
-                ++at;
-            std::size_t end = at;
-            while (end < value.size() && !IS_BLANK_CH(value[end]))
-                ++end;
-            if (end > at)
-                names.emplace_back(value.substr(at, end - at));
-            at = end;
-        }
-        return names;
-    }
-    std::uint64_t Room(const IdValueSet& other) const
-    {
-        return other.Bytes() < m_maxBytes ? m_maxBytes - other.Bytes() : 0;
-    }
-    static void FreeId(void* payload, const xmlChar*)
-    {
-        if (!payload || payload == Placeholder() || payload == EntityPlaceholder())
-            return;
-        auto* id = static_cast<xmlID*>(payload);
-        xmlDict* dict = id->doc ? id->doc->dict : nullptr;
-        for (const xmlChar* text : {id->value, id->name})
-            if (text && !(dict && xmlDictOwns(dict, text)))
-                xmlFree(const_cast<xmlChar*>(text));
-        xmlFree(id);
-    }
-    static void FreeRefs(void* payload, const xmlChar*)
-    {
-        if (payload)
-            xmlListDelete(static_cast<xmlList*>(payload));
-    }
-    // kept: the value is in the check's table already.
-    After TakeId(xmlHashTable* ids, const std::string& value, std::string& duplicate, bool kept)
-    {
-        if (kept) { // no stand-in is put for a value added before the tag
-            xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
-            return After::Kept;
-        }
-        void* entry = xmlHashLookup(ids, Xml(value));
-        if (!entry)
-            return After::Kept;
-        if (entry == Placeholder()) {
-            xmlHashRemoveEntry(ids, Xml(value), nullptr);
-            return After::Kept;
-        }
-        if (entry == EntityPlaceholder())
-            return After::Kept; // until the entity's text is read
-        xmlHashRemoveEntry(ids, Xml(value), &IdTables::FreeId);
-        switch (m_ids.Add(value, Room(m_refs))) {
-        case IdValueSet::Added::New:
-            return After::Kept;
-        case IdValueSet::Added::Present:
-            duplicate = value;
-            return After::Duplicate;
-        case IdValueSet::Added::OverBound:
-            break;
-        }
-        return After::OverBound;
-    }
-    After TakeRefs(xmlHashTable* refs, const std::string& value)
-    {
-        auto* list = static_cast<xmlList*>(xmlHashLookup(refs, Xml(value)));
-        if (!list)
-            return After::Kept;
-        // A reference of an entity's text keeps its attribute (it is not
-        // read as a stream); the document's own keep their values only.
-        std::vector<EntityRef> kept;
-        xmlListWalk(
-            list,
-            [](const void* data, void* user) {
-                const auto* ref = static_cast<const xmlRef*>(data);
-                if (ref && ref->attr)
-                    static_cast<std::vector<EntityRef>*>(user)->push_back(
-                        {Text(ref->value), Text(ref->attr->name), ref->lineno,
-                         ref->attr->atype == XML_ATTRIBUTE_IDREFS});
-                return 1;
-            },
-            &kept);
-        xmlHashRemoveEntry(refs, Xml(value), &IdTables::FreeRefs);
-        for (EntityRef& ref : kept)
-            m_entityRefs.push_back(std::move(ref));
-        // libxml2 splits a value it keeps by name at blanks, IDREF or IDREFS.
-        for (const std::string& name : Names(value)) {
-            if (m_ids.Contains(name))
-                continue;
-            if (m_refs.Add(name, Room(m_ids)) == IdValueSet::Added::OverBound)
-                return After::OverBound;
-        }
-        return After::Kept;
-    }
-    // The entries of the document's tables, ID (true) or IDREF values.
-    static Collected Left(xmlHashTable* ids, xmlHashTable* refs)
-    {
-        Collected left;
-        struct Scan {
-            Collected* out;
-            bool id;
-        };
-        for (Scan scan : {Scan{&left, true}, Scan{&left, false}}) {
-            xmlHashScan(
-                scan.id ? ids : refs,
-                [](void*, void* data, const xmlChar* name) {
-                    auto* into = static_cast<Scan*>(data);
-                    into->out->push_back({into->id, Text(name)});
-                },
-                &scan);
-        }
-        return left;
-    }
-
-    std::uint64_t m_maxBytes;
-    bool m_prepared = false;
-    bool m_active = false;
-    IdValueSet m_ids;
-    IdValueSet m_refs; // values of IDREF and IDREFS attributes not yet among the IDs
-    std::vector<EntityRef> m_entityRefs;
-    std::vector<Pending> m_pending; // the ID, IDREF and IDREFS values of the start tag
-    std::vector<std::string> m_entityStandIns; // of IDs in the entity's text being read
-    std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
-    std::set<std::string> m_idElements; // the elements the DTD declares such attributes for
-    std::vector<ElementSlot> m_elementSlots = std::vector<ElementSlot>(kRemembered);
-};
 
 // Nested entity references are followed no deeper than this.
 constexpr int kMaxEntityDepth = 40;
@@ -621,7 +173,14 @@ private:
     }
     void InDocument()
     {
-        m_ids.InDocument(m_ctxt->myDoc);
+        if (m_done) {
+            m_ids.Release();
+        } else {
+            Guarded([this] {
+                std::string duplicate;
+                TellTaken(m_ids.InDocument(m_ctxt->myDoc, duplicate), duplicate, m_ctxt);
+            });
+        }
         if (m_setAside > 0) {
             m_ctxt->vctxt.vstateNr = m_setAside;
             m_setAside = 0;
@@ -745,17 +304,19 @@ private:
             // An element of an entity's text: its IDs are the document's too.
             StreamCheck* outer = Of(ctx);
             auto* ctxt = static_cast<xmlParserCtxt*>(ctx);
-            if (outer)
-                outer->Guarded([&] { outer->BeforeTag(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes); });
+            if (outer && outer->m_ids.Prepared())
+                outer->Guarded([&] {
+                    outer->m_ids.BeforeEntity(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes);
+                });
             xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
                                   attributes);
-            if (outer)
-                outer->Guarded([&] { outer->AfterTag(ctxt); });
             return;
         }
         if (check->Stopped())
             return;
         xmlParserCtxt* ctxt = check->m_ctxt;
+        // Whatever ends the tag, its stand-ins leave libxml2's table with it.
+        const IdTables::TagScope standIns(check->m_ids);
         check->Guarded([&] { check->BeforeTag(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes); });
         if (check->Stopped())
             return;
@@ -777,35 +338,11 @@ private:
             m_done = true;
             return;
         }
-        if (!m_ids.Before(ctxt == m_ctxt, ctxt, localname, prefix, uri, attributeCount, defaulted, attributes) &&
-            !m_done) {
-            const xmlcheck::FirstError error =
-                xmlcheck::IdsOverBound(m_ids.MaxBytes(), ctxt->input ? ctxt->input->line : 0);
-            Tell(error.line, 0, error.code, error.reason);
-        }
+        m_ids.BeforeOwn(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes);
     }
-    void Settled()
+    // What the check's tables could not take, told at the line reached.
+    void TellTaken(IdTables::After after, const std::string& duplicate, xmlParserCtxt* ctxt)
     {
-        std::string duplicate;
-        const long line = m_ctxt->input ? m_ctxt->input->line : 0;
-        const IdTables::After after = m_ids.Settle(m_ctxt->myDoc, duplicate);
-        if (after == IdTables::After::Duplicate)
-            Tell(line, 0, XML_DTD_ID_REDEFINED, "ID " + duplicate + " already defined");
-        else if (after == IdTables::After::OverBound) {
-            const xmlcheck::FirstError error = xmlcheck::IdsOverBound(m_ids.MaxBytes(), line);
-            Tell(error.line, 0, error.code, error.reason);
-        }
-    }
-    void AfterTag(xmlParserCtxt* ctxt)
-    {
-        std::string duplicate;
-        const IdTables::After after = m_ids.Take(ctxt, duplicate);
-        // The element's ID attributes are no longer in the document's table:
-        // freed at the end tag, they need not be looked for there.
-        if (ctxt == m_ctxt && ctxt->node)
-            for (xmlAttr* attribute = ctxt->node->properties; attribute; attribute = attribute->next)
-                if (attribute->atype == XML_ATTRIBUTE_ID)
-                    attribute->atype = static_cast<xmlAttributeType>(0);
         if (after == IdTables::After::Kept || m_done)
             return;
         const long line = ctxt->input ? ctxt->input->line : 0;
@@ -815,6 +352,18 @@ private:
             return;
         }
         Tell(line, ctxt->input ? ctxt->input->col : 0, XML_DTD_ID_REDEFINED, "ID " + duplicate + " already defined");
+    }
+    void AfterTag(xmlParserCtxt* ctxt)
+    {
+        std::string duplicate;
+        const IdTables::After after = m_ids.AfterOwn(ctxt->myDoc, duplicate);
+        // The element's ID attributes are no longer in the document's table:
+        // freed at the end tag, they need not be looked for there.
+        if (ctxt == m_ctxt && ctxt->node)
+            for (xmlAttr* attribute = ctxt->node->properties; attribute; attribute = attribute->next)
+                if (attribute->atype == XML_ATTRIBUTE_ID)
+                    attribute->atype = static_cast<xmlAttributeType>(0);
+        TellTaken(after, duplicate, ctxt);
     }
 
     // A text run ends where any other node of the element begins.
@@ -945,11 +494,8 @@ private:
     // tables, which no later start tag took: they go to the check's first.
     static void EndDocument(void* ctx)
     {
-        if (StreamCheck* check = Own(ctx)) {
+        if (StreamCheck* check = Own(ctx))
             check->InDocument();
-            if (!check->m_done)
-                check->Guarded([check] { check->Settled(); });
-        }
         xmlSAX2EndDocument(ctx);
     }
 

@@ -3,7 +3,10 @@
 // a file may carry one on every record, millions of them. The bytes of the
 // values sit end to end in blocks, each after its length; an open-addressing
 // table holds, per value, its place in the blocks and a few bits of its hash,
-// so that most probes are decided without reading the value.
+// so that most probes are decided without reading the value. A value taken
+// out leaves its bytes behind until the set is empty (they are then reused)
+// or until such bytes are most of the blocks (the living values then move
+// together, and the rest is given back).
 //
 // The file chooses the values, so the hash is keyed, with a key drawn afresh
 // for each set: values picked to share a chain under one key (a fixed hash,
@@ -52,6 +55,11 @@ public:
             return Added::Present;
         const bool grow = (m_count + 1) * 4 > m_slots.size() * 3;
         const std::size_t need = LengthBytes(value.size()) + value.size();
+        // Values removed leave their bytes behind: once they are most of
+        // what the blocks hold, the living ones move together.
+        if ((m_blocks.empty() || m_used + need > m_blockSize) && m_blockBytes > kBlockBytes &&
+            m_liveBytes * 2 < m_blockBytes)
+            Compact();
         const bool newBlock = m_blocks.empty() || m_used + need > m_blockSize;
         std::uint64_t after = Bytes();
         if (grow) // the old slots and the new, while they are moved
@@ -68,7 +76,36 @@ public:
             at = (at + 1) & mask;
         m_slots[at] = ((hash >> (64 - kTagBits)) << kPlaceBits) | (Store(value) + 1);
         ++m_count;
+        m_liveBytes += need;
         return Added::New;
+    }
+    // Takes the value out; false when it is not there. Its bytes are
+    // reused once the set is empty, or given back when the living values
+    // move together.
+    bool Remove(std::string_view value)
+    {
+        std::size_t hole = Find(value, Hash(value, m_key));
+        if (hole == kNone)
+            return false;
+        ++m_removed;
+        m_liveBytes -= LengthBytes(value.size()) + value.size();
+        --m_count;
+        // Later slots of the probe sequence move back into the hole, so
+        // that no probe stops short of its value.
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = (hole + 1) & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+            const std::size_t home =
+                static_cast<std::size_t>(Hash(Value((m_slots[at] & kPlaceMask) - 1), m_key)) & mask;
+            const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+            if (!stays) {
+                m_slots[hole] = m_slots[at];
+                hole = at;
+            }
+        }
+        m_slots[hole] = 0;
+        if (m_count == 0)
+            Empty();
+        return true;
     }
     // False when the value was there already (it is then not added again).
     bool Insert(std::string_view value) { return Add(value) == Added::New; }
@@ -81,7 +118,8 @@ public:
             const std::uint64_t end = block + 1 < m_blocks.size() ? m_blockStarts[block + 1] : m_next;
             for (std::uint64_t place = m_blockStarts[block]; place < end;) {
                 const std::string_view value = Value(place);
-                visit(value);
+                if (m_removed == 0 || Holds(value, place))
+                    visit(value);
                 place = static_cast<std::uint64_t>(value.data() + value.size() - m_blocks[block].get()) +
                         m_blockStarts[block];
             }
@@ -89,7 +127,7 @@ public:
     }
     std::size_t Size() const { return m_count; }
     // What the set holds in memory, for the bounds the tests set.
-    std::size_t Bytes() const { return m_slots.size() * sizeof(std::uint64_t) + m_blocks.size() * kBlockBytes; }
+    std::size_t Bytes() const { return m_slots.size() * sizeof(std::uint64_t) + m_blockBytes; }
     // The slots Insert has looked at so far: the work the values cost.
     std::uint64_t Probes() const { return m_probes; }
     const Key& HashKey() const { return m_key; }
@@ -198,9 +236,12 @@ private:
     {
         const std::size_t need = LengthBytes(value.size()) + value.size();
         if (m_blocks.empty() || m_used + need > m_blockSize) {
-            m_blockSize = need > kBlockBytes ? need : kBlockBytes;
-            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
+            const std::size_t size = need > kBlockBytes ? need : kBlockBytes;
+            m_blockStarts.reserve(m_blockStarts.size() + 1);
+            m_blocks.push_back(std::make_unique<char[]>(size));
             m_blockStarts.push_back(m_next);
+            m_blockSize = size;
+            m_blockBytes += size;
             m_used = 0;
         }
         char* out = m_blocks.back().get() + m_used;
@@ -216,15 +257,62 @@ private:
         m_next += need;
         return place;
     }
-    std::string_view Value(std::uint64_t place) const
+    // Whether the value at place is one the set holds (not one removed).
+    bool Holds(std::string_view value, std::uint64_t place) const
+    {
+        const std::size_t at = Find(value, Hash(value, m_key));
+        return at != kNone && (m_slots[at] & kPlaceMask) - 1 == place;
+    }
+    // No value held: the last block is kept for the next ones.
+    void Empty()
+    {
+        if (m_blocks.empty())
+            return;
+        std::unique_ptr<char[]> kept;
+        if (m_blockSize == kBlockBytes)
+            kept = std::move(m_blocks.back());
+        m_blocks.clear();
+        m_blockStarts.clear();
+        m_blockBytes = 0;
+        m_used = 0;
+        m_next = 0;
+        m_liveBytes = 0;
+        if (kept) {
+            m_blocks.push_back(std::move(kept));
+            m_blockStarts.push_back(0);
+            m_blockBytes = kBlockBytes;
+        } else {
+            m_blockSize = 0;
+        }
+    }
+    // The living values into blocks of their own, the old ones given back;
+    // the set is left as it was if memory runs out meanwhile.
+    void Compact()
+    {
+        IdValueSet fresh(m_key);
+        std::vector<std::uint64_t> moved(m_slots);
+        for (std::uint64_t& slot : moved)
+            if (slot != 0)
+                slot = (slot & ~kPlaceMask) | (fresh.Store(Value((slot & kPlaceMask) - 1)) + 1);
+        m_slots.swap(moved);
+        m_blocks.swap(fresh.m_blocks);
+        m_blockStarts.swap(fresh.m_blockStarts);
+        m_blockSize = fresh.m_blockSize;
+        m_blockBytes = fresh.m_blockBytes;
+        m_used = fresh.m_used;
+        m_next = fresh.m_next;
+    }
+    std::string_view Value(std::uint64_t place) const { return ValueIn(m_blocks, m_blockStarts, place); }
+    static std::string_view ValueIn(const std::vector<std::unique_ptr<char[]>>& blocks,
+                                    const std::vector<std::uint64_t>& blockStarts, std::uint64_t place)
     {
         // The block that holds place: the last whose start is not after it.
-        std::size_t low = 0, high = m_blockStarts.size();
+        std::size_t low = 0, high = blockStarts.size();
         while (high - low > 1) {
             const std::size_t mid = (low + high) / 2;
-            (m_blockStarts[mid] <= place ? low : high) = mid;
+            (blockStarts[mid] <= place ? low : high) = mid;
         }
-        const char* at = m_blocks[low].get() + (place - m_blockStarts[low]);
+        const char* at = blocks[low].get() + (place - blockStarts[low]);
         std::size_t length = 0;
         for (int shift = 0;; shift += 7) {
             const auto byte = static_cast<unsigned char>(*at++);
@@ -254,6 +342,9 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<std::uint64_t> m_blockStarts; // the place of each block's first byte
     std::size_t m_blockSize = 0;                // of the last block
+    std::size_t m_blockBytes = 0;               // of all blocks
+    std::size_t m_liveBytes = 0;                // of the values held, with their lengths
+    std::uint64_t m_removed = 0;
     std::size_t m_used = 0;                     // bytes used of the last block
     std::uint64_t m_next = 0;                   // the place of the next value
     std::size_t m_count = 0;

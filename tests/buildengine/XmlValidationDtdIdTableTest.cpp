@@ -6,13 +6,27 @@
 // bounded too: a file whose IDs would pass the bound is told so as the
 // file's error, at the line the check reached.
 
+#include "buildengine/DtdStreamCheck.h"
+#include "buildengine/IdValueSet.h"
 #include "buildengine/XmlValidation.h"
+#include "core/XmlParse.h"
+#include "WholeFileDtdCheck.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -97,4 +111,254 @@ TEST(XmlValidationDtdIdTable, IdsPastTheBoundAreToldAsTheFilesAtTheLineReached)
         const Outcome within = Check(path);
         EXPECT_TRUE(within.valid) << "told at line " << within.line << ": " << within.reason;
     }
+}
+
+namespace {
+
+// An ID and references written with entities, as the stand-ins the check
+// puts in libxml2's table meet them.
+const std::string kEntityHead =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+    "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n"
+    "<!ENTITY v \"k\">\n<!ENTITY a0 \"&v;&v;&v;&v;&v;\">\n<!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;\">\n"
+    "<!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;\">\n<!ENTITY a3 \"&a2;&a2;&a2;&a2;&a2;\">\n"
+    "<!ENTITY n \"\">\n<!ENTITY w0 \"&n;&n;&n;\">\n<!ENTITY w1 \"&w0;&w0;&w0;\">\n<!ENTITY w2 \"&w1;&w1;&w1;\">\n"
+    "<!ENTITY w3 \"&w2;&w2;&w2;\">\n<!ENTITY e \"k\">\n]>\n<root>\n";
+
+struct EntityFile {
+    const char* what;
+    std::string body;
+};
+
+const std::vector<EntityFile>& EntityFiles()
+{
+    static const std::vector<EntityFile> files = {
+        {"an ID taken again before a reference that expands 625 times",
+         "<a id=\"k\"/>\n<a id=\"k\" to=\"&a3;\"/>\n</root>\n"},
+        {"an ID taken again, written with a reference that expands to nothing too often",
+         "<a id=\"k\"/>\n<a id=\"k&w3;\"/>\n</root>\n"},
+        {"an ID taken again before a reference", "<a id=\"k\"/><a id=\"k\" to=\"&e;\"/>\n</root>\n"},
+    };
+    return files;
+}
+
+// What a check of the file ended with, in a child process: a stand-in left
+// in libxml2's table is freed with the document, and ends the process.
+std::string Told(const std::string& path)
+{
+    CXmlValidator validator;
+    const bool valid = validator.ValidateFile(path);
+    return valid ? "valid" : "line " + std::to_string(validator.GetParseError().line) + " \"" +
+                                 validator.GetParseError().reason + "\"";
+}
+
+// The same, by the check itself (no read of the file's start before it).
+std::string Checked(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const xmlcheck::Verdict verdict = CheckAgainstDtd(fd, XmlDocumentUrl(path), XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID,
+                                                      {}, "not matched");
+    ::close(fd);
+    if (verdict.status == xmlcheck::Status::Valid)
+        return "valid";
+    return "line " + std::to_string(verdict.error.line) + " \"" + verdict.error.reason + "\"";
+}
+
+// libxml2's allocations, the n-th of them failed.
+long g_failAt = 0;
+long g_count = 0;
+bool g_failed = false;
+void* FailingMalloc(std::size_t size)
+{
+    if (g_failAt > 0 && ++g_count == g_failAt) {
+        g_failed = true;
+        return nullptr;
+    }
+    return std::malloc(size);
+}
+void* FailingRealloc(void* p, std::size_t size)
+{
+    if (g_failAt > 0 && ++g_count == g_failAt) {
+        g_failed = true;
+        return nullptr;
+    }
+    return std::realloc(p, size);
+}
+char* FailingStrdup(const char* text)
+{
+    const std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(FailingMalloc(size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+void PlainFree(void* p) { std::free(p); }
+
+} // namespace
+
+// However the check of a start tag ends (an error in the expansion of a
+// value, the parse stopped), the entries it put in libxml2's ID table are
+// gone with the tag, and the file is told as the whole-file check tells it.
+TEST(XmlValidationDtdIdTableDeathTest, IdsWrittenWithReferencesAreToldAsTheWholeFileCheckTellsThem)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testsupport::TempDir dir;
+    for (const EntityFile& file : EntityFiles()) {
+        SCOPED_TRACE(file.what);
+        const std::string path = dir.write("doc.xml", kEntityHead + file.body).string();
+        const std::string whole = wholefile::Describe(wholefile::WholeFileCheck::Of(path));
+        EXPECT_EXIT(
+            {
+                const std::string told = Told(path);
+                std::fprintf(stderr, "streamed: %s\n", told.c_str());
+                std::exit(told == whole ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << "whole-file: " << whole;
+    }
+}
+
+// Each of libxml2's allocations failed in turn: whatever the check then
+// tells (libxml2 tells some of its shortages as faults of the DTD), no entry
+// of the check's is left for libxml2 to free with the document.
+TEST(XmlValidationDtdIdTableDeathTest, LibxmlsMemoryRunningOutLeavesNoStandIn)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    testsupport::TempDir dir;
+    for (const EntityFile& file : EntityFiles()) {
+        SCOPED_TRACE(file.what);
+        const std::string path = dir.write("doc.xml", kEntityHead + file.body).string();
+        EXPECT_EXIT(
+            {
+                xmlFreeFunc freeFunc = nullptr;
+                xmlMallocFunc mallocFunc = nullptr;
+                xmlReallocFunc reallocFunc = nullptr;
+                xmlStrdupFunc strdupFunc = nullptr;
+                xmlMemGet(&freeFunc, &mallocFunc, &reallocFunc, &strdupFunc);
+                xmlMemSetup(&PlainFree, &FailingMalloc, &FailingRealloc, &FailingStrdup);
+                for (g_failAt = 1;; ++g_failAt) {
+                    g_count = 0;
+                    g_failed = false;
+                    Checked(path);
+                    if (!g_failed)
+                        break;
+                }
+                xmlMemSetup(freeFunc, mallocFunc, reallocFunc, strdupFunc);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+namespace {
+
+// The least bound under which the check's table takes the values, added in
+// turn as the check adds them.
+std::uint64_t LeastBound(const std::vector<std::string>& values)
+{
+    const auto fits = [&](std::uint64_t bound) {
+        IdValueSet set;
+        for (const std::string& value : values)
+            if (set.Add(value, bound) == IdValueSet::Added::OverBound)
+                return false;
+        return true;
+    };
+    std::uint64_t low = 0, high = 1u << 20;
+    while (!fits(high))
+        high *= 2;
+    while (high - low > (64u << 10)) {
+        const std::uint64_t mid = low + (high - low) / 2;
+        (fits(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
+} // namespace
+
+// A reference's name waits only until its ID comes: a file whose every
+// record names the next one is checked within 1.2 times the bound its IDs
+// alone need.
+TEST(XmlValidationDtdIdTable, AReferenceWaitsNoLongerThanUntilItsIdComes)
+{
+    constexpr int kRecords = 400000;
+    testsupport::TempDir dir;
+    std::vector<std::string> names;
+    names.reserve(kRecords);
+    std::string ids, refs;
+    for (int n = 0; n < kRecords; ++n) {
+        names.push_back("inv" + std::to_string(n));
+        ids += "<a id=\"" + names.back() + "\"/>\n";
+        refs += "<a id=\"" + names.back() + "\" to=\"inv" + std::to_string((n + 1) % kRecords) + "\"/>\n";
+    }
+    const std::uint64_t alone = LeastBound(names);
+    const Outcome idsOnly = Check(dir.write("ids.xml", kHead + ids + "</root>\n").string(), alone);
+    EXPECT_TRUE(idsOnly.valid) << "told at line " << idsOnly.line << ": " << idsOnly.reason;
+    const std::uint64_t bound = alone + alone / 5;
+    const Outcome withRefs = Check(dir.write("refs.xml", kHead + refs + "</root>\n").string(), bound);
+    EXPECT_TRUE(withRefs.valid) << "within " << bound << " bytes (the IDs alone take " << alone
+                                << "), told at line " << withRefs.line << ": " << withRefs.reason;
+}
+
+// What the set holds is what it counts: a value longer than a block has a
+// block of its own size, and a bound is kept by the bytes held.
+TEST(XmlValidationDtdIdTable, TheSetCountsTheBlocksItHolds)
+{
+    constexpr std::uint64_t kBound = 16u << 20;
+    IdValueSet set;
+    std::uint64_t held = 0;
+    for (int n = 0; n < 20; ++n) {
+        const std::string value = std::to_string(n) + std::string(3u << 20, 'v');
+        if (set.Add(value, kBound) == IdValueSet::Added::New)
+            held += value.size();
+    }
+    EXPECT_GE(set.Bytes(), held);
+    EXPECT_LE(set.Bytes(), kBound);
+    EXPECT_LE(held, kBound) << set.Size() << " values of 3 MB taken under a 16 MB bound";
+}
+
+// Values taken out leave the set as if never added; their bytes are reused
+// once it is empty, and given back once they are most of what it holds.
+TEST(XmlValidationDtdIdTable, RemovedValuesLeaveTheSetAndTheirMemory)
+{
+    IdValueSet set;
+    std::vector<std::string> values;
+    for (int n = 0; n < 5000; ++n)
+        values.push_back("value" + std::to_string(n * 7919));
+    for (const std::string& value : values)
+        ASSERT_EQ(set.Add(value), IdValueSet::Added::New);
+    for (std::size_t n = 0; n < values.size(); n += 2)
+        EXPECT_TRUE(set.Remove(values[n]));
+    EXPECT_FALSE(set.Remove(values[0]));
+    EXPECT_EQ(set.Size(), values.size() / 2);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        EXPECT_EQ(set.Contains(values[n]), n % 2 == 1) << values[n];
+    std::size_t visited = 0;
+    set.ForEach([&](std::string_view value) {
+        ++visited;
+        EXPECT_TRUE(set.Contains(value)) << value;
+    });
+    EXPECT_EQ(visited, values.size() / 2);
+
+    // A name added and taken out again, over and over, keeps one block.
+    IdValueSet waiting;
+    const std::size_t empty = waiting.Bytes();
+    for (int n = 0; n < 300000; ++n) {
+        const std::string name = "next" + std::to_string(n);
+        ASSERT_EQ(waiting.Add(name), IdValueSet::Added::New);
+        ASSERT_TRUE(waiting.Remove(name));
+    }
+    EXPECT_LE(waiting.Bytes(), empty + (1u << 20) + 1024 * sizeof(std::uint64_t));
+
+    // Values that stay while many come and go: the blocks of those gone are given back.
+    IdValueSet mixed;
+    for (int n = 0; n < 600000; ++n) {
+        const std::string name = "r" + std::to_string(n);
+        mixed.Add(name);
+        if (n % 100 != 0)
+            mixed.Remove(name);
+    }
+    EXPECT_EQ(mixed.Size(), 6000u);
+    EXPECT_LE(mixed.Bytes(), 3u << 20) << "the blocks of the values gone are kept";
+    EXPECT_TRUE(mixed.Contains("r599900"));
+    EXPECT_FALSE(mixed.Contains("r599901"));
 }

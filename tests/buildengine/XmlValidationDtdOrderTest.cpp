@@ -79,6 +79,11 @@ const std::string kExportDtd = "<!ELEMENT Invoices (Invoice*)>\n"
 const std::string kIdDtd = "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
                            "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED all IDREFS #IMPLIED>\n";
 
+// w3 expands to nothing through 81 references: more than libxml2 lets a
+// value's references expand to, for what they give.
+const std::string kEmptyMany = "<!ENTITY n \"\">\n<!ENTITY w0 \"&n;&n;&n;\">\n<!ENTITY w1 \"&w0;&w0;&w0;\">\n"
+                               "<!ENTITY w2 \"&w1;&w1;&w1;\">\n<!ENTITY w3 \"&w2;&w2;&w2;\">\n";
+
 // prefix + number + suffix for each number from 1 to count.
 std::string Numbered(const std::string& prefix, const std::string& suffix, int count)
 {
@@ -205,6 +210,50 @@ std::vector<Document> Documents()
         {"an xml:id taken again far from the first",
          "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n<!ATTLIST a xml:id ID #IMPLIED>\n",
          "<root>\n<a xml:id=\"x\"/>\n" + Repeat("<a/>\n", 40) + "<a xml:id=\"x\"/>\n</root>\n"},
+        // Elements of entities' texts: libxml2 keeps their IDs and references
+        // on its own terms, and reads their values as written.
+        {"an IDREF of an entity's text naming no ID, read before the file's end", kIdDtd + "<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"m\"/>\n</root>\n"},
+        {"an IDREFS of an entity's text naming no ID, read before the file's end",
+         kIdDtd + "<!ENTITY e \"<a all='k z'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"m\"/>\n</root>\n"},
+        {"an ID taken again between two entities' texts",
+         kIdDtd + "<!ENTITY e \"<a id='k'/>\">\n<!ENTITY f \"<a id='k'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "&e;\n&f;\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an IDREFS of an entity's text read last naming a known ID and an unknown one",
+         kIdDtd + "<!ENTITY e \"<a all='k z'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n</root>\n"},
+        {"an IDREF of an entity's element written with a reference of many references",
+         kIdDtd + "<!ENTITY u \"k\">\n<!ENTITY v \"" + Repeat("&u;", 30) + "\">\n<!ENTITY e \"<a to='&v;'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an ID taken again from an entity's text before a value that expands to nothing too often",
+         kIdDtd + kEmptyMany + "<!ENTITY e \"<a id='k'/>\">\n",
+         "<root>\n&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"k\" to=\"k&w3;\"/>\n</root>\n"},
+        {"an undeclared attribute before a value that expands to nothing too often", kIdDtd + kEmptyMany,
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "<a rush=\"1\" to=\"k&w3;\"/>\n</root>\n"},
+        {"an enumeration fault before a value that expands to nothing too often",
+         kIdDtd + "<!ATTLIST a kind (y|z) #IMPLIED>\n" + kEmptyMany,
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "<a kind=\"q\" to=\"k&w3;\"/>\n</root>\n"},
+        {"an ID taken again between two entities' texts, the second with a later fault",
+         "<!ELEMENT root (a|b)*>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n<!ATTLIST a id ID #IMPLIED>\n"
+         "<!ATTLIST b id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY e1 \"<a id='k'/>\">\n"
+         "<!ENTITY e0 \"<b id='k' to=''></b>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 8) + "&e1;\n&e0;\n" + Repeat("<a/>\n", 8) + "</root>\n"},
+        {"nested entities' texts with references in their values",
+         kIdDtd + "<!ENTITY u \"k\">\n<!ENTITY vm \"" + Repeat("&u; ", 30) +
+             "\">\n<!ENTITY e0 \"<a all='&vm;'/><a/>\">\n<!ENTITY e1 \"&e0;\">\n"
+             "<!ENTITY e2 \"<a to='z'/>&e1;\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e2;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an IDREFS of an entity's text naming no ID", kIdDtd + "<!ENTITY e \"<a all='q'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an IDREFS of an entity's text naming no ID, read last", kIdDtd + "<!ENTITY e \"<a all='q'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n</root>\n"},
+        {"an IDREFS of an entity's text naming no ID, with a default declared",
+         kIdDtd + "<!ATTLIST a more IDREFS 'k'>\n<!ENTITY e \"<a more='q'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an IDREFS of an entity's text naming no ID, written with a character reference",
+         kIdDtd + "<!ENTITY e \"<a all='&#38;#113;'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
         {"an IDREF naming no ID and a content error", 
          "<!ELEMENT root (a*, b)>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n<!ATTLIST a to IDREF #IMPLIED>\n",
          "<root>\n<a to=\"q\"/>\n" + Repeat("<a/>\n", 40) + "</root>\n"},
