@@ -328,7 +328,12 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             xmlReaderForMemory(prolog.bytes.data(), static_cast<int>(prolog.bytes.size()), url.c_str(), nullptr,
                                XmlParseOptions() | options),
             &xmlFreeTextReader);
-        int read = reader ? 1 : -1;
+        // A reader is refused only when memory runs out.
+        if (!reader) {
+            prolog.failed = prolog.outOfMemory = true;
+            return prolog;
+        }
+        int read = 1;
         while (read == 1 && !catcher.Caught() && !catcher.OutOfMemory()) {
             read = xmlTextReaderRead(reader.get());
             if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
@@ -338,7 +343,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             prolog.failed = prolog.outOfMemory = true;
             return prolog;
         }
-        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught() && reader) {
+        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught()) {
             prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
             reader.reset();
             prolog.root = prolog.doc ? xmlDocGetRootElement(prolog.doc.get()) : nullptr;
@@ -357,6 +362,11 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         else if (cut)
             prolog.error.reason = "The file's start, before its root element, is larger than " +
                                   std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
+        // libxml2 tells every fault of a file it reads; a read that fails
+        // untold failed for want of memory (some of its allocations fail
+        // without a word), unless there was nothing to read.
+        else if (!prolog.bytes.empty())
+            prolog.outOfMemory = true;
         return prolog;
     }
 }
