@@ -86,8 +86,11 @@ private:
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
         if (!error)
             return;
-        if (IsXmlMemoryError(*error))
+        // A report without words is one whose message libxml2 could not allocate.
+        if (IsXmlMemoryError(*error) || !error->message) {
             catcher->m_outOfMemory = true;
+            return;
+        }
         try {
             catcher->Keep(*error);
         } catch (const std::bad_alloc&) {
@@ -412,7 +415,9 @@ bool CXmlValidator::Verdict(const xmlcheck::Verdict& verdict, const std::string&
     error.linePos = verdict.error.linePos;
     error.errorCode = verdict.error.code;
     error.reason = verdict.error.reason;
-    if (verdict.status == xmlcheck::Status::NoMemory) {
+    // A failure told without words is libxml2's that could not allocate
+    // them: nothing is known of the file then.
+    if (verdict.status == xmlcheck::Status::NoMemory || verdict.error.reason.empty()) {
         error.line = 0;
         error.reason = "There is not enough memory to check the file.";
     }
