@@ -576,6 +576,59 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
     EXPECT_TRUE(found) << "the search never found the element";
 }
 
+// Where one of libxml2's allocations in the search's read fails alone, the
+// read may go on without what it could not make: an entity it could not
+// keep is then told as not defined, and the read ends before the element.
+// The search knows the file is well-formed (the check read it through), so
+// a read that fails is a shortage too, never "no such element".
+TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfMemory)
+{
+    testsupport::TempDir dir;
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                             "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
+    const std::string path = dir.write("doc.xml", text).string();
+    const std::string url = XmlDocumentUrl(path);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
+        &xmlFreeDoc);
+    ASSERT_NE(checked, nullptr);
+    IdValueSet ids;
+    ASSERT_TRUE(ids.Insert("x"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    long made = 0;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure none(XmlFailing::None, 0);
+        UnknownIdRef where;
+        ASSERT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        EXPECT_EQ(where.line, 10);
+        made = none.Made();
+    }
+    ASSERT_GT(made, 0);
+    for (long at = 1; at <= made; ++at) {
+        UnknownIdRef where;
+        RefSearch result;
+        {
+            CountedLibxml2 counted;
+            const XmlFailure failing(XmlFailing::One, at);
+            result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+        }
+        if (result == RefSearch::Found) {
+            EXPECT_EQ(where.line, 10) << "libxml2's allocation " << at << " of " << made << " failing alone";
+            EXPECT_EQ(where.reason, "IDREF attribute to references an unknown ID \"zz\"")
+                << "libxml2's allocation " << at << " of " << made << " failing alone";
+        } else {
+            EXPECT_EQ(result, RefSearch::OutOfMemory)
+                << "libxml2's allocation " << at << " of " << made << " failing alone: the search said "
+                << (result == RefSearch::NotFound ? "NotFound" : "Cancelled");
+        }
+    }
+    ::close(fd);
+}
+
 
 namespace {
 
