@@ -527,8 +527,11 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         // Named as its path stands, not by the escaped URL the file names it with.
         if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
             systemId = std::move(dtdPath);
+        // A DTD the file holds itself has no name to tell it by.
+        const std::string cannotRead =
+            systemId.empty() ? "Cannot read the DTD of the file: " : "Cannot read the DTD \"" + systemId + "\": ";
         if (!reader.ParseText(prolog.bytes, true))
-            return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
+            return failWith(cannotRead + reader.GetErrorMessage());
         XmlResourceGate gate(session.Documents());
         // The file's start read again, its DTD loaded: what fails now lies in
         // its DTD, told as the DTD's with its line, never at a line of the file.
@@ -538,7 +541,7 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         if (withDtd.failed) {
             XmlParseError error;
             error.url = path;
-            error.reason = "Cannot read the DTD \"" + systemId + "\": ";
+            error.reason = cannotRead;
             if (withDtd.error.reason.empty())
                 error.reason += "it is no usable DTD.";
             else if (withDtd.error.line > 0)
