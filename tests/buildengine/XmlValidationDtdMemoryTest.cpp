@@ -356,6 +356,7 @@ struct ReferenceDocument {
     std::string body;     // the root element's content
     const char* told;     // the whole-file check's first error ("" when valid)
     long bodyLine = 0;    // its line, counted within body from 1
+    const char* beside = nullptr; // the text of "ids.ent" next to the file, which the entities may name
 
     std::string Text() const { return kReferenceHead + entities + "]>\n<r>\n" + body + "</r>\n"; }
     long Line() const
@@ -401,6 +402,13 @@ std::vector<ReferenceDocument> ReferenceDocuments()
          "<a id=\"k\"/>\n&e2;\n<a id=\"m\"/>\n", ""},
         {"an ID of an entity's text taken again", "<!ENTITY e \"<a id='k'/>\">\n", "<a id=\"k\"/>\n&e;\n",
          "ID k already defined", 2},
+        // Through the program's loader in both reads of the file's start and in the check.
+        {"IDs and references written with entities of a parameter entity's file",
+         "<!ENTITY % ids SYSTEM \"ids.ent\">\n%ids;\n", "<a id=\"k\" to=\"&e;\"/>\n<a id=\"m\" tos=\"&list;\"/>\n",
+         "", 0, "<!ENTITY e \"k\">\n<!ENTITY list \"k m\">\n"},
+        {"an ID taken again, written with an entity of a parameter entity's file",
+         "<!ENTITY % ids SYSTEM \"ids.ent\">\n%ids;\n", "<a id=\"k\"/>\n<a id=\"&e;\"/>\n", "ID k already defined", 2,
+         "<!ENTITY e \"k\">\n"},
     };
 }
 
@@ -440,15 +448,18 @@ XmlOutcome CheckFailingLibxml2(const std::string& path, XmlFailing failing, long
 
 // Where libxml2 2.9.14 cannot fill one of its own tables it tells no
 // shortage but a fault of the file as it then reads it: an entity it could
-// not keep is not defined, a content model it could not compile is none, a
-// reference it could not file fails. Nothing tells these apart from the
-// file's own faults, and the file is still not passed: such a verdict is
-// libxml2's, not the check's.
+// not keep is not defined (a parameter entity not found: xmlAddEntity
+// returns nothing, untold, when it cannot make the table or the entity),
+// a content model it could not compile is none, a reference it could not
+// file fails. Nothing tells these apart from the file's own faults, and the
+// file is still not passed: such a verdict is libxml2's, not the check's,
+// also where it is told as the DTD's, with its line.
 bool ToldByLibxml2ForItsShortage(const std::string& reason)
 {
-    static const std::regex kLibxml2sWords("(.*: )?(Entity '[^']*' not defined|Failed to build content model regexp "
-                                           "for .*|Cannot create automata for element .*|xmlAddRef: Reference list "
-                                           "(creation|insertion) failed!)");
+    static const std::regex kLibxml2sWords("(.*: )?(Entity '[^']*' not defined|PEReference: %[^;]*; not found|Failed "
+                                           "to build content model regexp for .*|Cannot create automata for element "
+                                           ".*|xmlAddRef: Reference list (creation|insertion) failed!)"
+                                           "( \\(line [0-9]+\\))?");
     return std::regex_match(reason, kLibxml2sWords);
 }
 
@@ -726,6 +737,8 @@ TEST(XmlValidationDtdMemory, Libxml2sAllocationsFailingInTheCheckOfReferencesEnd
     testsupport::TempDir dir;
     for (const ReferenceDocument& doc : ReferenceDocuments()) {
         SCOPED_TRACE(doc.what);
+        if (doc.beside)
+            dir.write("ids.ent", doc.beside);
         const std::string path = dir.write("doc.xml", doc.Text()).string();
         const std::string told = *doc.told ? "line " + std::to_string(doc.Line()) + ": " + doc.told : "valid";
         if (TryEveryCount(path, told, XmlFailing::One))
