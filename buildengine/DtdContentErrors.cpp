@@ -394,6 +394,11 @@ RefSearch FindUnknownIdRef(int fd, const std::string& url, int options, xmlDoc* 
     // libxml2's own shortage too (the DTD's load, an entity's text).
     if (scan.outOfMemory || errors.OutOfMemory())
         return RefSearch::OutOfMemory;
+    // The check read the file through: a read of it that fails now failed
+    // where libxml2 could not fill a table of its own (an entity it could
+    // not keep is then told as not defined), not at a fault of the file.
+    if (!scan.found && !ctxt->wellFormed && stream.ReadErrno() == 0)
+        return RefSearch::OutOfMemory;
     if (!scan.found)
         return RefSearch::NotFound;
     found = scan.result;

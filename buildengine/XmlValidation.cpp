@@ -86,8 +86,11 @@ private:
         auto* catcher = static_cast<FirstErrorCatcher*>(self);
         if (!error)
             return;
-        if (IsXmlMemoryError(*error))
+        // A report without words is one whose message libxml2 could not allocate.
+        if (IsXmlMemoryError(*error) || !error->message) {
             catcher->m_outOfMemory = true;
+            return;
+        }
         try {
             catcher->Keep(*error);
         } catch (const std::bad_alloc&) {
@@ -328,7 +331,12 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             xmlReaderForMemory(prolog.bytes.data(), static_cast<int>(prolog.bytes.size()), url.c_str(), nullptr,
                                XmlParseOptions() | options),
             &xmlFreeTextReader);
-        int read = reader ? 1 : -1;
+        // A reader is refused only when memory runs out.
+        if (!reader) {
+            prolog.failed = prolog.outOfMemory = true;
+            return prolog;
+        }
+        int read = 1;
         while (read == 1 && !catcher.Caught() && !catcher.OutOfMemory()) {
             read = xmlTextReaderRead(reader.get());
             if (read == 1 && xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT)
@@ -338,7 +346,7 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
             prolog.failed = prolog.outOfMemory = true;
             return prolog;
         }
-        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught() && reader) {
+        if ((read == 1 || catcher.FaultAfterRoot()) && !catcher.Caught()) {
             prolog.doc.reset(xmlTextReaderCurrentDoc(reader.get()));
             reader.reset();
             prolog.root = prolog.doc ? xmlDocGetRootElement(prolog.doc.get()) : nullptr;
@@ -357,6 +365,11 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         else if (cut)
             prolog.error.reason = "The file's start, before its root element, is larger than " +
                                   std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
+        // libxml2 tells every fault of a file it reads; a read that fails
+        // untold failed for want of memory (some of its allocations fail
+        // without a word), unless there was nothing to read.
+        else if (!prolog.bytes.empty())
+            prolog.outOfMemory = true;
         return prolog;
     }
 }
@@ -402,7 +415,9 @@ bool CXmlValidator::Verdict(const xmlcheck::Verdict& verdict, const std::string&
     error.linePos = verdict.error.linePos;
     error.errorCode = verdict.error.code;
     error.reason = verdict.error.reason;
-    if (verdict.status == xmlcheck::Status::NoMemory) {
+    // A failure told without words is libxml2's that could not allocate
+    // them: nothing is known of the file then.
+    if (verdict.status == xmlcheck::Status::NoMemory || verdict.error.reason.empty()) {
         error.line = 0;
         error.reason = "There is not enough memory to check the file.";
     }
@@ -512,8 +527,11 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         // Named as its path stands, not by the escaped URL the file names it with.
         if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
             systemId = std::move(dtdPath);
+        // A DTD the file holds itself has no name to tell it by.
+        const std::string cannotRead =
+            systemId.empty() ? "Cannot read the DTD of the file: " : "Cannot read the DTD \"" + systemId + "\": ";
         if (!reader.ParseText(prolog.bytes, true))
-            return failWith("Cannot read the DTD \"" + systemId + "\": " + reader.GetErrorMessage());
+            return failWith(cannotRead + reader.GetErrorMessage());
         XmlResourceGate gate(session.Documents());
         // The file's start read again, its DTD loaded: what fails now lies in
         // its DTD, told as the DTD's with its line, never at a line of the file.
@@ -523,7 +541,7 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         if (withDtd.failed) {
             XmlParseError error;
             error.url = path;
-            error.reason = "Cannot read the DTD \"" + systemId + "\": ";
+            error.reason = cannotRead;
             if (withDtd.error.reason.empty())
                 error.reason += "it is no usable DTD.";
             else if (withDtd.error.line > 0)

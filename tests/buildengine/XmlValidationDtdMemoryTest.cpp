@@ -356,6 +356,7 @@ struct ReferenceDocument {
     std::string body;     // the root element's content
     const char* told;     // the whole-file check's first error ("" when valid)
     long bodyLine = 0;    // its line, counted within body from 1
+    const char* beside = nullptr; // the text of "ids.ent" next to the file, which the entities may name
 
     std::string Text() const { return kReferenceHead + entities + "]>\n<r>\n" + body + "</r>\n"; }
     long Line() const
@@ -401,6 +402,13 @@ std::vector<ReferenceDocument> ReferenceDocuments()
          "<a id=\"k\"/>\n&e2;\n<a id=\"m\"/>\n", ""},
         {"an ID of an entity's text taken again", "<!ENTITY e \"<a id='k'/>\">\n", "<a id=\"k\"/>\n&e;\n",
          "ID k already defined", 2},
+        // Through the program's loader in both reads of the file's start and in the check.
+        {"IDs and references written with entities of a parameter entity's file",
+         "<!ENTITY % ids SYSTEM \"ids.ent\">\n%ids;\n", "<a id=\"k\" to=\"&e;\"/>\n<a id=\"m\" tos=\"&list;\"/>\n",
+         "", 0, "<!ENTITY e \"k\">\n<!ENTITY list \"k m\">\n"},
+        {"an ID taken again, written with an entity of a parameter entity's file",
+         "<!ENTITY % ids SYSTEM \"ids.ent\">\n%ids;\n", "<a id=\"k\"/>\n<a id=\"&e;\"/>\n", "ID k already defined", 2,
+         "<!ENTITY e \"k\">\n"},
     };
 }
 
@@ -440,15 +448,18 @@ XmlOutcome CheckFailingLibxml2(const std::string& path, XmlFailing failing, long
 
 // Where libxml2 2.9.14 cannot fill one of its own tables it tells no
 // shortage but a fault of the file as it then reads it: an entity it could
-// not keep is not defined, a content model it could not compile is none, a
-// reference it could not file fails. Nothing tells these apart from the
-// file's own faults, and the file is still not passed: such a verdict is
-// libxml2's, not the check's.
+// not keep is not defined (a parameter entity not found: xmlAddEntity
+// returns nothing, untold, when it cannot make the table or the entity),
+// a content model it could not compile is none, a reference it could not
+// file fails. Nothing tells these apart from the file's own faults, and the
+// file is still not passed: such a verdict is libxml2's, not the check's,
+// also where it is told as the DTD's, with its line.
 bool ToldByLibxml2ForItsShortage(const std::string& reason)
 {
-    static const std::regex kLibxml2sWords("(.*: )?(Entity '[^']*' not defined|Failed to build content model regexp "
-                                           "for .*|Cannot create automata for element .*|xmlAddRef: Reference list "
-                                           "(creation|insertion) failed!)");
+    static const std::regex kLibxml2sWords("(.*: )?(Entity '[^']*' not defined|PEReference: %[^;]*; not found|Failed "
+                                           "to build content model regexp for .*|Cannot create automata for element "
+                                           ".*|xmlAddRef: Reference list (creation|insertion) failed!)"
+                                           "( \\(line [0-9]+\\))?");
     return std::regex_match(reason, kLibxml2sWords);
 }
 
@@ -576,6 +587,59 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
     EXPECT_TRUE(found) << "the search never found the element";
 }
 
+// Where one of libxml2's allocations in the search's read fails alone, the
+// read may go on without what it could not make: an entity it could not
+// keep is then told as not defined, and the read ends before the element.
+// The search knows the file is well-formed (the check read it through), so
+// a read that fails is a shortage too, never "no such element".
+TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfMemory)
+{
+    testsupport::TempDir dir;
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                             "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
+    const std::string path = dir.write("doc.xml", text).string();
+    const std::string url = XmlDocumentUrl(path);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
+        &xmlFreeDoc);
+    ASSERT_NE(checked, nullptr);
+    IdValueSet ids;
+    ASSERT_TRUE(ids.Insert("x"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    long made = 0;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure none(XmlFailing::None, 0);
+        UnknownIdRef where;
+        ASSERT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        EXPECT_EQ(where.line, 10);
+        made = none.Made();
+    }
+    ASSERT_GT(made, 0);
+    for (long at = 1; at <= made; ++at) {
+        UnknownIdRef where;
+        RefSearch result;
+        {
+            CountedLibxml2 counted;
+            const XmlFailure failing(XmlFailing::One, at);
+            result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+        }
+        if (result == RefSearch::Found) {
+            EXPECT_EQ(where.line, 10) << "libxml2's allocation " << at << " of " << made << " failing alone";
+            EXPECT_EQ(where.reason, "IDREF attribute to references an unknown ID \"zz\"")
+                << "libxml2's allocation " << at << " of " << made << " failing alone";
+        } else {
+            EXPECT_EQ(result, RefSearch::OutOfMemory)
+                << "libxml2's allocation " << at << " of " << made << " failing alone: the search said "
+                << (result == RefSearch::NotFound ? "NotFound" : "Cancelled");
+        }
+    }
+    ::close(fd);
+}
+
 
 namespace {
 
@@ -673,6 +737,8 @@ TEST(XmlValidationDtdMemory, Libxml2sAllocationsFailingInTheCheckOfReferencesEnd
     testsupport::TempDir dir;
     for (const ReferenceDocument& doc : ReferenceDocuments()) {
         SCOPED_TRACE(doc.what);
+        if (doc.beside)
+            dir.write("ids.ent", doc.beside);
         const std::string path = dir.write("doc.xml", doc.Text()).string();
         const std::string told = *doc.told ? "line " + std::to_string(doc.Line()) + ": " + doc.told : "valid";
         if (TryEveryCount(path, told, XmlFailing::One))
