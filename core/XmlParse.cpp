@@ -153,7 +153,9 @@ int XmlParseOptions()
 
 bool IsXmlMemoryError(const xmlError& error)
 {
-    return error.code == XML_ERR_NO_MEMORY;
+    // libxml2 formats every report's message; one it raises without a
+    // message could not allocate it.
+    return error.code == XML_ERR_NO_MEMORY || !error.message;
 }
 
 std::string XmlErrorReason(const xmlError& error)
