@@ -274,10 +274,14 @@ TEST(XmlResourceGate, WithoutAGateLibxml2ReadsLocalFilesOnly)
     dir.write("a#b?c.xml", "<r/>");
     dir.write("a", "<wrong/>");
     dir.write("e f.xml", "<r/>");
-    for (const char* name : {"a#b?c.xml", "e%20f.xml"}) {
-        XmlDocOwner doc(xmlReadFile(("file://" + dir.path().string() + "/" + name).c_str(), nullptr, XmlParseOptions()));
-        ASSERT_TRUE(doc) << name;
-        EXPECT_STREQ(reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name), "r") << name;
+    // The folder is named as written in the first URL, escaped in the
+    // second: whatever letters the folder's own name holds, only the last
+    // name's "%20" is left to decode.
+    const std::string folder = dir.path().string();
+    for (const std::string& url : {"file://" + folder + "/a#b?c.xml", FileUrlFromPath(folder) + "/e%20f.xml"}) {
+        XmlDocOwner doc(xmlReadFile(url.c_str(), nullptr, XmlParseOptions()));
+        ASSERT_TRUE(doc) << url;
+        EXPECT_STREQ(reinterpret_cast<const char*>(xmlDocGetRootElement(doc.get())->name), "r") << url;
     }
 }
 
