@@ -154,15 +154,40 @@ char* CountedStrdup(const char* text)
 // How libxml2's allocations of this thread fail: none, the one numbered
 // t_xmlFailAt alone, or that one and every later one (memory that stays
 // short). Each call of its malloc, realloc or strdup counts as one.
-enum class XmlFailing { None, One, From };
+// Filing: every allocation that files an attribute's declaration in its
+// DTD's table fails (libxml2 then warns only that it was defined already).
+enum class XmlFailing { None, One, From, Filing };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
+// The allocation asked for now files an attribute's declaration in a table
+// made already: libxml2's frames, from the allocation up, are
+// xmlHashAddEntry3's and then xmlAddAttributeDecl's.
+bool InFilingOfAttributeDeclaration()
+{
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    bool filing = false;
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (!::dladdr(frames[i], &info) || !info.dli_sname || !info.dli_fname ||
+            !std::strstr(info.dli_fname, "libxml2"))
+            continue;
+        const std::string_view name = info.dli_sname;
+        if (name == "xmlHashAddEntry3")
+            filing = true;
+        else
+            return filing && name == "xmlAddAttributeDecl";
+    }
+    return false;
+}
+
 bool XmlAllocationFails()
 {
     ++t_xmlMade;
     const bool fails = (t_xmlFailing == XmlFailing::One && t_xmlMade == t_xmlFailAt) ||
-                       (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt);
+                       (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt) ||
+                       (t_xmlFailing == XmlFailing::Filing && InFilingOfAttributeDeclaration());
     if (fails)
         NoteOrphanedInput();
     return fails;
@@ -640,6 +665,56 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfM
     ::close(fd);
 }
 
+
+// libxml2 files an attribute's declaration in a hash table whose entry it
+// allocates only when the name's bucket is taken already (the hash is seeded
+// from the time). Where that allocation fails, libxml2 drops the declaration
+// and warns only that it was defined already: the search's read then knows
+// the IDREF as no IDREF. The check's read holds the declaration, so the
+// search tells a shortage, never that no such element is there. Many
+// attributes declared before it fill every bucket, so that the IDREF's
+// declaration is allocated, and dropped, on every run.
+TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMemory)
+{
+    testsupport::TempDir dir;
+    std::string padding = "<!ATTLIST pad";
+    for (int i = 0; i < 5000; ++i)
+        padding += " p" + std::to_string(i) + " CDATA #IMPLIED";
+    padding += ">\n";
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                             "<!ELEMENT pad EMPTY>\n" +
+                             padding +
+                             "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
+    const std::string path = dir.write("doc.xml", text).string();
+    const std::string url = XmlDocumentUrl(path);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
+        &xmlFreeDoc);
+    ASSERT_NE(checked, nullptr);
+    IdValueSet ids;
+    ASSERT_TRUE(ids.Insert("x"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure none(XmlFailing::None, 0);
+        UnknownIdRef where;
+        EXPECT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        EXPECT_EQ(where.line, 12);
+    }
+    UnknownIdRef where;
+    RefSearch result;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure filing(XmlFailing::Filing, 0);
+        result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+    }
+    EXPECT_EQ(result, RefSearch::OutOfMemory)
+        << "the search said " << (result == RefSearch::NotFound ? "NotFound" : result == RefSearch::Found ? "Found: line " + std::to_string(where.line) + ": " + where.reason : "Cancelled");
+    ::close(fd);
+}
 
 namespace {
 
