@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -160,25 +163,37 @@ enum class XmlFailing { None, One, From, Filing };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
+// The code of one of libxml2's functions, as its symbol spans it.
+struct CodeSpan {
+    const char* from = nullptr;
+    std::size_t size = 0;
+    bool Holds(const void* at) const
+    {
+        const auto* p = static_cast<const char*>(at);
+        return from && p >= from && p < from + size;
+    }
+};
+CodeSpan SpanOf(const void* function)
+{
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!::dladdr1(function, &info, &entry, RTLD_DL_SYMENT) || !entry || !info.dli_saddr)
+        return {};
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    return {static_cast<const char*>(info.dli_saddr), symbol->st_size};
+}
+
 // The allocation asked for now files an attribute's declaration in a table
-// made already: libxml2's frames, from the allocation up, are
-// xmlHashAddEntry3's and then xmlAddAttributeDecl's.
+// made already: xmlHashAddEntry3 asks for it, called by xmlAddAttributeDecl.
 bool InFilingOfAttributeDeclaration()
 {
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    bool filing = false;
-    for (int i = 0; i < count; ++i) {
-        Dl_info info{};
-        if (!::dladdr(frames[i], &info) || !info.dli_sname || !info.dli_fname ||
-            !std::strstr(info.dli_fname, "libxml2"))
-            continue;
-        const std::string_view name = info.dli_sname;
-        if (name == "xmlHashAddEntry3")
-            filing = true;
-        else
-            return filing && name == "xmlAddAttributeDecl";
-    }
+    static const CodeSpan adding = SpanOf(reinterpret_cast<const void*>(&xmlHashAddEntry3));
+    static const CodeSpan declaring = SpanOf(reinterpret_cast<const void*>(&xmlAddAttributeDecl));
+    void* frames[16];
+    const int count = ::backtrace(frames, 16);
+    for (int i = 0; i + 1 < count; ++i)
+        if (adding.Holds(frames[i]))
+            return declaring.Holds(frames[i + 1]);
     return false;
 }
 
