@@ -157,8 +157,9 @@ char* CountedStrdup(const char* text)
 // How libxml2's allocations of this thread fail: none, the one numbered
 // t_xmlFailAt alone, or that one and every later one (memory that stays
 // short). Each call of its malloc, realloc or strdup counts as one.
-// Filing: every allocation that files an attribute's declaration in its
-// DTD's table fails (libxml2 then warns only that it was defined already).
+// Filing: every allocation that files an attribute's or an element's
+// declaration in its DTD's table fails (libxml2 then tells only that it
+// was declared already).
 enum class XmlFailing { None, One, From, Filing };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
@@ -183,17 +184,25 @@ CodeSpan SpanOf(const void* function)
     return {static_cast<const char*>(info.dli_saddr), symbol->st_size};
 }
 
-// The allocation asked for now files an attribute's declaration in a table
-// made already: xmlHashAddEntry3 asks for it, called by xmlAddAttributeDecl.
-bool InFilingOfAttributeDeclaration()
+// The allocation asked for now files a declaration of an attribute or an
+// element in its DTD's table, made already: xmlHashAddEntry3 asks for it
+// (beneath xmlHashAddEntry2 for an element), called by xmlAddAttributeDecl
+// or xmlAddElementDecl.
+bool InFilingOfDeclaration()
 {
     static const CodeSpan adding = SpanOf(reinterpret_cast<const void*>(&xmlHashAddEntry3));
-    static const CodeSpan declaring = SpanOf(reinterpret_cast<const void*>(&xmlAddAttributeDecl));
+    static const CodeSpan addingTwo = SpanOf(reinterpret_cast<const void*>(&xmlHashAddEntry2));
+    static const CodeSpan attribute = SpanOf(reinterpret_cast<const void*>(&xmlAddAttributeDecl));
+    static const CodeSpan element = SpanOf(reinterpret_cast<const void*>(&xmlAddElementDecl));
     void* frames[16];
     const int count = ::backtrace(frames, 16);
-    for (int i = 0; i + 1 < count; ++i)
-        if (adding.Holds(frames[i]))
-            return declaring.Holds(frames[i + 1]);
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!adding.Holds(frames[i]))
+            continue;
+        if (attribute.Holds(frames[i + 1]) || element.Holds(frames[i + 1]))
+            return true;
+        return addingTwo.Holds(frames[i + 1]) && i + 2 < count && element.Holds(frames[i + 2]);
+    }
     return false;
 }
 
@@ -202,7 +211,7 @@ bool XmlAllocationFails()
     ++t_xmlMade;
     const bool fails = (t_xmlFailing == XmlFailing::One && t_xmlMade == t_xmlFailAt) ||
                        (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt) ||
-                       (t_xmlFailing == XmlFailing::Filing && InFilingOfAttributeDeclaration());
+                       (t_xmlFailing == XmlFailing::Filing && InFilingOfDeclaration());
     if (fails)
         NoteOrphanedInput();
     return fails;
@@ -452,6 +461,8 @@ std::vector<ReferenceDocument> ReferenceDocuments()
     };
 }
 
+const std::string kNotEnoughMemory = "There is not enough memory to check the file.";
+
 // One check with libxml2's allocations failing as asked.
 struct XmlOutcome {
     std::string threw; // what an exception that left the check said
@@ -508,7 +519,7 @@ bool ToldByLibxml2ForItsShortage(const std::string& reason)
 // libxml2's own, above), and libxml2 holds nothing it made.
 std::string FaultOf(const XmlOutcome& outcome, const XmlOutcome& plain)
 {
-    static const std::string kOutOfMemory = "There is not enough memory to check the file.";
+    static const std::string kOutOfMemory = kNotEnoughMemory;
     std::string fault;
     if (!outcome.threw.empty())
         fault += " an exception left the check (" + outcome.threw + ");";
@@ -729,6 +740,80 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMe
     EXPECT_EQ(result, RefSearch::OutOfMemory)
         << "the search said " << (result == RefSearch::NotFound ? "NotFound" : result == RefSearch::Found ? "Found: line " + std::to_string(where.line) + ": " + where.reason : "Cancelled");
     ::close(fd);
+}
+
+// The check's own read of the DTD drops a declaration the same way: it tells
+// a shortage, not the file's fault that then follows ("No declaration for
+// attribute id of element a", "No declaration for element a"). A real
+// declaration given twice is still told as the file's.
+TEST(XmlValidationDtdMemory, ADeclarationLibxml2CouldNotFileEndsTheCheckAsOutOfMemory)
+{
+    auto many = [](const char* head, const char* each, const char* tail) {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += head + std::to_string(i) + each;
+        return text + tail;
+    };
+    struct Case {
+        const char* what;
+        std::string declarations; // before a's own
+        XmlFailing failing;
+        std::string told;
+    };
+    const std::string tail = "<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"y\"/>\n</root>\n";
+    const std::string unknown = "IDREF attribute to references an unknown ID \"y\"";
+    const std::string attributes = "<!ELEMENT pad EMPTY>\n" + many("<!ATTLIST pad p", " CDATA #IMPLIED>\n", "");
+    const std::string elements = many("<!ELEMENT e", " EMPTY>\n", "");
+    const Case cases[] = {
+        {"many attributes declared before a's", attributes, XmlFailing::None, unknown},
+        {"many attributes declared before a's", attributes, XmlFailing::Filing, kNotEnoughMemory},
+        {"many elements declared before a", elements, XmlFailing::None, unknown},
+        {"many elements declared before a", elements, XmlFailing::Filing, kNotEnoughMemory},
+    };
+    testsupport::TempDir dir;
+    CountedLibxml2 counted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.failing == XmlFailing::Filing ? ", their filing failing" : ""));
+        const std::string text =
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n" + c.declarations + tail;
+        const std::string path = dir.write("doc.xml", text).string();
+        const std::string before = text.substr(0, text.find("<a to="));
+        const std::string line = std::to_string(std::count(before.begin(), before.end(), '\n') + 1);
+        const XmlOutcome outcome = CheckFailingLibxml2(path, c.failing, 0);
+        EXPECT_EQ(outcome.threw, "");
+        EXPECT_EQ(outcome.Verdict(), c.told == kNotEnoughMemory ? "line 0: " + c.told : "line " + line + ": " + c.told);
+        EXPECT_EQ(outcome.blocksLeft, 0);
+    }
+}
+
+// Declarations given twice are the file's own fault, told as without the
+// above.
+TEST(XmlValidationDtdMemory, ADeclarationGivenTwiceIsNoShortage)
+{
+    testsupport::TempDir dir;
+    const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n";
+    const std::string body = "]>\n<root>\n<a id=\"x\" to=\"y\"/>\n</root>\n";
+    struct Case {
+        const char* what;
+        std::string declarations;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"an attribute declared twice", "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ATTLIST a to CDATA #IMPLIED>\n",
+         "line 9: IDREF attribute to references an unknown ID \"y\""},
+        {"a prefixed attribute declared twice",
+         "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED p:to CDATA #IMPLIED>\n<!ATTLIST a p:to IDREF #IMPLIED>\n",
+         "line 9: IDREF attribute to references an unknown ID \"y\""},
+        {"an element declared twice", "<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n",
+         "line 5: Redefinition of element a"},
+    };
+    CountedLibxml2 counted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("doc.xml", head + c.declarations + body).string();
+        EXPECT_EQ(CheckFailingLibxml2(path, XmlFailing::None, 0).Verdict(), c.told);
+    }
 }
 
 namespace {
