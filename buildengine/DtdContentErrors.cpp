@@ -216,6 +216,11 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
 
 namespace {
 
+bool IsIdRefDeclaration(const xmlAttribute* declaration)
+{
+    return declaration && (declaration->atype == XML_ATTRIBUTE_IDREF || declaration->atype == XML_ATTRIBUTE_IDREFS);
+}
+
 // A read of the file, without a tree, to the first element that carries an
 // IDREF naming no ID of the checked document.
 struct RefScan {
@@ -302,8 +307,16 @@ struct RefScan {
             const xmlChar** attribute = attributes + 5 * i;
             xmlAttribute* declaration =
                 AttributeDeclarationOf(ctxt->myDoc, prefix, localname, attribute[1], attribute[0]);
-            if (!declaration ||
-                (declaration->atype != XML_ATTRIBUTE_IDREF && declaration->atype != XML_ATTRIBUTE_IDREFS))
+            // libxml2 drops a declaration it could not allocate room to file,
+            // warning only that it was defined already: the checked
+            // document, read from the same DTD, holds it then.
+            if (!declaration && IsIdRefDeclaration(AttributeDeclarationOf(checked, prefix, localname, attribute[1],
+                                                                          attribute[0]))) {
+                outOfMemory = true;
+                Stop(ctxt);
+                return;
+            }
+            if (!IsIdRefDeclaration(declaration))
                 continue;
             const int length = static_cast<int>(attribute[4] - attribute[3]);
             std::string value;

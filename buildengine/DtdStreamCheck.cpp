@@ -1,6 +1,7 @@
 #include "buildengine/DtdStreamCheck.h"
 
 #include "buildengine/DtdContentErrors.h"
+#include "buildengine/DtdDeclarationDropped.h"
 #include "buildengine/DtdIdTables.h"
 #include "core/XmlParse.h"
 
@@ -261,7 +262,7 @@ private:
     }
     void Noted(const xmlError& error)
     {
-        if (IsXmlMemoryError(error))
+        if (IsXmlMemoryError(error) || DeclarationDroppedForWantOfMemory(error))
             m_outOfMemory = true;
         // Reports that a name is no URI fail nothing (see the validator).
         if (m_done || error.level < XML_ERR_ERROR || error.code == XML_WAR_NS_URI ||

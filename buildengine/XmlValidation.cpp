@@ -1,5 +1,6 @@
 #include "buildengine/XmlValidation.h"
 
+#include "buildengine/DtdDeclarationDropped.h"
 #include "buildengine/DtdStreamCheck.h"
 #include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XdrStandIn.h"
@@ -87,7 +88,7 @@ private:
         if (!error)
             return;
         // A report without words is one whose message libxml2 could not allocate.
-        if (IsXmlMemoryError(*error) || !error->message) {
+        if (IsXmlMemoryError(*error) || !error->message || DeclarationDroppedForWantOfMemory(*error)) {
             catcher->m_outOfMemory = true;
             return;
         }

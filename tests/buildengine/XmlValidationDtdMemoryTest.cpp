@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -154,15 +157,61 @@ char* CountedStrdup(const char* text)
 // How libxml2's allocations of this thread fail: none, the one numbered
 // t_xmlFailAt alone, or that one and every later one (memory that stays
 // short). Each call of its malloc, realloc or strdup counts as one.
-enum class XmlFailing { None, One, From };
+// Filing: every allocation that files an attribute's or an element's
+// declaration in its DTD's table fails (libxml2 then tells only that it
+// was declared already).
+enum class XmlFailing { None, One, From, Filing };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
+// The code of one of libxml2's functions, as its symbol spans it.
+struct CodeSpan {
+    const char* from = nullptr;
+    std::size_t size = 0;
+    bool Holds(const void* at) const
+    {
+        const auto* p = static_cast<const char*>(at);
+        return from && p >= from && p < from + size;
+    }
+};
+CodeSpan SpanOf(const void* function)
+{
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!::dladdr1(function, &info, &entry, RTLD_DL_SYMENT) || !entry || !info.dli_saddr)
+        return {};
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    return {static_cast<const char*>(info.dli_saddr), symbol->st_size};
+}
+
+// The allocation asked for now files a declaration of an attribute or an
+// element in its DTD's table, made already: xmlHashAddEntry3 asks for it
+// (beneath xmlHashAddEntry2 for an element), called by xmlAddAttributeDecl
+// or xmlAddElementDecl.
+bool InFilingOfDeclaration()
+{
+    static const CodeSpan adding = SpanOf(reinterpret_cast<const void*>(&xmlHashAddEntry3));
+    static const CodeSpan addingTwo = SpanOf(reinterpret_cast<const void*>(&xmlHashAddEntry2));
+    static const CodeSpan attribute = SpanOf(reinterpret_cast<const void*>(&xmlAddAttributeDecl));
+    static const CodeSpan element = SpanOf(reinterpret_cast<const void*>(&xmlAddElementDecl));
+    void* frames[16];
+    const int count = ::backtrace(frames, 16);
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!adding.Holds(frames[i]))
+            continue;
+        if (attribute.Holds(frames[i + 1]) || element.Holds(frames[i + 1]))
+            return true;
+        return addingTwo.Holds(frames[i + 1]) && i + 2 < count && element.Holds(frames[i + 2]);
+    }
+    return false;
+}
+
 bool XmlAllocationFails()
 {
     ++t_xmlMade;
     const bool fails = (t_xmlFailing == XmlFailing::One && t_xmlMade == t_xmlFailAt) ||
-                       (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt);
+                       (t_xmlFailing == XmlFailing::From && t_xmlMade >= t_xmlFailAt) ||
+                       (t_xmlFailing == XmlFailing::Filing && InFilingOfDeclaration());
     if (fails)
         NoteOrphanedInput();
     return fails;
@@ -412,6 +461,8 @@ std::vector<ReferenceDocument> ReferenceDocuments()
     };
 }
 
+const std::string kNotEnoughMemory = "There is not enough memory to check the file.";
+
 // One check with libxml2's allocations failing as asked.
 struct XmlOutcome {
     std::string threw; // what an exception that left the check said
@@ -468,7 +519,7 @@ bool ToldByLibxml2ForItsShortage(const std::string& reason)
 // libxml2's own, above), and libxml2 holds nothing it made.
 std::string FaultOf(const XmlOutcome& outcome, const XmlOutcome& plain)
 {
-    static const std::string kOutOfMemory = "There is not enough memory to check the file.";
+    static const std::string kOutOfMemory = kNotEnoughMemory;
     std::string fault;
     if (!outcome.threw.empty())
         fault += " an exception left the check (" + outcome.threw + ");";
@@ -640,6 +691,132 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfM
     ::close(fd);
 }
 
+
+// libxml2 files an attribute's declaration in a hash table whose entry it
+// allocates only when the name's bucket is taken already (the hash is seeded
+// from the time). Where that allocation fails, libxml2 drops the declaration
+// and warns only that it was defined already: the search's read then knows
+// the IDREF as no IDREF. The check's read holds the declaration, so the
+// search tells a shortage, never that no such element is there. Many
+// attributes declared before it fill every bucket, so that the IDREF's
+// declaration is allocated, and dropped, on every run.
+TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMemory)
+{
+    testsupport::TempDir dir;
+    std::string padding = "<!ATTLIST pad";
+    for (int i = 0; i < 5000; ++i)
+        padding += " p" + std::to_string(i) + " CDATA #IMPLIED";
+    padding += ">\n";
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+                             "<!ELEMENT pad EMPTY>\n" +
+                             padding +
+                             "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
+    const std::string path = dir.write("doc.xml", text).string();
+    const std::string url = XmlDocumentUrl(path);
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
+        &xmlFreeDoc);
+    ASSERT_NE(checked, nullptr);
+    IdValueSet ids;
+    ASSERT_TRUE(ids.Insert("x"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure none(XmlFailing::None, 0);
+        UnknownIdRef where;
+        EXPECT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        EXPECT_EQ(where.line, 12);
+    }
+    UnknownIdRef where;
+    RefSearch result;
+    {
+        CountedLibxml2 counted;
+        const XmlFailure filing(XmlFailing::Filing, 0);
+        result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+    }
+    EXPECT_EQ(result, RefSearch::OutOfMemory)
+        << "the search said " << (result == RefSearch::NotFound ? "NotFound" : result == RefSearch::Found ? "Found: line " + std::to_string(where.line) + ": " + where.reason : "Cancelled");
+    ::close(fd);
+}
+
+// The check's own read of the DTD drops a declaration the same way: it tells
+// a shortage, not the file's fault that then follows ("No declaration for
+// attribute id of element a", "No declaration for element a"). A real
+// declaration given twice is still told as the file's.
+TEST(XmlValidationDtdMemory, ADeclarationLibxml2CouldNotFileEndsTheCheckAsOutOfMemory)
+{
+    auto many = [](const char* head, const char* each, const char* tail) {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += head + std::to_string(i) + each;
+        return text + tail;
+    };
+    struct Case {
+        const char* what;
+        std::string declarations; // before a's own
+        XmlFailing failing;
+        std::string told;
+    };
+    const std::string tail = "<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n]>\n<root>\n"
+                             "<a id=\"x\" to=\"x\"/>\n<a to=\"y\"/>\n</root>\n";
+    const std::string unknown = "IDREF attribute to references an unknown ID \"y\"";
+    const std::string attributes = "<!ELEMENT pad EMPTY>\n" + many("<!ATTLIST pad p", " CDATA #IMPLIED>\n", "");
+    const std::string elements = many("<!ELEMENT e", " EMPTY>\n", "");
+    const Case cases[] = {
+        {"many attributes declared before a's", attributes, XmlFailing::None, unknown},
+        {"many attributes declared before a's", attributes, XmlFailing::Filing, kNotEnoughMemory},
+        {"many elements declared before a", elements, XmlFailing::None, unknown},
+        {"many elements declared before a", elements, XmlFailing::Filing, kNotEnoughMemory},
+    };
+    testsupport::TempDir dir;
+    CountedLibxml2 counted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.failing == XmlFailing::Filing ? ", their filing failing" : ""));
+        const std::string text =
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n" + c.declarations + tail;
+        const std::string path = dir.write("doc.xml", text).string();
+        const std::string before = text.substr(0, text.find("<a to="));
+        const std::string line = std::to_string(std::count(before.begin(), before.end(), '\n') + 1);
+        const XmlOutcome outcome = CheckFailingLibxml2(path, c.failing, 0);
+        EXPECT_EQ(outcome.threw, "");
+        EXPECT_EQ(outcome.Verdict(), c.told == kNotEnoughMemory ? "line 0: " + c.told : "line " + line + ": " + c.told);
+        // Nothing is asked of the blocks held after: libxml2 2.9.14 leaks the
+        // entry it makes for an element first named by an attribute list
+        // when it cannot file it (xmlGetDtdElementDesc2 drops the failure).
+    }
+}
+
+// Declarations given twice are the file's own fault, told as without the
+// above.
+TEST(XmlValidationDtdMemory, ADeclarationGivenTwiceIsNoShortage)
+{
+    testsupport::TempDir dir;
+    const std::string head = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n";
+    const std::string body = "]>\n<root>\n<a id=\"x\" to=\"y\"/>\n</root>\n";
+    struct Case {
+        const char* what;
+        std::string declarations;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"an attribute declared twice", "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ATTLIST a to CDATA #IMPLIED>\n",
+         "line 9: IDREF attribute to references an unknown ID \"y\""},
+        {"a prefixed attribute declared twice",
+         "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED p:to CDATA #IMPLIED>\n<!ATTLIST a p:to IDREF #IMPLIED>\n",
+         "line 9: IDREF attribute to references an unknown ID \"y\""},
+        {"an element declared twice", "<!ELEMENT a EMPTY>\n<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n",
+         "line 5: Redefinition of element a"},
+    };
+    CountedLibxml2 counted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("doc.xml", head + c.declarations + body).string();
+        EXPECT_EQ(CheckFailingLibxml2(path, XmlFailing::None, 0).Verdict(), c.told);
+    }
+}
 
 namespace {
 
