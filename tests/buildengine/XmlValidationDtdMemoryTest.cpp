@@ -8,6 +8,7 @@
 
 #include "buildengine/DtdContentErrors.h"
 #include "buildengine/XmlValidation.h"
+#include "core/UniqueFd.h"
 #include "core/XmlParse.h"
 
 #include "support/ForkedRun.h"
@@ -593,26 +594,49 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOu
     }
 }
 
+namespace {
+
+// A file the check read through, as the search for an unknown IDREF is
+// handed it: the document the check parsed, the IDs it kept ("x") and the
+// file open for the search's own read.
+class SearchedFile {
+public:
+    explicit SearchedFile(const std::string& text)
+        : m_url(XmlDocumentUrl(m_dir.write("doc.xml", text).string())),
+          m_checked(xmlReadMemory(text.data(), static_cast<int>(text.size()), m_url.c_str(), nullptr,
+                                  XmlParseOptions()),
+                    &xmlFreeDoc),
+          m_fd(::open(m_dir.file("doc.xml").c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        m_ids.Insert("x");
+    }
+    bool Ready() const { return m_checked && m_fd && m_ids.Contains("x"); }
+    RefSearch Search(int options, UnknownIdRef& where) const
+    {
+        return FindUnknownIdRef(m_fd.get(), m_url, options, m_checked.get(), m_ids, {}, where);
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    std::string m_url;
+    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> m_checked;
+    IdValueSet m_ids;
+    UniqueFd m_fd;
+};
+
+} // namespace
+
 // The search for the element whose IDREF names no ID makes a parse of its
 // own: where libxml2 cannot allocate its context, its input or what the
 // read needs, nothing is known of the file, and the search says it ran out
 // of memory, never that no such element is there.
 TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
 {
-    testsupport::TempDir dir;
     const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
                              "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n]>\n<root>\n<a id=\"x\" to=\"x\"/>\n"
                              "<a to=\"none\"/>\n</root>\n";
-    const std::string path = dir.write("doc.xml", text).string();
-    const std::string url = XmlDocumentUrl(path);
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
-        &xmlFreeDoc);
-    ASSERT_NE(checked, nullptr);
-    IdValueSet ids;
-    ASSERT_TRUE(ids.Insert("x"));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const SearchedFile file(text);
+    ASSERT_TRUE(file.Ready());
     bool found = false;
     for (long from = 1; from < 2000 && !found; ++from) {
         UnknownIdRef where;
@@ -620,7 +644,7 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
         {
             CountedLibxml2 counted;
             const XmlFailure failing(XmlFailing::From, from);
-            result = FindUnknownIdRef(fd, url, XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, checked.get(), ids, {}, where);
+            result = file.Search(XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, where);
         }
         if (result == RefSearch::Found) {
             found = true;
@@ -634,7 +658,6 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
         if (result != RefSearch::OutOfMemory)
             break;
     }
-    ::close(fd);
     EXPECT_TRUE(found) << "the search never found the element";
 }
 
@@ -645,27 +668,18 @@ TEST(XmlValidationDtdMemory, ASearchThatCannotMakeItsReadRunsOutOfMemory)
 // a read that fails is a shortage too, never "no such element".
 TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfMemory)
 {
-    testsupport::TempDir dir;
     const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
                              "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
                              "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
-    const std::string path = dir.write("doc.xml", text).string();
-    const std::string url = XmlDocumentUrl(path);
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
-        &xmlFreeDoc);
-    ASSERT_NE(checked, nullptr);
-    IdValueSet ids;
-    ASSERT_TRUE(ids.Insert("x"));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const SearchedFile file(text);
+    ASSERT_TRUE(file.Ready());
     const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
     long made = 0;
     {
         CountedLibxml2 counted;
         const XmlFailure none(XmlFailing::None, 0);
         UnknownIdRef where;
-        ASSERT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        ASSERT_EQ(file.Search(options, where), RefSearch::Found);
         EXPECT_EQ(where.line, 10);
         made = none.Made();
     }
@@ -676,7 +690,7 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfM
         {
             CountedLibxml2 counted;
             const XmlFailure failing(XmlFailing::One, at);
-            result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+            result = file.Search(options, where);
         }
         if (result == RefSearch::Found) {
             EXPECT_EQ(where.line, 10) << "libxml2's allocation " << at << " of " << made << " failing alone";
@@ -688,7 +702,6 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfM
                 << (result == RefSearch::NotFound ? "NotFound" : "Cancelled");
         }
     }
-    ::close(fd);
 }
 
 
@@ -702,7 +715,6 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadFailsWithoutAShortageToldRunsOutOfM
 // declaration is allocated, and dropped, on every run.
 TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMemory)
 {
-    testsupport::TempDir dir;
     std::string padding = "<!ATTLIST pad";
     for (int i = 0; i < 5000; ++i)
         padding += " p" + std::to_string(i) + " CDATA #IMPLIED";
@@ -712,22 +724,14 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMe
                              padding +
                              "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED>\n<!ENTITY z \"zz\">\n]>\n<root>\n"
                              "<a id=\"x\" to=\"x\"/>\n<a to=\"&z;\"/>\n</root>\n";
-    const std::string path = dir.write("doc.xml", text).string();
-    const std::string url = XmlDocumentUrl(path);
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> checked(
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(), nullptr, XmlParseOptions()),
-        &xmlFreeDoc);
-    ASSERT_NE(checked, nullptr);
-    IdValueSet ids;
-    ASSERT_TRUE(ids.Insert("x"));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const SearchedFile file(text);
+    ASSERT_TRUE(file.Ready());
     const int options = XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
     {
         CountedLibxml2 counted;
         const XmlFailure none(XmlFailing::None, 0);
         UnknownIdRef where;
-        EXPECT_EQ(FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where), RefSearch::Found);
+        EXPECT_EQ(file.Search(options, where), RefSearch::Found);
         EXPECT_EQ(where.line, 12);
     }
     UnknownIdRef where;
@@ -735,11 +739,10 @@ TEST(XmlValidationDtdMemory, ASearchWhoseReadDropsAnIdrefsDeclarationRunsOutOfMe
     {
         CountedLibxml2 counted;
         const XmlFailure filing(XmlFailing::Filing, 0);
-        result = FindUnknownIdRef(fd, url, options, checked.get(), ids, {}, where);
+        result = file.Search(options, where);
     }
     EXPECT_EQ(result, RefSearch::OutOfMemory)
         << "the search said " << (result == RefSearch::NotFound ? "NotFound" : result == RefSearch::Found ? "Found: line " + std::to_string(where.line) + ": " + where.reason : "Cancelled");
-    ::close(fd);
 }
 
 // The check's own read of the DTD drops a declaration the same way: it tells
