@@ -200,18 +200,23 @@ bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string
     --ctxt->depth;
     if (!expanded)
         return false;
+    CollapseBlanks(Chars(expanded.get()), text);
+    return true;
+}
+
+void CollapseBlanks(std::string_view value, std::string& text)
+{
     text.clear();
-    for (const xmlChar* at = expanded.get(); *at;) {
-        if (*at != 0x20) {
-            text += static_cast<char>(*at++);
+    for (std::size_t at = 0; at < value.size();) {
+        if (value[at] != 0x20) {
+            text += value[at++];
             continue;
         }
-        while (*at == 0x20)
+        while (at < value.size() && value[at] == 0x20)
             ++at;
-        if (*at && !text.empty())
+        if (at < value.size() && !text.empty())
             text += ' ';
     }
-    return true;
 }
 
 namespace {

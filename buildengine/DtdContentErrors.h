@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -83,6 +84,10 @@ struct UnknownIdRef {
 // spaces then collapsed as in any value that is not CDATA. False for a value
 // without one, taken as written, and for one that cannot be expanded.
 bool Expanded(xmlParserCtxt* ctxt, const xmlChar* value, int length, std::string& text);
+
+// value's spaces collapsed as libxml2 collapses them in a value that is not
+// CDATA: none first or last, one for each run of them; into text.
+void CollapseBlanks(std::string_view value, std::string& text);
 
 // OutOfMemory: the search ran out of memory, which says nothing of the file.
 enum class RefSearch { Found, NotFound, Cancelled, OutOfMemory };

@@ -1,6 +1,7 @@
 #include "buildengine/DtdIdTables.h"
 
 #include "schema/DtdEncoding.h"
+#include "schema/MarkupToken.h"
 
 #include <libxml/entities.h>
 #include <libxml/hash.h>
@@ -90,16 +91,17 @@ bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
 }
 
 // The expansion's limits: libxml2 lets a value's references nest 40 deep,
-// and tells a loop past a ratio of expansion to text; the check gives up
-// well before either, where libxml2 alone then decides.
+// and tells a loop past a ratio of expansion to the text read. The check
+// follows them as deep, and takes as many references and bytes as its
+// tables may hold (a longer value is kept by neither); past these libxml2
+// alone decides.
 constexpr int kMaxDepth = 40;
-constexpr std::size_t kMaxExpanded = 64 * 1024;
-constexpr int kMaxReferences = 10000;
 
 struct Expansion {
     const xmlDoc* doc;
     std::string& out;
-    int references = 0;
+    std::size_t limit;
+    std::size_t references = 0;
 
     bool Expand(std::string_view text, int depth)
     {
@@ -118,11 +120,15 @@ struct Expansion {
             const std::string_view name = text.substr(at + 1, end - at - 1);
             at = end + 1;
             if (name[0] == '#') {
-                if (!CharacterReference(name.substr(1)))
+                // Any number of digits, as libxml2 reads them; a character as
+                // libxml2 keeps text, in UTF-8.
+                char32_t code = 0;
+                if (!DecodeCharacterReference(name, code) || !IS_CHAR(code))
                     return false;
+                AppendUtf8(out, code);
                 continue;
             }
-            if (++references > kMaxReferences || depth >= kMaxDepth)
+            if (++references > limit || depth >= kMaxDepth)
                 return false;
             const std::string entityName(name);
             const xmlEntity* entity = xmlGetDocEntity(doc, Xml(entityName));
@@ -132,57 +138,22 @@ struct Expansion {
                 out += Text(entity->content);
             else if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || !Expand(Text(entity->content), depth + 1))
                 return false;
-            if (out.size() > kMaxExpanded)
+            if (out.size() > limit)
                 return false;
         }
-        return true;
-    }
-    bool CharacterReference(std::string_view digits)
-    {
-        const bool hex = !digits.empty() && digits[0] == 'x';
-        if (hex)
-            digits.remove_prefix(1);
-        if (digits.empty() || digits.size() > 8)
-            return false;
-        unsigned long code = 0;
-        for (const char d : digits) {
-            int v = -1;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f')
-                v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F')
-                v = d - 'A' + 10;
-            if (v < 0)
-                return false;
-            code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-        }
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        AppendUtf8(out, static_cast<char32_t>(code)); // as libxml2 keeps text
         return true;
     }
 };
 
 } // namespace
 
-bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text)
+bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::size_t limit)
 {
     std::string expanded;
-    Expansion expansion{doc, expanded};
+    Expansion expansion{doc, expanded, limit};
     if (!doc || !expansion.Expand(value, 0))
         return false;
-    text.clear();
-    for (std::size_t at = 0; at < expanded.size();) {
-        if (expanded[at] != 0x20) {
-            text += expanded[at++];
-            continue;
-        }
-        while (at < expanded.size() && expanded[at] == 0x20)
-            ++at;
-        if (at < expanded.size() && !text.empty())
-            text += ' ';
-    }
+    CollapseBlanks(expanded, text);
     return true;
 }
 
@@ -265,7 +236,8 @@ void IdTables::BeforeOwn(xmlParserCtxt* ctxt, const xmlChar* localname, const xm
                            // libxml2 will expand it; one the check cannot
                            // expand is found after the tag.
                            if (value.find('&') != std::string_view::npos) {
-                               if (!ExpandedQuietly(ctxt->myDoc, value, expanded) || expanded.empty())
+                               if (!ExpandedQuietly(ctxt->myDoc, value, expanded, m_maxBytes) ||
+                                   expanded.empty())
                                    return;
                                value = expanded;
                            }

@@ -177,8 +177,9 @@ private:
 // the value of a start tag of the document, then its blanks collapsed as in
 // any value that is not CDATA; nothing is told and no state of libxml2's is
 // touched. False where the value cannot be so expanded (an entity undeclared
-// or external, one that holds "<", references nested or expanding too far):
-// libxml2 then tells, or not, on its own.
-bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text);
+// or external, one that holds "<", a reference to no character, references
+// nested too deep, more than limit references or bytes): libxml2 then tells,
+// or not, on its own.
+bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::size_t limit);
 
 } // namespace tarnwick
