@@ -56,24 +56,58 @@ void FreeRefs(void* payload, const xmlChar*)
         xmlListDelete(static_cast<xmlList*>(payload));
 }
 
-// The keys of a table.
+// What a callback handed to libxml2 puts into a container of ours.
+// libxml2 calls it from its C frames, which no exception may cross: a
+// shortage there is noted, the rest is skipped, and Done throws it once
+// libxml2 has returned.
+template <typename Container>
+struct Gathering {
+    Container& into;
+    bool outOfMemory = false;
+
+    template <typename Step>
+    void Add(Step&& step) noexcept
+    {
+        if (outOfMemory)
+            return;
+        try {
+            step(into);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    }
+    void Done() const
+    {
+        if (outOfMemory)
+            throw std::bad_alloc();
+    }
+};
+
+// The keys of a table. Throws std::bad_alloc when they cannot be kept.
 std::vector<std::string> Keys(xmlHashTable* table)
 {
     std::vector<std::string> keys;
     if (!table || xmlHashSize(table) <= 0)
         return keys;
+    Gathering<std::vector<std::string>> gathering{keys};
     xmlHashScan(
         table,
-        [](void*, void* data, const xmlChar* name) { static_cast<std::vector<std::string>*>(data)->push_back(Text(name)); },
-        &keys);
+        [](void*, void* data, const xmlChar* name) {
+            static_cast<Gathering<std::vector<std::string>>*>(data)->Add(
+                [name](std::vector<std::string>& keys) { keys.push_back(Text(name)); });
+        },
+        &gathering);
+    gathering.Done();
     return keys;
 }
 
 // Whether the DTD declares attributes of those types, and the names of the
-// elements it declares them for.
+// elements it declares them for. Throws std::bad_alloc when they cannot be
+// kept.
 bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
 {
     elements.clear();
+    Gathering<std::set<std::string>> gathering{elements};
     for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
         if (!dtd || !dtd->attributes)
             continue;
@@ -83,9 +117,11 @@ bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
                 const auto* declaration = static_cast<const xmlAttribute*>(payload);
                 const xmlAttributeType type = declaration->atype;
                 if (type == XML_ATTRIBUTE_ID || type == XML_ATTRIBUTE_IDREF || type == XML_ATTRIBUTE_IDREFS)
-                    static_cast<std::set<std::string>*>(data)->insert(Text(declaration->elem));
+                    static_cast<Gathering<std::set<std::string>>*>(data)->Add(
+                        [declaration](std::set<std::string>& elements) { elements.insert(Text(declaration->elem)); });
             },
-            &elements);
+            &gathering);
+        gathering.Done();
     }
     return !elements.empty();
 }
@@ -348,18 +384,22 @@ IdTables::After IdTables::InDocument(xmlDoc* doc, std::string& duplicate)
     // kind is the one the text's tag gave.
     for (const std::string& value : Keys(refs)) {
         std::vector<EntityRef> kept;
+        Gathering<std::vector<EntityRef>> walk{kept};
         auto* list = static_cast<xmlList*>(xmlHashLookup(refs, Xml(value)));
         xmlListWalk(
             list,
             [](const void* data, void* user) {
                 const auto* ref = static_cast<const xmlRef*>(data);
+                auto* walk = static_cast<Gathering<std::vector<EntityRef>>*>(user);
                 if (ref)
-                    static_cast<std::vector<EntityRef>*>(user)->push_back(
-                        {Text(ref->value), ref->attr ? Text(ref->attr->name) : Text(ref->name), ref->lineno,
-                         ref->attr && ref->attr->atype == XML_ATTRIBUTE_IDREFS});
-                return 1;
+                    walk->Add([ref](std::vector<EntityRef>& kept) {
+                        kept.push_back({Text(ref->value), ref->attr ? Text(ref->attr->name) : Text(ref->name),
+                                        ref->lineno, ref->attr && ref->attr->atype == XML_ATTRIBUTE_IDREFS});
+                    });
+                return walk->outOfMemory ? 0 : 1;
             },
-            &kept);
+            &walk);
+        walk.Done();
         xmlHashRemoveEntry(refs, Xml(value), &FreeRefs);
         for (EntityRef& ref : kept) {
             const auto kind = m_entityRefKinds.find(ref.attribute + '\0' + ref.value);

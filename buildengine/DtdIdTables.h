@@ -49,7 +49,8 @@ public:
 
     // Before the first element (the DTD read): the document's tables made
     // anew when the DTD declares attributes of those types. False when
-    // they cannot be made.
+    // they cannot be made; throws std::bad_alloc when the DTD's
+    // declarations cannot be looked through.
     bool Prepare(xmlDoc* doc);
     bool Prepared() const { return m_prepared; }
 

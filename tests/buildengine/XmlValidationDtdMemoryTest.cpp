@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <libxml/hash.h>
+#include <libxml/list.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
@@ -75,6 +76,85 @@ bool BeneathLibxml2()
     }
     return false;
 }
+#endif
+
+// Of those allocations, only the ones made in a callback the check hands
+// libxml2 to scan a hash table or walk a list.
+thread_local bool t_inCallbacksOnly = false;
+// The libxml2 function whose frame the last failed allocation's exception
+// left on its way to the handler that caught it ("" when none).
+thread_local std::string t_crossed;
+
+// The code of one of libxml2's functions, as its symbol spans it.
+struct CodeSpan {
+    const char* from = nullptr;
+    std::size_t size = 0;
+    bool Holds(const void* at) const
+    {
+        const auto* p = static_cast<const char*>(at);
+        return from && p >= from && p < from + size;
+    }
+};
+CodeSpan SpanOf(const void* function)
+{
+    Dl_info info{};
+    void* entry = nullptr;
+    if (!::dladdr1(function, &info, &entry, RTLD_DL_SYMENT) || !entry || !info.dli_saddr)
+        return {};
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    return {static_cast<const char*>(info.dli_saddr), symbol->st_size};
+}
+
+#if TARNWICK_FAILING_NEW
+// The allocation asked for now is made in a callback of libxml2's scan of a
+// hash table or walk of a list.
+bool InLibxml2sCallback()
+{
+    static const CodeSpan scanning[] = {SpanOf(reinterpret_cast<const void*>(&xmlHashScanFull)),
+                                        SpanOf(reinterpret_cast<const void*>(&xmlHashScan)),
+                                        SpanOf(reinterpret_cast<const void*>(&xmlListWalk))};
+    void* frames[128];
+    const int count = ::backtrace(frames, 128);
+    for (int i = 0; i < count; ++i)
+        for (const CodeSpan& span : scanning)
+            if (span.Holds(frames[i]))
+                return true;
+    return false;
+}
+
+// The failure of an allocation. Where its exception is caught and let go,
+// the frames it left are those of the throw that the handler's stack no
+// longer holds: one of libxml2's among them is an exception that crossed
+// libxml2's C frames, noted in t_crossed.
+class FailedAllocation : public std::bad_alloc {
+public:
+    FailedAllocation() : m_count(::backtrace(m_frames, kFrames)) {}
+    FailedAllocation(const FailedAllocation& other) = default;
+    FailedAllocation& operator=(const FailedAllocation&) = delete;
+    ~FailedAllocation() override
+    {
+        if (m_noted)
+            return;
+        m_noted = true;
+        void* here[kFrames];
+        const int count = ::backtrace(here, kFrames);
+        // The frames below the handler's caller, which both stacks share.
+        int left = m_count;
+        for (int at = count; left > 0 && at > 0 && m_frames[left - 1] == here[at - 1]; --left, --at) {
+        }
+        for (int i = 0; i < left && t_crossed.empty(); ++i) {
+            Dl_info info{};
+            if (::dladdr(m_frames[i], &info) && info.dli_fname && std::strstr(info.dli_fname, "libxml2"))
+                t_crossed = info.dli_sname ? info.dli_sname : info.dli_fname;
+        }
+    }
+
+private:
+    static constexpr int kFrames = 256;
+    void* m_frames[kFrames];
+    int m_count = 0;
+    bool m_noted = false;
+};
 #endif
 
 // libxml2 2.9.14 leaks a block of its own: xmlCreatePushParserCtxt makes the
@@ -165,26 +245,6 @@ enum class XmlFailing { None, One, From, Filing };
 thread_local XmlFailing t_xmlFailing = XmlFailing::None;
 thread_local long t_xmlFailAt = 0;
 thread_local long t_xmlMade = 0;
-// The code of one of libxml2's functions, as its symbol spans it.
-struct CodeSpan {
-    const char* from = nullptr;
-    std::size_t size = 0;
-    bool Holds(const void* at) const
-    {
-        const auto* p = static_cast<const char*>(at);
-        return from && p >= from && p < from + size;
-    }
-};
-CodeSpan SpanOf(const void* function)
-{
-    Dl_info info{};
-    void* entry = nullptr;
-    if (!::dladdr1(function, &info, &entry, RTLD_DL_SYMENT) || !entry || !info.dli_saddr)
-        return {};
-    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
-    return {static_cast<const char*>(info.dli_saddr), symbol->st_size};
-}
-
 // The allocation asked for now files a declaration of an attribute or an
 // element in its DTD's table, made already: xmlHashAddEntry3 asks for it
 // (beneath xmlHashAddEntry2 for an element), called by xmlAddAttributeDecl
@@ -278,17 +338,21 @@ struct Outcome {
     bool failed = false; // the allocation was failed
     long beneath = 0;    // allocations made beneath libxml2's frames
     long blocksLeft = 0; // libxml2's blocks held after the check beyond those before
+    std::string crossed; // the libxml2 function whose frame the failure's exception left
 };
 
-// Checks the file, the failAt-th allocation beneath libxml2 failing.
-Outcome CheckWithFailure(const std::string& path, long failAt)
+// Checks the file, the failAt-th allocation beneath libxml2 failing; the
+// check's tables hold no more than idBytes.
+Outcome CheckWithFailure(const std::string& path, long failAt, std::uint64_t idBytes = kIdTableBytes)
 {
     Outcome outcome;
     const long before = CountedLibxml2::Held();
     {
         CXmlValidator validator;
+        validator.SetIdTableBytes(idBytes);
         t_beneath = 0;
         t_failed = false;
+        t_crossed.clear();
         t_failAt = failAt;
         try {
             outcome.valid = validator.ValidateFile(path);
@@ -301,6 +365,7 @@ Outcome CheckWithFailure(const std::string& path, long failAt)
     }
     outcome.failed = t_failed;
     outcome.beneath = t_beneath;
+    outcome.crossed = t_crossed;
     outcome.blocksLeft = CountedLibxml2::Held() - before;
     return outcome;
 }
@@ -540,11 +605,11 @@ void* operator new(std::size_t size)
 {
     if (t_failAt > 0 && !t_looking) {
         t_looking = true;
-        const bool beneath = BeneathLibxml2();
+        const bool beneath = t_inCallbacksOnly ? InLibxml2sCallback() : BeneathLibxml2();
         t_looking = false;
         if (beneath && ++t_beneath == t_failAt) {
             t_failed = true;
-            throw std::bad_alloc();
+            throw FailedAllocation();
         }
     }
     if (void* p = std::malloc(size != 0 ? size : 1))
@@ -591,6 +656,95 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInTheChecksHandlersEndsTheCheckAsOu
             if (failing.threw || failing.valid || failing.reason != kOutOfMemory || failing.blocksLeft != 0)
                 break;
         }
+    }
+}
+
+// The check hands libxml2 callbacks of its own to scan a hash table (the
+// DTD's attribute declarations, the IDs and references libxml2 kept of a tag
+// or of an entity's text) and to walk a list (the references kept under one
+// value). Memory that runs out in one of them is caught there, never passed
+// through libxml2's frames, and the check ends as out of memory. Each
+// allocation made in such a callback fails in turn, in a child process of
+// its own for each file, so that an exception that ends the program is told
+// as that file's failure.
+TEST(XmlValidationDtdMemory, MemoryRunningOutInLibxml2sCallbacksIsCaughtThere)
+{
+    if (!TARNWICK_FAILING_NEW)
+        GTEST_SKIP() << "the sanitizer's allocation cannot be made to fail";
+    struct Case {
+        std::string what;
+        std::string text;
+        const char* beside = nullptr; // the text of "ids.ent" next to the file
+        std::uint64_t idBytes = kIdTableBytes;
+    };
+    std::vector<Case> cases;
+    for (const ReferenceDocument& doc : ReferenceDocuments())
+        cases.push_back({doc.what, doc.Text(), doc.beside});
+    // A value longer than the check's tables hold is not expanded by the
+    // check before the tag: what libxml2 kept of it is looked for after.
+    constexpr std::uint64_t kBound = 2u << 20;
+    cases.push_back({"an ID written with a reference longer than the tables hold",
+                     ReferenceDocument::kReferenceHead + "<!ENTITY long \"" + std::string(kBound + 1000, 'k') +
+                         "\">\n]>\n<r>\n<a id=\"k\"/>\n<a id=\"&long;\"/>\n</r>\n",
+                     nullptr, kBound});
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.beside)
+            dir.write("ids.ent", c.beside);
+        const std::string path = dir.write("doc.xml", c.text).string();
+        long made = -1;
+        long at = 0;
+        bool done = false;
+        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+            CountedLibxml2 counted;
+            t_inCallbacksOnly = true;
+            // Once to make what libxml2 makes once, once to count.
+            CheckWithFailure(path, 0, c.idBytes);
+            const Outcome plain = CheckWithFailure(path, 1L << 40, c.idBytes);
+            say("made " + std::to_string(plain.beneath));
+            for (long n = 1; n <= plain.beneath; ++n) {
+                say("at " + std::to_string(n));
+                const Outcome failing = CheckWithFailure(path, n, c.idBytes);
+                std::string fault;
+                if (!failing.failed)
+                    fault += " it was not made;";
+                if (!failing.crossed.empty())
+                    fault += " its exception crossed libxml2's frames (" + failing.crossed + ");";
+                if (failing.threw)
+                    fault += " its exception left the check;";
+                const bool same = failing.valid == plain.valid && failing.line == plain.line &&
+                                  failing.reason == plain.reason;
+                if (!same && (failing.valid || failing.reason != kNotEnoughMemory))
+                    fault += " told line " + std::to_string(failing.line) + ": " + failing.reason + ";";
+                if (failing.blocksLeft != 0)
+                    fault += " libxml2 holds " + std::to_string(failing.blocksLeft) + " blocks the check made;";
+                if (!fault.empty())
+                    say("fault " + std::to_string(n) + fault);
+            }
+            t_inCallbacksOnly = false;
+            say("done");
+            return 0;
+        });
+        for (const std::string& line : end.lines) {
+            std::istringstream words(line);
+            std::string word;
+            long n = 0;
+            words >> word >> n;
+            if (word == "made")
+                made = n;
+            else if (word == "at")
+                at = n;
+            else if (word == "done")
+                done = true;
+            else if (word == "fault")
+                ADD_FAILURE() << "allocation " << n << " of " << made << " in libxml2's callbacks failing:"
+                              << line.substr(line.find(' ', 6));
+        }
+        EXPECT_GT(made, 0) << "no allocation was made in libxml2's callbacks";
+        EXPECT_TRUE(end.Clean() && done) << "allocation " << at << " of " << made
+                                         << " in libxml2's callbacks failing: the child process ended with "
+                                         << end.Describe();
     }
 }
 
