@@ -92,7 +92,8 @@ public:
     // that names no ID; empty when there is none.
     std::string UnknownRef() const;
     // The same among the elements of entities' texts, told as the
-    // whole-file check tells them: the one read first.
+    // whole-file check tells them: one of the first text read that holds
+    // one, with the document's start tags read before that text.
     std::optional<UnknownIdRef> UnknownEntityRef() const;
     const IdValueSet& Ids() const { return m_ids; }
     // The IDREF values that wait for their IDs.
