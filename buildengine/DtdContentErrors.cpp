@@ -239,6 +239,7 @@ struct RefScan {
     bool cancelled = false;
     bool outOfMemory = false;
     bool found = false;
+    std::uint64_t ownTags = 0; // the document's start tags read
     UnknownIdRef result;
 
     void Stop(xmlParserCtxt* ctxt)
@@ -304,7 +305,10 @@ struct RefScan {
         if (!Worked(ctxt, 1))
             return;
         // Elements of an entity's text are not the document's own.
-        if (ctxt != main || !ctxt->myDoc)
+        if (ctxt != main)
+            return;
+        const std::uint64_t tagsBefore = ownTags++;
+        if (!ctxt->myDoc)
             return;
         // A default the parse makes no attribute of is no reference.
         const int given = defaultsGiven ? attributeCount : attributeCount - defaulted;
@@ -349,6 +353,7 @@ struct RefScan {
                     result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " + Chars(attribute[0]) +
                                     " references an unknown ID \"" + id + "\"";
                     result.line = ctxt->input ? ctxt->input->line : 0;
+                    result.tagsBefore = tagsBefore;
                     found = true;
                     xmlStopParser(ctxt);
                     return;

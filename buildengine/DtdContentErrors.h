@@ -77,6 +77,10 @@ std::string ContentModelWords(const xmlElement& declaration, const std::string& 
 struct UnknownIdRef {
     long line = 0;
     std::string reason;
+    // The document's own start tags read before that element, or before the
+    // reference that read the entity's text it is in: the reference read
+    // first is its value's first, whichever element carries it.
+    std::uint64_t tagsBefore = 0;
 };
 
 // An attribute value that holds a reference, as libxml2's validation takes

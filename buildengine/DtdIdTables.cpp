@@ -264,6 +264,7 @@ void IdTables::BeforeOwn(xmlParserCtxt* ctxt, const xmlChar* localname, const xm
 {
     std::string expanded;
     m_tagValueCount = 0;
+    ++m_ownTags;
     ForEachIdAttribute(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes,
                        [&](xmlAttributeType type, const xmlChar*, std::string_view value) {
                            if (value.empty())
@@ -295,8 +296,8 @@ void IdTables::BeforeEntity(xmlParserCtxt* ctxt, const xmlChar* localname, const
                            m_entityRead = true;
                            if (type != XML_ATTRIBUTE_ID) {
                                // Kept by libxml2 without its attribute: what it was.
-                               m_entityRefKinds[std::string(Text(name)) + '\0' + std::string(value)] =
-                                   type == XML_ATTRIBUTE_IDREFS;
+                               m_entityRefKinds[std::string(Text(name)) + '\0' + std::string(value)].push_back(
+                                   type == XML_ATTRIBUTE_IDREFS);
                                return;
                            }
                            // libxml2 reads a value with references as written: no ID the check holds.
@@ -381,7 +382,7 @@ IdTables::After IdTables::InDocument(xmlDoc* doc, std::string& duplicate)
             result = TakeId(value, duplicate);
     }
     // Its references keep their names and lines, not their attributes: the
-    // kind is the one the text's tag gave.
+    // kind is the one the text's tag gave, each list in the order read.
     for (const std::string& value : Keys(refs)) {
         std::vector<EntityRef> kept;
         Gathering<std::vector<EntityRef>> walk{kept};
@@ -403,8 +404,11 @@ IdTables::After IdTables::InDocument(xmlDoc* doc, std::string& duplicate)
         xmlHashRemoveEntry(refs, Xml(value), &FreeRefs);
         for (EntityRef& ref : kept) {
             const auto kind = m_entityRefKinds.find(ref.attribute + '\0' + ref.value);
-            if (kind != m_entityRefKinds.end())
-                ref.several = kind->second;
+            if (kind != m_entityRefKinds.end() && !kind->second.empty()) {
+                ref.several = kind->second.front();
+                kind->second.pop_front();
+            }
+            ref.tagsBefore = m_ownTags;
             bool known = true;
             for (const std::string& name : Names(ref.value))
                 known = known && m_ids.Contains(name);
@@ -431,8 +435,10 @@ std::optional<UnknownIdRef> IdTables::UnknownEntityRef() const
     for (const EntityRef& ref : m_entityRefs)
         for (const std::string& name : Names(ref.value))
             if (!m_ids.Contains(name))
-                return UnknownIdRef{ref.line, std::string(ref.several ? "IDREFS" : "IDREF") + " attribute " +
-                                                  ref.attribute + " references an unknown ID \"" + name + "\""};
+                return UnknownIdRef{ref.line,
+                                    std::string(ref.several ? "IDREFS" : "IDREF") + " attribute " + ref.attribute +
+                                        " references an unknown ID \"" + name + "\"",
+                                    ref.tagsBefore};
     return std::nullopt;
 }
 

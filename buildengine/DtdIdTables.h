@@ -28,6 +28,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,7 +93,8 @@ public:
     // that names no ID; empty when there is none.
     std::string UnknownRef() const;
     // The same among the elements of entities' texts, told as the
-    // whole-file check tells them.
+    // whole-file check tells them: one of the first text read that holds
+    // one, with the document's start tags read before that text.
     std::optional<UnknownIdRef> UnknownEntityRef() const;
     const IdValueSet& Ids() const { return m_ids; }
     // The IDREF values that wait for their IDs.
@@ -122,6 +124,7 @@ private:
         std::string attribute;
         long line = 0;
         bool several = false;
+        std::uint64_t tagsBefore = 0; // the document's start tags read before the text
     };
     struct Remembered {
         const xmlChar* element = nullptr;
@@ -164,7 +167,10 @@ private:
     IdValueSet m_ids;
     IdValueSet m_refs; // names of IDREF and IDREFS values not yet among the IDs
     std::vector<EntityRef> m_entityRefs;
-    std::map<std::string, bool> m_entityRefKinds; // attribute name and value: IDREFS (true) or IDREF
+    // By attribute name and value, in the order read: IDREFS (true) or
+    // IDREF. One name may be either, on two elements.
+    std::map<std::string, std::deque<bool>> m_entityRefKinds;
+    std::uint64_t m_ownTags = 0; // the document's start tags read
     std::vector<std::pair<bool, std::string>> m_tagValues; // of the start tag: ID (true) or not, reused
     std::size_t m_tagValueCount = 0;
     StandIns m_tagStandIns;

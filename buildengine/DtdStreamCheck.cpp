@@ -734,6 +734,10 @@ xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,
         UnknownIdRef found;
         switch (FindUnknownIdRef(fd, url, options, ctxt->myDoc, ids.Ids(), cancelProbe, found)) {
         case RefSearch::Found:
+            // libxml2 tells a value's references in the order read: an
+            // entity's text read before the tag found tells it first.
+            if (inEntity && inEntity->tagsBefore <= found.tagsBefore)
+                break;
             first.line = found.line;
             first.linePos = 0;
             first.reason = found.reason;

@@ -79,6 +79,10 @@ const std::string kExportDtd = "<!ELEMENT Invoices (Invoice*)>\n"
 const std::string kIdDtd = "<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
                            "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED all IDREFS #IMPLIED>\n";
 
+// One attribute name of two kinds: IDREF on a, IDREFS on d.
+const std::string kIdrefAndIdrefs = "<!ELEMENT root (a|d)*>\n<!ELEMENT a EMPTY>\n<!ELEMENT d EMPTY>\n"
+                                    "<!ATTLIST a to IDREF #IMPLIED>\n<!ATTLIST d to IDREFS #IMPLIED>\n";
+
 // w3 expands to nothing through 81 references: more than libxml2 lets a
 // value's references expand to, for what they give.
 const std::string kEmptyMany = "<!ENTITY n \"\">\n<!ENTITY w0 \"&n;&n;&n;\">\n<!ENTITY w1 \"&w0;&w0;&w0;\">\n"
@@ -271,6 +275,39 @@ std::vector<Document> Documents()
         {"an IDREFS of an entity's text naming no ID, written with a character reference",
          kIdDtd + "<!ENTITY e \"<a all='&#38;#113;'/>\">\n",
          "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        // One name no ID has, given by elements of an entity's text and by
+        // the document's own tags: libxml2 keeps one list for it, in the
+        // order read, and tells its first.
+        {"an IDREF of an entity's text naming no ID, then the document's own tag naming it",
+         kIdDtd + "<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>&e;\n" + Repeat("<a/>\n", 6) + "<a to=\"z\"/>\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an IDREFS of an entity's text naming two names no ID has, then the document's own tag naming them",
+         kIdDtd + "<!ENTITY e \"<a all='z q'/>\">\n",
+         "<root>\n<a id=\"k\"/>\n&e;\n" + Repeat("<a/>\n", 40) + "<a all=\"z q\"/>\n</root>\n"},
+        {"an entity's text and the document's own tag naming no ID on one line, the text first",
+         kIdDtd + "<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "&e;<a to=\"z\"/>\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an entity's text and the document's own tag naming no ID on one line, the tag first",
+         kIdDtd + "<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "<a to=\"z\"/>&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"the document's own tag naming no ID, then an entity's text naming it",
+         kIdDtd + "<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>\n<a to=\"z\"/>\n" + Repeat("<a/>\n", 40) + "&e;\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        {"an entity's text within the document's own element naming no ID, as that element does",
+         "<!ELEMENT root (a|b)*>\n<!ELEMENT a EMPTY>\n<!ELEMENT b ANY>\n<!ATTLIST a to IDREF #IMPLIED>\n"
+         "<!ATTLIST b to IDREF #IMPLIED>\n<!ENTITY e \"<a to='z'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "<b to=\"z\">&e;</b>\n" + Repeat("<a/>\n", 4) + "</root>\n"},
+        // One attribute name declared IDREF on one element and IDREFS on
+        // another, both in one entity's text with one value no ID has.
+        {"an IDREF, then an IDREFS of one name and value in an entity's text, naming no ID", kIdrefAndIdrefs +
+         "<!ENTITY e \"<a to='z'/><d to='z'/>\">\n",
+         "<root>\n<a/>\n&e;\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an IDREFS, then an IDREF of one name and value in an entity's text, naming no ID", kIdrefAndIdrefs +
+         "<!ENTITY e \"<d to='z'/><a to='z'/>\">\n",
+         "<root>\n<a/>\n&e;\n" + Repeat("<a/>\n", 40) + "</root>\n"},
+        {"an IDREFS, then an IDREF of one name and value in an entity's text read last, naming no ID",
+         kIdrefAndIdrefs + "<!ENTITY e \"<d to='z'/><a to='z'/>\">\n",
+         "<root>\n" + Repeat("<a/>\n", 40) + "&e;\n</root>\n"},
         {"an IDREF naming no ID and a content error", 
          "<!ELEMENT root (a*, b)>\n<!ELEMENT a EMPTY>\n<!ELEMENT b EMPTY>\n<!ATTLIST a to IDREF #IMPLIED>\n",
          "<root>\n<a to=\"q\"/>\n" + Repeat("<a/>\n", 40) + "</root>\n"},

@@ -8,7 +8,6 @@
 #include "core/XmlParse.h"
 
 #include <libxml/hash.h>
-#include <libxml/list.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
@@ -71,8 +70,9 @@ struct WholeFile {
     int domain = 0;
     bool inBody = false; // told once the root element was read
     std::string reason;
-    std::size_t unknownNames = 0; // names of IDREF and IDREFS values no ID of the file has
     std::vector<std::pair<long, std::string>> unknownIds; // each IDREF naming no ID told, line and words
+    // Of those, the first told for each key of libxml2's table of references.
+    std::vector<std::pair<long, std::string>> firstOfKeys;
 
     static void Catch(void* self, xmlErrorPtr error)
     {
@@ -94,26 +94,50 @@ struct WholeFile {
     }
 };
 
-// The distinct names IDREF and IDREFS values give (as libxml2 keeps them,
-// one entry a name) that no ID of the file has.
-std::size_t UnknownIdNames(const xmlDoc& doc)
+// libxml2 keeps its references by the attribute's whole value, each key's
+// in the order read, and tells them at the document's end key by key, in
+// the order of its hash table: of the errors told, the first of each key.
+// How many each key gives is asked of libxml2's own final check, on a table
+// that holds that key alone; its errors come in the order of the keys.
+void FirstOfKeys(xmlDoc& doc, WholeFile& whole)
 {
-    if (!doc.refs)
-        return 0;
-    struct Scan {
-        const xmlDoc* doc;
-        std::size_t count = 0;
-    } scan{&doc};
+    if (!doc.refs || whole.unknownIds.empty())
+        return;
+    auto* refs = static_cast<xmlHashTablePtr>(doc.refs);
+    std::vector<std::pair<std::string, void*>> keys;
     xmlHashScan(
-        static_cast<xmlHashTablePtr>(doc.refs),
+        refs,
         [](void* payload, void* data, const xmlChar* name) {
-            auto* scan = static_cast<Scan*>(data);
-            const bool known = scan->doc->ids && xmlHashLookup(static_cast<xmlHashTablePtr>(scan->doc->ids), name);
-            if (!known && payload && !xmlListEmpty(static_cast<xmlListPtr>(payload)))
-                ++scan->count;
+            static_cast<std::vector<std::pair<std::string, void*>>*>(data)->emplace_back(
+                reinterpret_cast<const char*>(name), payload);
         },
-        &scan);
-    return scan.count;
+        &keys);
+    xmlValidCtxtPtr vctxt = xmlNewValidCtxt();
+    check(vctxt != nullptr);
+    std::size_t told = 0;
+    xmlStructuredErrorFunc previous = xmlStructuredError;
+    void* previousContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&told, [](void* count, xmlErrorPtr error) {
+        if (error && error->code == XML_DTD_UNKNOWN_ID)
+            ++*static_cast<std::size_t*>(count);
+    });
+    for (const auto& [key, list] : keys) {
+        xmlHashTablePtr one = xmlHashCreate(1);
+        check(one != nullptr && xmlHashAddEntry(one, reinterpret_cast<const xmlChar*>(key.c_str()), list) == 0);
+        doc.refs = one;
+        const std::size_t before = told;
+        xmlValidateDocumentFinal(vctxt, &doc);
+        doc.refs = refs;
+        xmlHashFree(one, nullptr); // the list stays the document's
+        if (told > before) {
+            check(before < whole.unknownIds.size());
+            whole.firstOfKeys.push_back(whole.unknownIds[before]);
+        }
+    }
+    xmlSetStructuredErrorFunc(previousContext, previous);
+    xmlFreeValidCtxt(vctxt);
+    // The same errors as the document's parse told, key by key.
+    check(told == whole.unknownIds.size());
 }
 
 WholeFile WholeFileCheck(const std::string& path)
@@ -126,7 +150,8 @@ WholeFile WholeFileCheck(const std::string& path)
                               XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID | XML_PARSE_NONET | XML_PARSE_NOERROR |
                                   XML_PARSE_NOWARNING);
     if (doc) {
-        first.unknownNames = UnknownIdNames(*doc);
+        if (first.code == XML_DTD_UNKNOWN_ID)
+            FirstOfKeys(*doc, first);
         xmlFreeDoc(doc);
     }
     xmlSetStructuredErrorFunc(previousContext, previous);
@@ -136,11 +161,10 @@ WholeFile WholeFileCheck(const std::string& path)
 // With TARNWICK_FUZZ_WHOLE_FILE set, the check's first error is compared
 // with the whole-file check's, where that one is well defined: a file that
 // names no other file, and whose DTD the program's own reader took. Where
-// IDREFs give several names that no ID has, libxml2 tells them in the order
-// of its hash table of names: the check may tell any one of those errors,
-// with its line and words. With one such name, however many references give
-// it, the order of that name's own list decides, the order libxml2 read them
-// in, and the first error is compared.
+// IDREFs name IDs that no element has, libxml2 tells them key by key in the
+// order of its hash table of references (keyed by the whole value), each
+// key's in the order read: the check may tell the first error of any key,
+// with its line and words, and no other.
 // Where the whole-file check first tells a fault of the markup, or one of
 // the file's start or its DTD, only the verdicts are compared: the program
 // reads a file's start and its DTD on its own, with words of its own.
@@ -158,9 +182,9 @@ void CompareWithWholeFile(const std::string& path, std::string_view input, const
     // (libxml2 gives that error no parse whose document could show it).
     const bool markup = whole.code != XML_DTD_UNKNOWN_ID && (whole.domain != XML_FROM_VALID || !whole.inBody);
     bool same = error.line == whole.line && error.reason == whole.reason;
-    if (whole.code == XML_DTD_UNKNOWN_ID && whole.unknownNames > 1)
-        same = std::find(whole.unknownIds.begin(), whole.unknownIds.end(), std::pair(error.line, error.reason)) !=
-               whole.unknownIds.end();
+    if (whole.code == XML_DTD_UNKNOWN_ID)
+        same = std::find(whole.firstOfKeys.begin(), whole.firstOfKeys.end(), std::pair(error.line, error.reason)) !=
+               whole.firstOfKeys.end();
     if (valid == !whole.failed && (valid || markup || same))
         return;
     std::fprintf(stderr, "whole-file: %s line %ld \"%s\"\nstreamed:   %s line %ld \"%s\"\n",
