@@ -546,12 +546,13 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         const std::string cannotRead =
             systemId.empty() ? "Cannot read the DTD of the file: " : "Cannot read the DTD \"" + systemId + "\": ";
         // A fault's line, with its file when that is another: a file the DTD
-        // includes. The text of a schema-only check is the program's own,
-        // never written: a line of it is not told.
+        // includes. A fault at a line of the checked file beside a DTD it
+        // names lies where it names a file that could not be read, which the
+        // reason names; a schema-only check's text is the program's own.
         auto place = [&](long line, const std::string& file) {
             if (file.empty() || file == dtd.location)
                 return DtdErrorPlace(line);
-            if (file == path && m_schemaOnly)
+            if (file == path)
                 return std::string();
             return DtdErrorPlace(line, file);
         };

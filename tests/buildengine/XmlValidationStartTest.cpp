@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,9 @@ TEST(XmlValidationStart, AFaultOfTheDtdIsToldAtItsLineInTheFileThatHoldsIt)
     const std::string words = dir.write("words.ent", "<!ELEMENT r EMPTY>\n\nplain words\n").string();
     dir.write("words.dtd", "<!ELEMENT r EMPTY>\nplain words\n");
     dir.write("including-words.dtd", "<!ENTITY % p SYSTEM \"words.ent\">\n%p;\n");
+    dir.write("gone-part.dtd", "<!ELEMENT r EMPTY>\n<!ENTITY % p SYSTEM \"gone.ent\">\n%p;\n");
+    const std::filesystem::path big = dir.write("big.dtd", "<!ELEMENT r EMPTY>\n");
+    std::filesystem::resize_file(big, std::uintmax_t{32} * 1024 * 1024 + 1);
     const struct {
         const char* what;
         std::string text;
@@ -108,6 +113,11 @@ TEST(XmlValidationStart, AFaultOfTheDtdIsToldAtItsLineInTheFileThatHoldsIt)
          "Cannot read the DTD \"including.dtd\": " + reason + " (line 2 of \"" + ent + "\")"},
         {"in a file the file's own part includes", "<!DOCTYPE r [\n<!ENTITY % p SYSTEM \"bad.ent\">\n%p;\n]>\n<r/>",
          "Cannot read the DTD of the file: " + reason + " (line 2 of \"" + ent + "\")"},
+        {"a file the DTD includes, missing", "<!DOCTYPE r SYSTEM \"gone-part.dtd\">\n<r/>",
+         "Cannot read the DTD \"gone-part.dtd\": Cannot open external entity 'gone.ent' (line 3)"},
+        // Where the checked file names it: the reason names the file.
+        {"a DTD over the size limit", "<!DOCTYPE r SYSTEM \"big.dtd\">\n<r/>",
+         "Cannot read the DTD \"big.dtd\": Limit exceeded: the file big.dtd is larger than 33554432 bytes (32 MB)"},
         // Read by the program's reader, refused by libxml2's.
         {"libxml2's in the DTD", "<!DOCTYPE r SYSTEM \"words.dtd\">\n<r/>",
          "Cannot read the DTD \"words.dtd\": Content error in the external subset (line 2)"},
