@@ -370,15 +370,15 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         if (catcher.Caught() && !(cut && catcher.Error().line > LinesBefore(prolog.bytes, kPrologCutMargin))) {
             prolog.error = catcher.Error();
             prolog.errorFile = catcher.ErrorFile();
-        }
-        else if (cut)
+        } else if (cut) {
             prolog.error.reason = "The file's start, before its root element, is larger than " +
                                   std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
-        // libxml2 tells every fault of a file it reads; a read that fails
-        // untold failed for want of memory (some of its allocations fail
-        // without a word), unless there was nothing to read.
-        else if (!prolog.bytes.empty())
+        } else if (!prolog.bytes.empty()) {
+            // libxml2 tells every fault of a file it reads; a read that fails
+            // untold failed for want of memory (some of its allocations fail
+            // without a word), unless there was nothing to read.
             prolog.outOfMemory = true;
+        }
         return prolog;
     }
 }
@@ -576,9 +576,9 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             XmlParseError error;
             error.url = path;
             error.reason = cannotRead;
-            if (withDtd.error.reason.empty())
+            if (withDtd.error.reason.empty()) {
                 error.reason += "it is no usable DTD.";
-            else {
+            } else {
                 const std::string file = PathFromFileUrl(withDtd.errorFile);
                 error.reason += withDtd.error.reason +
                                 place(withDtd.error.line, file.empty() ? withDtd.errorFile : file);
