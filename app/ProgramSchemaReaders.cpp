@@ -100,15 +100,12 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadDtd(const std::string&
         // The reason with its line, as every schema's reason gives it. A file
         // the DTD includes is named by its path as it stands, quoted into the
         // box as the DTD's own path is; the log's notes are Windows-1252 text.
-        std::string where = parser.GetErrorWhere();
         QStringList quoted{PathToQString(path)};
         if (!parser.GetErrorName().empty())
             quoted.push_back(PathToQString(parser.GetErrorName()));
-        if (parser.IsErrorInIncludedFile()) {
-            where = " (line " + std::to_string(parser.GetErrorLine()) + " of \"" + kQuoteMarker + "\")";
+        if (parser.IsErrorInIncludedFile())
             quoted.push_back(PathToQString(parser.GetErrorLocation()));
-        }
-        const std::string reason = parser.GetErrorMessage(true) + where;
+        const std::string reason = parser.GetErrorMessage(true) + parser.GetErrorWhere(true);
         m_notes.push_back(cp1252::fromQString(QuoteIntoText(reason, quoted.mid(1))));
         if (!quiet) {
             // A file refused before its text was read (its encoding, its

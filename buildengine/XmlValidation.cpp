@@ -6,6 +6,7 @@
 #include "buildengine/XdrStandIn.h"
 
 #include "core/DebugLog.h"
+#include "core/Messages.h"
 #include "core/UniqueFd.h"
 #include "core/ResourceLoader.h"
 #include "core/Url.h"
@@ -53,6 +54,8 @@ public:
 
     bool Caught() const { return m_caught; }
     const XmlParseError& Error() const { return m_error; }
+    // The document the error lies in, as libxml2 names it; empty when unknown.
+    const std::string& ErrorFile() const { return m_errorFile; }
     // Memory ran out: libxml2 told its own shortage, or this catcher's ran
     // out while it kept an error (what it keeps is then no error of the file).
     bool OutOfMemory() const { return m_outOfMemory; }
@@ -123,6 +126,7 @@ private:
         m_error.linePos = error.int2;
         m_error.errorCode = error.code != 0 ? error.code : 1;
         m_error.reason = std::move(reason);
+        m_errorFile = error.file ? error.file : "";
     }
 
     xmlStructuredErrorFunc m_previous;
@@ -132,6 +136,7 @@ private:
     bool m_afterRoot = false;
     bool m_outOfMemory = false;
     XmlParseError m_error;
+    std::string m_errorFile;
 };
 
 struct ValidCtxtFree {
@@ -307,6 +312,7 @@ struct Prolog {
     bool failed = false;
     bool outOfMemory = false; // failed as memory ran out: nothing is known of the file
     XmlParseError error; // when failed: the first error, if libxml2 told one
+    std::string errorFile; // the document that error lies in, when libxml2 named one
 };
 
 // Of a prolog cut at its bound, the bytes this near the cut may hold the
@@ -361,16 +367,18 @@ Prolog ReadProlog(const std::function<std::string(std::size_t)>& start, std::uin
         // Cut at the bound, the parser fails on the construct the cut runs
         // through; that error is the bound's, not the file's.
         const bool cut = prolog.bytes.size() < size;
-        if (catcher.Caught() && !(cut && catcher.Error().line > LinesBefore(prolog.bytes, kPrologCutMargin)))
+        if (catcher.Caught() && !(cut && catcher.Error().line > LinesBefore(prolog.bytes, kPrologCutMargin))) {
             prolog.error = catcher.Error();
-        else if (cut)
+            prolog.errorFile = catcher.ErrorFile();
+        } else if (cut) {
             prolog.error.reason = "The file's start, before its root element, is larger than " +
                                   std::to_string(kMaxPrologRead / (1024 * 1024)) + " MB.";
-        // libxml2 tells every fault of a file it reads; a read that fails
-        // untold failed for want of memory (some of its allocations fail
-        // without a word), unless there was nothing to read.
-        else if (!prolog.bytes.empty())
+        } else if (!prolog.bytes.empty()) {
+            // libxml2 tells every fault of a file it reads; a read that fails
+            // untold failed for want of memory (some of its allocations fail
+            // without a word), unless there was nothing to read.
             prolog.outOfMemory = true;
+        }
         return prolog;
     }
 }
@@ -525,14 +533,39 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         std::string systemId = prolog.doc->intSubset->SystemID
                                    ? reinterpret_cast<const char*>(prolog.doc->intSubset->SystemID)
                                    : "";
+        // The file the message names: the DTD, where the reader finds it, or
+        // the checked file, whose own part is its DTD.
+        ResolvedResource dtd{path, true};
+        std::string unresolved;
+        if (!systemId.empty() && !ResolveResource(path, systemId, dtd, unresolved))
+            dtd.location = systemId;
         // Named as its path stands, not by the escaped URL the file names it with.
         if (std::string dtdPath = PathFromFileUrl(systemId); !dtdPath.empty())
             systemId = std::move(dtdPath);
         // A DTD the file holds itself has no name to tell it by.
         const std::string cannotRead =
             systemId.empty() ? "Cannot read the DTD of the file: " : "Cannot read the DTD \"" + systemId + "\": ";
-        if (!reader.ParseText(prolog.bytes, true))
-            return failWith(cannotRead + reader.GetErrorMessage());
+        // A fault's line, with its file when that is another: a file the DTD
+        // includes. A fault at a line of the checked file beside a DTD it
+        // names lies where it names a file that could not be read, which the
+        // reason names; a schema-only check's text is the program's own.
+        auto place = [&](long line, const std::string& file) {
+            if (file.empty() || file == dtd.location)
+                return DtdErrorPlace(line);
+            if (file == path)
+                return std::string();
+            return DtdErrorPlace(line, file);
+        };
+        if (!reader.ParseText(prolog.bytes, true)) {
+            // A file the message names stands as its path, as the DTD's name does.
+            std::string message = reader.GetErrorMessage(true);
+            if (const std::size_t at = message.find(kQuoteMarker); at != std::string::npos) {
+                const std::string& name = reader.GetErrorName();
+                const std::string namePath = PathFromFileUrl(name);
+                message.replace(at, std::strlen(kQuoteMarker), namePath.empty() ? name : namePath);
+            }
+            return failWith(cannotRead + message + place(reader.GetErrorLine(), reader.GetErrorLocation()));
+        }
         XmlResourceGate gate(session.Documents());
         // The file's start read again, its DTD loaded: what fails now lies in
         // its DTD, told as the DTD's with its line, never at a line of the file.
@@ -543,12 +576,13 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             XmlParseError error;
             error.url = path;
             error.reason = cannotRead;
-            if (withDtd.error.reason.empty())
+            if (withDtd.error.reason.empty()) {
                 error.reason += "it is no usable DTD.";
-            else if (withDtd.error.line > 0)
-                error.reason += withDtd.error.reason + " (line " + std::to_string(withDtd.error.line) + ")";
-            else
-                error.reason += withDtd.error.reason;
+            } else {
+                const std::string file = PathFromFileUrl(withDtd.errorFile);
+                error.reason += withDtd.error.reason +
+                                place(withDtd.error.line, file.empty() ? withDtd.errorFile : file);
+            }
             return Fail(error);
         }
         return readThrough(XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID, "The file does not match its DTD.");

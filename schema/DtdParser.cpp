@@ -312,14 +312,21 @@ void CParser::FindTextOutside1252()
     consider(m_model->GetRootElementName());
 }
 
-std::string CParser::GetErrorWhere() const
+std::string DtdErrorPlace(long line, std::string_view otherFile)
 {
-    if (m_errorLine <= 0)
+    if (line <= 0)
         return {};
-    const std::string line = "line " + std::to_string(m_errorLine);
+    std::string place = " (line " + std::to_string(line);
+    if (!otherFile.empty())
+        place += " of \"" + std::string(otherFile) + "\"";
+    return place + ")";
+}
+
+std::string CParser::GetErrorWhere(bool quoteName) const
+{
     if (!IsErrorInIncludedFile())
-        return " (" + line + ")";
-    return " (" + line + " of \"" + m_errorLocation + "\")";
+        return DtdErrorPlace(m_errorLine);
+    return DtdErrorPlace(m_errorLine, quoteName ? std::string_view(kQuoteMarker) : m_errorLocation);
 }
 
 bool CParser::Expecting(std::initializer_list<int> phrases)

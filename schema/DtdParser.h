@@ -65,6 +65,10 @@ struct DtdLimits {
     bool allowExternal = true;
 };
 
+// Where a DTD error lies, to follow its message: " (line 3)" in the file
+// the message names, " (line 3 of "<file>")" in another; empty for no line.
+std::string DtdErrorPlace(long line, std::string_view otherFile = {});
+
 class CParser {
 public:
     explicit CParser(CDTD* model = nullptr, std::ostream* log = nullptr);
@@ -96,11 +100,12 @@ public:
     const std::string& GetErrorLocation() const { return m_errorLocation; }
     // True when the error lies in a file the input includes, not in the input.
     bool IsErrorInIncludedFile() const { return !m_errorLocation.empty() && m_errorLocation != m_document; }
-    // Where the error is, to follow its message: " (line 3)" in the input
-    // parsed, " (line 1 of "<location>")" in a file it includes; empty when
-    // unknown. The location is a native path (UTF-8) whatever the message's
-    // encoding: a Windows-1252 message takes it through quoting.
-    std::string GetErrorWhere() const;
+    // Where the error is, to follow its message (see DtdErrorPlace): in the
+    // input parsed, or in a file it includes, named by its location, a
+    // native path (UTF-8) whatever the message's encoding. With quoteName
+    // the location stands as kQuoteMarker, for the caller to quote
+    // GetErrorLocation() there, as a Windows-1252 message must.
+    std::string GetErrorWhere(bool quoteName = false) const;
 
     // After a parse without KeepUtf8: the first name or value the model
     // keeps (element and attribute names, enumeration and notation values,
