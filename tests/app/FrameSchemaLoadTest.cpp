@@ -276,7 +276,6 @@ TEST_F(FrameSchemaLoadTest, OneFileUnderManySpellingsStaysWithinTheBudget)
         const std::string path = testsupport::WriteSpelledIncludes(folder, c.spellings, c.size);
         f.elementPrompts.rootElement = "r";
         const std::size_t boxes = f.reset.messages->boxes().size();
-        const std::string before = rootName();
         const testsupport::PeakMemory memory;
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(runLoad(path));
@@ -284,7 +283,7 @@ TEST_F(FrameSchemaLoadTest, OneFileUnderManySpellingsStaysWithinTheBudget)
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         const auto shown = f.reset.messages->boxes();
-        std::string told = before != "r" && rootName() == "r" ? "loaded" : "not loaded";
+        std::string told = f.doc.SchemaPath() == path && rootName() == "r" ? "loaded" : "not loaded";
         if (shown.size() > boxes)
             told = ShownText(shown.back()).toStdString();
         // For the record only: what the load took.
