@@ -95,7 +95,7 @@ SchemaCheckResult RunSchemaCheck(const xmlcheck::Request& request, int documentF
     std::uint64_t schemaBytes = 0;
     for (const xmlcheck::Candidate& candidate : request.candidates)
         for (const auto& [location, bytes] : candidate.resources)
-            schemaBytes += bytes.size();
+            schemaBytes += bytes ? bytes->size() : 0; // each location is parsed on its own
     const std::uint64_t cpuBound = kBaseCpuSeconds + (schemaBytes + setup.documentBytes) / kBytesPerCpuSecond;
     const std::uint64_t memoryBound = kBaseMemory + kMemoryPerByte * schemaBytes;
 

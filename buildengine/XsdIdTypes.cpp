@@ -68,7 +68,7 @@ struct XsdIdTypes::Info {
     bool open = false; // something of the type is not followed here: it types nothing
 };
 
-XsdIdTypes::XsdIdTypes(const std::map<std::string, std::string>& resources, const std::string& mainLocation)
+XsdIdTypes::XsdIdTypes(const SharedDocuments& resources, const std::string& mainLocation)
 {
     ReadDocuments(resources, mainLocation);
     for (const auto& doc : m_docs) {
@@ -153,7 +153,7 @@ std::optional<std::string> SchemaAddress(const xmlNode* node, const std::string&
 
 } // namespace
 
-void XsdIdTypes::ReadDocuments(const std::map<std::string, std::string>& resources, const std::string& mainLocation)
+void XsdIdTypes::ReadDocuments(const SharedDocuments& resources, const std::string& mainLocation)
 {
     // The documents of the set as libxml2 2.9 reads and files them
     // (xmlSchemaAddSchemaDoc): the main one, then what each includes,

@@ -14,6 +14,8 @@
 // element and what it holds are left untyped too: the check then keeps fewer
 // IDs than the whole-file check, and never tells one that check would not.
 
+#include "core/SharedDocuments.h"
+
 #include <libxml/tree.h>
 
 #include <cstdint>
@@ -36,7 +38,7 @@ public:
 
     // Reads the schema documents (location -> bytes) of one schema set whose
     // main document is at mainLocation.
-    XsdIdTypes(const std::map<std::string, std::string>& resources, const std::string& mainLocation);
+    XsdIdTypes(const SharedDocuments& resources, const std::string& mainLocation);
     ~XsdIdTypes();
     XsdIdTypes(const XsdIdTypes&) = delete;
     XsdIdTypes& operator=(const XsdIdTypes&) = delete;
@@ -85,7 +87,7 @@ private:
     };
 
     // Reads the documents of the set, as libxml2 finds and files them.
-    void ReadDocuments(const std::map<std::string, std::string>& resources, const std::string& mainLocation);
+    void ReadDocuments(const SharedDocuments& resources, const std::string& mainLocation);
     const Doc* DocOf(const xmlNode* node) const;
     std::string Namespace(const xmlNode* node) const; // the target namespace of node's document
     // The namespace of a QName without one in node's document: none, or in a

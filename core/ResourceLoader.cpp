@@ -216,7 +216,23 @@ bool ResourceLoadSession::spend(const std::string& message, std::string& error)
     return false;
 }
 
+std::string ResourceLoadSession::bytesMessage() const
+{
+    return "Loading would read more than " + std::to_string(m_budget.maxTotalBytes) + " bytes in all and was stopped.";
+}
+
+std::string ResourceLoadSession::documentsMessage() const
+{
+    return "Loading would read more than " + std::to_string(m_budget.maxDocuments) + " documents and was stopped.";
+}
+
 const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, std::string& error)
+{
+    // The cache keeps the bytes while the session lives.
+    return Share(resource, error).get();
+}
+
+SharedBytes ResourceLoadSession::Share(const ResolvedResource& resource, std::string& error)
 {
     const auto timeMessage = [this] {
         return "Loading took longer than " + std::to_string((m_budget.maxTime.count() + 999) / 1000) +
@@ -232,27 +248,33 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
     }
     const std::string key = sessionKey(resource);
     if (const auto it = m_cache.find(key); it != m_cache.end()) {
-        if (it->second.ok)
-            return &it->second.bytes;
-        error = it->second.bytes;
+        if (!it->second.bytes)
+            error = it->second.error;
+        return it->second.bytes;
+    }
+    if (m_documents >= m_budget.maxDocuments) {
+        spend(documentsMessage(), error);
         return nullptr;
     }
     // Another spelling of a local file read already (a ".." the system
-    // resolved, a symbolic link) is that document, kept under this spelling too.
+    // resolved, a symbolic link) is that document: its bytes are shared, not
+    // read or copied again, yet they count as a read's, since whoever takes
+    // the document under this spelling (libxml2) parses it anew.
     struct stat st {};
     const bool known = resource.local && resource.location.find('\0') == std::string::npos &&
                        ::stat(resource.location.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (known) {
         if (const auto same = m_files.find({st.st_dev, st.st_ino}); same != m_files.end()) {
-            const Entry copy = m_cache.at(same->second);
-            return &m_cache.emplace(key, copy).first->second.bytes;
+            SharedBytes bytes = m_cache.at(same->second).bytes;
+            if (bytes->size() > m_budget.maxTotalBytes - std::min(m_bytes, m_budget.maxTotalBytes)) {
+                spend(bytesMessage(), error);
+                return nullptr;
+            }
+            ++m_documents;
+            m_bytes += bytes->size();
+            m_cache.emplace(key, Entry{bytes, {}});
+            return bytes;
         }
-    }
-    if (m_documents >= m_budget.maxDocuments) {
-        spend("Loading would read more than " + std::to_string(m_budget.maxDocuments) +
-                  " documents and was stopped.",
-              error);
-        return nullptr;
     }
     ++m_documents;
 
@@ -263,35 +285,33 @@ const std::string* ResourceLoadSession::Get(const ResolvedResource& resource, st
     if (boundByBudget)
         limits.maxBytes = static_cast<std::size_t>(left);
 
-    Entry entry;
+    std::string bytes;
     FetchStop stop = FetchStop::None;
-    entry.ok = readResource(resource, entry.bytes, error, limits, stop);
-    if (!entry.ok) {
+    if (!readResource(resource, bytes, error, limits, stop)) {
         if (boundByBudget && stop == FetchStop::SizeLimit) {
-            spend("Loading would read more than " + std::to_string(m_budget.maxTotalBytes) +
-                      " bytes in all and was stopped.",
-                  error);
+            spend(bytesMessage(), error);
             return nullptr;
         }
         if (stop == FetchStop::Deadline || std::chrono::steady_clock::now() >= m_deadline) {
             spend(timeMessage(), error);
             return nullptr;
         }
-        entry.bytes = error;
-        m_cache.emplace(key, std::move(entry));
+        m_cache.emplace(key, Entry{nullptr, error});
         return nullptr;
     }
-    m_bytes += entry.bytes.size();
+    m_bytes += bytes.size();
+    SharedBytes shared = std::make_shared<const std::string>(std::move(bytes));
     if (known)
         m_files.emplace(std::make_pair(st.st_dev, st.st_ino), key);
-    return &m_cache.emplace(key, std::move(entry)).first->second.bytes;
+    m_cache.emplace(key, Entry{shared, {}});
+    return shared;
 }
 
-std::map<std::string, std::string> ResourceLoadSession::Documents() const
+SharedDocuments ResourceLoadSession::Documents() const
 {
-    std::map<std::string, std::string> documents;
+    SharedDocuments documents;
     for (const auto& [location, entry] : m_cache)
-        if (entry.ok)
+        if (entry.bytes)
             documents.emplace(location, entry.bytes);
     return documents;
 }

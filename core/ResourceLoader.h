@@ -5,6 +5,7 @@
 // and size limits, and nothing else. A remote document may only name remote
 // resources: a file: reference (or a plain path) from it is refused.
 
+#include "core/SharedDocuments.h"
 #include "core/Url.h"
 
 #include <chrono>
@@ -51,15 +52,17 @@ bool ReadResource(const ResolvedResource& resource, std::string& bytes, std::str
 // asking for more is refused rather than left to fill memory or run for long.
 struct LoadBudget {
     std::uint64_t maxTotalBytes = 64u * 1024 * 1024;     // all documents together
-    int maxDocuments = 256;                              // distinct locations read (or tried)
+    int maxDocuments = 256;                              // locations read (or tried)
     std::chrono::milliseconds maxTime{120'000};          // from the start of the load
     FetchLimits perDocument{};                           // each document still within these
 };
 
 // One load of a DTD or schema with all it pulls in. Each location is read at
-// most once per load: later reads of it (by any spelling of the same local
-// file) are served from the session, failures included. A read fails with a
-// message once the budget is spent; the session then stays spent.
+// most once per load: later reads of it are served from the session,
+// failures included. Another spelling of a local file read already (a ".."
+// the system resolves, a symbolic link) shares its bytes, and counts in the
+// budget as a read does, since libxml2 parses each spelling anew. A read
+// fails with a message once the budget is spent; the session then stays spent.
 // Use it on one thread.
 class ResourceLoadSession {
 public:
@@ -73,6 +76,8 @@ public:
     // The same without a copy: the bytes held by the session (valid while it
     // lives), or null with a message.
     const std::string* Get(const ResolvedResource& resource, std::string& error);
+    // The same, shared: the bytes outlive the session.
+    SharedBytes Share(const ResolvedResource& resource, std::string& error);
     // Resolves name against base (see ResolveResource) and reads it.
     bool Load(std::string_view base, std::string_view name, ResolvedResource& where, std::string& bytes,
               std::string& error);
@@ -81,18 +86,20 @@ public:
     bool Spent() const { return !m_spentMessage.empty(); }
     const std::string& SpentMessage() const { return m_spentMessage; }
     // Every document read successfully so far, by location (as an
-    // XmlResourceGate takes them).
-    std::map<std::string, std::string> Documents() const;
+    // XmlResourceGate takes them); the spellings of one file share its bytes.
+    SharedDocuments Documents() const;
     std::uint64_t BytesRead() const { return m_bytes; }
     int DocumentsRead() const { return m_documents; }
     const LoadBudget& Budget() const { return m_budget; }
 
 private:
     struct Entry {
-        bool ok = false;
-        std::string bytes; // or the message of the failed read
+        SharedBytes bytes; // null when the read failed
+        std::string error; // the message of the failed read
     };
     bool spend(const std::string& message, std::string& error);
+    std::string bytesMessage() const;
+    std::string documentsMessage() const;
 
     LoadBudget m_budget;
     std::chrono::steady_clock::time_point m_deadline;

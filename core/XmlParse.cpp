@@ -294,13 +294,19 @@ std::string NormalizeXmlLocation(std::string_view location)
     return text;
 }
 
-XmlResourceGate::XmlResourceGate(std::map<std::string, std::string> resources)
+XmlResourceGate::XmlResourceGate(SharedDocuments resources)
 {
     InstallXmlResourceLoader();
     for (auto& [where, bytes] : resources)
-        m_resources.emplace(NormalizeXmlLocation(where), std::move(bytes));
+        if (bytes)
+            m_resources.emplace(NormalizeXmlLocation(where), std::move(bytes));
     m_outer = t_gate;
     t_gate = this;
+}
+
+XmlResourceGate::XmlResourceGate(std::map<std::string, std::string> resources)
+    : XmlResourceGate(ShareDocuments(std::move(resources)))
+{
 }
 
 XmlResourceGate::~XmlResourceGate()
@@ -328,7 +334,7 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
         // file's URL instead, in the folder that holds it.
         if (key.front() == '/' && location.find_first_of("#?") != std::string_view::npos)
             address = XmlDocumentUrl(key);
-        return &it->second;
+        return it->second.get();
     };
     if (const std::string* bytes = held(std::string(location)))
         return bytes;

@@ -6,6 +6,8 @@
 // through the program's loader: from the resources the thread's
 // XmlResourceGate holds, or without a gate from local regular files.
 
+#include "core/SharedDocuments.h"
+
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -67,6 +69,8 @@ XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::s
 // from the network.
 class XmlResourceGate {
 public:
+    // The locations of one document share its bytes: none is copied.
+    explicit XmlResourceGate(SharedDocuments resources);
     explicit XmlResourceGate(std::map<std::string, std::string> resources);
     ~XmlResourceGate();
     XmlResourceGate(const XmlResourceGate&) = delete;
@@ -83,7 +87,7 @@ public:
     const std::string* Find(std::string_view location, std::string& address) const;
 
 private:
-    std::map<std::string, std::string> m_resources;
+    SharedDocuments m_resources;
     const XmlResourceGate* m_outer = nullptr; // the gate this one stands in for on its thread
 };
 

@@ -140,7 +140,7 @@ bool XsdSchemaSet::Load(std::string_view pathOrUrl, std::string& error)
 bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location, std::string& error)
 {
     m_mainLocation = location;
-    if (!AddDocument(bytes, location, "", error))
+    if (!AddDocument(bytes, nullptr, location, "", error))
         return false;
     m_seenLocations.insert(NormalizeXmlLocation(location));
     for (std::size_t i = 0; i < m_docs.size(); ++i)
@@ -153,6 +153,7 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
     // The documents are held by the set: the load's session is done with.
     m_session = nullptr;
     m_ownSession.reset();
+    m_withoutDtd.clear();
 
     for (const Document& d : m_docs) {
         xmlNode* root = xmlDocGetRootElement(d.doc.get());
@@ -195,7 +196,7 @@ bool XsdSchemaSet::CheckSize(std::string& error) const
     return CheckXsdSize(documents, resolve, error);
 }
 
-bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& location,
+bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
                                const std::string& inheritedNamespace, std::string& error)
 {
     XmlDocOwner doc = ReadXmlBytes(bytes, location, &error);
@@ -206,11 +207,18 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     // nothing, and the set reads them the same way. A document that needs an
     // entity its DOCTYPE declares is refused here.
     const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
-    std::string withoutDtd = hasDtd ? XmlBytesWithoutDtd(doc.get(), {}) : std::string(bytes);
+    // What is handed on is shared by every spelling of one file read (held).
+    SharedBytes handed = held;
     if (hasDtd) {
-        doc = ReadXmlBytes(withoutDtd, location, &error);
+        SharedBytes* known = held ? &m_withoutDtd[held] : nullptr;
+        handed = known && *known ? *known : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), {}));
+        if (known)
+            *known = handed;
+        doc = ReadXmlBytes(*handed, location, &error);
         if (!doc)
             return false;
+    } else if (!handed) {
+        handed = std::make_shared<const std::string>(bytes);
     }
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!isXs(root, "schema")) {
@@ -224,7 +232,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const std::string& locati
     d.attributesQualified = collapse(XmlAttrValueUtf8(root, "attributeFormDefault")) == "qualified";
     d.doc = std::move(doc);
     m_docs.push_back(std::move(d));
-    m_resources[location] = std::move(withoutDtd);
+    m_resources[location] = std::move(handed);
     return true;
 }
 
@@ -247,14 +255,14 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
             continue;
         // A part that cannot be read is left out (libxml2 then reports a
         // missing include); once the budget is spent nothing more is read.
-        const std::string* bytes = Session().Get(resource, error);
+        const SharedBytes bytes = Session().Share(resource, error);
         if (bytes == nullptr) {
             if (Session().Spent())
                 return;
             continue;
         }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();
-        AddDocument(*bytes, resource.location, inherited, error);
+        AddDocument(*bytes, bytes, resource.location, inherited, error);
     }
 }
 

@@ -100,8 +100,8 @@ public:
 
     // Every document of the set, location -> bytes, for libxml2's own schema
     // parse: as read, or written out again without the DOCTYPE they had (the
-    // set itself reads them so, too).
-    const std::map<std::string, std::string>& GetResources() const { return m_resources; }
+    // set itself reads them so, too). The spellings of one file share its bytes.
+    const SharedDocuments& GetResources() const { return m_resources; }
     const std::string& GetMainLocation() const { return m_mainLocation; }
     xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }
 
@@ -135,8 +135,8 @@ private:
         std::map<Key, xmlNode*> elements, types, groups, attributeGroups, attributes;
     };
 
-    bool AddDocument(std::string_view bytes, const std::string& location, const std::string& inheritedNamespace,
-                     std::string& error);
+    bool AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
+                     const std::string& inheritedNamespace, std::string& error);
     ResourceLoadSession& Session();
     void ReadReferences(std::size_t docIndex);
     bool CheckSize(std::string& error) const;
@@ -157,7 +157,8 @@ private:
     std::unique_ptr<ResourceLoadSession> m_ownSession;
     ResourceLoadSession* m_session = nullptr;
     std::vector<Document> m_docs;
-    std::map<std::string, std::string> m_resources;
+    SharedDocuments m_resources;
+    std::map<SharedBytes, SharedBytes> m_withoutDtd; // during a load: the bytes read -> those handed on
     std::set<std::string> m_seenLocations;
     std::string m_mainLocation;
     Globals m_globals;

@@ -247,7 +247,7 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
     const auto main = resources.find(m_set->GetMainLocation());
     if (main == resources.end())
         return kXsdCannotParse;
-    XmlDocOwner copy = ReadXmlBytes(main->second, main->first, &m_parseError);
+    XmlDocOwner copy = ReadXmlBytes(*main->second, main->first, &m_parseError);
     if (!copy)
         return kXsdCannotParse;
     XmlResourceGate gate(resources);

@@ -34,7 +34,7 @@
 namespace tarnwick::xmlcheck {
 
 struct Candidate {
-    std::map<std::string, std::string> resources; // location -> bytes
+    SharedDocuments resources; // location -> bytes, shared by the spellings of one file
     std::string mainLocation;
 };
 
@@ -68,6 +68,10 @@ inline constexpr std::uint64_t kMaxResources = 65536;
 // The longest text of a verdict: libxml2's messages stop short of it, and a
 // longer one is cut to it.
 inline constexpr std::uint64_t kMaxVerdictText = 64 * 1024;
+// In a request, the length that stands for bytes sent already: the number
+// that follows is the index of the schema document (from 0, over the whole
+// request) whose bytes these are, so that each is sent and held once.
+inline constexpr std::uint64_t kSameBytes = ~0ull;
 // The most a framed verdict can take: its length, status and count, each
 // candidate's refusal and the file's first error.
 inline constexpr std::uint64_t kMaxErrorBytes = 4 * 8 + 8 + kMaxVerdictText;
@@ -626,7 +630,7 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
         const auto main = candidate.resources.find(candidate.mainLocation);
         XmlDocOwner mainDoc = main == candidate.resources.end()
                                   ? nullptr
-                                  : ReadXmlBytes(main->second, main->first, &refusal.readError);
+                                  : ReadXmlBytes(*main->second, main->first, &refusal.readError);
         if (!mainDoc) {
             if (refusal.readError.empty())
                 refusal.readError = "the schema holds no document";
@@ -700,7 +704,12 @@ public:
     bool Text(std::string& text, std::uint64_t maxSize = ~0ull)
     {
         std::uint64_t size = 0;
-        if (!Number(size) || m_in.size() - m_at < size || size > maxSize)
+        return Number(size) && TextOf(size, text, maxSize);
+    }
+    // The text of a length read already.
+    bool TextOf(std::uint64_t size, std::string& text, std::uint64_t maxSize = ~0ull)
+    {
+        if (m_in.size() - m_at < size || size > maxSize)
             return false;
         text.assign(m_in, m_at, size);
         m_at += size;
@@ -720,12 +729,23 @@ inline std::string WriteRequest(const Request& request)
     out.Number(request.idBytes);
     out.Text(request.documentUrl);
     out.Number(request.candidates.size());
+    std::map<const std::string*, std::uint64_t> sent; // bytes -> the index of the document that sent them
+    std::uint64_t index = 0;
     for (const Candidate& candidate : request.candidates) {
         out.Text(candidate.mainLocation);
         out.Number(candidate.resources.size());
         for (const auto& [location, bytes] : candidate.resources) {
             out.Text(location);
-            out.Text(bytes);
+            const std::string* held = bytes.get();
+            if (const auto it = sent.find(held); held && it != sent.end()) {
+                out.Number(kSameBytes);
+                out.Number(it->second);
+            } else {
+                out.Text(held ? *held : std::string());
+                if (held)
+                    sent.emplace(held, index);
+            }
+            ++index;
         }
     }
     // The whole length first, so that the reader knows when it has all.
@@ -745,6 +765,7 @@ inline bool ReadRequest(const std::string& body, Request& request)
     if (count > kMaxCandidates)
         return false;
     std::uint64_t resourcesLeft = kMaxResources;
+    std::vector<SharedBytes> read; // by index over the whole request
     for (std::uint64_t i = 0; i < count; ++i) {
         Candidate candidate;
         std::uint64_t resources = 0;
@@ -753,9 +774,21 @@ inline bool ReadRequest(const std::string& body, Request& request)
         resourcesLeft -= resources;
         for (std::uint64_t r = 0; r < resources; ++r) {
             std::string location, bytes;
-            if (!in.Text(location) || !in.Text(bytes))
+            std::uint64_t size = 0, same = 0;
+            if (!in.Text(location) || !in.Number(size))
                 return false;
-            candidate.resources.emplace(std::move(location), std::move(bytes));
+            SharedBytes shared;
+            if (size == kSameBytes) {
+                if (!in.Number(same) || same >= read.size())
+                    return false;
+                shared = read[same];
+            } else {
+                if (!in.TextOf(size, bytes))
+                    return false;
+                shared = std::make_shared<const std::string>(std::move(bytes));
+            }
+            read.push_back(shared);
+            candidate.resources.emplace(std::move(location), std::move(shared));
         }
         request.candidates.push_back(std::move(candidate));
     }

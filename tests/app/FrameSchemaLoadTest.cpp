@@ -12,7 +12,9 @@
 #include "app/StatusBarEx.h"
 #include "core/ShellServices.h"
 #include "outputui/ElementTreeCtrl.h"
+#include "support/HostileXsd.h"
 #include "support/OutsideCharacterSet.h"
+#include "support/SpelledIncludes.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -30,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -253,6 +256,47 @@ TEST_F(FrameSchemaLoadTest, AnXsdAsksForItsRootFromTheSchema)
     EXPECT_EQ(f.elementPrompts.rootQuestions, std::vector<std::string>{"xsd"});
     ASSERT_EQ(rootName(), "orders");
     EXPECT_EQ(f.elements.GetRootItem()->GetChildCount(), 1);
+}
+
+// A schema including one file under many spellings of its absolute path:
+// each spelling is read again, within the load's budget, and holds no copy
+// of its own; the load either takes the schema or is refused by the budget.
+// Within the budget, libxml2 gets every spelling it asks for.
+TEST_F(FrameSchemaLoadTest, OneFileUnderManySpellingsStaysWithinTheBudget)
+{
+    struct Case {
+        int spellings;
+        std::size_t size;
+        bool loads; // else loaded or refused by the budget
+    };
+    const Case cases[] = {{50, 4u << 20, false}, {100, 4u << 20, false}, {3, 4096, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spellings);
+        testsupport::TempDir folder;
+        const std::string path = testsupport::WriteSpelledIncludes(folder, c.spellings, c.size);
+        f.elementPrompts.rootElement = "r";
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        const testsupport::PeakMemory memory;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runLoad(path));
+        const long growthKb = memory.GrowthKb();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const auto shown = f.reset.messages->boxes();
+        std::string told = f.doc.SchemaPath() == path && rootName() == "r" ? "loaded" : "not loaded";
+        if (shown.size() > boxes)
+            told = ShownText(shown.back()).toStdString();
+        // For the record only: what the load took.
+        RecordProperty("spellings" + std::to_string(c.spellings), std::to_string(growthKb) + " KB more at peak, " +
+                                                                      std::to_string(ms) + " ms: " + told);
+        if (c.loads)
+            EXPECT_EQ(told, "loaded");
+        else
+            EXPECT_TRUE(told == "loaded" || told.find("bytes in all and was stopped") != std::string::npos) << told;
+        if (!testsupport::kAddressSanitizer && memory.Measurable()) {
+            EXPECT_LT(growthKb, 300 * 1024) << told;
+        }
+    }
 }
 
 TEST_F(FrameSchemaLoadTest, AUrlLeavesTheDtdFolderAndIsNotFetchedToFindOne)

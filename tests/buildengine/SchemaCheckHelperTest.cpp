@@ -5,6 +5,7 @@
 
 #include "buildengine/SchemaCheckProcess.h"
 #include "buildengine/XmlValidation.h"
+#include "xmlcheck/SchemaCheckRun.h"
 
 #include "support/TempDir.h"
 
@@ -189,6 +190,13 @@ TEST(SchemaCheckHelper, ARequestIsTrustedOnlyWithinItsBounds)
         // helper far more than its 16 bytes, and is named again in the verdict.
         {"10 million empty candidates", EmptyCandidates(10'000'000)},
         {"8 million schema documents", EmptyDocuments(8'000'000)},
+        // A document standing for bytes sent before: none, or only later.
+        {"bytes sent before, with none sent", Framed(Number(0) + Number(0) + Number(0) + Number(0) + Number(1) +
+                                                     Number(0) + Number(1) + Number(1) + "a" +
+                                                     Number(xmlcheck::kSameBytes) + Number(0))},
+        {"bytes sent before, named ahead", Framed(Number(0) + Number(0) + Number(0) + Number(0) + Number(1) + Number(0) +
+                                                  Number(2) + Number(1) + "a" + Number(xmlcheck::kSameBytes) +
+                                                  Number(1) + Number(1) + "b" + Number(1) + "B")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +210,38 @@ TEST(SchemaCheckHelper, ARequestIsTrustedOnlyWithinItsBounds)
 
 // The program killed during a long check: its helper ends with it instead of
 // running on to its own bound of processor time (30 s) under init.
+// The locations of one file (its spellings) share its bytes: they are sent
+// to the helper once, and held there once, in every candidate.
+TEST(SchemaCheckHelper, BytesSharedByLocationsAreSentOnce)
+{
+    const SharedBytes big = std::make_shared<const std::string>(std::string(1 << 20, 'b'));
+    xmlcheck::Request request;
+    request.documentUrl = "f.xml";
+    for (int candidate = 0; candidate < 2; ++candidate) {
+        request.candidates.push_back({{{"/s/m.xsd", std::make_shared<const std::string>("<m/>")}}, "/s/m.xsd"});
+        for (int i = 1; i <= 50; ++i)
+            request.candidates.back().resources.emplace("/s/" + std::string(i, 'x') + "/../big.xsd", big);
+    }
+    const std::string framed = xmlcheck::WriteRequest(request);
+    EXPECT_LT(framed.size(), 2u * big->size());
+    xmlcheck::Request read;
+    ASSERT_TRUE(xmlcheck::ReadRequest(framed.substr(sizeof(std::uint64_t)), read));
+    ASSERT_EQ(read.candidates.size(), 2u);
+    const std::string* held = nullptr;
+    for (const xmlcheck::Candidate& candidate : read.candidates) {
+        ASSERT_EQ(candidate.resources.size(), 51u);
+        EXPECT_EQ(*candidate.resources.at("/s/m.xsd"), "<m/>");
+        for (const auto& [location, bytes] : candidate.resources) {
+            if (location == "/s/m.xsd")
+                continue;
+            ASSERT_EQ(*bytes, *big) << location;
+            if (held == nullptr)
+                held = bytes.get();
+            EXPECT_EQ(bytes.get(), held) << location;
+        }
+    }
+}
+
 TEST(SchemaCheckHelper, TheHelperEndsWithTheProgram)
 {
     testsupport::TempDir dir;

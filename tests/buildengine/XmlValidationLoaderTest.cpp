@@ -5,7 +5,10 @@
 
 #include "buildengine/XmlValidation.h"
 
+#include "support/ForkedRun.h"
+#include "support/HostileXsd.h"
 #include "support/LocalHttpServer.h"
+#include "support/SpelledIncludes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +17,14 @@
 #include <libxml/xmlschemas.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tarnwick;
@@ -197,6 +203,79 @@ TEST_F(XmlValidationLoaderTest, ABudgetSpentFailsTheCheckWithItsMessage)
         EXPECT_FALSE(validator.ValidateFile(Write("out.xml", document)));
         EXPECT_NE(validator.GetParseError().reason.find("bytes in all"), std::string::npos)
             << validator.GetParseError().reason;
+    }
+}
+
+namespace {
+
+// The peak resident size of this process in KB.
+long PeakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+} // namespace
+
+// One file included under many spellings of its absolute path is one file
+// read again for each: each spelling counts in the load's budget, and none
+// holds a copy of its own, in this process or in the helper that checks.
+// Memory is measured in a child of its own (with the helper it starts), from
+// what it held when it began. Within the budget, libxml2 gets every spelling.
+TEST_F(XmlValidationLoaderTest, OneFileUnderManySpellingsStaysWithinTheBudget)
+{
+    struct Case {
+        int spellings;
+        std::size_t size;
+        bool valid; // else valid or refused by the budget
+    };
+    const Case cases[] = {{50, 4u << 20, false}, {100, 4u << 20, false}, {3, 4096, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spellings);
+        testsupport::TempDir folder;
+        testsupport::WriteSpelledIncludes(folder, c.spellings, c.size);
+        const std::string file = folder.write("out.xml", noNamespaceDocument("m.xsd", "<r><a>x</a></r>")).string();
+        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+            const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+            const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
+            if (fd >= 0)
+                ::close(fd);
+            const long startKb = PeakKb();
+            const auto start = std::chrono::steady_clock::now();
+            CXmlValidator validator;
+            const bool valid = validator.ValidateFile(file);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  start)
+                                .count();
+            rusage helper{};
+            ::getrusage(RUSAGE_CHILDREN, &helper);
+            say(reset ? std::to_string(PeakKb() - startKb) : "-1");
+            say(std::to_string(helper.ru_maxrss));
+            say(valid ? "valid" : validator.GetParseError().reason);
+            say(std::to_string(ms));
+            return 0;
+        });
+        ASSERT_TRUE(end.Clean()) << end.Describe();
+        ASSERT_EQ(end.lines.size(), 4u);
+        const long growthKb = std::stol(end.lines[0]), helperKb = std::stol(end.lines[1]);
+        const std::string& told = end.lines[2];
+        // For the record only: what the check took.
+        RecordProperty("spellings" + std::to_string(c.spellings), std::to_string(growthKb) +
+                                                                      " KB more at peak, helper " +
+                                                                      std::to_string(helperKb) + " KB, " +
+                                                                      end.lines[3] + " ms: " + told);
+        if (c.valid)
+            EXPECT_EQ(told, "valid");
+        else
+            EXPECT_TRUE(told == "valid" || told.find("bytes in all and was stopped") != std::string::npos) << told;
+        // AddressSanitizer's quarantine and shadow memory say nothing of the code's own use.
+        if (testsupport::kAddressSanitizer)
+            continue;
+        EXPECT_LT(growthKb, 300 * 1024) << told;
+        EXPECT_LT(helperKb, 300 * 1024) << told;
     }
 }
 

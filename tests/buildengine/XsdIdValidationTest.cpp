@@ -50,7 +50,7 @@ bool operator==(const Outcome& a, const Outcome& b)
 
 xmlcheck::Candidate CandidateOf(std::map<std::string, std::string> resources)
 {
-    return {std::move(resources), "/schemas/s.xsd"};
+    return {ShareDocuments(std::move(resources)), "/schemas/s.xsd"};
 }
 
 xmlcheck::Request RequestFor(const xmlcheck::Candidate& candidate)
@@ -86,7 +86,7 @@ Outcome WholeFileCheck(const xmlcheck::Candidate& candidate, const std::string& 
         while (!first->message.empty() && first->message.back() == '\n')
             first->message.pop_back();
     });
-    const std::string& schema = candidate.resources.at(candidate.mainLocation);
+    const std::string& schema = *candidate.resources.at(candidate.mainLocation);
     xmlDoc* schemaDoc = xmlReadMemory(schema.data(), static_cast<int>(schema.size()), candidate.mainLocation.c_str(),
                                       nullptr, XML_PARSE_NONET);
     xmlSchemaParserCtxt* parser = xmlSchemaNewDocParserCtxt(schemaDoc);
@@ -475,7 +475,7 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
     for (const SetCase& c : cases) {
         for (const bool twice : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (twice ? ", an ID taken twice" : ", no ID taken twice"));
-            const xmlcheck::Candidate candidate = {c.resources, "/schemas/s.xsd"};
+            const xmlcheck::Candidate candidate = CandidateOf(c.resources);
             const std::string document = two(c.element, twice);
             const Outcome expected = WholeFileCheck(candidate, document);
             EXPECT_EQ(expected.valid, !(twice && c.typed)) << expected;

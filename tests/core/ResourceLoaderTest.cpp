@@ -306,8 +306,9 @@ TEST(ResourceLoadSession, ReadsEachLocationOncePerLoad)
     ASSERT_TRUE(session.Load("", testsupport::fileUrl(dir.path() / "x/../b.dtd"), where, bytes, error)) << error;
     EXPECT_EQ(bytes, "BB");
     EXPECT_EQ(server.requests(), (std::vector<std::string>{"/a.dtd", "/none.dtd"}));
-    EXPECT_EQ(session.DocumentsRead(), 3);
-    EXPECT_EQ(session.BytesRead(), 6u);
+    // Each spelling is one read of the load (libxml2 parses each anew).
+    EXPECT_EQ(session.DocumentsRead(), 4);
+    EXPECT_EQ(session.BytesRead(), 8u);
     EXPECT_FALSE(session.Spent());
 }
 
@@ -356,4 +357,82 @@ TEST(ResourceLoadSession, StopsWhenTheBudgetIsSpent)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(session.Spent());
     EXPECT_NE(error.find("seconds"), std::string::npos) << error;
+}
+
+// Another spelling of a local file read already (a ".." the system resolves,
+// a symbolic link) shares the bytes read, and counts in the budget as any
+// read does: its bytes and one document. Asked again, a spelling counts no
+// more. Once the budget is spent, no spelling is served; a spelling whose
+// read failed keeps failing without touching the file's other spellings.
+TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path().string();
+    dir.write("f.xsd", std::string(1000, 'f'));
+    std::filesystem::create_directory(dir.path() / "x");
+    std::filesystem::create_symlink(dir.path() / "f.xsd", dir.path() / "link.xsd");
+    const std::string spellings[] = {folder + "/f.xsd", folder + "/x/../f.xsd", folder + "/x/../x/../f.xsd",
+                                     folder + "/link.xsd"};
+    struct Case {
+        const char* what;
+        LoadBudget budget;
+        int served;       // spellings served before the budget stops one
+        const char* word; // in the budget's message, when it stops one
+    };
+    LoadBudget plenty;
+    LoadBudget bytes;
+    bytes.maxTotalBytes = 2500;
+    LoadBudget documents;
+    documents.maxDocuments = 4; // the failed read is one
+    const Case cases[] = {
+        {"plenty", plenty, 4, nullptr},
+        {"bytes", bytes, 2, "bytes in all"},
+        {"documents", documents, 3, "documents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResourceLoadSession session(c.budget);
+        std::string error;
+        // A spelling through a folder that is not there fails, and is no read of the file.
+        EXPECT_EQ(session.Get({folder + "/none/../f.xsd", true}, error), nullptr);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(session.BytesRead(), 0u);
+        const std::string* first = nullptr;
+        int served = 0;
+        for (const std::string& spelling : spellings) {
+            const std::string* bytes = session.Get({spelling, true}, error);
+            if (bytes == nullptr)
+                break;
+            ++served;
+            if (first == nullptr)
+                first = bytes;
+            EXPECT_EQ(bytes, first) << spelling << ": a copy of its own";
+            EXPECT_EQ(session.BytesRead(), 1000u * served) << spelling;
+            EXPECT_EQ(session.DocumentsRead(), 1 + served) << spelling;
+            // Asked again, the spelling is served as it was, counted once.
+            EXPECT_EQ(session.Get({spelling, true}, error), first) << spelling;
+            EXPECT_EQ(session.BytesRead(), 1000u * served) << spelling;
+        }
+        EXPECT_EQ(served, c.served);
+        if (c.word == nullptr) {
+            EXPECT_FALSE(session.Spent());
+        } else {
+            EXPECT_TRUE(session.Spent());
+            EXPECT_NE(error.find(c.word), std::string::npos) << error;
+            EXPECT_LE(session.BytesRead(), c.budget.maxTotalBytes);
+            // Spent stays spent, for a spelling read before too.
+            EXPECT_EQ(session.Get({spellings[0], true}, error), nullptr);
+        }
+        // The failed spelling keeps its own failure.
+        std::string again;
+        EXPECT_EQ(session.Get({folder + "/none/../f.xsd", true}, again), nullptr);
+        EXPECT_FALSE(again.empty());
+        // The gate made from the load serves every spelling read, from the one copy.
+        XmlResourceGate gate(session.Documents());
+        for (int i = 0; i < served; ++i)
+            EXPECT_EQ(gate.Find(spellings[i]), gate.Find(spellings[0])) << spellings[i];
+        if (served > 0) {
+            EXPECT_NE(gate.Find(spellings[0]), nullptr);
+        }
+    }
 }

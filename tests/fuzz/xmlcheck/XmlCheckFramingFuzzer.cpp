@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 using namespace tarnwick::xmlcheck;
@@ -58,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Request request;
     if (!ReadRequest(body, request))
         return 0;
-    // Everything accepted was held in the body.
+    // Everything accepted was held in the body, bytes sent once and named again once.
     std::size_t held = request.documentUrl.size();
+    std::set<const std::string*> counted;
     for (const Candidate& candidate : request.candidates) {
         held += candidate.mainLocation.size();
         for (const auto& [location, bytes] : candidate.resources)
-            held += location.size() + bytes.size();
+            held += location.size() + (counted.insert(bytes.get()).second ? bytes->size() : 0);
     }
     check(held <= body.size());
     // No more candidates and schema documents than a request may hold, whatever the bytes say.

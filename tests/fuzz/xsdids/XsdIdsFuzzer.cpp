@@ -187,13 +187,14 @@ void ReadIdTypes(const Input& input, bool compiles)
     }
     const std::vector<std::string> names(nameSet.begin(), nameSet.end());
     const std::vector<std::string> namespaces(nsSet.begin(), nsSet.end());
-    XsdIdTypes types(input.resources, kLocations[0]);
+    const SharedDocuments shared = ShareDocuments(input.resources);
+    XsdIdTypes types(shared, kLocations[0]);
     const std::vector<Answer> first = Walk(types, namespaces, names, input.document);
     if (!compiles)
         return;
     // A schema libxml2 takes is read the same whatever is asked first: the
     // same steps on a fresh reading, after the steps in the reverse order.
-    XsdIdTypes fresh(input.resources, kLocations[0]);
+    XsdIdTypes fresh(shared, kLocations[0]);
     check(fresh.HasIdAttributes() == types.HasIdAttributes());
     std::string reversed;
     for (std::size_t i = 0; i + 1 < input.document.size(); i += 2)
@@ -250,7 +251,7 @@ xmlcheck::Verdict StreamedCheck(const Input& input)
     check(::write(fd, input.document.data(), input.document.size()) == static_cast<ssize_t>(input.document.size()));
     check(::lseek(fd, 0, SEEK_SET) == 0);
     xmlcheck::Request request;
-    request.candidates.push_back({input.resources, kLocations[0]});
+    request.candidates.push_back({ShareDocuments(input.resources), kLocations[0]});
     request.documentUrl = "/files/f.xml";
     xmlcheck::DocumentStream stream(fd);
     xmlcheck::Verdict verdict = xmlcheck::RunCheck(request, &stream);
@@ -309,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (LargeCounts(input))
         return 0;
     // Nothing but the input is read: every other location is refused.
-    XmlResourceGate nothingElse({});
+    XmlResourceGate nothingElse(SharedDocuments{});
     // (c) The streamed check, against the whole-file check.
     const xmlcheck::Verdict verdict = StreamedCheck(input);
     const bool compiles = verdict.status != xmlcheck::Status::NoSchema;

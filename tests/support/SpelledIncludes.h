@@ -1,0 +1,45 @@
+#pragma once
+// A schema that includes one large document many times, each time through
+// another spelling of its absolute path ("x/../", "x/../x/../", ...), which
+// the system resolves to the one file.
+
+#include "support/TempDir.h"
+
+#include <cstddef>
+#include <string>
+
+namespace testsupport {
+
+// The i-th spelling (from 1) of folder/name through its subfolder x.
+inline std::string SpelledPath(const std::string& folder, const std::string& name, int i)
+{
+    std::string path = folder + "/";
+    for (int k = 0; k < i; ++k)
+        path += "x/../";
+    return path + name;
+}
+
+// Writes big.xsd (about size bytes: annotations only, so that its copies
+// declare nothing twice) and m.xsd including it under count spellings;
+// returns the path of m.xsd.
+inline std::string WriteSpelledIncludes(const TempDir& dir, int count, std::size_t size = 4u << 20)
+{
+    const std::string xs = "xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+    std::string big = "<xs:schema " + xs + ">\n";
+    const std::string note = "<xs:annotation><xs:documentation>" + std::string(400, 'n') +
+                             "</xs:documentation></xs:annotation>\n";
+    big.reserve(size + note.size() + 64);
+    while (big.size() < size)
+        big += note;
+    big += "</xs:schema>\n";
+    dir.write("big.xsd", big);
+    std::filesystem::create_directories(dir.file("x"));
+    std::string main = "<xs:schema " + xs + ">\n";
+    for (int i = 1; i <= count; ++i)
+        main += "<xs:include schemaLocation='" + SpelledPath(dir.path().string(), "big.xsd", i) + "'/>\n";
+    main += "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:string'/>"
+            "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+    return dir.write("m.xsd", main).string();
+}
+
+} // namespace testsupport
