@@ -11,6 +11,7 @@
 #include "app/CommandIds.h"
 #include "app/ProgramSchemaReaders.h"
 #include "core/Messages.h"
+#include "core/Win1252.h"
 #include "tests/schema/WideText.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,11 @@ TEST_F(FrameSchemaLoadExportCheckTest, AnExportsRefusalOfItsDtdGivesTheLineAndTh
         }
         CProgramSchemaReaders readers;
         EXPECT_EQ(readers.LoadDtd(c.dtd, true), nullptr);
-        EXPECT_EQ(readers.LastLoadNotes(), std::vector<std::string>{c.reason});
+        // The log's notes are Windows-1252 text; the box's, UTF-8.
+        std::vector<std::string> notes;
+        for (const std::string& note : readers.LastLoadNotes())
+            notes.push_back(cp1252::toUtf8(note));
+        EXPECT_EQ(notes, std::vector<std::string>{c.reason});
     }
     std::filesystem::remove(big);
 }

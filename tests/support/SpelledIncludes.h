@@ -3,10 +3,13 @@
 // another spelling of its absolute path ("x/../", "x/../x/../", ...), which
 // the system resolves to the one file.
 
+#include "core/Url.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -17,6 +20,19 @@ inline std::string SpelledPath(const std::string& folder, const std::string& nam
     for (int k = 0; k < i; ++k)
         path += "x/../";
     return path + name;
+}
+
+// The i-th spelling as a schema names it: the path itself where it reads as
+// a URI path, else its file: URL (a folder named with a blank, "&", "%" or
+// "#"), whose "x/.." segments stay as written.
+inline std::string SpelledLocation(const std::string& folder, const std::string& name, int i)
+{
+    const std::string path = SpelledPath(folder, name, i);
+    const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-._~/").find(c) != std::string_view::npos;
+    });
+    return plain ? path : tarnwick::FileUrlFromPath(path);
 }
 
 // Writes big.xsd (about size bytes: annotations only, so that its copies
@@ -36,7 +52,7 @@ inline std::string WriteSpelledIncludes(const TempDir& dir, int count, std::size
     std::filesystem::create_directories(dir.file("x"));
     std::string main = "<xs:schema " + xs + ">\n";
     for (int i = 1; i <= count; ++i)
-        main += "<xs:include schemaLocation='" + SpelledPath(dir.path().string(), "big.xsd", i) + "'/>\n";
+        main += "<xs:include schemaLocation='" + SpelledLocation(dir.path().string(), "big.xsd", i) + "'/>\n";
     main += "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' type='xs:string'/>"
             "</xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
     return dir.write("m.xsd", main).string();
