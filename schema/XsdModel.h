@@ -100,7 +100,9 @@ public:
 
     // Every document of the set, location -> bytes, for libxml2's own schema
     // parse: as read, or written out again without the DOCTYPE they had (the
-    // set itself reads them so, too).
+    // set itself reads them so, too). Documents read that are no schema are
+    // held as well (a folder as no bytes), for libxml2 to refuse where it
+    // reaches them; only what is not there is missing.
     const std::map<std::string, std::string>& GetResources() const { return m_resources; }
     const std::string& GetMainLocation() const { return m_mainLocation; }
     xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }
