@@ -163,6 +163,10 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
         error = Session().SpentMessage();
         return false;
     }
+    if (!m_refusedPart.empty()) {
+        error = m_refusedPart;
+        return false;
+    }
     // The documents are held by the set: the load's session is done with.
     m_session = nullptr;
     m_ownSession.reset();
@@ -271,6 +275,8 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
                 return;
             if (resource.local && OpensAsNoDocument(resource.location))
                 m_resources[resource.location] = std::string();
+            else if (resource.local && m_refusedPart.empty() && CanReadLocalFile(resource.location))
+                m_refusedPart = error; // libxml2 would read it: the set is not used without it
             continue;
         }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();

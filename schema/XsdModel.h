@@ -86,8 +86,10 @@ public:
     // includes or imports by location (local files relative to the schema;
     // http and https within limits; nothing local from a remote schema; each
     // location read once). False with a reason when the main schema cannot be
-    // read or parsed, when the session's budget is spent, or when its content
-    // models or attribute lists would unfold beyond the bounds of CheckXsdSize.
+    // read or parsed, when the session's budget is spent, when the loader
+    // refuses a local part that is there (larger than its limit), or when its
+    // content models or attribute lists would unfold beyond the bounds of
+    // CheckXsdSize.
     bool Load(std::string_view pathOrUrl, std::string& error);
     // The same for a schema held in memory; location is its base.
     bool LoadText(std::string_view bytes, const std::string& location, std::string& error);
@@ -162,6 +164,7 @@ private:
     std::map<std::string, std::string> m_resources;
     std::set<std::string> m_seenLocations;
     std::string m_mainLocation;
+    std::string m_refusedPart; // why the loader refused a part that is there (its size)
     Globals m_globals;
     bool m_readExternal = true;
     bool m_globalsListed = false;

@@ -4,6 +4,7 @@
 // local file it may not read.
 
 #include "buildengine/XmlValidation.h"
+#include "schema/XsdSchema.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
@@ -474,5 +475,33 @@ TEST_F(XmlValidationLoaderTest, ASchemaPartThatIsThereButNoSchemaFailsTheSchema)
                 EXPECT_NE(reason.find((folder / "b.xsd'").string()), std::string::npos) << reason;
             }
         }
+    }
+}
+
+// A part the loader refuses to read for its size is there: the schema is
+// refused with the loader's reason, through the export's check and through
+// Load DTD/Schema's reader, never used as if the part were missing.
+TEST_F(XmlValidationLoaderTest, APartOverTheLoadersSizeLimitFailsTheSchemaWithItsReason)
+{
+    LoadBudget budget;
+    budget.perDocument.maxBytes = 1000;
+    const std::string large = "<!--" + std::string(2000, 'x') + "-->";
+    for (const std::string how : {"<xs:import namespace='urn:b' schemaLocation='b.xsd'/>",
+                                  "<xs:include schemaLocation='b.xsd'/>"}) {
+        SCOPED_TRACE(how);
+        const std::string schema = Write("m.xsd", "<xs:schema " + kXs + ">" + how +
+                                                      "<xs:element name='r' type='xs:int'/></xs:schema>");
+        const bool import = how.find("import") != std::string::npos;
+        const std::string part = Write("b.xsd", "<xs:schema " + kXs + (import ? " targetNamespace='urn:b'" : "") + ">" +
+                                                    large + "</xs:schema>");
+        const std::string told = "The file " + part + " is larger than the limit of 1000 bytes.";
+        CXmlValidator validator;
+        validator.SetLoadBudget(budget);
+        EXPECT_FALSE(validator.ValidateFile(Write("f.xml", noNamespaceDocument("m.xsd", "<r>1</r>"))));
+        EXPECT_NE(validator.GetParseError().reason.find(told), std::string::npos) << validator.GetParseError().reason;
+        CXsdSchema reader;
+        reader.SetLoadBudget(budget);
+        EXPECT_EQ(reader.Load(schema), kXsdCannotParse);
+        EXPECT_EQ(reader.GetParseError(), told);
     }
 }
