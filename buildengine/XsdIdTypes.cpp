@@ -41,9 +41,17 @@ bool HasSchemaAttribute(const xmlNode* node, const char* name)
     return xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr) != nullptr;
 }
 
+// The namespace of a document whose targetNamespace is there but empty.
+// libxml2 files its names there, apart from those in no namespace: no name
+// of a checked file, nor any a QName resolves to, is in it. No name libxml2
+// hands on holds a NUL, so this one stands apart from all of them.
+constexpr std::string_view kEmptyNamespace{"\0", 1};
+
 // A name as libxml2's messages give it: "{namespace}local", or "local".
 std::string IdReportName(std::string_view ns, std::string_view local)
 {
+    if (ns == kEmptyNamespace)
+        return "{}" + std::string(local);
     return ns.empty() ? std::string(local) : "{" + std::string(ns) + "}" + std::string(local);
 }
 
@@ -159,7 +167,8 @@ void XsdIdTypes::ReadDocuments(const SharedDocuments& resources, const std::stri
     // (xmlSchemaAddSchemaDoc): the main one, then what each includes,
     // redefines or imports, depth first in document order. Each document read
     // is a "bucket" kept under the address it was read from, with the target
-    // namespace it declares (none, for a document without one).
+    // namespace it declares (none, for a document without one; the empty
+    // one, apart from none, for a targetNamespace that is there but empty).
     // - An include or redefine of an address read already reads nothing
     //   more, unless that document has no target namespace of its own and
     //   was read for another namespace: it is read again for this one (a
@@ -204,6 +213,8 @@ void XsdIdTypes::ReadDocuments(const SharedDocuments& resources, const std::stri
         bucket.address = address;
         bucket.declared = RawText(root, "targetNamespace");
         doc->targetNamespace = SchemaText(root, "targetNamespace");
+        if (bucket.declared && doc->targetNamespace.empty())
+            doc->targetNamespace = std::string(kEmptyNamespace);
         if (including && !bucket.declared && !including->empty()) {
             doc->targetNamespace = *including;
             doc->chameleon = true;

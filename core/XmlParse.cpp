@@ -48,7 +48,9 @@ xmlParserInputPtr inputFromBytes(const std::string& bytes, const char* url, xmlP
 
 // A resource that is not there is told as libxml2's own loader tells it: a
 // report of its input/output domain, by which a schema's import of a missing
-// document is skipped with a warning rather than failing the schema.
+// document is skipped with a warning rather than failing the schema. A gate
+// holds every document its load read, usable or not (libxml2 refuses what is
+// no schema itself): what it does not hold is not there.
 xmlParserInputPtr notLoaded(const char* url, xmlParserCtxtPtr ctxt)
 {
 #if LIBXML_VERSION >= 21300

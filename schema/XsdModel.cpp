@@ -11,6 +11,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -71,6 +73,17 @@ std::string referenceBase(const xmlNode* node, const std::string& location)
             folder = resolved.location + (it->back() == '/' && resolved.location.back() != '/' ? "/" : "");
     }
     return folder;
+}
+
+// Whether a local path names what libxml2's own reader opens and reads
+// nothing from (a folder, a pipe, a device), which the loader refuses to
+// read: it is there, and libxml2 refuses it as an empty document. Read as
+// none, it is refused so here too, and nothing waits on a pipe.
+bool OpensAsNoDocument(const std::string& path)
+{
+    struct stat st {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISSOCK(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
 bool isModelGroup(const xmlNode* node)
@@ -150,6 +163,10 @@ bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location,
         error = Session().SpentMessage();
         return false;
     }
+    if (!m_refusedPart.empty()) {
+        error = m_refusedPart;
+        return false;
+    }
     // The documents are held by the set: the load's session is done with.
     m_session = nullptr;
     m_ownSession.reset();
@@ -199,30 +216,33 @@ bool XsdSchemaSet::CheckSize(std::string& error) const
 bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
                                const std::string& inheritedNamespace, std::string& error)
 {
+    // What is handed on is shared by every spelling of one file read (held).
+    // A document read that the set refuses is still held for libxml2, which
+    // then refuses the schema where it reaches it, as it refuses a document
+    // it reads itself; only one that is not there is skipped as missing.
+    SharedBytes handed = held ? held : std::make_shared<const std::string>(bytes);
     XmlDocOwner doc = ReadXmlBytes(bytes, location, &error);
-    if (!doc)
+    if (!doc) {
+        m_resources[location] = std::move(handed);
         return false;
+    }
     // libxml2 parses the documents again with entity substitution on: it gets
     // them without their DOCTYPE, so it declares, reads and substitutes
     // nothing, and the set reads them the same way. A document that needs an
     // entity its DOCTYPE declares is refused here.
     const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
-    // What is handed on is shared by every spelling of one file read (held).
-    SharedBytes handed = held;
     if (hasDtd) {
         SharedBytes* known = held ? &m_withoutDtd[held] : nullptr;
         handed = known && *known ? *known : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), {}));
         if (known)
             *known = handed;
         doc = ReadXmlBytes(*handed, location, &error);
-        if (!doc)
-            return false;
-    } else if (!handed) {
-        handed = std::make_shared<const std::string>(bytes);
     }
-    xmlNode* root = xmlDocGetRootElement(doc.get());
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!isXs(root, "schema")) {
-        error = "The document is not an XML Schema.";
+        if (doc)
+            error = "The document is not an XML Schema.";
+        m_resources[location] = std::move(handed);
         return false;
     }
     Document d;
@@ -253,12 +273,17 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
             continue;
         if (!m_seenLocations.insert(NormalizeXmlLocation(resource.location)).second)
             continue;
-        // A part that cannot be read is left out (libxml2 then reports a
-        // missing include); once the budget is spent nothing more is read.
+        // A part that is not there or cannot be opened is left out (libxml2
+        // then skips an import, and refuses a missing include); once the
+        // budget is spent nothing more is read.
         const SharedBytes bytes = Session().Share(resource, error);
         if (bytes == nullptr) {
             if (Session().Spent())
                 return;
+            if (resource.local && OpensAsNoDocument(resource.location))
+                m_resources[resource.location] = std::make_shared<const std::string>();
+            else if (resource.local && m_refusedPart.empty() && CanReadLocalFile(resource.location))
+                m_refusedPart = error; // libxml2 would read it: the set is not used without it
             continue;
         }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();

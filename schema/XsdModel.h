@@ -86,8 +86,10 @@ public:
     // includes or imports by location (local files relative to the schema;
     // http and https within limits; nothing local from a remote schema; each
     // location read once). False with a reason when the main schema cannot be
-    // read or parsed, when the session's budget is spent, or when its content
-    // models or attribute lists would unfold beyond the bounds of CheckXsdSize.
+    // read or parsed, when the session's budget is spent, when the loader
+    // refuses a local part that is there (larger than its limit), or when its
+    // content models or attribute lists would unfold beyond the bounds of
+    // CheckXsdSize.
     bool Load(std::string_view pathOrUrl, std::string& error);
     // The same for a schema held in memory; location is its base.
     bool LoadText(std::string_view bytes, const std::string& location, std::string& error);
@@ -100,7 +102,10 @@ public:
 
     // Every document of the set, location -> bytes, for libxml2's own schema
     // parse: as read, or written out again without the DOCTYPE they had (the
-    // set itself reads them so, too). The spellings of one file share its bytes.
+    // set itself reads them so, too). The spellings of one file share its
+    // bytes. Documents read that are no schema are held as well (a folder as
+    // no bytes), for libxml2 to refuse where it reaches them; only what is not
+    // there is missing.
     const SharedDocuments& GetResources() const { return m_resources; }
     const std::string& GetMainLocation() const { return m_mainLocation; }
     xmlDoc* GetMainDocument() const { return m_docs.empty() ? nullptr : m_docs.front().doc.get(); }
@@ -161,6 +166,7 @@ private:
     std::map<SharedBytes, SharedBytes> m_withoutDtd; // during a load: the bytes read -> those handed on
     std::set<std::string> m_seenLocations;
     std::string m_mainLocation;
+    std::string m_refusedPart; // why the loader refused a part that is there (its size)
     Globals m_globals;
     bool m_readExternal = true;
     bool m_globalsListed = false;

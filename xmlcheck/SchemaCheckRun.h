@@ -124,6 +124,10 @@ public:
     ErrorCatcher(const ErrorCatcher&) = delete;
     ErrorCatcher& operator=(const ErrorCatcher&) = delete;
     const FirstError& Error() const { return m_error; }
+    // The first error of libxml2's schema parser, and whether the first of
+    // all was another's (its parser's, in a document a schema names).
+    const FirstError& SchemaParserError() const { return m_schemaParserError; }
+    bool FirstFromSchemaParser() const { return m_firstFromSchemaParser; }
     bool OutOfMemory() const { return m_outOfMemory; }
     // The check's own memory ran out (the IDs it keeps): the stream stops.
     void NoteOutOfMemory() { m_outOfMemory = true; }
@@ -144,24 +148,36 @@ private:
         if (error && IsXmlMemoryError(*error))
             catcher->m_outOfMemory = true;
         // Reports that a name is no URI fail nothing (see the validator).
-        if (!error || catcher->m_error.caught || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
+        if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
             error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
             return;
+        const bool schemaParser = error->domain == XML_FROM_SCHEMASP;
+        if (!catcher->m_error.caught)
+            catcher->m_firstFromSchemaParser = schemaParser;
+        Keep(catcher->m_error, *error, catcher->m_outOfMemory);
+        if (schemaParser)
+            Keep(catcher->m_schemaParserError, *error, catcher->m_outOfMemory);
+    }
+    static void Keep(FirstError& first, const xmlError& error, bool& outOfMemory)
+    {
+        if (first.caught)
+            return;
         try {
-            std::string reason = XmlErrorReason(*error);
-            FirstError& first = catcher->m_error;
+            std::string reason = XmlErrorReason(error);
             first.caught = true;
-            first.line = error->line;
-            first.linePos = error->int2;
-            first.code = error->code != 0 ? error->code : 1;
+            first.line = error.line;
+            first.linePos = error.int2;
+            first.code = error.code != 0 ? error.code : 1;
             first.reason = std::move(reason);
         } catch (const std::bad_alloc&) {
-            catcher->m_outOfMemory = true;
+            outOfMemory = true;
         }
     }
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     FirstError m_error;
+    FirstError m_schemaParserError;
+    bool m_firstFromSchemaParser = false;
     bool m_outOfMemory = false;
 };
 
@@ -654,7 +670,12 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
             return verdict;
         }
         if (!schema || errors.Error().caught) {
-            refusal.error = errors.Error();
+            // A document the schema names that is no XML is told first by
+            // libxml2's parser, at a line of that document and without its
+            // name: the schema parser's report that follows names it.
+            refusal.error = errors.FirstFromSchemaParser() || !errors.SchemaParserError().caught
+                                ? errors.Error()
+                                : errors.SchemaParserError();
             verdict.refused.push_back(refusal);
             continue;
         }

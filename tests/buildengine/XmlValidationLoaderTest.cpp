@@ -4,6 +4,7 @@
 // local file it may not read.
 
 #include "buildengine/XmlValidation.h"
+#include "schema/XsdSchema.h"
 
 #include "support/ForkedRun.h"
 #include "support/HostileXsd.h"
@@ -21,6 +22,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -484,5 +487,103 @@ TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
             const bool valid = validator.ValidateFile(path);
             EXPECT_EQ(valid, expected) << validator.GetParseError().reason;
         }
+    }
+}
+
+// A document an import, include or redefine names that is there but is no
+// schema (empty, plain text, not well-formed, another XML document, a
+// folder) fails the schema as libxml2 fails it; only one that is not there
+// is skipped, and only by an import. Each judged by libxml2's own check of
+// the same folder.
+TEST_F(XmlValidationLoaderTest, ASchemaPartThatIsThereButNoSchemaFailsTheSchema)
+{
+    namespace fs = std::filesystem;
+    enum class Is { Text, Folder, Missing, Schema };
+    struct Kind {
+        const char* what;
+        Is is;
+        std::string text;
+    };
+    const std::vector<Kind> kinds = {
+        {"an empty file", Is::Text, ""},
+        {"plain text", Is::Text, "Just some words.\n"},
+        {"a document that is not well-formed", Is::Text, "<xs:schema " + kXs + ">\n<xs:element name='b'>\n"},
+        {"an XML document that is no schema", Is::Text, "<other><b/></other>\n"},
+        {"a folder", Is::Folder, ""},
+        {"a document that is not there", Is::Missing, ""},
+        {"a schema", Is::Schema, ""},
+    };
+    struct Reference {
+        const char* what;
+        std::string element; // naming b.xsd
+        std::string schema;  // a b.xsd it takes
+        bool skipsMissing;   // libxml2 goes on without a document that is not there
+    };
+    const std::vector<Reference> references = {
+        {"an import", "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>",
+         "<xs:schema " + kXs + " targetNamespace='urn:b'><xs:element name='b'/></xs:schema>", true},
+        {"an include", "<xs:include schemaLocation='b.xsd'/>",
+         "<xs:schema " + kXs + "><xs:element name='b'/></xs:schema>", false},
+        {"a redefine", "<xs:redefine schemaLocation='b.xsd'/>",
+         "<xs:schema " + kXs + "><xs:element name='b'/></xs:schema>", false},
+    };
+    int n = 0;
+    for (const Reference& r : references) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(r.what) + " of " + k.what);
+            const fs::path folder = dir.path() / ("case" + std::to_string(n++));
+            fs::create_directories(folder);
+            std::ofstream(folder / "m.xsd") << "<xs:schema " << kXs << ">" << r.element
+                                            << "<xs:element name='r' type='xs:int'/></xs:schema>";
+            if (k.is == Is::Folder)
+                fs::create_directory(folder / "b.xsd");
+            else if (k.is != Is::Missing)
+                std::ofstream(folder / "b.xsd", std::ios::binary) << (k.is == Is::Schema ? r.schema : k.text);
+            const std::string path = (folder / "f.xml").string();
+            std::ofstream(path) << noNamespaceDocument("m.xsd", "<r>1</r>");
+            const bool expected = Libxml2FindsValid(folder, "m.xsd");
+            EXPECT_EQ(expected, k.is == Is::Schema || (k.is == Is::Missing && r.skipsMissing))
+                << "libxml2's own verdict";
+            CXmlValidator validator;
+            const bool valid = validator.ValidateFile(path);
+            EXPECT_EQ(valid, expected) << validator.GetParseError().reason;
+            // Refused, the schema's fault names the document at fault.
+            if (!valid) {
+                const std::string& reason = validator.GetParseError().reason;
+                EXPECT_EQ(reason.rfind("Cannot read the schema \"m.xsd\": ", 0), 0u) << reason;
+                // libxml2 names it by its URL, escaped where the test's folder
+                // is no URI path: the case's own folder and name tell it.
+                const std::string part = "/" + folder.filename().string() + "/b.xsd'";
+                EXPECT_NE(reason.find(part), std::string::npos) << reason;
+            }
+        }
+    }
+}
+
+// A part the loader refuses to read for its size is there: the schema is
+// refused with the loader's reason, through the export's check and through
+// Load DTD/Schema's reader, never used as if the part were missing.
+TEST_F(XmlValidationLoaderTest, APartOverTheLoadersSizeLimitFailsTheSchemaWithItsReason)
+{
+    LoadBudget budget;
+    budget.perDocument.maxBytes = 1000;
+    const std::string large = "<!--" + std::string(2000, 'x') + "-->";
+    for (const std::string how : {"<xs:import namespace='urn:b' schemaLocation='b.xsd'/>",
+                                  "<xs:include schemaLocation='b.xsd'/>"}) {
+        SCOPED_TRACE(how);
+        const std::string schema = Write("m.xsd", "<xs:schema " + kXs + ">" + how +
+                                                      "<xs:element name='r' type='xs:int'/></xs:schema>");
+        const bool import = how.find("import") != std::string::npos;
+        const std::string part = Write("b.xsd", "<xs:schema " + kXs + (import ? " targetNamespace='urn:b'" : "") + ">" +
+                                                    large + "</xs:schema>");
+        const std::string told = "The file " + part + " is larger than the limit of 1000 bytes.";
+        CXmlValidator validator;
+        validator.SetLoadBudget(budget);
+        EXPECT_FALSE(validator.ValidateFile(Write("f.xml", noNamespaceDocument("m.xsd", "<r>1</r>"))));
+        EXPECT_NE(validator.GetParseError().reason.find(told), std::string::npos) << validator.GetParseError().reason;
+        CXsdSchema reader;
+        reader.SetLoadBudget(budget);
+        EXPECT_EQ(reader.Load(schema), kXsdCannotParse);
+        EXPECT_EQ(reader.GetParseError(), told);
     }
 }

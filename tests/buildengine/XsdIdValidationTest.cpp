@@ -373,6 +373,10 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
     // A document's declarations of an element with an ID, and of its type.
     const std::string keyed = "<xs:complexType name='keyed'><xs:attribute name='id' type='xs:ID'/></xs:complexType>\n"
                               "<xs:element name='e' type='keyed'/>\n";
+    // The same with the type written inside: a document whose target
+    // namespace is empty cannot name its own types.
+    const std::string keyedInline =
+        "<xs:element name='e'><xs:complexType><xs:attribute name='id' type='xs:ID'/></xs:complexType></xs:element>\n";
     auto schema = [&](const std::string& attributes, const std::string& body) {
         return head + " " + attributes + ">\n" + body + "</xs:schema>";
     };
@@ -438,6 +442,29 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
                                               root(""))},
           {"/schemas/n.xsd", schema("", "")},
           {"/schemas/n2.xsd", schema("", keyed)}},
+         "e", false},
+        // A document whose target namespace is empty is filed under the
+        // empty namespace, which no element of the file is in: a wildcard
+        // meets no declaration of it. That namespace is no import of none.
+        {"an import of a document whose target namespace is empty",
+         {{"/schemas/s.xsd", schema(main, "<xs:import schemaLocation='e.xsd'/>\n" + root(""))},
+          {"/schemas/e.xsd", schema("targetNamespace=''", keyedInline)}},
+         "e", false},
+        {"an import of the empty namespace, then of none",
+         {{"/schemas/s.xsd", schema(main, "<xs:import namespace='' schemaLocation='e.xsd'/>\n"
+                                          "<xs:import schemaLocation='n.xsd'/>\n" + root(""))},
+          {"/schemas/e.xsd", schema("targetNamespace=''", keyedInline)},
+          {"/schemas/n.xsd", schema("", "<xs:element name='e'/>\n")}},
+         "e", false},
+        {"an import of none, then of the empty namespace",
+         {{"/schemas/s.xsd", schema(main, "<xs:import schemaLocation='n.xsd'/>\n"
+                                          "<xs:import namespace='' schemaLocation='e.xsd'/>\n" + root(""))},
+          {"/schemas/e.xsd", schema("targetNamespace=''", "<xs:element name='e'/>\n")},
+          {"/schemas/n.xsd", schema("", keyedInline)}},
+         "e", true},
+        {"an import of a document whose target namespace is blank",
+         {{"/schemas/s.xsd", schema(main, "<xs:import schemaLocation='e.xsd'/>\n" + root(""))},
+          {"/schemas/e.xsd", schema("targetNamespace=' '", keyedInline)}},
          "e", false},
         // A location with blanks about it is no URI: the import has none.
         {"a location with blanks about it",
