@@ -15,6 +15,7 @@
 #include "support/HostileXsd.h"
 #include "support/OutsideCharacterSet.h"
 #include "support/SpelledIncludes.h"
+#include "support/Libxml2OwnReading.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -1044,23 +1045,12 @@ namespace {
 // own loader (no network) from the schema's folder: compiled without an error.
 bool Libxml2TakesSchema(const std::filesystem::path& folder, const char* schema)
 {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    const xmlExternalEntityLoader program = xmlGetExternalEntityLoader();
-    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-    bool failed = false;
-    xmlSetStructuredErrorFunc(&failed, [](void* context, xmlErrorPtr error) {
-        if (error && error->level >= XML_ERR_ERROR)
-            *static_cast<bool*>(context) = true;
-    });
+    const testsupport::Libxml2OwnReading reading(folder);
     xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schema);
     xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
-    const bool taken = compiled && !failed;
+    const bool taken = compiled && !reading.Failed();
     xmlSchemaFree(compiled);
     xmlSchemaFreeParserCtxt(parser);
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
-    xmlSetExternalEntityLoader(program);
-    std::filesystem::current_path(before);
     return taken;
 }
 

@@ -39,6 +39,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The sanitizers keep their own allocation, which cannot be made to fail.
@@ -597,6 +598,36 @@ std::string FaultOf(const XmlOutcome& outcome, const XmlOutcome& plain)
     return fault;
 }
 
+// What a child process failing allocations in turn said, a line each:
+// "made N" (the allocations counted), "at N" (the one failing now),
+// "fault N why" (what went wrong at count N) and "done" at the end.
+struct CountReport {
+    long made = -1;
+    long at = -1;
+    bool done = false;
+    std::vector<std::pair<long, std::string>> faults;
+};
+
+CountReport ReadCountReport(const std::vector<std::string>& lines)
+{
+    CountReport report;
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        std::string word;
+        long n = 0;
+        words >> word >> n;
+        if (word == "made")
+            report.made = n;
+        else if (word == "at")
+            report.at = n;
+        else if (word == "done")
+            report.done = true;
+        else if (word == "fault")
+            report.faults.emplace_back(n, line.substr(std::min(line.size(), line.find(' ', 6))));
+    }
+    return report;
+}
+
 } // namespace
 
 #if TARNWICK_FAILING_NEW
@@ -693,9 +724,6 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInLibxml2sCallbacksIsCaughtThere)
         if (c.beside)
             dir.write("ids.ent", c.beside);
         const std::string path = dir.write("doc.xml", c.text).string();
-        long made = -1;
-        long at = 0;
-        bool done = false;
         const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
             CountedLibxml2 counted;
             t_inCallbacksOnly = true;
@@ -726,23 +754,11 @@ TEST(XmlValidationDtdMemory, MemoryRunningOutInLibxml2sCallbacksIsCaughtThere)
             say("done");
             return 0;
         });
-        for (const std::string& line : end.lines) {
-            std::istringstream words(line);
-            std::string word;
-            long n = 0;
-            words >> word >> n;
-            if (word == "made")
-                made = n;
-            else if (word == "at")
-                at = n;
-            else if (word == "done")
-                done = true;
-            else if (word == "fault")
-                ADD_FAILURE() << "allocation " << n << " of " << made << " in libxml2's callbacks failing:"
-                              << line.substr(line.find(' ', 6));
-        }
-        EXPECT_GT(made, 0) << "no allocation was made in libxml2's callbacks";
-        EXPECT_TRUE(end.Clean() && done) << "allocation " << at << " of " << made
+        const CountReport report = ReadCountReport(end.lines);
+        for (const auto& [n, why] : report.faults)
+            ADD_FAILURE() << "allocation " << n << " of " << report.made << " in libxml2's callbacks failing:" << why;
+        EXPECT_GT(report.made, 0) << "no allocation was made in libxml2's callbacks";
+        EXPECT_TRUE(end.Clean() && report.done) << "allocation " << report.at << " of " << report.made
                                          << " in libxml2's callbacks failing: the child process ended with "
                                          << end.Describe();
     }
@@ -990,8 +1006,6 @@ bool TryEveryCount(const std::string& path, const std::string& told, XmlFailing 
     long made = -1;
     long faults = 0;
     for (int crashes = 0; crashes < kCrashesTold; ++crashes) {
-        long at = -1;
-        bool done = false;
         const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
             CountedLibxml2 counted;
             // Once to make what libxml2 makes once, once to count.
@@ -1021,22 +1035,16 @@ bool TryEveryCount(const std::string& path, const std::string& told, XmlFailing 
             say("done");
             return 0;
         });
-        for (const std::string& line : end.lines) {
-            std::istringstream words(line);
-            std::string word;
-            long n = 0;
-            words >> word >> n;
-            if (word == "at")
-                at = n;
-            else if (word == "made")
-                made = n;
-            else if (word == "done")
-                done = true;
-            else if (word == "fault" && n == 0)
-                ADD_FAILURE() << "without failures:" << line.substr(7);
-            else if (word == "fault" && ++faults <= kFaultsTold)
-                ADD_FAILURE() << "libxml2's allocation " << n << " of " << made << " failing " << how << ":"
-                              << line.substr(line.find(' ', 6));
+        const CountReport report = ReadCountReport(end.lines);
+        if (report.made >= 0)
+            made = report.made;
+        const long at = report.at;
+        const bool done = report.done;
+        for (const auto& [n, why] : report.faults) {
+            if (n == 0)
+                ADD_FAILURE() << "without failures:" << why;
+            else if (++faults <= kFaultsTold)
+                ADD_FAILURE() << "libxml2's allocation " << n << " of " << made << " failing " << how << ":" << why;
         }
         if (!end.Clean() && done)
             ADD_FAILURE() << "after every count with allocations failing " << how << ", the child process ended with "

@@ -10,6 +10,7 @@
 #include "support/HostileXsd.h"
 #include "support/LocalHttpServer.h"
 #include "support/SpelledIncludes.h"
+#include "support/Libxml2OwnReading.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -289,34 +290,23 @@ namespace {
 // checked against the schema given, or against its DTD.
 bool Libxml2FindsValid(const std::filesystem::path& folder, const char* schema)
 {
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    const xmlExternalEntityLoader program = xmlGetExternalEntityLoader();
-    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-    bool failed = false;
-    xmlSetStructuredErrorFunc(&failed, [](void* context, xmlErrorPtr error) {
-        if (error && error->level >= XML_ERR_ERROR)
-            *static_cast<bool*>(context) = true;
-    });
+    const testsupport::Libxml2OwnReading reading(folder);
     bool valid = false;
     if (schema) {
         xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schema);
         xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
-        xmlDoc* doc = compiled && !failed ? xmlReadFile("f.xml", nullptr, XML_PARSE_NONET) : nullptr;
+        xmlDoc* doc = compiled && !reading.Failed() ? xmlReadFile("f.xml", nullptr, XML_PARSE_NONET) : nullptr;
         xmlSchemaValidCtxt* check = doc ? xmlSchemaNewValidCtxt(compiled) : nullptr;
-        valid = check && xmlSchemaValidateDoc(check, doc) == 0 && !failed;
+        valid = check && xmlSchemaValidateDoc(check, doc) == 0 && !reading.Failed();
         xmlSchemaFreeValidCtxt(check);
         xmlFreeDoc(doc);
         xmlSchemaFree(compiled);
         xmlSchemaFreeParserCtxt(parser);
     } else {
         xmlDoc* doc = xmlReadFile("f.xml", nullptr, XML_PARSE_NONET | XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID);
-        valid = doc && !failed;
+        valid = doc && !reading.Failed();
         xmlFreeDoc(doc);
     }
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
-    xmlSetExternalEntityLoader(program);
-    std::filesystem::current_path(before);
     return valid;
 }
 
