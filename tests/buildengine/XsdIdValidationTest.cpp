@@ -389,16 +389,26 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
     };
     const std::string main = "targetNamespace='urn:a' xmlns:a='urn:a' xmlns:b='urn:b' xmlns:x='urn:x'";
     // Two elements, of which the second takes the first's ID when twice.
-    auto two = [](const std::string& element, bool twice) {
-        return "<a:r xmlns:a='urn:a' xmlns:b='urn:b' xmlns:x='urn:x'>\n<" + element + " id='k'/>\n<" + element +
-               " id='" + (twice ? "k" : "j") + "'/>\n</a:r>\n";
+    auto two = [](const std::string& root, const std::string& element, bool twice) {
+        return "<" + root + " xmlns:a='urn:a' xmlns:b='urn:b' xmlns:x='urn:x'>\n<" + element + " id='k'/>\n<" +
+               element + " id='" + (twice ? "k" : "j") + "'/>\n</" + root + ">\n";
     };
     struct SetCase {
         const char* what;
         std::map<std::string, std::string> resources;
         std::string element; // the element taken twice
         bool typed;          // whether the whole-file check types its ID
+        std::string root = "a:r";
     };
+    // A main document without a target namespace includes a document
+    // without one (filed under none, not read for another namespace), which
+    // an imported document then includes into its own.
+    const std::map<std::string, std::string> includedIntoNoneAndB = {
+        {"/schemas/s.xsd", schema("xmlns:b='urn:b'", "<xs:include schemaLocation='c.xsd'/>\n"
+                                                     "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n" +
+                                                         root(""))},
+        {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "<xs:include schemaLocation='c.xsd'/>\n")},
+        {"/schemas/c.xsd", schema("", keyed)}};
     const std::vector<SetCase> cases = {
         // A document without a target namespace, imported and then included:
         // its names are filed under none and, read again, under the includer's.
@@ -413,6 +423,10 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
           {"/schemas/b.xsd", schema("targetNamespace='urn:b'", "<xs:include schemaLocation='c.xsd'/>\n")},
           {"/schemas/c.xsd", schema("", keyed)}},
          "b:e", true},
+        {"a document included into none, then into an imported namespace: under none", includedIntoNoneAndB, "e", true,
+         "r"},
+        {"a document included into none, then into an imported namespace: under that one", includedIntoNoneAndB,
+         "b:e", true, "r"},
         // An import of a location read already marks no namespace imported.
         {"an import naming a location read already",
          {{"/schemas/s.xsd", schema(main, "<xs:include schemaLocation='c.xsd'/>\n"
@@ -503,7 +517,7 @@ TEST(XsdIdValidation, SchemaDocumentsAreFoundAndFiledAsLibxml2Does)
         for (const bool twice : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (twice ? ", an ID taken twice" : ", no ID taken twice"));
             const xmlcheck::Candidate candidate = CandidateOf(c.resources);
-            const std::string document = two(c.element, twice);
+            const std::string document = two(c.root, c.element, twice);
             const Outcome expected = WholeFileCheck(candidate, document);
             EXPECT_EQ(expected.valid, !(twice && c.typed)) << expected;
             EXPECT_EQ(StreamedCheck(dir, RequestFor(candidate), document), expected);

@@ -171,6 +171,14 @@ std::vector<Answer> Walk(XsdIdTypes& types, const std::vector<std::string>& name
             check(types.ChildType(current, ns, local) == answer.type);
         answers.push_back(std::move(answer));
     }
+    // A type's number is a handle, given as the types are first met: two
+    // readings asked in other orders number the same types otherwise. Each
+    // type is named here by its first answer, so that the answers compare
+    // which steps met one type, not the handles.
+    std::map<int, int> firstMet;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (answers[i].kind != 3 && answers[i].type != XsdIdTypes::kUntyped)
+            answers[i].type = firstMet.emplace(answers[i].type, static_cast<int>(i)).first->second;
     return answers;
 }
 
