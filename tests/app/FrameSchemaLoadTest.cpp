@@ -16,6 +16,7 @@
 #include "support/OutsideCharacterSet.h"
 #include "support/SpelledIncludes.h"
 #include "support/Libxml2OwnReading.h"
+#include "support/SchemaParts.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -1063,69 +1064,29 @@ bool Libxml2TakesSchema(const std::filesystem::path& folder, const char* schema)
 // libxml2's own reading of the same folder.
 TEST_F(FrameSchemaLoadTest, ASchemaPartThatIsThereButNoSchemaFailsTheLoad)
 {
-    namespace fs = std::filesystem;
-    const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'";
-    enum class Is { Text, Folder, Missing, Schema };
-    struct Kind {
-        const char* what;
-        Is is;
-        std::string text;
-    };
-    const std::vector<Kind> kinds = {
-        {"an empty file", Is::Text, ""},
-        {"plain text", Is::Text, "Just some words.\n"},
-        {"a document that is not well-formed", Is::Text, xs + ">\n<xs:element name='b'>\n"},
-        {"an XML document that is no schema", Is::Text, "<other><b/></other>\n"},
-        {"a folder", Is::Folder, ""},
-        {"a document that is not there", Is::Missing, ""},
-        {"a schema", Is::Schema, ""},
-    };
-    struct Reference {
-        const char* what;
-        std::string element; // naming b.xsd
-        std::string schema;  // a b.xsd it takes
-        bool skipsMissing;   // libxml2 goes on without a document that is not there
-    };
-    const std::vector<Reference> references = {
-        {"an import", "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>",
-         xs + " targetNamespace='urn:b'><xs:element name='b'/></xs:schema>", true},
-        {"an include", "<xs:include schemaLocation='b.xsd'/>", xs + "><xs:element name='b'/></xs:schema>", false},
-        {"a redefine", "<xs:redefine schemaLocation='b.xsd'/>", xs + "><xs:element name='b'/></xs:schema>", false},
-    };
     f.elementPrompts.rootElement = "r";
-    int n = 0;
-    for (const Reference& r : references) {
-        for (const Kind& k : kinds) {
-            SCOPED_TRACE(std::string(r.what) + " of " + k.what);
-            const fs::path folder = dir.path() / ("case" + std::to_string(n++));
-            fs::create_directories(folder);
-            const std::string path = (folder / "m.xsd").string();
-            std::ofstream(path) << xs << ">" << r.element
-                                << "<xs:element name='r'><xs:complexType><xs:sequence>"
-                                   "<xs:element name='c' type='xs:int'/></xs:sequence></xs:complexType>"
-                                   "</xs:element></xs:schema>";
-            if (k.is == Is::Folder)
-                fs::create_directory(folder / "b.xsd");
-            else if (k.is != Is::Missing)
-                std::ofstream(folder / "b.xsd", std::ios::binary) << (k.is == Is::Schema ? r.schema : k.text);
-            const bool expected = Libxml2TakesSchema(folder, "m.xsd");
-            EXPECT_EQ(expected, k.is == Is::Schema || (k.is == Is::Missing && r.skipsMissing))
-                << "libxml2's own verdict";
-            const std::size_t boxes = f.reset.messages->boxes().size();
-            ASSERT_TRUE(runLoad(path));
-            const auto shown = f.reset.messages->boxes();
-            if (expected) {
-                EXPECT_EQ(shown.size(), boxes) << (shown.empty() ? std::string() : ShownText(shown.back()).toStdString());
-                EXPECT_EQ(f.doc.SchemaPath(), path);
-                EXPECT_EQ(rootName(), "r");
-            } else if (shown.size() != boxes + 1) {
-                ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
-            } else {
-                EXPECT_EQ(shown.back().stringId, 1451u);
-                const std::string text = ShownText(shown.back()).toStdString();
-                EXPECT_NE(text.find("b.xsd"), std::string::npos) << text;
-                EXPECT_NE(f.doc.SchemaPath(), path);
-            }
+    const std::vector<testsupport::SchemaPartCase> cases = testsupport::LaySchemaParts(
+        dir.path(), "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='c' type='xs:int'/>"
+                    "</xs:sequence></xs:complexType></xs:element>");
+    for (const testsupport::SchemaPartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (c.folder / "m.xsd").string();
+        const bool expected = Libxml2TakesSchema(c.folder, "m.xsd");
+        EXPECT_EQ(expected, c.taken) << "libxml2's own verdict";
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        const auto shown = f.reset.messages->boxes();
+        if (expected) {
+            EXPECT_EQ(shown.size(), boxes) << (shown.empty() ? std::string() : ShownText(shown.back()).toStdString());
+            EXPECT_EQ(f.doc.SchemaPath(), path);
+            EXPECT_EQ(rootName(), "r");
+        } else if (shown.size() != boxes + 1) {
+            ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
+        } else {
+            EXPECT_EQ(shown.back().stringId, 1451u);
+            const std::string text = ShownText(shown.back()).toStdString();
+            EXPECT_NE(text.find("b.xsd"), std::string::npos) << text;
+            EXPECT_NE(f.doc.SchemaPath(), path);
         }
     }
 }

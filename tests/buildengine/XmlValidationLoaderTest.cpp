@@ -11,6 +11,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/SpelledIncludes.h"
 #include "support/Libxml2OwnReading.h"
+#include "support/SchemaParts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -487,65 +488,25 @@ TEST_F(XmlValidationLoaderTest, LocationsAreReadAsLibxml2ReadsThem)
 // the same folder.
 TEST_F(XmlValidationLoaderTest, ASchemaPartThatIsThereButNoSchemaFailsTheSchema)
 {
-    namespace fs = std::filesystem;
-    enum class Is { Text, Folder, Missing, Schema };
-    struct Kind {
-        const char* what;
-        Is is;
-        std::string text;
-    };
-    const std::vector<Kind> kinds = {
-        {"an empty file", Is::Text, ""},
-        {"plain text", Is::Text, "Just some words.\n"},
-        {"a document that is not well-formed", Is::Text, "<xs:schema " + kXs + ">\n<xs:element name='b'>\n"},
-        {"an XML document that is no schema", Is::Text, "<other><b/></other>\n"},
-        {"a folder", Is::Folder, ""},
-        {"a document that is not there", Is::Missing, ""},
-        {"a schema", Is::Schema, ""},
-    };
-    struct Reference {
-        const char* what;
-        std::string element; // naming b.xsd
-        std::string schema;  // a b.xsd it takes
-        bool skipsMissing;   // libxml2 goes on without a document that is not there
-    };
-    const std::vector<Reference> references = {
-        {"an import", "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>",
-         "<xs:schema " + kXs + " targetNamespace='urn:b'><xs:element name='b'/></xs:schema>", true},
-        {"an include", "<xs:include schemaLocation='b.xsd'/>",
-         "<xs:schema " + kXs + "><xs:element name='b'/></xs:schema>", false},
-        {"a redefine", "<xs:redefine schemaLocation='b.xsd'/>",
-         "<xs:schema " + kXs + "><xs:element name='b'/></xs:schema>", false},
-    };
-    int n = 0;
-    for (const Reference& r : references) {
-        for (const Kind& k : kinds) {
-            SCOPED_TRACE(std::string(r.what) + " of " + k.what);
-            const fs::path folder = dir.path() / ("case" + std::to_string(n++));
-            fs::create_directories(folder);
-            std::ofstream(folder / "m.xsd") << "<xs:schema " << kXs << ">" << r.element
-                                            << "<xs:element name='r' type='xs:int'/></xs:schema>";
-            if (k.is == Is::Folder)
-                fs::create_directory(folder / "b.xsd");
-            else if (k.is != Is::Missing)
-                std::ofstream(folder / "b.xsd", std::ios::binary) << (k.is == Is::Schema ? r.schema : k.text);
-            const std::string path = (folder / "f.xml").string();
-            std::ofstream(path) << noNamespaceDocument("m.xsd", "<r>1</r>");
-            const bool expected = Libxml2FindsValid(folder, "m.xsd");
-            EXPECT_EQ(expected, k.is == Is::Schema || (k.is == Is::Missing && r.skipsMissing))
-                << "libxml2's own verdict";
-            CXmlValidator validator;
-            const bool valid = validator.ValidateFile(path);
-            EXPECT_EQ(valid, expected) << validator.GetParseError().reason;
-            // Refused, the schema's fault names the document at fault.
-            if (!valid) {
-                const std::string& reason = validator.GetParseError().reason;
-                EXPECT_EQ(reason.rfind("Cannot read the schema \"m.xsd\": ", 0), 0u) << reason;
-                // libxml2 names it by its URL, escaped where the test's folder
-                // is no URI path: the case's own folder and name tell it.
-                const std::string part = "/" + folder.filename().string() + "/b.xsd'";
-                EXPECT_NE(reason.find(part), std::string::npos) << reason;
-            }
+    const std::vector<testsupport::SchemaPartCase> cases =
+        testsupport::LaySchemaParts(dir.path(), "<xs:element name='r' type='xs:int'/>");
+    for (const testsupport::SchemaPartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (c.folder / "f.xml").string();
+        std::ofstream(path) << noNamespaceDocument("m.xsd", "<r>1</r>");
+        const bool expected = Libxml2FindsValid(c.folder, "m.xsd");
+        EXPECT_EQ(expected, c.taken) << "libxml2's own verdict";
+        CXmlValidator validator;
+        const bool valid = validator.ValidateFile(path);
+        EXPECT_EQ(valid, expected) << validator.GetParseError().reason;
+        // Refused, the schema's fault names the document at fault.
+        if (!valid) {
+            const std::string& reason = validator.GetParseError().reason;
+            EXPECT_EQ(reason.rfind("Cannot read the schema \"m.xsd\": ", 0), 0u) << reason;
+            // libxml2 names it by its URL, escaped where the test's folder
+            // is no URI path: the case's own folder and name tell it.
+            const std::string part = "/" + c.folder.filename().string() + "/b.xsd'";
+            EXPECT_NE(reason.find(part), std::string::npos) << reason;
         }
     }
 }
