@@ -22,6 +22,13 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
     std::string bytes;
     if (!session.Load(documentPath, schemaLocation, where, bytes, error))
         return false;
+    // Between the steps, a Cancel asked through the session ends the load.
+    const auto cancelled = [&] {
+        if (!session.StopIfCancelled())
+            return false;
+        error = session.SpentMessage();
+        return true;
+    };
     CDTD model;
     CXdrSchema reader(&model);
     if (!reader.ReadText(bytes, where.location)) {
@@ -30,6 +37,8 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
                                       : "the XDR schema declares an element type or an attribute twice";
         return false;
     }
+    if (cancelled())
+        return false;
     if (!reader.SchemaFound()) {
         error = "it holds no XDR \"Schema\" element";
         return false;
@@ -39,6 +48,8 @@ bool LoadXdrStandIn(ResourceLoadSession& session, const std::string& documentPat
         error = conversion.tooLarge;
         return false;
     }
+    if (cancelled())
+        return false;
     out.xsd = std::move(conversion.xsd);
     // Only closed content models differ when written open.
     out.openXsd.clear();

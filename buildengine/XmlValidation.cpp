@@ -519,6 +519,11 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
     // Everything the check reads is read in one load through the program's
     // loader first; libxml2 then gets those documents and nothing else.
     ResourceLoadSession session(m_budget);
+    // Cancel is looked at before each document the load reads and between
+    // its steps; a load that ends or fails once it was asked is cancelled,
+    // not the schema's fault.
+    session.SetCancelProbe([this] { return CancelRequested(); });
+    const auto stopped = [&] { return session.Cancelled() || CancelRequested(); };
 
     if (prolog.doc->intSubset) {
         // The program's own DTD reader follows the document type declaration,
@@ -557,6 +562,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             return DtdErrorPlace(line, file);
         };
         if (!reader.ParseText(prolog.bytes, true)) {
+            if (stopped())
+                return Cancel(path);
             // A file the message names stands as its path, as the DTD's name does.
             std::string message = reader.GetErrorMessage(true);
             if (const std::size_t at = message.find(kQuoteMarker); at != std::string::npos) {
@@ -566,6 +573,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             }
             return failWith(cannotRead + message + place(reader.GetErrorLine(), reader.GetErrorLocation()));
         }
+        if (session.StopIfCancelled())
+            return Cancel(path);
         XmlResourceGate gate(session.Documents());
         // The file's start read again, its DTD loaded: what fails now lies in
         // its DTD, told as the DTD's with its line, never at a line of the file.
@@ -573,6 +582,8 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         if (withDtd.outOfMemory)
             return Verdict(xmlcheck::NoMemoryVerdict(), path, source);
         if (withDtd.failed) {
+            if (stopped())
+                return Cancel(path);
             XmlParseError error;
             error.url = path;
             error.reason = cannotRead;
@@ -630,7 +641,9 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             loaded = LoadXdrStandIn(session, path, location, xdr.ns, standIn, error, m_xdrLimits);
         }
         if (!loaded)
-            return schemaFail(error);
+            return stopped() ? Cancel(path) : schemaFail(error);
+        if (session.StopIfCancelled())
+            return Cancel(path);
         LogXdrUnchecked(location, standIn.unchecked, standIn.uncheckedMore);
         // Content models XSD refuses (not deterministic ones) are tried again
         // as open ones; what libxml2 still refuses leaves the file unchecked.
@@ -646,7 +659,10 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             set.SetLoadSession(&session);
             FirstErrorCatcher schemaErrors;
             if (!set.LoadText(*xsd, standIn.location, error))
-                return schemaFail(schemaErrors.Caught() ? schemaErrors.Error().reason : error);
+                return stopped() ? Cancel(path)
+                                 : schemaFail(schemaErrors.Caught() ? schemaErrors.Error().reason : error);
+            if (session.StopIfCancelled())
+                return Cancel(path);
             request.candidates.push_back({set.GetResources(), set.GetMainLocation()});
         }
         if (CancelRequested())
@@ -697,11 +713,12 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             }
             return "Cannot read the schema \"" + location + "\": " + told;
         };
-        if (!session.Load(path, location, where, schemaBytes, error) ||
-            !set.LoadText(schemaBytes, where.location, error))
-            return failWith(schemaFault(error));
-        if (CancelRequested())
+        const bool loaded = session.Load(path, location, where, schemaBytes, error) && !session.StopIfCancelled() &&
+                            set.LoadText(schemaBytes, where.location, error);
+        if (stopped())
             return Cancel(path);
+        if (!loaded)
+            return failWith(schemaFault(error));
         xmlcheck::Request request;
         request.candidates.push_back({set.GetResources(), set.GetMainLocation()});
         const SchemaCheckResult checked = RunCheck(std::move(request), source, url);

@@ -238,6 +238,10 @@ SharedBytes ResourceLoadSession::Share(const ResolvedResource& resource, std::st
         return "Loading took longer than " + std::to_string((m_budget.maxTime.count() + 999) / 1000) +
                " seconds in all and was stopped.";
     };
+    if (StopIfCancelled()) {
+        error = m_spentMessage;
+        return nullptr;
+    }
     if (Spent()) {
         error = m_spentMessage;
         return nullptr;
@@ -305,6 +309,15 @@ SharedBytes ResourceLoadSession::Share(const ResolvedResource& resource, std::st
         m_files.emplace(std::make_pair(st.st_dev, st.st_ino), key);
     m_cache.emplace(key, Entry{shared, {}});
     return shared;
+}
+
+bool ResourceLoadSession::StopIfCancelled()
+{
+    if (!m_cancelled && !Spent() && m_cancelProbe && m_cancelProbe()) {
+        m_cancelled = true;
+        m_spentMessage = "Loading was cancelled.";
+    }
+    return m_cancelled;
 }
 
 SharedDocuments ResourceLoadSession::Documents() const

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -92,6 +93,14 @@ public:
     int DocumentsRead() const { return m_documents; }
     const LoadBudget& Budget() const { return m_budget; }
 
+    // Asked before every document the load reads (a build job's cancel
+    // flag). Once it says stop, nothing more is read: the session is spent,
+    // as by its budget, and Cancelled.
+    void SetCancelProbe(std::function<bool()> probe) { m_cancelProbe = std::move(probe); }
+    // Asks the probe now, between the steps of a load: true once it said stop.
+    bool StopIfCancelled();
+    bool Cancelled() const { return m_cancelled; }
+
 private:
     struct Entry {
         SharedBytes bytes; // null when the read failed
@@ -108,6 +117,8 @@ private:
     std::uint64_t m_bytes = 0;
     int m_documents = 0;
     std::string m_spentMessage;
+    std::function<bool()> m_cancelProbe;
+    bool m_cancelled = false;
 };
 
 } // namespace tarnwick
