@@ -371,6 +371,15 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
         for (const auto& [key, why] : m_refused)
             if (!key.empty() && key.front() == '/' && UrlUnescape(key) == decoded)
                 return held(key);
+        // Last, a spelling of a file held with its "." and empty segments
+        // folded ("///d/f" where an allocation failed in libxml2's URI
+        // building): libxml2 reads that file under it as well. The load
+        // counted every spelling libxml2 builds of a reference; this serves
+        // what it may ask for beyond them.
+        const std::string folded = NormalizeLocalPath(decoded);
+        for (const auto& [key, bytes] : m_resources)
+            if (!key.empty() && key.front() == '/' && NormalizeLocalPath(UrlUnescape(key)) == folded)
+                return held(key);
         return nullptr;
     }
     if (const std::string* bytes = held(NormalizeXmlLocation(location)))

@@ -78,9 +78,9 @@ public:
 
     // The bytes for a location libxml2 asks for, or null. A file: URL is found
     // as libxml2's own file reader finds it: its path as it stands, then
-    // decoded. A spelling is found only as held: "." segments, repeated
-    // slashes and ".." are never folded by text, since libxml2 parses each
-    // such spelling anew and the load counted only those it read.
+    // decoded, then with its "." and empty segments folded (".." is never
+    // folded by text). The load counts each spelling libxml2 builds; the
+    // gate still serves any it asks for.
     const std::string* Find(std::string_view location) const;
     // The same, and the address libxml2 is to take the document's own
     // references against: the URL of the file held, so that a document whose

@@ -1135,9 +1135,11 @@ TEST_F(FrameSchemaLoadTest, APartOverTheSizeLimitIsRefusedOnlyWhereLibxml2Reache
     folder.write("ok.xsd", ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = folder.write("m.xsd", "<xs:schema " + xs + ">" + std::string(c.imports) +
-                                                           "<xs:element name='r' type='xs:int'/></xs:schema>")
-                                     .string();
+        const std::string path =
+            folder.write("m.xsd", "<xs:schema " + xs + ">" + std::string(c.imports) +
+                                      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' "
+                                      "type='xs:int'/></xs:sequence></xs:complexType></xs:element></xs:schema>")
+                .string();
         if (!c.reached) {
             EXPECT_TRUE(Libxml2TakesSchema(folder.path(), "m.xsd")) << "libxml2's own verdict";
         }

@@ -130,10 +130,9 @@ TEST(XmlResourceGate, ServesOnlyWhatItHolds)
 {
     XmlResourceGate gate({{"/s/a.xsd", "A"}, {"http://h/b.xsd", "B"}});
     ASSERT_TRUE(gate.Find("/s/a.xsd"));
-    // Another spelling is another document to libxml2, served only where
-    // held: "." and empty segments are not folded into a held location, nor
-    // is ".." after a folder (the system's to resolve: it may be a link).
-    EXPECT_FALSE(gate.Find("file:///s//./a.xsd"));
+    EXPECT_EQ(*gate.Find("file:///s//./a.xsd"), "A");
+    // ".." after a folder is the system's to resolve (the folder may be a
+    // symbolic link): not folded into a held location by its text.
     EXPECT_FALSE(gate.Find("file:///s/x/../a.xsd"));
     EXPECT_EQ(*gate.Find("/s/a%2Exsd"), "A");
     EXPECT_EQ(*gate.Find("http://h/b.xsd"), "B");
