@@ -18,12 +18,12 @@ namespace {
 // A plain name against a local base, kept as a path: no URL escaping, so
 // names holding '%', '#' or '?' stay the files they name. A relative name's
 // ".." is taken against the base's folder by text, as libxml2 resolves a
-// relative reference; an absolute path keeps its "..", which the system
-// resolves after any symbolic link before it, as it does for libxml2.
+// relative reference; an absolute path stays as written, as libxml2 takes
+// it: its ".." the system resolves after any symbolic link before it.
 std::string joinLocal(std::string_view base, std::string_view name)
 {
     if (!name.empty() && name.front() == '/')
-        return NormalizeLocalPath(name);
+        return std::string(name);
     return std::filesystem::path(FolderForNames(base) + std::string(name)).lexically_normal().string();
 }
 
@@ -75,9 +75,7 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
                                !S_ISDIR(st.st_mode);
             path = there ? written : PathFromFileUrl(name);
         }
-        if (!path.empty() && path.front() == '/')
-            path = NormalizeLocalPath(path);
-        else
+        if (path.empty() || path.front() != '/')
             path = PathFromFileUrl(combined);
         if (path.empty()) {
             error = "Files on other hosts cannot be read: \"" + std::string(name) + "\".";
@@ -85,6 +83,10 @@ bool ResolveResource(std::string_view base, std::string_view name, ResolvedResou
         }
         out.location = std::move(path);
         out.local = true;
+        // libxml2 keeps an absolute URL as written: each form of it is
+        // another document to it.
+        if (HasUrlScheme(name))
+            out.spelling = std::string(name);
         return true;
     }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
@@ -111,12 +113,11 @@ bool readResource(const ResolvedResource& resource, std::string& bytes, std::str
     return ok;
 }
 
-// The key a location is kept under in a load: one for every spelling of a local file.
+// The key a location is kept under in a load: its spelling, as libxml2
+// reads each spelling anew (a local file's spellings share its bytes).
 std::string sessionKey(const ResolvedResource& resource)
 {
-    if (resource.local)
-        return NormalizeLocalPath(resource.location);
-    return resource.location;
+    return resource.spelling.empty() ? resource.location : resource.spelling;
 }
 
 // Opens a local file for reading when it is a regular one, without waiting

@@ -22,6 +22,10 @@ struct ResolvedResource {
     // A native path for a local file, the full URL for a remote resource.
     std::string location;
     bool local = true;
+    // The name as the reader that parses it (libxml2) asks for it, where
+    // that differs from location: it parses each spelling of a file anew.
+    // Empty: location is that name.
+    std::string spelling = {};
 };
 
 // True when the base is an http or https URL.
@@ -58,12 +62,14 @@ struct LoadBudget {
     FetchLimits perDocument{};                           // each document still within these
 };
 
-// One load of a DTD or schema with all it pulls in. Each location is read at
+// One load of a DTD or schema with all it pulls in. Each spelling is read at
 // most once per load: later reads of it are served from the session,
 // failures included. Another spelling of a local file read already (a ".."
-// the system resolves, a symbolic link) shares its bytes, and counts in the
-// budget as a read does, since libxml2 parses each spelling anew. A read
-// fails with a message once the budget is spent; the session then stays spent.
+// the system resolves, a symbolic link, a "." or an empty segment of an
+// absolute path, another form of its file: URL) shares its bytes, and counts
+// in the budget as a read does, since libxml2 parses each spelling anew. A
+// read fails with a message once the budget is spent; the session then stays
+// spent.
 // Use it on one thread.
 class ResourceLoadSession {
 public:

@@ -286,22 +286,26 @@ namespace {
 
 std::string NormalizeXmlLocation(std::string_view location)
 {
-    std::string text(location);
     // A file: URL of another host keeps its own text: it names no local file,
-    // and must not share the key of every other such URL.
-    if (std::string path = PathFromFileUrl(text); !path.empty())
-        text = std::move(path);
-    if (!text.empty() && text.front() == '/')
-        return NormalizeLocalPath(text);
-    return text;
+    // and must not share the key of every other such URL. A path keeps its
+    // "." and empty segments: libxml2 parses each such spelling anew, and a
+    // load holds only those it read and counted.
+    if (std::string path = PathFromFileUrl(location); !path.empty())
+        return path;
+    return std::string(location);
 }
 
 XmlResourceGate::XmlResourceGate(SharedDocuments resources)
 {
     InstallXmlResourceLoader();
-    for (auto& [where, bytes] : resources)
-        if (bytes)
+    for (auto& [where, bytes] : resources) {
+        if (!bytes)
+            continue;
+        if (std::string_view(where).substr(0, kRefusedPartPrefix.size()) == kRefusedPartPrefix)
+            m_refused.emplace(NormalizeXmlLocation(where.substr(kRefusedPartPrefix.size())), *bytes);
+        else
             m_resources.emplace(NormalizeXmlLocation(where), std::move(bytes));
+    }
     m_outer = t_gate;
     t_gate = this;
 }
@@ -328,6 +332,11 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
     auto held = [&](const std::string& key) -> const std::string* {
         if (key.empty() || key.find('\0') != std::string::npos)
             return nullptr;
+        if (const auto refused = m_refused.find(key); refused != m_refused.end()) {
+            if (m_refusalReached.empty())
+                m_refusalReached = refused->second;
+            return nullptr;
+        }
         const auto it = m_resources.find(key);
         if (it == m_resources.end())
             return nullptr;
@@ -347,8 +356,8 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
     if (path.empty() && !location.empty() && location.front() == '/')
         path = std::string(location);
     if (!path.empty()) {
-        const std::string literal = NormalizeLocalPath(path);
-        const std::string decoded = NormalizeLocalPath(UrlUnescape(path));
+        const std::string& literal = path;
+        const std::string decoded = UrlUnescape(path);
         if (const std::string* bytes = held(literal))
             return bytes;
         if (const std::string* bytes = held(decoded))
@@ -358,6 +367,18 @@ const std::string* XmlResourceGate::Find(std::string_view location, std::string&
         // as the URL is, reads the same.
         for (const auto& [key, bytes] : m_resources)
             if (!key.empty() && key.front() == '/' && UrlUnescape(key) == decoded)
+                return held(key);
+        for (const auto& [key, why] : m_refused)
+            if (!key.empty() && key.front() == '/' && UrlUnescape(key) == decoded)
+                return held(key);
+        // Last, a spelling of a file held with its "." and empty segments
+        // folded ("///d/f" where an allocation failed in libxml2's URI
+        // building): libxml2 reads that file under it as well. The load
+        // counted every spelling libxml2 builds of a reference; this serves
+        // what it may ask for beyond them.
+        const std::string folded = NormalizeLocalPath(decoded);
+        for (const auto& [key, bytes] : m_resources)
+            if (!key.empty() && key.front() == '/' && NormalizeLocalPath(UrlUnescape(key)) == folded)
                 return held(key);
         return nullptr;
     }

@@ -78,16 +78,23 @@ public:
 
     // The bytes for a location libxml2 asks for, or null. A file: URL is found
     // as libxml2's own file reader finds it: its path as it stands, then
-    // decoded; "." segments and repeated slashes aside, a spelling is found
-    // only where it names the file held (".." is never folded by text).
+    // decoded, then with its "." and empty segments folded (".." is never
+    // folded by text). The load counts each spelling libxml2 builds; the
+    // gate still serves any it asks for.
     const std::string* Find(std::string_view location) const;
     // The same, and the address libxml2 is to take the document's own
     // references against: the URL of the file held, so that a document whose
     // name holds "#" or "?" names further ones in its own folder.
     const std::string* Find(std::string_view location, std::string& address) const;
 
+    // The reason of the first refused part (see RefusedPartKey) asked for
+    // through the gate, which serves none; empty while none was.
+    const std::string& RefusedPartReached() const { return m_refusalReached; }
+
 private:
     SharedDocuments m_resources;
+    std::map<std::string, std::string> m_refused; // location -> why it was not read
+    mutable std::string m_refusalReached;
     const XmlResourceGate* m_outer = nullptr; // the gate this one stands in for on its thread
 };
 

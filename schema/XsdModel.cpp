@@ -8,6 +8,8 @@
 #include "schema/XsdTypes.h"
 #include "schema/XmlTreeWalk.h"
 
+#include <libxml/uri.h>
+
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -86,6 +88,21 @@ bool OpensAsNoDocument(const std::string& path)
            !S_ISSOCK(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
+// The name libxml2 asks for a part by: the reference built against the base
+// of the element naming it (its xml:base, its document's URL), as it builds
+// it; it parses each such spelling anew. The reference as written where no
+// URI can be built of it.
+std::string libxml2Spelling(const xmlNode* node, const std::string& reference)
+{
+    xmlChar* base = xmlNodeGetBase(node->doc, node);
+    const xmlChar* against = base ? base : node->doc->URL;
+    xmlChar* built = xmlBuildURI(reinterpret_cast<const xmlChar*>(reference.c_str()), against);
+    std::string spelling = built ? reinterpret_cast<const char*>(built) : reference;
+    xmlFree(built);
+    xmlFree(base);
+    return spelling;
+}
+
 bool isModelGroup(const xmlNode* node)
 {
     return isXs(node, "sequence") || isXs(node, "choice") || isXs(node, "all") || isXs(node, "group");
@@ -153,18 +170,14 @@ bool XsdSchemaSet::Load(std::string_view pathOrUrl, std::string& error)
 bool XsdSchemaSet::LoadText(std::string_view bytes, const std::string& location, std::string& error)
 {
     m_mainLocation = location;
-    if (!AddDocument(bytes, nullptr, location, "", error))
+    if (!AddDocument(bytes, nullptr, location, location, "", error))
         return false;
-    m_seenLocations.insert(NormalizeXmlLocation(location));
+    m_seenLocations.insert(XmlDocumentUrl(location));
     for (std::size_t i = 0; i < m_docs.size(); ++i)
         ReadReferences(i);
     if (m_readExternal && Session().Spent()) {
         // A load cut short by its budget is refused whole, not used in part.
         error = Session().SpentMessage();
-        return false;
-    }
-    if (!m_refusedPart.empty()) {
-        error = m_refusedPart;
         return false;
     }
     // The documents are held by the set: the load's session is done with.
@@ -214,14 +227,14 @@ bool XsdSchemaSet::CheckSize(std::string& error) const
 }
 
 bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
-                               const std::string& inheritedNamespace, std::string& error)
+                               const std::string& url, const std::string& inheritedNamespace, std::string& error)
 {
     // What is handed on is shared by every spelling of one file read (held).
     // A document read that the set refuses is still held for libxml2, which
     // then refuses the schema where it reaches it, as it refuses a document
     // it reads itself; only one that is not there is skipped as missing.
     SharedBytes handed = held ? held : std::make_shared<const std::string>(bytes);
-    XmlDocOwner doc = ReadXmlBytes(bytes, location, &error);
+    XmlDocOwner doc = ReadXmlBytes(bytes, url, &error);
     if (!doc) {
         m_resources[location] = std::move(handed);
         return false;
@@ -236,7 +249,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
         handed = known && *known ? *known : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), {}));
         if (known)
             *known = handed;
-        doc = ReadXmlBytes(*handed, location, &error);
+        doc = ReadXmlBytes(*handed, url, &error);
     }
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!isXs(root, "schema")) {
@@ -271,7 +284,16 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
         std::string error;
         if (!ResolveResource(referenceBase(c, m_docs[docIndex].location), location, resource, error))
             continue;
-        if (!m_seenLocations.insert(NormalizeXmlLocation(resource.location)).second)
+        // A local part counts once for each spelling libxml2 asks for it by;
+        // it takes the part's own references against that spelling, as the
+        // gate hands it over (the file's URL where it holds "#" or "?").
+        std::string url = resource.location;
+        if (resource.local) {
+            resource.spelling = libxml2Spelling(c, location);
+            url = resource.spelling.find_first_of("#?") == std::string::npos ? resource.spelling
+                                                                             : XmlDocumentUrl(resource.location);
+        }
+        if (!m_seenLocations.insert(resource.local ? resource.spelling : resource.location).second)
             continue;
         // A part that is not there or cannot be opened is left out (libxml2
         // then skips an import, and refuses a missing include); once the
@@ -282,12 +304,12 @@ void XsdSchemaSet::ReadReferences(std::size_t docIndex)
                 return;
             if (resource.local && OpensAsNoDocument(resource.location))
                 m_resources[resource.location] = std::make_shared<const std::string>();
-            else if (resource.local && m_refusedPart.empty() && CanReadLocalFile(resource.location))
-                m_refusedPart = error; // libxml2 would read it: the set is not used without it
+            else if (resource.local && CanReadLocalFile(resource.location))
+                m_resources[RefusedPartKey(resource.location)] = std::make_shared<const std::string>(error);
             continue;
         }
         const std::string inherited = include ? m_docs[docIndex].targetNamespace : std::string();
-        AddDocument(*bytes, bytes, resource.location, inherited, error);
+        AddDocument(*bytes, bytes, resource.location, url, inherited, error);
     }
 }
 

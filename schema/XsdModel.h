@@ -85,11 +85,12 @@ public:
     // Loads the schema and, through the load session, every schema it
     // includes or imports by location (local files relative to the schema;
     // http and https within limits; nothing local from a remote schema; each
-    // location read once). False with a reason when the main schema cannot be
-    // read or parsed, when the session's budget is spent, when the loader
-    // refuses a local part that is there (larger than its limit), or when its
-    // content models or attribute lists would unfold beyond the bounds of
-    // CheckXsdSize.
+    // spelling read once, as libxml2 asks for it). False with a reason when
+    // the main schema cannot be read or parsed, when the session's budget is
+    // spent, or when its content models or attribute lists would unfold
+    // beyond the bounds of CheckXsdSize. A local part that is there but that
+    // the loader refuses (larger than its limit) is held as refused (see
+    // RefusedPartKey), for libxml2's parse to be refused where it reaches it.
     bool Load(std::string_view pathOrUrl, std::string& error);
     // The same for a schema held in memory; location is its base.
     bool LoadText(std::string_view bytes, const std::string& location, std::string& error);
@@ -140,8 +141,10 @@ private:
         std::map<Key, xmlNode*> elements, types, groups, attributeGroups, attributes;
     };
 
+    // url: the document's own address as libxml2 has it, against which it
+    // takes the document's references.
     bool AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
-                     const std::string& inheritedNamespace, std::string& error);
+                     const std::string& url, const std::string& inheritedNamespace, std::string& error);
     ResourceLoadSession& Session();
     void ReadReferences(std::size_t docIndex);
     bool CheckSize(std::string& error) const;
@@ -164,9 +167,8 @@ private:
     std::vector<Document> m_docs;
     SharedDocuments m_resources;
     std::map<SharedBytes, SharedBytes> m_withoutDtd; // during a load: the bytes read -> those handed on
-    std::set<std::string> m_seenLocations;
+    std::set<std::string> m_seenLocations; // each as libxml2 spells it
     std::string m_mainLocation;
-    std::string m_refusedPart; // why the loader refused a part that is there (its size)
     Globals m_globals;
     bool m_readExternal = true;
     bool m_globalsListed = false;

@@ -258,6 +258,12 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
     SchemaParserReports reports{&m_parseError, &m_loadNotes};
     xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepReports, &reports);
     std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
+    // A part the loader would not read, where libxml2 reaches it, refuses the
+    // schema with the loader's reason.
+    if (!gate.RefusedPartReached().empty()) {
+        m_parseError = gate.RefusedPartReached();
+        return kXsdCannotParse;
+    }
     if (!schema)
         return kXsdCannotParse;
     return 0;

@@ -661,6 +661,8 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
             parser.reset(xmlSchemaNewDocParserCtxt(mainDoc.get()));
             if (parser)
                 schema.reset(xmlSchemaParse(parser.get()));
+            // A part the loader would not read, where libxml2 reaches it.
+            refusal.readError = gate.RefusedPartReached();
         }
         mainDoc.reset();
         if (compiled)
@@ -668,6 +670,10 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
         if (errors.OutOfMemory()) {
             verdict.status = Status::NoMemory;
             return verdict;
+        }
+        if (!refusal.readError.empty()) {
+            verdict.refused.push_back(refusal);
+            continue;
         }
         if (!schema || errors.Error().caught) {
             // A document the schema names that is no XML is told first by

@@ -267,19 +267,26 @@ TEST_F(FrameSchemaLoadTest, AnXsdAsksForItsRootFromTheSchema)
 // A schema including one file under many spellings of its absolute path:
 // each spelling is read again, within the load's budget, and holds no copy
 // of its own; the load either takes the schema or is refused by the budget.
+// libxml2 parses each "./" and "//" spelling of an absolute path anew (it
+// folds them only in a relative name): a hundred of a large file are refused.
 // Within the budget, libxml2 gets every spelling it asks for.
 TEST_F(FrameSchemaLoadTest, OneFileUnderManySpellingsStaysWithinTheBudget)
 {
+    enum class Told { Loaded, Refused, Either };
     struct Case {
         int spellings;
         std::size_t size;
-        bool loads; // else loaded or refused by the budget
+        Told told;
+        const char* step;
     };
-    const Case cases[] = {{50, 4u << 20, false}, {100, 4u << 20, false}, {3, 4096, true}};
+    const Case cases[] = {{50, 4u << 20, Told::Either, "x/../"}, {100, 4u << 20, Told::Either, "x/../"},
+                          {3, 4096, Told::Loaded, "x/../"},       {100, 4u << 20, Told::Refused, "./"},
+                          {100, 4u << 20, Told::Refused, "/"},    {3, 4096, Told::Loaded, "./"},
+                          {3, 4096, Told::Loaded, "/"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spellings);
+        SCOPED_TRACE(std::to_string(c.spellings) + " spellings by " + c.step);
         testsupport::TempDir folder;
-        const std::string path = testsupport::WriteSpelledIncludes(folder, c.spellings, c.size);
+        const std::string path = testsupport::WriteSpelledIncludes(folder, c.spellings, c.size, c.step);
         f.elementPrompts.rootElement = "r";
         const std::size_t boxes = f.reset.messages->boxes().size();
         const testsupport::PeakMemory memory;
@@ -293,12 +300,15 @@ TEST_F(FrameSchemaLoadTest, OneFileUnderManySpellingsStaysWithinTheBudget)
         if (shown.size() > boxes)
             told = ShownText(shown.back()).toStdString();
         // For the record only: what the load took.
-        RecordProperty("spellings" + std::to_string(c.spellings), std::to_string(growthKb) + " KB more at peak, " +
-                                                                      std::to_string(ms) + " ms: " + told);
-        if (c.loads)
+        RecordProperty("spellings" + std::to_string(c.spellings) + c.step,
+                       std::to_string(growthKb) + " KB more at peak, " + std::to_string(ms) + " ms: " + told);
+        const bool refused = told.find("bytes in all and was stopped") != std::string::npos;
+        if (c.told == Told::Loaded)
             EXPECT_EQ(told, "loaded");
+        else if (c.told == Told::Refused)
+            EXPECT_TRUE(refused) << told;
         else
-            EXPECT_TRUE(told == "loaded" || told.find("bytes in all and was stopped") != std::string::npos) << told;
+            EXPECT_TRUE(told == "loaded" || refused) << told;
         if (!testsupport::kAddressSanitizer && memory.Measurable()) {
             EXPECT_LT(growthKb, 300 * 1024) << told;
         }
@@ -1089,4 +1099,91 @@ TEST_F(FrameSchemaLoadTest, ASchemaPartThatIsThereButNoSchemaFailsTheLoad)
             EXPECT_NE(f.doc.SchemaPath(), path);
         }
     }
+}
+
+// A part over the loader's size limit (32 MB) that libxml2 never reaches (an
+// import of a namespace imported already, which libxml2 skips) refuses
+// nothing: the load takes the schema as libxml2's own reading does. One that
+// libxml2 reaches refuses the load with the loader's reason.
+TEST_F(FrameSchemaLoadTest, APartOverTheSizeLimitIsRefusedOnlyWhereLibxml2ReachesIt)
+{
+    f.elementPrompts.rootElement = "r";
+    const std::string xs = "xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+    std::string big = "<xs:schema " + xs + " targetNamespace='urn:b'>\n";
+    const std::string note = "<xs:annotation><xs:documentation>" + std::string(4000, 'n') +
+                             "</xs:documentation></xs:annotation>\n";
+    while (big.size() <= (34u << 20))
+        big += note;
+    big += "</xs:schema>\n";
+    const std::string ok = "<xs:schema " + xs + " targetNamespace='urn:b'><xs:element name='b' type='xs:int'/>"
+                                                "</xs:schema>";
+    struct Case {
+        const char* what;
+        const char* imports;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"imported again", "<xs:import namespace='urn:b' schemaLocation='ok.xsd'/>"
+                           "<xs:import namespace='urn:b' schemaLocation='big.xsd'/>", false},
+        {"imported first", "<xs:import namespace='urn:b' schemaLocation='big.xsd'/>"
+                           "<xs:import namespace='urn:b' schemaLocation='ok.xsd'/>", true},
+    };
+    testsupport::TempDir folder;
+    const std::string bigPath = folder.write("big.xsd", big).string();
+    big.clear();
+    big.shrink_to_fit();
+    folder.write("ok.xsd", ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            folder.write("m.xsd", "<xs:schema " + xs + ">" + std::string(c.imports) +
+                                      "<xs:element name='r'><xs:complexType><xs:sequence><xs:element name='a' "
+                                      "type='xs:int'/></xs:sequence></xs:complexType></xs:element></xs:schema>")
+                .string();
+        if (!c.reached) {
+            EXPECT_TRUE(Libxml2TakesSchema(folder.path(), "m.xsd")) << "libxml2's own verdict";
+        }
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        ASSERT_TRUE(runLoad(path));
+        const auto shown = f.reset.messages->boxes();
+        if (!c.reached) {
+            EXPECT_EQ(shown.size(), boxes) << (shown.size() > boxes ? ShownText(shown.back()).toStdString() : "");
+            EXPECT_EQ(f.doc.SchemaPath(), path);
+            EXPECT_EQ(rootName(), "r");
+        } else if (shown.size() != boxes + 1) {
+            ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
+        } else {
+            EXPECT_EQ(shown.back().stringId, 1451u);
+            const std::string text = ShownText(shown.back()).toStdString();
+            EXPECT_NE(text.find("The file " + bigPath + " is larger than the limit of 33554432 bytes."),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
+// One file named by spellings libxml2 folds when it resolves them against
+// the schema naming them ("big.xsd", "./big.xsd", "x/../big.xsd") is one
+// document to it: counted once, a set within the budget (a 24 MB part named
+// three times, 72 MB if each counted) is taken, as libxml2 takes it.
+TEST_F(FrameSchemaLoadTest, OneFileUnderRelativeSpellingsCountsOnce)
+{
+    f.elementPrompts.rootElement = "r";
+    testsupport::TempDir folder;
+    testsupport::WriteSpelledIncludes(folder, 0, 24u << 20);
+    std::string main = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n";
+    for (const char* name : {"big.xsd", "./big.xsd", "x/../big.xsd"})
+        main += std::string("<xs:include schemaLocation='") + name + "'/>\n";
+    const std::string path =
+        folder.write("m.xsd", main + "<xs:element name='r'><xs:complexType><xs:sequence>"
+                                     "<xs:element name='a' type='xs:string'/></xs:sequence></xs:complexType>"
+                                     "</xs:element></xs:schema>\n")
+            .string();
+    EXPECT_TRUE(Libxml2TakesSchema(folder.path(), "m.xsd")) << "libxml2's own verdict";
+    const std::size_t boxes = f.reset.messages->boxes().size();
+    ASSERT_TRUE(runLoad(path));
+    const auto shown = f.reset.messages->boxes();
+    EXPECT_EQ(shown.size(), boxes) << (shown.size() > boxes ? ShownText(shown.back()).toStdString() : "");
+    EXPECT_EQ(f.doc.SchemaPath(), path);
+    EXPECT_EQ(rootName(), "r");
 }

@@ -226,22 +226,29 @@ long PeakKb()
 } // namespace
 
 // One file included under many spellings of its absolute path is one file
-// read again for each: each spelling counts in the load's budget, and none
-// holds a copy of its own, in this process or in the helper that checks.
-// Memory is measured in a child of its own (with the helper it starts), from
-// what it held when it began. Within the budget, libxml2 gets every spelling.
+// read again for each: libxml2 parses each spelling anew ("./" and "//" of an
+// absolute path as well: it folds them only in a relative name), so each
+// counts in the load's budget, and none holds a copy of its own, in this
+// process or in the helper that checks. Memory is measured in a child of its
+// own (with the helper it starts), from what it held when it began. Within
+// the budget, libxml2 gets every spelling.
 TEST_F(XmlValidationLoaderTest, OneFileUnderManySpellingsStaysWithinTheBudget)
 {
+    enum class Told { Valid, Refused, Either };
     struct Case {
         int spellings;
         std::size_t size;
-        bool valid; // else valid or refused by the budget
+        Told told;
+        const char* step;
     };
-    const Case cases[] = {{50, 4u << 20, false}, {100, 4u << 20, false}, {3, 4096, true}};
+    const Case cases[] = {{50, 4u << 20, Told::Either, "x/../"}, {100, 4u << 20, Told::Either, "x/../"},
+                          {3, 4096, Told::Valid, "x/../"},        {100, 4u << 20, Told::Refused, "./"},
+                          {100, 4u << 20, Told::Refused, "/"},    {3, 4096, Told::Valid, "./"},
+                          {3, 4096, Told::Valid, "/"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spellings);
+        SCOPED_TRACE(std::to_string(c.spellings) + " spellings by " + c.step);
         testsupport::TempDir folder;
-        testsupport::WriteSpelledIncludes(folder, c.spellings, c.size);
+        testsupport::WriteSpelledIncludes(folder, c.spellings, c.size, c.step);
         const std::string file = folder.write("out.xml", noNamespaceDocument("m.xsd", "<r><a>x</a></r>")).string();
         const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
             const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
@@ -268,14 +275,16 @@ TEST_F(XmlValidationLoaderTest, OneFileUnderManySpellingsStaysWithinTheBudget)
         const long growthKb = std::stol(end.lines[0]), helperKb = std::stol(end.lines[1]);
         const std::string& told = end.lines[2];
         // For the record only: what the check took.
-        RecordProperty("spellings" + std::to_string(c.spellings), std::to_string(growthKb) +
-                                                                      " KB more at peak, helper " +
-                                                                      std::to_string(helperKb) + " KB, " +
-                                                                      end.lines[3] + " ms: " + told);
-        if (c.valid)
+        RecordProperty("spellings" + std::to_string(c.spellings) + c.step,
+                       std::to_string(growthKb) + " KB more at peak, helper " + std::to_string(helperKb) + " KB, " +
+                           end.lines[3] + " ms: " + told);
+        const bool refused = told.find("bytes in all and was stopped") != std::string::npos;
+        if (c.told == Told::Valid)
             EXPECT_EQ(told, "valid");
+        else if (c.told == Told::Refused)
+            EXPECT_TRUE(refused) << told;
         else
-            EXPECT_TRUE(told == "valid" || told.find("bytes in all and was stopped") != std::string::npos) << told;
+            EXPECT_TRUE(told == "valid" || refused) << told;
         // AddressSanitizer's quarantine and shadow memory say nothing of the code's own use.
         if (testsupport::kAddressSanitizer)
             continue;
@@ -537,4 +546,71 @@ TEST_F(XmlValidationLoaderTest, APartOverTheLoadersSizeLimitFailsTheSchemaWithIt
         EXPECT_EQ(reader.Load(schema), kXsdCannotParse);
         EXPECT_EQ(reader.GetParseError(), told);
     }
+}
+
+// A part over the loader's size limit that libxml2 never reaches (an import
+// of a namespace imported already, which libxml2 skips) refuses nothing: the
+// check agrees with libxml2's own reading of the folder, which takes the set.
+TEST_F(XmlValidationLoaderTest, APartOverTheSizeLimitThatLibxml2SkipsRefusesNothing)
+{
+    LoadBudget budget;
+    budget.perDocument.maxBytes = 1000;
+    const std::string ok = "<xs:schema " + kXs + " targetNamespace='urn:b'><xs:element name='b' type='xs:int'/>"
+                                                 "</xs:schema>";
+    const std::string big = "<xs:schema " + kXs + " targetNamespace='urn:b'><!--" + std::string(2000, 'x') +
+                            "--></xs:schema>";
+    const std::string second = "<xs:import namespace='urn:b' schemaLocation='big.xsd'/>";
+    struct Case {
+        const char* what;
+        std::string main;  // the children of m.xsd before its element
+        std::string other; // c.xsd, when m.xsd includes it
+    };
+    const Case cases[] = {
+        {"imported again by the main schema",
+         "<xs:import namespace='urn:b' schemaLocation='ok.xsd'/>" + second, ""},
+        {"imported again by an included part",
+         "<xs:import namespace='urn:b' schemaLocation='ok.xsd'/><xs:include schemaLocation='c.xsd'/>",
+         "<xs:schema " + kXs + ">" + second + "</xs:schema>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir folder;
+        const std::string schema =
+            folder.write("m.xsd", "<xs:schema " + kXs + ">" + c.main + "<xs:element name='r' type='xs:int'/></xs:schema>")
+                .string();
+        folder.write("ok.xsd", ok);
+        folder.write("big.xsd", big);
+        if (!c.other.empty())
+            folder.write("c.xsd", c.other);
+        const std::string file = folder.write("f.xml", noNamespaceDocument("m.xsd", "<r>1</r>")).string();
+        ASSERT_TRUE(Libxml2FindsValid(folder.path(), "m.xsd")) << "libxml2's own verdict";
+        CXmlValidator validator;
+        validator.SetLoadBudget(budget);
+        EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
+        CXsdSchema reader;
+        reader.SetLoadBudget(budget);
+        EXPECT_EQ(reader.Load(schema), 0u) << reader.GetParseError();
+    }
+}
+
+// One file named by spellings libxml2 folds when it resolves them against
+// the document naming them ("big.xsd", "./big.xsd", "x/../big.xsd") is one
+// document to it, read once: it counts once, and a set within the budget is
+// taken, as libxml2's own reading takes it.
+TEST_F(XmlValidationLoaderTest, OneFileUnderRelativeSpellingsCountsOnce)
+{
+    testsupport::TempDir folder;
+    const std::size_t size = 40000;
+    testsupport::WriteSpelledIncludes(folder, 0, size);
+    std::string main = "<xs:schema " + kXs + ">\n";
+    for (const char* name : {"big.xsd", "./big.xsd", "x/../big.xsd", "x/./../big.xsd"})
+        main += std::string("<xs:include schemaLocation='") + name + "'/>\n";
+    folder.write("m.xsd", main + "<xs:element name='r' type='xs:string'/></xs:schema>\n");
+    const std::string file = folder.write("f.xml", noNamespaceDocument("m.xsd", "<r>x</r>")).string();
+    ASSERT_TRUE(Libxml2FindsValid(folder.path(), "m.xsd")) << "libxml2's own verdict";
+    LoadBudget budget;
+    budget.maxTotalBytes = 2 * size; // the main schema and one reading of big.xsd, not two
+    CXmlValidator validator;
+    validator.SetLoadBudget(budget);
+    EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
 }

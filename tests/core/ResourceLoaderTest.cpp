@@ -41,7 +41,8 @@ TEST(ResourceLoader, ResolvesAgainstTheNamingDocument)
         // resolves it after a symbolic link before it.
         {"/data/dtd/main.dtd", "link/../x.ent", true, "/data/dtd/x.ent", true},
         {"/data/dtd/main.dtd", "/data/link/../x.ent", true, "/data/link/../x.ent", true},
-        {"/data/dtd/main.dtd", "/data//./link/../x.ent", true, "/data/link/../x.ent", true},
+        // An absolute path stays as written, as libxml2 takes it.
+        {"/data/dtd/main.dtd", "/data//./link/../x.ent", true, "/data//./link/../x.ent", true},
         {"/data/dtd/main.dtd", "file:///data/link/../x.ent", true, "/data/link/../x.ent", true},
         {"/data/main.dtd", "file:///etc/other.ent", true, "/etc/other.ent", true},
         {"http://h/s/main.xsd", "b.xsd", true, "http://h/s/b.xsd", false},
@@ -360,9 +361,10 @@ TEST(ResourceLoadSession, StopsWhenTheBudgetIsSpent)
 }
 
 // Another spelling of a local file read already (a ".." the system resolves,
-// a symbolic link) shares the bytes read, and counts in the budget as any
-// read does: its bytes and one document. Asked again, a spelling counts no
-// more. Once the budget is spent, no spelling is served; a spelling whose
+// a symbolic link, a "." or an empty segment of an absolute path, another
+// form of its file: URL) shares the bytes read, and counts in the budget as
+// any read does: its bytes and one document. Asked again, a spelling counts
+// no more. Once the budget is spent, no spelling is served; a spelling whose
 // read failed keeps failing without touching the file's other spellings.
 TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
 {
@@ -371,8 +373,15 @@ TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
     dir.write("f.xsd", std::string(1000, 'f'));
     std::filesystem::create_directory(dir.path() / "x");
     std::filesystem::create_symlink(dir.path() / "f.xsd", dir.path() / "link.xsd");
-    const std::string spellings[] = {folder + "/f.xsd", folder + "/x/../f.xsd", folder + "/x/../x/../f.xsd",
-                                     folder + "/link.xsd"};
+    const std::string spellings[] = {folder + "/f.xsd",    folder + "/x/../f.xsd", folder + "/x/../x/../f.xsd",
+                                     folder + "/link.xsd", folder + "/./f.xsd",    folder + "//f.xsd",
+                                     "file://localhost" + FileUrlFromPath(folder + "/f.xsd").substr(7)};
+    const auto resolved = [](const std::string& name) {
+        ResolvedResource resource;
+        std::string error;
+        EXPECT_TRUE(ResolveResource("", name, resource, error)) << name << ": " << error;
+        return resource;
+    };
     struct Case {
         const char* what;
         LoadBudget budget;
@@ -385,7 +394,7 @@ TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
     LoadBudget documents;
     documents.maxDocuments = 4; // the failed read is one
     const Case cases[] = {
-        {"plenty", plenty, 4, nullptr},
+        {"plenty", plenty, 7, nullptr},
         {"bytes", bytes, 2, "bytes in all"},
         {"documents", documents, 3, "documents"},
     };
@@ -400,7 +409,7 @@ TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
         const std::string* first = nullptr;
         int served = 0;
         for (const std::string& spelling : spellings) {
-            const std::string* bytes = session.Get({spelling, true}, error);
+            const std::string* bytes = session.Get(resolved(spelling), error);
             if (bytes == nullptr)
                 break;
             ++served;
@@ -410,7 +419,7 @@ TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
             EXPECT_EQ(session.BytesRead(), 1000u * served) << spelling;
             EXPECT_EQ(session.DocumentsRead(), 1 + served) << spelling;
             // Asked again, the spelling is served as it was, counted once.
-            EXPECT_EQ(session.Get({spelling, true}, error), first) << spelling;
+            EXPECT_EQ(session.Get(resolved(spelling), error), first) << spelling;
             EXPECT_EQ(session.BytesRead(), 1000u * served) << spelling;
         }
         EXPECT_EQ(served, c.served);
@@ -434,5 +443,26 @@ TEST(ResourceLoadSession, AnotherSpellingSharesTheBytesAndCountsAsARead)
         if (served > 0) {
             EXPECT_NE(gate.Find(spellings[0]), nullptr);
         }
+    }
+}
+
+// What libxml2 folds when it resolves a relative name against the document
+// that names it ("./", "x/../", an empty segment) names one document: it is
+// read and counted once, however many of those spellings name it.
+TEST(ResourceLoadSession, RelativeSpellingsOfOneFileCountOnce)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path().string();
+    dir.write("f.xsd", std::string(1000, 'f'));
+    std::filesystem::create_directory(dir.path() / "x");
+    ResourceLoadSession session;
+    for (const char* name : {"f.xsd", "./f.xsd", "x/../f.xsd", "x/./../f.xsd", "x//../f.xsd"}) {
+        SCOPED_TRACE(name);
+        ResolvedResource where;
+        std::string bytes, error;
+        EXPECT_TRUE(session.Load(folder + "/m.xsd", name, where, bytes, error)) << error;
+        EXPECT_EQ(where.location, folder + "/f.xsd");
+        EXPECT_EQ(session.BytesRead(), 1000u);
+        EXPECT_EQ(session.DocumentsRead(), 1);
     }
 }
