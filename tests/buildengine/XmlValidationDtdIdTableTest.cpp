@@ -368,8 +368,10 @@ namespace {
 
 // A file of one element whose attribute (id: ID, to: IDREF, all: IDREFS)
 // is written `value`; the DTD declares k as `piece` bytes of "x", big as
-// `pieces` of k, and sp as 40 blanks. Its element is on line 11.
-std::string LongValueFile(const std::string& attributes, std::size_t piece, int pieces = 10)
+// `pieces` of k, and sp as 40 blanks. Its element is on line 11, after
+// `before`.
+std::string LongValueFile(const std::string& attributes, std::size_t piece, int pieces = 10,
+                          const std::string& before = {})
 {
     std::string big;
     for (int i = 0; i < pieces; ++i)
@@ -377,7 +379,7 @@ std::string LongValueFile(const std::string& attributes, std::size_t piece, int 
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
            "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED all IDREFS #IMPLIED>\n<!ENTITY k \"" +
            std::string(piece, 'x') + "\">\n<!ENTITY big \"" + big + "\">\n<!ENTITY sp \"" + std::string(40, ' ') +
-           "\">\n]>\n<root>\n<a " + attributes + "/>\n</root>\n";
+           "\">\n]>\n<root>\n" + before + "<a " + attributes + "/>\n</root>\n";
 }
 
 // What a check told, its reason cut short for a message of a failed expectation.
@@ -406,21 +408,24 @@ TEST(XmlValidationDtdIdTable, AValueTooLongForLibxml2sDictionaryIsToldAsTheWhole
         const char* what;
         std::string attributes;
         std::size_t piece;
+        std::string before;
     };
     const Case cases[] = {
-        {"an ID of 10,001,000 bytes", "id=\"&big;\"", 1000100},
-        {"an ID of 10,000,000 bytes", "id=\"&big;\"", 1000000},
-        {"an IDREF of 10,001,000 bytes", "to=\"&big;\"", 1000100},
-        {"an IDREFS of 10,001,000 bytes", "all=\"&big;\"", 1000100},
-        {"an ID of 10,001,000 bytes before an undeclared attribute", "id=\"&big;\" rush=\"1\"", 1000100},
-        {"an IDREF of 10,001,000 bytes after an ID of its tag", "id=\"y\" to=\"&big;\"", 1000100},
-        {"an ID of 9,999,990 bytes, longer with its blanks", "id=\"&sp;&big;&sp; \"", 999999},
-        {"an IDREF of 9,999,990 bytes naming no ID", "to=\"&big;\"", 999999},
+        {"an ID of 10,001,000 bytes", "id=\"&big;\"", 1000100, {}},
+        {"an ID of 10,000,000 bytes", "id=\"&big;\"", 1000000, {}},
+        {"an IDREF of 10,001,000 bytes", "to=\"&big;\"", 1000100, {}},
+        {"an IDREFS of 10,001,000 bytes", "all=\"&big;\"", 1000100, {}},
+        {"an ID of 10,001,000 bytes before an undeclared attribute", "id=\"&big;\" rush=\"1\"", 1000100, {}},
+        {"an IDREF of 10,001,000 bytes after an ID of its tag", "id=\"y\" to=\"&big;\"", 1000100, {}},
+        {"an ID taken again before an IDREF of 10,001,000 bytes in its tag", "id=\"y\" to=\"&big;\"", 1000100,
+         "<a id=\"y\"/>"},
+        {"an ID of 9,999,990 bytes, longer with its blanks", "id=\"&sp;&big;&sp; \"", 999999, {}},
+        {"an IDREF of 9,999,990 bytes naming no ID", "to=\"&big;\"", 999999, {}},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = dir.write("doc.xml", LongValueFile(c.attributes, c.piece)).string();
+        const std::string path = dir.write("doc.xml", LongValueFile(c.attributes, c.piece, 10, c.before)).string();
         const wholefile::Told whole = wholefile::WholeFileCheck::Of(path);
         const Outcome told = Check(path);
         EXPECT_EQ(told.valid, !whole.failed) << "whole-file: " << Shown(whole) << "\nstreamed:   " << Shown(told);
