@@ -213,9 +213,9 @@ struct Expanding {
 };
 
 // The work the check's expansion of a value may take: libxml2 stops its own
-// past ten times the bytes it has read (the file's and its entities'), at
-// the doubling of its buffer that passes them, so that it never expands
-// twice that.
+// past ten times the bytes it has read (the file's and its entities'),
+// looked at where its buffer doubles, so that it never expands twice that;
+// the check counts its references as bytes too, and takes twice as much.
 std::uint64_t ExpansionWork(const xmlParserCtxt* ctxt)
 {
     std::uint64_t read = ctxt->sizeentities;
@@ -224,7 +224,7 @@ std::uint64_t ExpansionWork(const xmlParserCtxt* ctxt)
         if (ctxt->input->cur && ctxt->input->base)
             read += static_cast<std::uint64_t>(ctxt->input->cur - ctxt->input->base);
     }
-    return 20 * read + 64 * 1024;
+    return 40 * read + 64 * 1024;
 }
 
 } // namespace
