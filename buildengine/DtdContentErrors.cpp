@@ -114,6 +114,16 @@ void ChildList::EntityReference()
 
 void ChildList::Other() { Begin(Run::None); }
 
+std::string AsLibxml2Tells(std::string message)
+{
+    // libxml2 formats into 150 bytes, then once more into room for the
+    // whole text, unless that room passes 64,000 bytes.
+    constexpr std::size_t kFirst = 150, kMost = 64000;
+    if (kFirst + 1 + message.size() + 1 >= kMost)
+        message.resize(kFirst - 1);
+    return message;
+}
+
 xmlElement* DeclarationOf(xmlDoc* doc, const xmlNode& element)
 {
     if (!doc || !element.name)
@@ -345,13 +355,14 @@ struct RefScan {
                     ++end;
                 if (end == at)
                     break;
-                std::string id = value.substr(at, end - at);
+                std::string_view id = std::string_view(value).substr(at, end - at);
                 if (!several)
                     while (!id.empty() && IS_BLANK_CH(id.back()))
-                        id.pop_back();
+                        id.remove_suffix(1);
                 if (!ids->Contains(id)) {
-                    result.reason = std::string(several ? "IDREFS" : "IDREF") + " attribute " + Chars(attribute[0]) +
-                                    " references an unknown ID \"" + id + "\"";
+                    result.reason = AsLibxml2Tells(std::string(several ? "IDREFS" : "IDREF") + " attribute " +
+                                                   Chars(attribute[0]) + " references an unknown ID \"" +
+                                                   std::string(id) + "\"");
                     result.line = ctxt->input ? ctxt->input->line : 0;
                     result.tagsBefore = tagsBefore;
                     found = true;

@@ -72,6 +72,11 @@ bool DeclaredInExternalSubset(xmlDoc* doc, const xmlNode& element);
 // "Element e content does not follow the DTD, expecting (model), got (children)".
 std::string ContentModelWords(const xmlElement& declaration, const std::string& children);
 
+// A message of the check's own, given as libxml2 gives one it formats: one
+// whose text with its line end takes 63,849 bytes or more (a long value in
+// it) is cut to the first 149 bytes, where libxml2's formatting stops.
+std::string AsLibxml2Tells(std::string message);
+
 // An IDREF or IDREFS attribute naming no ID, as the whole-file check tells
 // it: at the line of the element that carries it.
 struct UnknownIdRef {

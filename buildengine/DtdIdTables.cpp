@@ -126,18 +126,44 @@ bool DeclaresIds(const xmlDoc* doc, std::set<std::string>& elements)
     return !elements.empty();
 }
 
-// The expansion's limits: libxml2 lets a value's references nest 40 deep,
-// and tells a loop past a ratio of expansion to the text read. The check
-// follows them as deep, and takes as many references and bytes as its
-// tables may hold (a longer value is kept by neither); past these libxml2
-// alone decides.
+// libxml2 lets a value's references nest 40 deep, and tells a loop past a
+// ratio of expansion to the text read: the check follows them as deep, and
+// as far as the work it is given.
 constexpr int kMaxDepth = 40;
 
-struct Expansion {
+struct Expanding {
     const xmlDoc* doc;
     std::string& out;
-    std::size_t limit;
-    std::size_t references = 0;
+    std::uint64_t work; // bytes expanded and references followed, before their blanks collapse
+    bool blankOwed = false;
+    bool tooLong = false;
+
+    // One byte of the expansion, its blanks collapsed as it comes: a run of
+    // them is one blank, and only once a byte follows it.
+    bool Put(char c)
+    {
+        if (work == 0)
+            return false;
+        --work;
+        if (c == 0x20) {
+            blankOwed = !out.empty();
+            return true;
+        }
+        if (blankOwed) {
+            out += ' ';
+            blankOwed = false;
+        }
+        out += c;
+        tooLong = out.size() >= kKeyBytes;
+        return !tooLong;
+    }
+    bool Put(std::string_view text)
+    {
+        for (const char c : text)
+            if (!Put(c))
+                return false;
+        return true;
+    }
 
     bool Expand(std::string_view text, int depth)
     {
@@ -146,7 +172,8 @@ struct Expansion {
             if (c == '<')
                 return false;
             if (c != '&') {
-                out += c;
+                if (!Put(c))
+                    return false;
                 ++at;
                 continue;
             }
@@ -161,36 +188,91 @@ struct Expansion {
                 char32_t code = 0;
                 if (!DecodeCharacterReference(name, code) || !IS_CHAR(code))
                     return false;
-                AppendUtf8(out, code);
+                std::string character;
+                AppendUtf8(character, code);
+                if (!Put(character))
+                    return false;
                 continue;
             }
-            if (++references > limit || depth >= kMaxDepth)
+            if (work == 0 || depth >= kMaxDepth)
                 return false;
+            --work;
             const std::string entityName(name);
             const xmlEntity* entity = xmlGetDocEntity(doc, Xml(entityName));
             if (!entity || !entity->content)
                 return false;
-            if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY)
-                out += Text(entity->content);
-            else if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || !Expand(Text(entity->content), depth + 1))
+            if (entity->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
+                if (!Put(Text(entity->content)))
+                    return false;
+            } else if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || !Expand(Text(entity->content), depth + 1)) {
                 return false;
-            if (out.size() > limit)
-                return false;
+            }
         }
         return true;
     }
 };
 
+// The work the check's expansion of a value may take: libxml2 stops its own
+// past ten times the bytes it has read (the file's and its entities'),
+// looked at where its buffer doubles, so that it never expands twice that;
+// the check counts its references as bytes too, and takes twice as much.
+std::uint64_t ExpansionWork(const xmlParserCtxt* ctxt)
+{
+    std::uint64_t read = ctxt->sizeentities;
+    if (ctxt->input) {
+        read += ctxt->input->consumed;
+        if (ctxt->input->cur && ctxt->input->base)
+            read += static_cast<std::uint64_t>(ctxt->input->cur - ctxt->input->base);
+    }
+    return 40 * read + 64 * 1024;
+}
+
 } // namespace
 
-bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::size_t limit)
+Expansion ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::uint64_t work)
 {
-    std::string expanded;
-    Expansion expansion{doc, expanded, limit};
-    if (!doc || !expansion.Expand(value, 0))
-        return false;
-    CollapseBlanks(expanded, text);
-    return true;
+    text.clear();
+    Expanding expanding{doc, text, work};
+    if (!doc)
+        return Expansion::NotExpanded;
+    if (expanding.Expand(value, 0))
+        return Expansion::Expanded;
+    return expanding.tooLong ? Expansion::TooLong : Expansion::NotExpanded;
+}
+
+void IdTables::BoundedKeys::Begin(xmlDoc* doc)
+{
+    if (m_doc)
+        return;
+    xmlDict* dict = xmlDictCreate();
+    if (!dict)
+        throw std::bad_alloc();
+    xmlDictSetLimit(dict, kKeyBytes);
+    xmlHashTable* ids = xmlHashCreateDict(0, dict);
+    xmlHashTable* refs = xmlHashCreateDict(0, dict);
+    xmlDictFree(dict); // each table holds it
+    if (!ids || !refs) {
+        xmlHashFree(ids, nullptr);
+        xmlHashFree(refs, nullptr);
+        throw std::bad_alloc();
+    }
+    m_doc = doc;
+    m_ids = doc->ids;
+    m_refs = doc->refs;
+    doc->ids = ids;
+    doc->refs = refs;
+}
+
+void IdTables::BoundedKeys::End() noexcept
+{
+    if (!m_doc)
+        return;
+    xmlHashFree(static_cast<xmlHashTable*>(m_doc->ids), &FreeId);
+    xmlHashFree(static_cast<xmlHashTable*>(m_doc->refs), &FreeRefs);
+    m_doc->ids = m_ids;
+    m_doc->refs = m_refs;
+    m_doc = nullptr;
+    m_ids = m_refs = nullptr;
 }
 
 void IdTables::StandIns::Put(xmlDoc* doc, std::string_view value)
@@ -262,30 +344,45 @@ void IdTables::ForEachIdAttribute(xmlParserCtxt* ctxt, const xmlChar* localname,
 void IdTables::BeforeOwn(xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                          int attributeCount, int defaulted, const xmlChar** attributes)
 {
-    std::string expanded;
     m_tagValueCount = 0;
     ++m_ownTags;
+    bool longKeys = false;
+    const std::uint64_t work = ExpansionWork(ctxt);
     ForEachIdAttribute(ctxt, localname, prefix, uri, attributeCount, defaulted, attributes,
                        [&](xmlAttributeType type, const xmlChar*, std::string_view value) {
                            if (value.empty())
                                return;
-                           // A value written with references is looked up as
-                           // libxml2 will expand it; one the check cannot
-                           // expand is found after the tag.
-                           if (value.find('&') != std::string_view::npos) {
-                               if (!ExpandedQuietly(ctxt->myDoc, value, expanded, m_maxBytes) ||
-                                   expanded.empty())
-                                   return;
-                               value = expanded;
-                           }
-                           // The keys libxml2 will file the tag's values by.
+                           // The keys libxml2 will file the tag's values by,
+                           // each copied once. A value written with
+                           // references is looked up as libxml2 will expand
+                           // it; one the check cannot expand is found after
+                           // the tag.
                            if (m_tagValueCount == m_tagValues.size())
                                m_tagValues.emplace_back();
-                           m_tagValues[m_tagValueCount].first = type == XML_ATTRIBUTE_ID;
-                           m_tagValues[m_tagValueCount++].second.assign(value);
-                           if (type == XML_ATTRIBUTE_ID && m_ids.Contains(value))
-                               m_tagStandIns.Put(ctxt->myDoc, value);
+                           std::string& key = m_tagValues[m_tagValueCount].second;
+                           if (value.find('&') == std::string_view::npos) {
+                               if (value.size() >= kKeyBytes) {
+                                   longKeys = true;
+                                   return;
+                               }
+                               key.assign(value);
+                           } else if (ExpandedQuietly(ctxt->myDoc, value, key, work) != Expansion::Expanded) {
+                               // It may be too long a key for libxml2, expanded.
+                               longKeys = true;
+                               key.clear();
+                               return;
+                           } else if (key.empty()) {
+                               return;
+                           }
+                           m_tagValues[m_tagValueCount++].first = type == XML_ATTRIBUTE_ID;
                        });
+    if (longKeys)
+        m_boundedKeys.Begin(ctxt->myDoc);
+    for (std::size_t i = 0; i < m_tagValueCount; ++i) {
+        const auto& [id, key] = m_tagValues[i];
+        if (id && m_ids.Contains(key))
+            m_tagStandIns.Put(ctxt->myDoc, key);
+    }
 }
 
 void IdTables::BeforeEntity(xmlParserCtxt* ctxt, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
@@ -333,6 +430,12 @@ IdTables::After IdTables::Wait(std::string_view value)
 IdTables::After IdTables::AfterOwn(xmlDoc* doc, std::string& duplicate)
 {
     m_tagStandIns.Clear(); // the document's table must never free one
+    // The document's tables back once the tag's entries moved out of the
+    // ones that bound their keys.
+    struct Back {
+        BoundedKeys& keys;
+        ~Back() { keys.End(); }
+    } back{m_boundedKeys};
     if (!m_active || !doc || !doc->ids || !doc->refs)
         return After::Kept;
     auto* ids = static_cast<xmlHashTable*>(doc->ids);
@@ -436,8 +539,8 @@ std::optional<UnknownIdRef> IdTables::UnknownEntityRef() const
         for (const std::string& name : Names(ref.value))
             if (!m_ids.Contains(name))
                 return UnknownIdRef{ref.line,
-                                    std::string(ref.several ? "IDREFS" : "IDREF") + " attribute " + ref.attribute +
-                                        " references an unknown ID \"" + name + "\"",
+                                    AsLibxml2Tells(std::string(ref.several ? "IDREFS" : "IDREF") + " attribute " +
+                                                   ref.attribute + " references an unknown ID \"" + name + "\""),
                                     ref.tagsBefore};
     return std::nullopt;
 }

@@ -20,11 +20,19 @@
 // whole text is read, and reads their values as written: the check reads
 // nothing of them but their plain IDs, and takes what libxml2 kept of them
 // once the document's parse goes on.
+//
+// libxml2 files an ID or IDREF value under a key of the parser's
+// dictionary, which takes no key of kKeyBytes or more: such a value is
+// refused where it comes, as "ID ... already defined" or as a reference list
+// that could not be inserted. For a start tag with a value that may be one of
+// those, libxml2 is handed tables whose keys pass such a dictionary of the
+// tag's own, and tells the refusal itself, in its words and order.
 
 #include "buildengine/DtdContentErrors.h"
 #include "buildengine/IdValueSet.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstdint>
@@ -38,6 +46,10 @@
 #include <vector>
 
 namespace tarnwick {
+
+// The length from which libxml2's dictionary refuses a key (without
+// XML_PARSE_HUGE, as the check parses).
+inline constexpr std::size_t kKeyBytes = XML_MAX_DICTIONARY_LIMIT;
 
 class IdTables {
 public:
@@ -55,12 +67,17 @@ public:
     bool Prepare(xmlDoc* doc);
     bool Prepared() const { return m_prepared; }
 
-    // The stand-ins put for one start tag of the document: gone when this
-    // leaves its scope, however the tag ended.
+    // The stand-ins put for one start tag of the document, and the tables
+    // that refuse long keys, if it was given them: gone when this leaves its
+    // scope, however the tag ended.
     class TagScope {
     public:
         explicit TagScope(IdTables& tables) : m_tables(tables) {}
-        ~TagScope() { m_tables.m_tagStandIns.Clear(); }
+        ~TagScope()
+        {
+            m_tables.m_tagStandIns.Clear();
+            m_tables.m_boundedKeys.End();
+        }
         TagScope(const TagScope&) = delete;
         TagScope& operator=(const TagScope&) = delete;
 
@@ -102,6 +119,24 @@ public:
     std::uint64_t MaxBytes() const { return m_maxBytes; }
 
 private:
+    // The document's ID and IDREF tables swapped, for one start tag, for
+    // tables whose keys go through a dictionary of their own, bounded as the
+    // parser's is; End puts the document's back and frees what the tag left.
+    class BoundedKeys {
+    public:
+        BoundedKeys() = default;
+        ~BoundedKeys() { End(); }
+        BoundedKeys(const BoundedKeys&) = delete;
+        BoundedKeys& operator=(const BoundedKeys&) = delete;
+        // Throws std::bad_alloc when the tables cannot be made.
+        void Begin(xmlDoc* doc);
+        void End() noexcept;
+
+    private:
+        xmlDoc* m_doc = nullptr;
+        void* m_ids = nullptr; // the document's own, set aside
+        void* m_refs = nullptr;
+    };
     // Entries of libxml2's ID table made by the check, each an xmlID as
     // libxml2 makes them (it could free one itself), taken out again by Clear.
     class StandIns {
@@ -173,6 +208,7 @@ private:
     std::uint64_t m_ownTags = 0; // the document's start tags read
     std::vector<std::pair<bool, std::string>> m_tagValues; // of the start tag: ID (true) or not, reused
     std::size_t m_tagValueCount = 0;
+    BoundedKeys m_boundedKeys; // declared before the stand-ins that may be put in its tables
     StandIns m_tagStandIns;
     StandIns m_entityStandIns;
     std::vector<Remembered> m_remembered = std::vector<Remembered>(kRemembered);
@@ -181,12 +217,20 @@ private:
 };
 
 // An attribute value written with references, expanded as libxml2 expands
-// the value of a start tag of the document, then its blanks collapsed as in
-// any value that is not CDATA; nothing is told and no state of libxml2's is
-// touched. False where the value cannot be so expanded (an entity undeclared
-// or external, one that holds "<", a reference to no character, references
-// nested too deep, more than limit references or bytes): libxml2 then tells,
-// or not, on its own.
-bool ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::size_t limit);
+// the value of a start tag of the document, its blanks collapsed as in any
+// value that is not CDATA as it comes, into text; nothing is told and no
+// state of libxml2's is touched.
+enum class Expansion {
+    Expanded,
+    // Its collapsed text reached kKeyBytes: no key libxml2 keeps. The
+    // expansion stops there (text holds what it reached).
+    TooLong,
+    // It cannot be so expanded (an entity undeclared or external, one that
+    // holds "<", a reference to no character, references nested too deep,
+    // more than work bytes expanded or references followed): libxml2 then
+    // tells, or not, on its own.
+    NotExpanded,
+};
+Expansion ExpandedQuietly(const xmlDoc* doc, std::string_view value, std::string& text, std::uint64_t work);
 
 } // namespace tarnwick

@@ -289,8 +289,8 @@ private:
             // Read as a stream, libxml2 tells no element: it is found by a second read.
             m_unknownId = true;
             Tell(error.int1, 0, error.code,
-                 std::string("IDREF attribute ") + (error.str1 ? error.str1 : "") + " references an unknown ID \"" +
-                     (error.str2 ? error.str2 : "") + "\"");
+                 AsLibxml2Tells(std::string("IDREF attribute ") + (error.str1 ? error.str1 : "") +
+                                " references an unknown ID \"" + (error.str2 ? error.str2 : "") + "\""));
             return;
         }
         Tell(error.line, error.int2, error.code, XmlErrorReason(error));
@@ -352,7 +352,8 @@ private:
             Tell(error.line, 0, error.code, error.reason);
             return;
         }
-        Tell(line, ctxt->input ? ctxt->input->col : 0, XML_DTD_ID_REDEFINED, "ID " + duplicate + " already defined");
+        Tell(line, ctxt->input ? ctxt->input->col : 0, XML_DTD_ID_REDEFINED,
+             AsLibxml2Tells("ID " + duplicate + " already defined"));
     }
     void AfterTag(xmlParserCtxt* ctxt)
     {
@@ -718,7 +719,7 @@ xmlcheck::Verdict CheckAgainstDtd(int fd, const std::string& url, int options,
             first.line = ctxt->input ? ctxt->input->line : 0;
             first.linePos = 0;
             first.reason = inEntity ? inEntity->reason
-                                    : "An IDREF attribute references an unknown ID \"" + unknown + "\"";
+                                    : AsLibxml2Tells("An IDREF attribute references an unknown ID \"" + unknown + "\"");
             if (inEntity)
                 first.line = inEntity->line;
         }

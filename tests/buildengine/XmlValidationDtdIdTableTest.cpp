@@ -12,6 +12,7 @@
 #include "core/XmlParse.h"
 #include "WholeFileDtdCheck.h"
 
+#include "support/HostileXsd.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -361,4 +362,111 @@ TEST(XmlValidationDtdIdTable, RemovedValuesLeaveTheSetAndTheirMemory)
     EXPECT_LE(mixed.Bytes(), 3u << 20) << "the blocks of the values gone are kept";
     EXPECT_TRUE(mixed.Contains("r599900"));
     EXPECT_FALSE(mixed.Contains("r599901"));
+}
+
+namespace {
+
+// A file of one element whose attribute (id: ID, to: IDREF, all: IDREFS)
+// is written `value`; the DTD declares k as `piece` bytes of "x", big as
+// `pieces` of k, and sp as 40 blanks. Its element is on line 11, after
+// `before`.
+std::string LongValueFile(const std::string& attributes, std::size_t piece, int pieces = 10,
+                          const std::string& before = {})
+{
+    std::string big;
+    for (int i = 0; i < pieces; ++i)
+        big += "&k;";
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE root [\n<!ELEMENT root (a*)>\n<!ELEMENT a EMPTY>\n"
+           "<!ATTLIST a id ID #IMPLIED to IDREF #IMPLIED all IDREFS #IMPLIED>\n<!ENTITY k \"" +
+           std::string(piece, 'x') + "\">\n<!ENTITY big \"" + big + "\">\n<!ENTITY sp \"" + std::string(40, ' ') +
+           "\">\n]>\n<root>\n" + before + "<a " + attributes + "/>\n</root>\n";
+}
+
+// What a check told, its reason cut short for a message of a failed expectation.
+std::string Shown(const Outcome& told)
+{
+    return told.valid ? "valid" : "line " + std::to_string(told.line) + " \"" + told.reason.substr(0, 200) + "\"";
+}
+std::string Shown(const wholefile::Told& told)
+{
+    return told.failed ? "line " + std::to_string(told.line) + " \"" + told.reason.substr(0, 200) + "\"" : "valid";
+}
+
+} // namespace
+
+// libxml2 files an ID or a reference under a key of the parser's dictionary,
+// which takes none of 10,000,000 bytes or more: an ID that long (written
+// through entities; the parser takes no value that long as written) is
+// "already defined" where it comes, a reference "could not be inserted", in
+// libxml2's words. The check tells each as the whole-file check does: at the
+// same line, in the same words, before a later fault of its tag; a value that
+// is that long only before its blanks collapse is kept, and one just short
+// of the bound is told in full where it names no ID.
+TEST(XmlValidationDtdIdTable, AValueTooLongForLibxml2sDictionaryIsToldAsTheWholeFileCheckTellsIt)
+{
+    struct Case {
+        const char* what;
+        std::string attributes;
+        std::size_t piece;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"an ID of 10,001,000 bytes", "id=\"&big;\"", 1000100, {}},
+        {"an ID of 10,000,000 bytes", "id=\"&big;\"", 1000000, {}},
+        {"an IDREF of 10,001,000 bytes", "to=\"&big;\"", 1000100, {}},
+        {"an IDREFS of 10,001,000 bytes", "all=\"&big;\"", 1000100, {}},
+        {"an ID of 10,001,000 bytes before an undeclared attribute", "id=\"&big;\" rush=\"1\"", 1000100, {}},
+        {"an IDREF of 10,001,000 bytes after an ID of its tag", "id=\"y\" to=\"&big;\"", 1000100, {}},
+        {"an ID taken again before an IDREF of 10,001,000 bytes in its tag", "id=\"y\" to=\"&big;\"", 1000100,
+         "<a id=\"y\"/>"},
+        {"an ID of 9,999,990 bytes, longer with its blanks", "id=\"&sp;&big;&sp; \"", 999999, {}},
+        {"an IDREF of 9,999,990 bytes naming no ID", "to=\"&big;\"", 999999, {}},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("doc.xml", LongValueFile(c.attributes, c.piece, 10, c.before)).string();
+        const wholefile::Told whole = wholefile::WholeFileCheck::Of(path);
+        const Outcome told = Check(path);
+        EXPECT_EQ(told.valid, !whole.failed) << "whole-file: " << Shown(whole) << "\nstreamed:   " << Shown(told);
+        if (told.valid || !whole.failed)
+            continue;
+        EXPECT_EQ(told.line, whole.line) << "whole-file: " << Shown(whole) << "\nstreamed:   " << Shown(told);
+        EXPECT_TRUE(told.reason == whole.reason)
+            << "whole-file: " << Shown(whole) << " (" << whole.reason.size() << " bytes)\nstreamed:   " << Shown(told)
+            << " (" << told.reason.size() << " bytes)";
+    }
+}
+
+// A value of 60 references to an entity of 10 MB: libxml2 takes each, then
+// tells a loop. The check's own expansion of the value stops where
+// libxml2's dictionary would refuse it, and holds it once: its peak memory
+// stays far below the 600 MB the references expand to.
+TEST(XmlValidationDtdIdTable, AValueOfManyLongReferencesCostsLittleMoreThanLibxml2sCheck)
+{
+    testsupport::TempDir dir;
+    std::string sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty += "&big;";
+    const std::string path = dir.write("doc.xml", LongValueFile("id=\"" + sixty + "\"", 1000000)).string();
+    const double wholeStart = testsupport::threadCpuSeconds();
+    const wholefile::Told whole = wholefile::WholeFileCheck::Of(path);
+    const double wholeSeconds = testsupport::threadCpuSeconds() - wholeStart;
+    ASSERT_TRUE(whole.failed);
+    const testsupport::PeakMemory memory;
+    const double start = testsupport::threadCpuSeconds();
+    const Outcome told = Check(path);
+    const double seconds = testsupport::threadCpuSeconds() - start;
+    const long growthKb = memory.GrowthKb();
+    EXPECT_FALSE(told.valid);
+    EXPECT_EQ(told.line, whole.line);
+    EXPECT_EQ(told.reason, whole.reason);
+    // For the record only: the processor time of each, which the work bounds.
+    RecordProperty("peakGrowthKb", std::to_string(growthKb));
+    RecordProperty("checkCpuSeconds", std::to_string(seconds));
+    RecordProperty("wholeFileCpuSeconds", std::to_string(wholeSeconds));
+    // AddressSanitizer's quarantine and shadow memory say nothing of the code's own use.
+    if (!testsupport::kAddressSanitizer && memory.Measurable()) {
+        EXPECT_LT(growthKb, 150 * 1024);
+    }
 }

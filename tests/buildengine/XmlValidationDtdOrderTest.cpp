@@ -247,6 +247,14 @@ std::vector<Document> Documents()
         {"an ID written with 20,000 references taken again before a later fault of its tag",
          kIdDtd + "<!ENTITY u \"k\">\n<!ENTITY big \"" + Repeat("&u;", 20000) + "\">\n",
          "<root>\n<a id=\"&big;\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"&big;\" bad=\"1\"/>\n</root>\n"},
+        {"an ID written with entities of blanks taken again before a later fault of its tag",
+         kIdDtd + "<!ENTITY s \"  \">\n<!ENTITY v \" k \">\n",
+         "<root>\n<a id=\"&s;&v;&s;\" all=\"&v;&s;&v; \"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"k\" bad=\"1\"/>\n</root>\n"},
+        {"an ID taken again in a tag whose other value expands past the check's own work",
+         kIdDtd + "<!ENTITY s0 \"  k  \">\n<!ENTITY s1 \"&s0;&s0;&s0;&s0;&s0;\">\n<!ENTITY s2 \"&s1;&s1;&s1;&s1;&s1;\">\n"
+                  "<!ENTITY s3 \"&s2;&s2;&s2;&s2;&s2;\">\n<!ENTITY s4 \"&s3;&s3;&s3;&s3;&s3;\">\n"
+                  "<!ENTITY s5 \"&s4;&s4;&s4;&s4;&s4;\">\n<!ENTITY s6 \"&s5;&s5;&s5;&s5;&s5;\">\n",
+         "<root>\n<a id=\"k\"/>\n" + Repeat("<a/>\n", 40) + "<a id=\"k\" all=\"&s6;&s6;\"/>\n</root>\n"},
         {"an ID taken again from an entity's text before a value that expands to nothing too often",
          kIdDtd + kEmptyMany + "<!ENTITY e \"<a id='k'/>\">\n",
          "<root>\n&e;\n" + Repeat("<a/>\n", 40) + "<a id=\"k\" to=\"k&w3;\"/>\n</root>\n"},
