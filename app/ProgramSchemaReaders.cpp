@@ -160,11 +160,15 @@ std::unique_ptr<CLoadedSchema> CProgramSchemaReaders::LoadXsd(const std::string&
     BeginLoad();
     auto schema = std::make_unique<CXsdSchema>();
     const unsigned message = schema->Load(path);
-    m_notes = schema->GetLoadNotes();
+    // libxml2's reports are UTF-8, and name the part of the schema they lie
+    // in by its path; the log's notes are Windows-1252 text, as a DTD's are.
+    m_notes.clear();
+    for (const std::string& note : schema->GetLoadNotes())
+        m_notes.push_back(cp1252::fromUtf8(note));
     if (message != 0) {
         // The reason the message gives closes the notes, unless the parser
         // reported it among them already.
-        const std::string& reason = schema->GetParseError();
+        const std::string reason = cp1252::fromUtf8(schema->GetParseError());
         if (!reason.empty() && std::find(m_notes.begin(), m_notes.end(), reason) == m_notes.end())
             m_notes.push_back(reason);
         // libxml2's reason says what to mend and where.

@@ -14,6 +14,7 @@
 #include "schema/Dtd.h"
 #include "schema/DtdParser.h"
 #include "schema/XsdModel.h"
+#include "schema/XsdSchema.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -159,6 +160,14 @@ std::string LineOf(std::string_view text, long wanted)
         start = end + 1;
     }
     return {};
+}
+
+// A schema as the message names it: a file: URL by its path, as it stands
+// (as the DTD's name is), any other location as the file writes it.
+std::string SchemaNameOf(const std::string& location)
+{
+    std::string path = PathFromFileUrl(location);
+    return path.empty() ? location : path;
 }
 
 // The longest part of an error's line the page is given.
@@ -627,7 +636,7 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         auto schemaFail = [&](const std::string& reason) {
             XmlParseError error;
             error.url = path;
-            error.reason = "Cannot read the schema \"" + location + "\": " + reason;
+            error.reason = "Cannot read the schema \"" + SchemaNameOf(location) + "\": " + reason;
             return Fail(error);
         };
         if (CancelRequested())
@@ -700,18 +709,18 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
         std::string schemaBytes;
         XsdSchemaSet set;
         set.SetLoadSession(&session);
-        // A fault of the schema is the schema's, told with its own line: the
-        // page lists the checked file, whose lines it must not point into.
+        // A fault of the schema is the schema's, told with its own line (and
+        // a part's with the part's path): the page lists the checked file,
+        // whose lines it must not point into.
         FirstErrorCatcher schemaErrors;
         auto schemaFault = [&](const std::string& reason) {
             std::string told = reason;
             if (schemaErrors.Caught()) {
                 const XmlParseError& first = schemaErrors.Error();
-                told = first.reason;
-                if (first.line > 0)
-                    told += " (line " + std::to_string(first.line) + ")";
+                told = first.reason + XsdErrorPlace(first.line, schemaErrors.ErrorFile(),
+                                                    XmlDocumentUrl(where.location));
             }
-            return "Cannot read the schema \"" + location + "\": " + told;
+            return "Cannot read the schema \"" + SchemaNameOf(location) + "\": " + told;
         };
         const bool loaded = session.Load(path, location, where, schemaBytes, error) && !session.StopIfCancelled() &&
                             set.LoadText(schemaBytes, where.location, error);
@@ -733,12 +742,12 @@ bool CXmlValidator::Check(const std::string& path, const Source& source)
             if (!refusal.readError.empty())
                 return failWith(schemaFault(refusal.readError));
             if (refusal.error.caught) {
-                std::string told = "Cannot read the schema \"" + location + "\": " + refusal.error.reason;
-                if (refusal.error.line > 0)
-                    told += " (line " + std::to_string(refusal.error.line) + ")";
                 XmlParseError schemaError;
                 schemaError.url = path;
-                schemaError.reason = told;
+                schemaError.reason = "Cannot read the schema \"" + SchemaNameOf(location) + "\": " +
+                                     refusal.error.reason +
+                                     XsdErrorPlace(refusal.error.line, refusal.error.file,
+                                                   XmlDocumentUrl(where.location));
                 return Fail(schemaError);
             }
             return failWith(schemaFault("it is no usable XML schema."));

@@ -3,8 +3,10 @@
 #include "core/DebugLog.h"
 #include "core/Messages.h"
 #include "core/ResourceLoader.h"
+#include "core/Url.h"
 #include "core/Win1252.h"
 #include "core/XmlDocument.h"
+#include "schema/DtdParser.h"
 #include "schema/ElementTree.h"
 
 #include <libxml/xmlschemas.h>
@@ -76,26 +78,59 @@ unsigned readNamespaces(xmlDoc* doc, std::string& targetNamespace, std::vector<s
 struct SchemaParserReports {
     std::string* first;
     std::vector<std::string>* notes;
+    std::string schemaUrl; // of the schema's own document
 };
 
 // A schema can draw thousands of reports; the first ones say what to mend.
 constexpr std::size_t kMaxLoadNotes = 200;
 
+// libxml2 calls it from its C frames, which no exception may cross: a report
+// that cannot be kept for want of memory is left out.
 void keepReports(void* user, xmlErrorPtr error)
 {
     auto* reports = static_cast<SchemaParserReports*>(user);
     if (!error || !error->message)
         return;
-    std::string text = error->message;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (error->line > 0)
-        text += " (line " + std::to_string(error->line) + ")";
-    if (reports->first->empty())
-        *reports->first = text;
-    if (reports->notes->size() < kMaxLoadNotes)
-        reports->notes->push_back(std::move(text));
+    try {
+        std::string text = error->message;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        text += XsdErrorPlace(error->line, error->file ? error->file : "", reports->schemaUrl);
+        if (reports->first->empty())
+            *reports->first = text;
+        if (reports->notes->size() < kMaxLoadNotes)
+            reports->notes->push_back(std::move(text));
+    } catch (...) {
+    }
 }
+
+// libxml2 reads a document the schema names with a parser of its own, whose
+// reports (a part that is not well-formed) go to the thread's handler, not
+// to the schema parser's: while this lives they join the schema parser's,
+// in the order told. Warnings of that parser (a namespace name that is no
+// URI) fail nothing and are left out.
+class PartParserReports {
+public:
+    explicit PartParserReports(SchemaParserReports& reports)
+        : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(&reports, &PartParserReports::Keep);
+    }
+    ~PartParserReports() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
+    PartParserReports(const PartParserReports&) = delete;
+    PartParserReports& operator=(const PartParserReports&) = delete;
+
+private:
+    static void Keep(void* user, xmlErrorPtr error)
+    {
+        if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
+            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+            return;
+        keepReports(user, error);
+    }
+    xmlStructuredErrorFunc m_previous;
+    void* m_previousContext;
+};
 
 // Steps counted against one bound; once spent, the walk stops everywhere.
 class WalkSteps {
@@ -172,6 +207,16 @@ unsigned ReadXsdSchemaNamespaces(std::string_view pathOrUrl, std::string& target
     if (!doc)
         return kXsdCannotParse;
     return readNamespaces(doc.get(), targetNamespace, prefixes, namespaces);
+}
+
+std::string XsdErrorPlace(long line, std::string_view file, std::string_view schemaUrl)
+{
+    if (file.empty() || file == schemaUrl)
+        return DtdErrorPlace(line);
+    std::string path = PathFromFileUrl(file);
+    if (!path.empty() && path == PathFromFileUrl(schemaUrl))
+        return DtdErrorPlace(line);
+    return DtdErrorPlace(line, path.empty() ? file : std::string_view(path));
 }
 
 CXsdSchema::CXsdSchema() = default;
@@ -255,9 +300,14 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
         xmlSchemaNewDocParserCtxt(copy.get()), &xmlSchemaFreeParserCtxt);
     if (!ctxt)
         return kXsdCannotParse;
-    SchemaParserReports reports{&m_parseError, &m_loadNotes};
+    SchemaParserReports reports{&m_parseError, &m_loadNotes,
+                                copy->URL ? reinterpret_cast<const char*>(copy->URL) : ""};
     xmlSchemaSetParserStructuredErrors(ctxt.get(), &keepReports, &reports);
-    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctxt.get()), &xmlSchemaFree);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(nullptr, &xmlSchemaFree);
+    {
+        const PartParserReports partReports(reports);
+        schema.reset(xmlSchemaParse(ctxt.get()));
+    }
     // A part the loader would not read, where libxml2 reaches it, refuses the
     // schema with the loader's reason.
     if (!gate.RefusedPartReached().empty()) {

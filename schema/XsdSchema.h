@@ -33,6 +33,12 @@ inline constexpr unsigned kXsdNoSchema = 1453;
 unsigned ReadXsdSchemaNamespaces(std::string_view pathOrUrl, std::string& targetNamespace,
                                  std::vector<std::string>& prefixes, std::vector<std::string>& namespaces);
 
+// Where an error libxml2 told while it read a schema lies, to follow its
+// reason: " (line 5)" in the schema itself (whose URL is schemaUrl), and
+// " (line 5 of "<file>")" in a document the schema includes, imports or
+// redefines, a local one named by its path; empty for no line.
+std::string XsdErrorPlace(long line, std::string_view file, std::string_view schemaUrl);
+
 class CXsdSchema {
 public:
     CXsdSchema();

@@ -73,8 +73,8 @@ inline constexpr std::uint64_t kMaxVerdictText = 64 * 1024;
 // request) whose bytes these are, so that each is sent and held once.
 inline constexpr std::uint64_t kSameBytes = ~0ull;
 // The most a framed verdict can take: its length, status and count, each
-// candidate's refusal and the file's first error.
-inline constexpr std::uint64_t kMaxErrorBytes = 4 * 8 + 8 + kMaxVerdictText;
+// candidate's refusal and the file's first error (with the document it lies in).
+inline constexpr std::uint64_t kMaxErrorBytes = 4 * 8 + 2 * (8 + kMaxVerdictText);
 inline constexpr std::uint64_t kMaxVerdictBytes =
     8 + 8 + 8 + kMaxCandidates * (8 + 8 + kMaxVerdictText + kMaxErrorBytes) + kMaxErrorBytes;
 
@@ -92,6 +92,9 @@ struct FirstError {
     long linePos = 0;
     int code = 0;
     std::string reason;
+    // The document the error lies in, as libxml2 names it (a URL); empty
+    // when it names none: a schema's part is told apart from the schema.
+    std::string file;
 };
 
 // A candidate libxml2 refused: its main document could not be read
@@ -124,10 +127,6 @@ public:
     ErrorCatcher(const ErrorCatcher&) = delete;
     ErrorCatcher& operator=(const ErrorCatcher&) = delete;
     const FirstError& Error() const { return m_error; }
-    // The first error of libxml2's schema parser, and whether the first of
-    // all was another's (its parser's, in a document a schema names).
-    const FirstError& SchemaParserError() const { return m_schemaParserError; }
-    bool FirstFromSchemaParser() const { return m_firstFromSchemaParser; }
     bool OutOfMemory() const { return m_outOfMemory; }
     // The check's own memory ran out (the IDs it keeps): the stream stops.
     void NoteOutOfMemory() { m_outOfMemory = true; }
@@ -151,12 +150,7 @@ private:
         if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
             error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
             return;
-        const bool schemaParser = error->domain == XML_FROM_SCHEMASP;
-        if (!catcher->m_error.caught)
-            catcher->m_firstFromSchemaParser = schemaParser;
         Keep(catcher->m_error, *error, catcher->m_outOfMemory);
-        if (schemaParser)
-            Keep(catcher->m_schemaParserError, *error, catcher->m_outOfMemory);
     }
     static void Keep(FirstError& first, const xmlError& error, bool& outOfMemory)
     {
@@ -164,11 +158,13 @@ private:
             return;
         try {
             std::string reason = XmlErrorReason(error);
+            std::string file = error.file ? error.file : "";
             first.caught = true;
             first.line = error.line;
             first.linePos = error.int2;
             first.code = error.code != 0 ? error.code : 1;
             first.reason = std::move(reason);
+            first.file = std::move(file);
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
@@ -176,8 +172,6 @@ private:
     xmlStructuredErrorFunc m_previous;
     void* m_previousContext;
     FirstError m_error;
-    FirstError m_schemaParserError;
-    bool m_firstFromSchemaParser = false;
     bool m_outOfMemory = false;
 };
 
@@ -676,12 +670,10 @@ inline Verdict RunCheck(const Request& request, DocumentStream* document, std::s
             continue;
         }
         if (!schema || errors.Error().caught) {
-            // A document the schema names that is no XML is told first by
-            // libxml2's parser, at a line of that document and without its
-            // name: the schema parser's report that follows names it.
-            refusal.error = errors.FirstFromSchemaParser() || !errors.SchemaParserError().caught
-                                ? errors.Error()
-                                : errors.SchemaParserError();
+            // As libxml2 tells it first: a part that is no XML at its
+            // parser's fault inside the part, before the schema parser's
+            // report that it could not be read; the error names its document.
+            refusal.error = errors.Error();
             verdict.refused.push_back(refusal);
             continue;
         }
@@ -850,13 +842,14 @@ inline void WriteError(Writer& out, const FirstError& error)
     out.Number(static_cast<std::uint64_t>(error.linePos));
     out.Number(static_cast<std::uint64_t>(error.code));
     out.Text(VerdictText(error.reason));
+    out.Text(VerdictText(error.file));
 }
 
 inline bool ReadError(Reader& in, FirstError& error)
 {
     std::uint64_t caught = 0, line = 0, pos = 0, code = 0;
     if (!in.Number(caught) || !in.Number(line) || !in.Number(pos) || !in.Number(code) ||
-        !in.Text(error.reason, kMaxVerdictText))
+        !in.Text(error.reason, kMaxVerdictText) || !in.Text(error.file, kMaxVerdictText))
         return false;
     error.caught = caught != 0;
     error.line = VerdictPlace(line);

@@ -17,6 +17,7 @@
 #include "support/SpelledIncludes.h"
 #include "support/Libxml2OwnReading.h"
 #include "support/SchemaParts.h"
+#include "support/SchemaPartFaults.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -1186,4 +1187,61 @@ TEST_F(FrameSchemaLoadTest, OneFileUnderRelativeSpellingsCountsOnce)
     EXPECT_EQ(shown.size(), boxes) << (shown.size() > boxes ? ShownText(shown.back()).toStdString() : "");
     EXPECT_EQ(f.doc.SchemaPath(), path);
     EXPECT_EQ(rootName(), "r");
+}
+
+// Load DTD/Schema of a schema whose fault lies in a part it includes,
+// imports or redefines tells it at its line in that part, naming the part by
+// its path, in the message and in the schema log's notes; the schema's own
+// fault keeps its line alone. Each judged by libxml2's own compile of the
+// same folder, whose name holds a blank, "&", "%", "#" and letters beyond ASCII.
+TEST_F(FrameSchemaLoadTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
+{
+    const std::filesystem::path root = dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1";
+    for (const testsupport::SchemaPartFault& c : testsupport::LaySchemaPartFaults(root)) {
+        SCOPED_TRACE(c.what);
+        const testsupport::Libxml2SchemaError judged = testsupport::Libxml2FirstSchemaError(c.folder, "m.xsd");
+        ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
+        ASSERT_EQ(judged.file, c.inPart ? "b.xsd" : "m.xsd") << "libxml2's own verdict";
+        const std::string told = judged.message + " (line " + std::to_string(judged.line) +
+                                 (c.inPart ? " of \"" + (c.folder / judged.file).string() + "\")" : ")");
+        const auto box = loadRefused((c.folder / "m.xsd").string());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        const std::size_t reason = shown.find("\n\n");
+        ASSERT_NE(reason, std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(reason + 2), told);
+        EXPECT_EQ(rootName(), "old");
+
+        QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const std::string html = page.readAll().toStdString();
+        EXPECT_NE(html.find("<li>" + testsupport::htmlEscaped(told)), std::string::npos) << html;
+    }
+}
+
+// Load DTD/Schema of a schema whose part uses an entity its DOCTYPE declares
+// refuses it as it refuses such a schema itself: in the same words, at the
+// same line, with the part named by its path.
+TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWouldBe)
+{
+    const testsupport::DoctypeEntityParts laid =
+        testsupport::LayDoctypeEntityParts(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
+    auto reasonOf = [&](const std::filesystem::path& folder) {
+        const auto box = loadRefused((folder / "m.xsd").string());
+        if (!box)
+            return std::string();
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        const std::size_t reason = shown.find("\n\n");
+        return reason == std::string::npos ? std::string() : shown.substr(reason + 2);
+    };
+    const std::string own = reasonOf(laid.main);
+    ASSERT_NE(own.rfind(" (line "), std::string::npos) << own;
+    ASSERT_EQ(own.back(), ')') << own;
+    for (const testsupport::SchemaPartFault& c : laid.parts) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");
+        EXPECT_EQ(rootName(), "old");
+    }
 }

@@ -543,6 +543,7 @@ TEST(SchemaCheckHelper, AVerdictsPlaceIsReadWithinWhatLibxml2Counts)
         out.Number(c.written);
         out.Number(1);
         out.Text("reason");
+        out.Text("file:///s/m.xsd");
         xmlcheck::Verdict read;
         ASSERT_TRUE(xmlcheck::ReadVerdict(out.Bytes(), read));
         EXPECT_EQ(read.error.line, c.read);
@@ -561,10 +562,12 @@ TEST(SchemaCheckHelper, AVerdictIsWrittenWithinWhatTheProgramReads)
     refusal.readError = accents;
     refusal.error.caught = true;
     refusal.error.reason = "x" + accents;
+    refusal.error.file = "file:///" + accents;
     verdict.refused.assign(100, refusal);
     verdict.error.caught = true;
     verdict.error.line = 7;
     verdict.error.reason = accents;
+    verdict.error.file = accents;
 
     const std::string written = xmlcheck::WriteVerdict(verdict);
     ASSERT_LE(written.size(), xmlcheck::kMaxVerdictBytes);
@@ -573,8 +576,8 @@ TEST(SchemaCheckHelper, AVerdictIsWrittenWithinWhatTheProgramReads)
     EXPECT_EQ(read.status, xmlcheck::Status::Invalid);
     EXPECT_EQ(read.refused.size(), xmlcheck::kMaxCandidates);
     EXPECT_EQ(read.error.line, 7);
-    for (const std::string* text : {&read.error.reason, &read.refused.front().readError,
-                                    &read.refused.back().error.reason}) {
+    for (const std::string* text : {&read.error.reason, &read.error.file, &read.refused.front().readError,
+                                    &read.refused.back().error.reason, &read.refused.back().error.file}) {
         ASSERT_GE(text->size(), 3u);
         EXPECT_LE(text->size(), xmlcheck::kMaxVerdictText);
         EXPECT_EQ(text->substr(text->size() - 3), "...");

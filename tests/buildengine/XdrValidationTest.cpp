@@ -8,6 +8,7 @@
 #include "core/SettingsKeys.h"
 #include "support/HostileXsd.h"
 #include "support/LocalHttpServer.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 #include "support/XdrSchemas.h"
 
@@ -468,6 +469,14 @@ TEST_F(XdrValidationTest, TheWrittenSchemasFaultsAreTheSchemasNotTheFiles)
     EXPECT_EQ(validator.GetParseError().reason,
               "Cannot read the schema \"quotes.xdr\": the XML schema written for it would be larger than 8388608 bytes");
     EXPECT_EQ(validator.GetParseError().line, 0);
+
+    // Named by its file: URL, the schema is told by its path, as it stands.
+    const std::string schema = dir.file("quotes.xdr").string();
+    validator = CXmlValidator();
+    EXPECT_FALSE(validator.ValidateFile(Write("by-url.xml", Naming(testsupport::fileUrl(schema), lines + "</e>"))));
+    EXPECT_EQ(validator.GetParseError().reason, "Cannot read the schema \"" + schema +
+                                                    "\": the XML schema written for it would be larger than "
+                                                    "8388608 bytes");
 }
 
 // The check polls its cancel probe between its steps; a cancelled check is

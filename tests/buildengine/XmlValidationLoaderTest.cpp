@@ -12,6 +12,8 @@
 #include "support/SpelledIncludes.h"
 #include "support/Libxml2OwnReading.h"
 #include "support/SchemaParts.h"
+#include "support/SchemaPartFaults.h"
+#include "support/PathTexts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -512,10 +514,13 @@ TEST_F(XmlValidationLoaderTest, ASchemaPartThatIsThereButNoSchemaFailsTheSchema)
         if (!valid) {
             const std::string& reason = validator.GetParseError().reason;
             EXPECT_EQ(reason.rfind("Cannot read the schema \"m.xsd\": ", 0), 0u) << reason;
-            // libxml2 names it by its URL, escaped where the test's folder
-            // is no URI path: the case's own folder and name tell it.
-            const std::string part = "/" + c.folder.filename().string() + "/b.xsd'";
-            EXPECT_NE(reason.find(part), std::string::npos) << reason;
+            // A fault inside it at its line there, named by its path; the
+            // schema's own reference to it, by libxml2's reason, which names
+            // it by its URL (escaped where the test's folder is no URI path).
+            const std::string atItsLine = " of \"" + (c.folder / "b.xsd").string() + "\")";
+            const std::string inTheReason = "/" + c.folder.filename().string() + "/b.xsd'";
+            EXPECT_TRUE(reason.find(atItsLine) != std::string::npos || reason.find(inTheReason) != std::string::npos)
+                << reason;
         }
     }
 }
@@ -613,4 +618,62 @@ TEST_F(XmlValidationLoaderTest, OneFileUnderRelativeSpellingsCountsOnce)
     CXmlValidator validator;
     validator.SetLoadBudget(budget);
     EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
+}
+
+// The export's check of a file against a schema whose fault lies in a part
+// it includes, imports or redefines tells it at its line in that part,
+// naming the part by its path; the schema's own fault keeps its line alone.
+// A schema the file names by a file: URL is named by its path, as it stands.
+// Each judged by libxml2's own compile of the same folder, whose name holds
+// a blank, "&", "%", "#" and letters beyond ASCII.
+TEST_F(XmlValidationLoaderTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
+{
+    const std::filesystem::path root = dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1";
+    for (const testsupport::SchemaPartFault& c : testsupport::LaySchemaPartFaults(root)) {
+        SCOPED_TRACE(c.what);
+        const testsupport::Libxml2SchemaError judged = testsupport::Libxml2FirstSchemaError(c.folder, "m.xsd");
+        ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
+        ASSERT_EQ(judged.file, c.inPart ? "b.xsd" : "m.xsd") << "libxml2's own verdict";
+        const std::string told = judged.message + " (line " + std::to_string(judged.line) +
+                                 (c.inPart ? " of \"" + (c.folder / judged.file).string() + "\")" : ")");
+        const std::string schema = (c.folder / "m.xsd").string();
+        struct Naming {
+            std::string location; // as the checked file names the schema
+            std::string named;    // as the reason names it
+        };
+        for (const Naming& n : {Naming{"m.xsd", "m.xsd"}, Naming{testsupport::fileUrl(schema), schema}}) {
+            SCOPED_TRACE(n.location);
+            const std::string out = dir.write((c.folder / "out.xml").lexically_relative(dir.path()).string(),
+                                              noNamespaceDocument(testsupport::xmlEscaped(n.location)))
+                                        .string();
+            CXmlValidator validator;
+            EXPECT_FALSE(validator.ValidateFile(out));
+            EXPECT_EQ(validator.LastOutcome(), CXmlValidator::Outcome::Invalid);
+            EXPECT_EQ(validator.GetParseError().reason, "Cannot read the schema \"" + n.named + "\": " + told);
+        }
+    }
+}
+
+// A part that uses an entity its DOCTYPE declares is refused (libxml2 gets
+// it without its DOCTYPE), as the schema itself is: in the same words, at
+// the same line, with the part named by its path.
+TEST_F(XmlValidationLoaderTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWouldBe)
+{
+    const testsupport::DoctypeEntityParts laid =
+        testsupport::LayDoctypeEntityParts(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
+    auto reasonOf = [&](const std::filesystem::path& folder) {
+        CXmlValidator validator;
+        EXPECT_FALSE(validator.ValidateFile(
+            dir.write((folder / "out.xml").lexically_relative(dir.path()).string(), noNamespaceDocument("m.xsd"))
+                .string()));
+        return validator.GetParseError().reason;
+    };
+    const std::string own = reasonOf(laid.main);
+    const std::size_t place = own.rfind(" (line ");
+    ASSERT_NE(place, std::string::npos) << own;
+    ASSERT_EQ(own.back(), ')') << own;
+    for (const testsupport::SchemaPartFault& c : laid.parts) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");
+    }
 }

@@ -22,7 +22,7 @@ void check(bool ok)
 bool SameError(const FirstError& a, const FirstError& b)
 {
     return a.caught == b.caught && a.line == b.line && a.linePos == b.linePos && a.code == b.code &&
-           a.reason == b.reason;
+           a.reason == b.reason && a.file == b.file;
 }
 
 // A framed text's body: the writers put the whole length first.

@@ -1,0 +1,151 @@
+#pragma once
+// Schemas whose fault lies in a part they include, import or redefine (a
+// type that does not resolve, a tag not closed), or in the schema itself:
+// each laid out in a folder of its own, with libxml2's own first error of
+// its compile (its file and line) as the judge of where the program should
+// tell the fault.
+
+#include "support/Libxml2OwnReading.h"
+
+#include <libxml/xmlschemas.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// libxml2's first error while it compiles a schema on its own.
+struct Libxml2SchemaError {
+    bool caught = false;
+    std::filesystem::path file; // as libxml2 names it, within the folder
+    long line = 0;
+    std::string message; // without its line end
+};
+
+// Compiles schema (a name in folder) with libxml2 alone, from the folder,
+// without the network.
+inline Libxml2SchemaError Libxml2FirstSchemaError(const std::filesystem::path& folder, const char* schema)
+{
+    const Libxml2OwnReading reading(folder);
+    Libxml2SchemaError first;
+    // Libxml2OwnReading's handler is replaced for the compile, and put back after.
+    xmlSetStructuredErrorFunc(&first, [](void* context, xmlErrorPtr error) {
+        auto* kept = static_cast<Libxml2SchemaError*>(context);
+        if (!error || error->level < XML_ERR_ERROR || kept->caught)
+            return;
+        kept->caught = true;
+        kept->file = error->file ? error->file : "";
+        kept->line = error->line;
+        kept->message = error->message ? error->message : "";
+        while (!kept->message.empty() && kept->message.back() == '\n')
+            kept->message.pop_back();
+    });
+    xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schema);
+    xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
+    xmlSchemaFree(compiled);
+    xmlSchemaFreeParserCtxt(parser);
+    return first;
+}
+
+struct SchemaPartFault {
+    std::string what;
+    std::filesystem::path folder; // holds m.xsd and the part b.xsd
+    bool inPart = true;           // the fault lies in b.xsd, not in m.xsd
+};
+
+// Lays out every case under root: m.xsd (the schema, whose root element is r)
+// and the part b.xsd it names.
+inline std::vector<SchemaPartFault> LaySchemaPartFaults(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+    const std::string rootElement = "<xs:element name='r' type='xs:string'/>\n";
+    struct Reference {
+        const char* what;
+        std::string element; // in m.xsd, naming b.xsd
+        std::string partStart;
+    };
+    const std::vector<Reference> references = {
+        {"an include", "<xs:include schemaLocation='b.xsd'/>\n", xs + ">\n"},
+        {"an import", "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n", xs + " targetNamespace='urn:b'>\n"},
+        {"a redefine", "<xs:redefine schemaLocation='b.xsd'/>\n", xs + ">\n"},
+    };
+    struct Fault {
+        const char* what;
+        std::string body; // of b.xsd after its start tag, the fault some lines down
+    };
+    const std::vector<Fault> faults = {
+        {"a type that does not resolve", "\n\n\n<xs:element name='b' type='xs:strin'/>\n</xs:schema>\n"},
+        {"a tag not closed", "\n<xs:element name='b'>\n<xs:complexType>\n\n</xs:element>\n</xs:schema>\n"},
+    };
+    std::vector<SchemaPartFault> cases;
+    auto lay = [&](std::string what, const std::string& main, const std::string& part, bool inPart) {
+        SchemaPartFault c;
+        c.what = std::move(what);
+        c.folder = root / ("case" + std::to_string(cases.size()));
+        c.inPart = inPart;
+        fs::create_directories(c.folder);
+        std::ofstream(c.folder / "m.xsd", std::ios::binary) << main;
+        std::ofstream(c.folder / "b.xsd", std::ios::binary) << part;
+        cases.push_back(std::move(c));
+    };
+    for (const Reference& r : references)
+        for (const Fault& f : faults)
+            lay(std::string(r.what) + " of a part with " + f.what,
+                xs + ">\n" + r.element + rootElement + "</xs:schema>\n", r.partStart + f.body, true);
+    // The schema's own fault, beside a part that has none.
+    lay("the schema's own type that does not resolve",
+        xs + ">\n<xs:include schemaLocation='b.xsd'/>\n\n<xs:element name='a' type='xs:strin'/>\n" + rootElement +
+            "</xs:schema>\n",
+        xs + "><xs:element name='b' type='xs:string'/></xs:schema>\n", false);
+    return cases;
+}
+
+// A schema document whose name is written by an entity its DOCTYPE declares,
+// which the program refuses: laid out under root as the schema itself
+// ("main"), and as the part b.xsd of a schema m.xsd that includes, imports
+// or redefines it, each in a folder of its own. The entity is used on the
+// same line of each.
+struct DoctypeEntityParts {
+    std::filesystem::path main; // holds m.xsd, the document itself
+    std::vector<SchemaPartFault> parts;
+};
+
+inline DoctypeEntityParts LayDoctypeEntityParts(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+    const std::string doctype = "<!DOCTYPE xs:schema [\n<!ENTITY n 'b'>\n]>\n";
+    const std::string usesEntity = "\n<xs:element name='&n;' type='xs:string'/>\n";
+    const std::string rootElement = "<xs:element name='r' type='xs:string'/>\n";
+    auto write = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    };
+    DoctypeEntityParts laid;
+    laid.main = root / "main";
+    write(laid.main / "m.xsd", doctype + xs + ">\n" + usesEntity + rootElement + "</xs:schema>\n");
+    struct Reference {
+        const char* what;
+        std::string element; // in m.xsd, naming b.xsd
+        std::string partStart;
+    };
+    const Reference references[] = {
+        {"an include", "<xs:include schemaLocation='b.xsd'/>\n", xs + ">\n"},
+        {"an import", "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n", xs + " targetNamespace='urn:b'>\n"},
+        {"a redefine", "<xs:redefine schemaLocation='b.xsd'/>\n", xs + ">\n"},
+    };
+    for (const Reference& r : references) {
+        SchemaPartFault c;
+        c.what = std::string(r.what) + " of a part using an entity of its DOCTYPE";
+        c.folder = root / ("part" + std::to_string(laid.parts.size()));
+        write(c.folder / "m.xsd", xs + ">\n" + r.element + rootElement + "</xs:schema>\n");
+        write(c.folder / "b.xsd", doctype + r.partStart + usesEntity + "</xs:schema>\n");
+        laid.parts.push_back(std::move(c));
+    }
+    return laid;
+}
+
+} // namespace testsupport
