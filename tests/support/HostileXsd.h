@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -121,6 +122,9 @@ class PeakMemory {
 public:
     PeakMemory()
     {
+        // Heap freed by an earlier step goes back to the system first: were
+        // it kept, a later step would reuse it unseen and grow from there.
+        ::malloc_trim(0);
         const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
         m_resettable = fd >= 0 && ::write(fd, "5", 1) == 1;
         if (fd >= 0)
