@@ -10,6 +10,7 @@
 #include "app/CommandIds.h"
 #include "app/StatusBarEx.h"
 #include "core/Messages.h"
+#include "support/FolderOpenCount.h"
 #include "support/SpelledIncludes.h"
 #include "support/TempDir.h"
 
@@ -23,50 +24,10 @@
 #include <filesystem>
 #include <thread>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace tarnwick;
 
 namespace {
-
-// Counts the files opened in one folder since it began.
-class SchemaFolderOpens {
-public:
-    explicit SchemaFolderOpens(const std::filesystem::path& folder)
-        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN) >= 0;
-    }
-    ~SchemaFolderOpens()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SchemaFolderOpens(const SchemaFolderOpens&) = delete;
-    SchemaFolderOpens& operator=(const SchemaFolderOpens&) = delete;
-
-    bool watching() const { return m_watching; }
-    // The kernel queues an open's event before open() returns.
-    int count()
-    {
-        alignas(inotify_event) char events[8192];
-        for (ssize_t n; (n = ::read(m_fd, events, sizeof events)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0)
-                    ++m_opens;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return m_opens;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_watching = false;
-    int m_opens = 0;
-};
 
 class FrameExportSchemaLoadCancelTest : public FrameOverExportFixture {};
 
@@ -89,7 +50,7 @@ TEST_F(FrameExportSchemaLoadCancelTest, CancelWhileTheSchemaLoadsEndsTheExportCa
     const std::string earlier = "<Invoices>earlier export</Invoices>\r\n";
     const std::string kept = dir.write("out/orders.XML", earlier).string();
 
-    SchemaFolderOpens opens(schemas.path());
+    testsupport::FolderOpenCount opens(schemas.path());
     ASSERT_TRUE(opens.watching());
     // The export's look whether m.xsd can be opened, then the load's reads
     // of m.xsd and of big.xsd under its first spelling.

@@ -6,6 +6,7 @@
 
 #include "buildengine/XmlValidation.h"
 
+#include "support/FolderOpenCount.h"
 #include "support/SpelledIncludes.h"
 #include "support/TempDir.h"
 
@@ -14,50 +15,10 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace tarnwick;
 
 namespace {
-
-// Counts the files opened in one folder (not below it) since it began.
-class FolderOpenCount {
-public:
-    explicit FolderOpenCount(const std::filesystem::path& folder)
-        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN) >= 0;
-    }
-    ~FolderOpenCount()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderOpenCount(const FolderOpenCount&) = delete;
-    FolderOpenCount& operator=(const FolderOpenCount&) = delete;
-
-    bool watching() const { return m_watching; }
-    // The opens so far: the kernel queues an open's event before open() returns.
-    int count()
-    {
-        alignas(inotify_event) char events[8192];
-        for (ssize_t n; (n = ::read(m_fd, events, sizeof events)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0) // a file of the folder, not the folder itself
-                    ++m_opens;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return m_opens;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_watching = false;
-    int m_opens = 0;
-};
 
 constexpr int kParts = 12;
 
@@ -114,13 +75,13 @@ TEST(XmlValidationLoadCancelTest, CancelDuringTheLoadReadsNoFurtherPartAndEndsCa
         testsupport::TempDir dir;
         const std::string file = WriteSchemaOfParts(dir, xsd);
         {
-            FolderOpenCount opens(dir.file("s"));
+            testsupport::FolderOpenCount opens(dir.file("s"));
             ASSERT_TRUE(opens.watching());
             CXmlValidator validator;
             EXPECT_TRUE(validator.ValidateFile(file)) << validator.GetParseError().reason;
             EXPECT_GE(opens.count(), kParts + 1);
         }
-        FolderOpenCount opens(dir.file("s"));
+        testsupport::FolderOpenCount opens(dir.file("s"));
         ASSERT_TRUE(opens.watching());
         constexpr int kReadBeforeCancel = 3;
         CXmlValidator validator;
@@ -142,7 +103,7 @@ TEST(XmlValidationLoadCancelTest, CancelBeforeTheBudgetIsSpentEndsCancelledNotAs
     const std::string file = dir.write("o/out.xml", "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                                                     "xsi:noNamespaceSchemaLocation='../m.xsd'><a>x</a></r>\n")
                                  .string();
-    FolderOpenCount opens(dir.path());
+    testsupport::FolderOpenCount opens(dir.path());
     ASSERT_TRUE(opens.watching());
     // m.xsd, then big.xsd under its first spelling: the others share its bytes.
     CXmlValidator validator;
