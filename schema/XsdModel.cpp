@@ -246,7 +246,8 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
     if (hasDtd) {
         SharedBytes* known = held ? &m_withoutDtd[held] : nullptr;
-        handed = known && *known ? *known : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), {}));
+        handed = known && *known ? *known
+                                 : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), bytes));
         if (known)
             *known = handed;
         doc = ReadXmlBytes(*handed, url, &error);
