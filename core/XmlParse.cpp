@@ -1,6 +1,7 @@
 #include "core/XmlParse.h"
 
 #include "core/ResourceLoader.h"
+#include "core/XmlDoctypeSpan.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -237,10 +238,10 @@ std::string XmlAttrValueUtf8(const xmlNode* node, const char* name)
     return XmlAttrValueUtf8(xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr));
 }
 
-std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes)
+std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes)
 {
     if (doc == nullptr || (!doc->intSubset && !doc->extSubset))
-        return bytes;
+        return std::string(bytes);
     xmlDtd* const external = doc->extSubset != doc->intSubset ? doc->extSubset : nullptr;
     for (xmlDtd* dtd : {doc->intSubset, external}) {
         if (dtd) {
@@ -250,6 +251,19 @@ std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes)
     }
     doc->intSubset = nullptr;
     doc->extSubset = nullptr;
+    // The declaration becomes blanks where it stands, its line ends kept, so
+    // that every later line, and each fault libxml2 tells at one, stays
+    // where the author wrote it.
+    if (const DoctypePlace place = FindDoctype(bytes); place.inPlace) {
+        std::string out(bytes);
+        for (std::size_t i = place.begin; i < place.end; ++i)
+            if (out[i] != '\n' && out[i] != '\r')
+                out[i] = ' ';
+        if (const DoctypePlace left = FindDoctype(out); left.read && !left.found)
+            return out;
+    }
+    // Where its bytes cannot be blanked one by one (UTF-16), the document is
+    // written out again without it.
     xmlChar* text = nullptr;
     int size = 0;
     xmlDocDumpMemory(doc, &text, &size);

@@ -42,9 +42,12 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
 // The bytes to hand libxml2 for a document it parses itself (a schema's
 // include or import, which it reads with entity substitution): bytes as they
 // are when the document (parsed from them) has no document type declaration,
-// else the document written out without it, so that libxml2 declares, loads
-// and substitutes nothing. The declaration is taken out of doc.
-std::string XmlBytesWithoutDtd(xmlDoc* doc, const std::string& bytes);
+// else without it, so that libxml2 declares, loads and substitutes nothing.
+// The declaration's bytes become blanks, its line ends kept, so that every
+// line stays where it was; a document whose encoding does not allow that
+// (UTF-16) is written out again without it. The declaration is taken out of
+// doc.
+std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes);
 
 // The value of an attribute as libxml2 reads it (references expanded), in
 // UTF-8; a DTD's default for the attribute, when attr is its declaration (as

@@ -240,13 +240,15 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
         return false;
     }
     // libxml2 parses the documents again with entity substitution on: it gets
-    // them without their DOCTYPE, so it declares, reads and substitutes
-    // nothing, and the set reads them the same way. A document that needs an
-    // entity its DOCTYPE declares is refused here.
+    // them without their DOCTYPE (blanked where it stood, so that the lines it
+    // tells are the author's), so it declares, reads and substitutes nothing,
+    // and the set reads them the same way. A document that needs an entity
+    // its DOCTYPE declares is refused here.
     const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
     if (hasDtd) {
         SharedBytes* known = held ? &m_withoutDtd[held] : nullptr;
-        handed = known && *known ? *known : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), {}));
+        handed = known && *known ? *known
+                                 : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), bytes));
         if (known)
             *known = handed;
         doc = ReadXmlBytes(*handed, url, &error);

@@ -1220,9 +1220,42 @@ TEST_F(FrameSchemaLoadTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
     }
 }
 
+// Load DTD/Schema of a schema whose documents carry a DOCTYPE over several
+// lines, with start tags spread over several lines, tells a fault at its
+// line as written: a type that does not resolve in the part (as libxml2's
+// own compile tells it), the use of the schema's own DOCTYPE entity where it
+// stands.
+TEST_F(FrameSchemaLoadTest, AFaultInASchemaDocumentWithADoctypeIsToldAtItsLineAsWritten)
+{
+    const std::filesystem::path root = dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1";
+    for (const testsupport::DoctypeLineFault& c : testsupport::LayDoctypeLineFaults(root)) {
+        if (c.entity == c.inPart)
+            continue; // the two rows of the table that differ most
+        SCOPED_TRACE(c.what);
+        std::string reason = "Entity 'n' not defined";
+        if (!c.entity) {
+            const testsupport::Libxml2SchemaError judged = testsupport::Libxml2FirstSchemaError(c.folder, "m.xsd");
+            ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
+            ASSERT_EQ(judged.line, c.line) << "libxml2's own verdict";
+            reason = judged.message;
+        }
+        const std::string told = reason + " (line " + std::to_string(c.line) +
+                                 (c.inPart ? " of \"" + (c.folder / "b.xsd").string() + "\")" : ")");
+        const auto box = loadRefused((c.folder / "m.xsd").string());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        const std::size_t at = shown.find("\n\n");
+        ASSERT_NE(at, std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(at + 2), told);
+        EXPECT_EQ(rootName(), "old");
+    }
+}
+
 // Load DTD/Schema of a schema whose part uses an entity its DOCTYPE declares
 // refuses it as it refuses such a schema itself: in the same words, at the
-// same line, with the part named by its path.
+// same line (where the entity stands as written), with the part named by its
+// path.
 TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWouldBe)
 {
     const testsupport::DoctypeEntityParts laid =
@@ -1237,8 +1270,9 @@ TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWo
         return reason == std::string::npos ? std::string() : shown.substr(reason + 2);
     };
     const std::string own = reasonOf(laid.main);
-    ASSERT_NE(own.rfind(" (line "), std::string::npos) << own;
-    ASSERT_EQ(own.back(), ')') << own;
+    const std::string line = " (line " + std::to_string(laid.line) + ")";
+    ASSERT_GT(own.size(), line.size()) << own;
+    ASSERT_EQ(own.substr(own.size() - line.size()), line) << own;
     for (const testsupport::SchemaPartFault& c : laid.parts) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");

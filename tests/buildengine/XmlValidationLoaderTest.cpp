@@ -654,9 +654,39 @@ TEST_F(XmlValidationLoaderTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
     }
 }
 
+// A schema document with a DOCTYPE over several lines and start tags spread
+// over several lines keeps its lines: a fault in the schema or in the part
+// it includes is told at its line as written, for a type that does not
+// resolve as libxml2's own compile of the same files tells it, for the use
+// of the DOCTYPE's entity (which the program refuses) where it stands.
+TEST_F(XmlValidationLoaderTest, AFaultInASchemaDocumentWithADoctypeIsToldAtItsLineAsWritten)
+{
+    const std::filesystem::path root = dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1";
+    for (const testsupport::DoctypeLineFault& c : testsupport::LayDoctypeLineFaults(root)) {
+        SCOPED_TRACE(c.what);
+        std::string reason = "Entity 'n' not defined";
+        if (!c.entity) {
+            const testsupport::Libxml2SchemaError judged = testsupport::Libxml2FirstSchemaError(c.folder, "m.xsd");
+            ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
+            ASSERT_EQ(judged.file, c.inPart ? "b.xsd" : "m.xsd") << "libxml2's own verdict";
+            ASSERT_EQ(judged.line, c.line) << "libxml2's own verdict";
+            reason = judged.message;
+        }
+        const std::string told = reason + " (line " + std::to_string(c.line) +
+                                 (c.inPart ? " of \"" + (c.folder / "b.xsd").string() + "\")" : ")");
+        const std::string out =
+            dir.write((c.folder / "out.xml").lexically_relative(dir.path()).string(), noNamespaceDocument("m.xsd"))
+                .string();
+        CXmlValidator validator;
+        EXPECT_FALSE(validator.ValidateFile(out));
+        EXPECT_EQ(validator.GetParseError().reason, "Cannot read the schema \"m.xsd\": " + told);
+    }
+}
+
 // A part that uses an entity its DOCTYPE declares is refused (libxml2 gets
 // it without its DOCTYPE), as the schema itself is: in the same words, at
-// the same line, with the part named by its path.
+// the same line (where the entity stands as written), with the part named
+// by its path.
 TEST_F(XmlValidationLoaderTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWouldBe)
 {
     const testsupport::DoctypeEntityParts laid =
@@ -669,9 +699,9 @@ TEST_F(XmlValidationLoaderTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSche
         return validator.GetParseError().reason;
     };
     const std::string own = reasonOf(laid.main);
-    const std::size_t place = own.rfind(" (line ");
-    ASSERT_NE(place, std::string::npos) << own;
-    ASSERT_EQ(own.back(), ')') << own;
+    const std::string line = " (line " + std::to_string(laid.line) + ")";
+    ASSERT_GT(own.size(), line.size()) << own;
+    ASSERT_EQ(own.substr(own.size() - line.size()), line) << own;
     for (const testsupport::SchemaPartFault& c : laid.parts) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");

@@ -74,3 +74,97 @@ TEST(XmlAttrValueUtf8, ReadsTheValueAsLibxml2Does)
     EXPECT_EQ(XmlAttrValueUtf8(static_cast<const xmlAttr*>(nullptr)), "");
     EXPECT_EQ(XmlAttrValueUtf8(static_cast<const xmlNode*>(nullptr), "name"), "");
 }
+
+namespace {
+
+// The text with every byte but its line ends as a blank.
+std::string blanked(std::string text)
+{
+    for (char& c : text)
+        if (c != '\n' && c != '\r')
+            c = ' ';
+    return text;
+}
+
+} // namespace
+
+// A document's DOCTYPE is handed on as blanks in its place: every other byte,
+// and each line end within the declaration, stays where it was, so a later
+// fault is told at its line as written; libxml2 reads no DOCTYPE in it. The
+// declaration is found as libxml2 reads it: a comment, a PI or a literal
+// holding "<!DOCTYPE", ">" or "]>" ends or begins nothing.
+TEST(XmlBytesWithoutDtd, BlanksTheDeclarationWhereItStands)
+{
+    struct Case {
+        const char* what;
+        std::string before, doctype, after;
+    };
+    const std::string root = "<r\n  a='1'\n  b='2'>\n<c/>\n</r>\n";
+    const Case cases[] = {
+        {"an internal subset over several lines", "", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>", "\n" + root},
+        {"after a comment and a PI holding its text",
+         "<?xml version='1.0'?>\n<!-- <!DOCTYPE r [ ]> -->\n<?note <!DOCTYPE x > ?>\n",
+         "<!DOCTYPE r SYSTEM 'a>b]>.dtd' [\n<!ENTITY n \"x]>y\">\n<!-- ]> -->\n<?p ]> ?>\n"
+         "<!ENTITY % p '<!ENTITY q \"z\">'>\n%p;\n]  >",
+         "\n<!-- after -->\n" + root},
+        {"CR LF line ends", "<?xml version='1.0'?>\r\n", "<!DOCTYPE r [\r\n<!ENTITY n 'v'>\r\n]>",
+         "\r\n<r\r\n a='1'/>\r\n"},
+        {"a byte-order mark, the root on the declaration's last line", "\xEF\xBB\xBF",
+         "<!DOCTYPE r [\n<!ENTITY n 'caf\xC3\xA9'>\n]>", root},
+        {"ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!-- caf\xE9 -->\n",
+         "<!DOCTYPE r [\n<!ENTITY n 'caf\xE9'>\n]>", "\n<r>\xE9</r>\n"},
+        {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?>\n<!-- \x80 -->\n",
+         "<!DOCTYPE r [\n<!ENTITY n '\x80\x9C'>\n]>", "\n<r>\x80</r>\n"},
+        {"an external subset alone", "", "<!DOCTYPE r PUBLIC '-//x//y' \"x.dtd\">", "\n" + root},
+        {"a long comment before it", "<!--" + std::string(200000, 'x') + "-->\n", "<!DOCTYPE r [\n]>", root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.before + c.doctype + c.after;
+        const XmlDocOwner doc = ReadXmlBytes(text, "/s.xml");
+        ASSERT_TRUE(doc);
+        const std::string out = XmlBytesWithoutDtd(doc.get(), text);
+        EXPECT_EQ(out.size(), text.size());
+        EXPECT_TRUE(out == c.before + blanked(c.doctype) + c.after) << out.substr(0, 400);
+        const XmlDocOwner read = ReadXmlBytes(out, "/s.xml");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->intSubset, nullptr);
+        EXPECT_EQ(read->extSubset, nullptr);
+    }
+
+    // The root's start tag uses the declaration's entity: the bytes read no
+    // further than that tag are still blanked in place, and the entity is
+    // then told where it stands.
+    const std::string doctype = "<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>";
+    const std::string after = "\n<r\n  a='&n;'/>\n";
+    const XmlDocOwner doc = ReadXmlBytes(doctype + after, "/s.xml");
+    ASSERT_TRUE(doc);
+    const std::string out = XmlBytesWithoutDtd(doc.get(), doctype + after);
+    EXPECT_TRUE(out == blanked(doctype) + after) << out;
+    std::string error;
+    EXPECT_FALSE(ReadXmlBytes(out, "/s.xml", &error));
+    EXPECT_EQ(error, "Entity 'n' not defined (line 5)");
+}
+
+// Where the declaration's bytes cannot be blanked in place (UTF-16), the
+// document is written out again without it; one without a DOCTYPE is handed
+// on as it is.
+TEST(XmlBytesWithoutDtd, OtherwiseWritesTheDocumentWithoutIt)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>\n"
+                                    "<r a='1'/>\n"))
+        utf16 += {c, '\0'};
+    XmlDocOwner doc = ReadXmlBytes(utf16, "/s.xml");
+    ASSERT_TRUE(doc);
+    const std::string out = XmlBytesWithoutDtd(doc.get(), utf16);
+    const XmlDocOwner read = ReadXmlBytes(out, "/s.xml");
+    ASSERT_TRUE(read) << out;
+    EXPECT_EQ(read->intSubset, nullptr);
+    EXPECT_EQ(XmlAttrValueUtf8(xmlDocGetRootElement(read.get()), "a"), "1");
+
+    const std::string plain = "<?xml version='1.0'?>\n<!-- <!DOCTYPE r> -->\n<r/>\n";
+    doc = ReadXmlBytes(plain, "/s.xml");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(XmlBytesWithoutDtd(doc.get(), plain), plain);
+}

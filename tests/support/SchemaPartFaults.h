@@ -9,6 +9,7 @@
 
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,6 +112,7 @@ inline std::vector<SchemaPartFault> LaySchemaPartFaults(const std::filesystem::p
 struct DoctypeEntityParts {
     std::filesystem::path main; // holds m.xsd, the document itself
     std::vector<SchemaPartFault> parts;
+    long line = 0; // where the entity is used, in each document as written
 };
 
 inline DoctypeEntityParts LayDoctypeEntityParts(const std::filesystem::path& root)
@@ -126,7 +128,10 @@ inline DoctypeEntityParts LayDoctypeEntityParts(const std::filesystem::path& roo
     };
     DoctypeEntityParts laid;
     laid.main = root / "main";
-    write(laid.main / "m.xsd", doctype + xs + ">\n" + usesEntity + rootElement + "</xs:schema>\n");
+    const std::string main = doctype + xs + ">\n" + usesEntity + rootElement + "</xs:schema>\n";
+    const std::string before = main.substr(0, main.find("&n;"));
+    laid.line = 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+    write(laid.main / "m.xsd", main);
     struct Reference {
         const char* what;
         std::string element; // in m.xsd, naming b.xsd
@@ -146,6 +151,69 @@ inline DoctypeEntityParts LayDoctypeEntityParts(const std::filesystem::path& roo
         laid.parts.push_back(std::move(c));
     }
     return laid;
+}
+
+// Schema documents as authors keep them: an XML declaration, a comment that
+// holds "<!DOCTYPE" and ">", a DOCTYPE over several lines whose internal
+// subset declares an entity (and holds a comment with "]>"), and start tags
+// with their attributes on lines of their own. The fault lies in the schema
+// m.xsd or in the part b.xsd it includes (each has such a DOCTYPE): a type
+// that does not resolve, or a use of the DOCTYPE's entity, which the program
+// refuses though libxml2 alone takes it. line is where the fault stands in
+// its document as written.
+struct DoctypeLineFault {
+    std::string what;
+    std::filesystem::path folder; // holds m.xsd and b.xsd
+    bool inPart = false;
+    bool entity = false; // the fault is the use of the entity
+    long line = 0;
+};
+
+inline std::vector<DoctypeLineFault> LayDoctypeLineFaults(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!-- an older copy began: <!DOCTYPE xs:schema [ <!ENTITY n 'a'> ]> -->\n"
+                               "<!DOCTYPE xs:schema [\n"
+                               "<!ENTITY n 'b'>\n"
+                               "<!-- the subset ends at ]> -->\n"
+                               "]>\n"
+                               "<xs:schema\n"
+                               "    xmlns:xs='http://www.w3.org/2001/XMLSchema'\n"
+                               "    elementFormDefault='qualified'>\n";
+    const std::string sound = "<xs:element\n    name='s'\n    type='xs:string'/>\n";
+    struct Fault {
+        const char* what;
+        std::string text; // an element declaration
+        std::string marker; // where the fault stands
+        bool entity;
+    };
+    const Fault faults[] = {
+        {"a type that does not resolve", "<xs:element\n    name='a'\n    type='xs:strin'/>\n", "'xs:strin'", false},
+        {"a use of the DOCTYPE's entity", "<xs:element\n    name='&n;'\n    type='xs:string'/>\n", "&n;", true},
+    };
+    std::vector<DoctypeLineFault> cases;
+    for (const bool inPart : {false, true}) {
+        for (const Fault& f : faults) {
+            DoctypeLineFault c;
+            c.what = std::string(f.what) + (inPart ? " in the included part" : " in the schema");
+            c.folder = root / ("doctype" + std::to_string(cases.size()));
+            c.inPart = inPart;
+            c.entity = f.entity;
+            const std::string main = prolog + "<xs:include schemaLocation='b.xsd'/>\n" +
+                                     "<xs:element name='r' type='xs:string'/>\n" + (inPart ? sound : f.text) +
+                                     "</xs:schema>\n";
+            const std::string part = prolog + "\n" + (inPart ? f.text : sound) + "</xs:schema>\n";
+            const std::string& faulty = inPart ? part : main;
+            const std::string before = faulty.substr(0, faulty.find(f.marker));
+            c.line = 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
+            fs::create_directories(c.folder);
+            std::ofstream(c.folder / "m.xsd", std::ios::binary) << main;
+            std::ofstream(c.folder / "b.xsd", std::ios::binary) << part;
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
 }
 
 } // namespace testsupport
