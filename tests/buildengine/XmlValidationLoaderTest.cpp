@@ -634,8 +634,7 @@ TEST_F(XmlValidationLoaderTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
         const testsupport::Libxml2SchemaError judged = testsupport::Libxml2FirstSchemaError(c.folder, "m.xsd");
         ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
         ASSERT_EQ(judged.file, c.inPart ? "b.xsd" : "m.xsd") << "libxml2's own verdict";
-        const std::string told = judged.message + " (line " + std::to_string(judged.line) +
-                                 (c.inPart ? " of \"" + (c.folder / judged.file).string() + "\")" : ")");
+        const std::string told = testsupport::ToldAsTheProgramTellsIt(judged, c);
         const std::string schema = (c.folder / "m.xsd").string();
         struct Naming {
             std::string location; // as the checked file names the schema

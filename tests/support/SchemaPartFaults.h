@@ -56,6 +56,14 @@ struct SchemaPartFault {
     bool inPart = true;           // the fault lies in b.xsd, not in m.xsd
 };
 
+// The reason libxml2's own first error gives the program's words: its line,
+// and the part's path where the fault lies in the part.
+inline std::string ToldAsTheProgramTellsIt(const Libxml2SchemaError& judged, const SchemaPartFault& c)
+{
+    return judged.message + " (line " + std::to_string(judged.line) +
+           (c.inPart ? " of \"" + (c.folder / judged.file).string() + "\")" : ")");
+}
+
 // Lays out every case under root: m.xsd (the schema, whose root element is r)
 // and the part b.xsd it names.
 inline std::vector<SchemaPartFault> LaySchemaPartFaults(const std::filesystem::path& root)
