@@ -190,6 +190,19 @@ protected:
         }
         return boxes.back();
     }
+    // The reason message 1451 gives below its text for a load that path
+    // refuses; empty (a failure said) where no such box came.
+    std::string schemaRefusalReason(const std::string& path)
+    {
+        const auto box = loadRefused(path);
+        if (!box)
+            return {};
+        EXPECT_EQ(box->stringId, 1451u);
+        const std::string shown = ShownText(*box).toStdString();
+        const std::size_t reason = shown.find("\n\n");
+        EXPECT_NE(reason, std::string::npos) << shown;
+        return reason == std::string::npos ? std::string() : shown.substr(reason + 2);
+    }
     std::string rootName() const
     {
         const CElementTreeItem* root = f.elements.GetRootItem();
@@ -1203,13 +1216,7 @@ TEST_F(FrameSchemaLoadTest, AFaultInASchemaPartIsToldAtItsLineInThatPart)
         ASSERT_TRUE(judged.caught) << "libxml2 takes the schema";
         ASSERT_EQ(judged.file, c.inPart ? "b.xsd" : "m.xsd") << "libxml2's own verdict";
         const std::string told = testsupport::ToldAsTheProgramTellsIt(judged, c);
-        const auto box = loadRefused((c.folder / "m.xsd").string());
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->stringId, 1451u);
-        const std::string shown = ShownText(*box).toStdString();
-        const std::size_t reason = shown.find("\n\n");
-        ASSERT_NE(reason, std::string::npos) << shown;
-        EXPECT_EQ(shown.substr(reason + 2), told);
+        EXPECT_EQ(schemaRefusalReason((c.folder / "m.xsd").string()), told);
         EXPECT_EQ(rootName(), "old");
 
         QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
@@ -1240,13 +1247,7 @@ TEST_F(FrameSchemaLoadTest, AFaultInASchemaDocumentWithADoctypeIsToldAtItsLineAs
         }
         const std::string told = reason + " (line " + std::to_string(c.line) +
                                  (c.inPart ? " of \"" + (c.folder / "b.xsd").string() + "\")" : ")");
-        const auto box = loadRefused((c.folder / "m.xsd").string());
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->stringId, 1451u);
-        const std::string shown = ShownText(*box).toStdString();
-        const std::size_t at = shown.find("\n\n");
-        ASSERT_NE(at, std::string::npos) << shown;
-        EXPECT_EQ(shown.substr(at + 2), told);
+        EXPECT_EQ(schemaRefusalReason((c.folder / "m.xsd").string()), told);
         EXPECT_EQ(rootName(), "old");
     }
 }
@@ -1259,15 +1260,7 @@ TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWo
 {
     const testsupport::DoctypeEntityParts laid =
         testsupport::LayDoctypeEntityParts(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
-    auto reasonOf = [&](const std::filesystem::path& folder) {
-        const auto box = loadRefused((folder / "m.xsd").string());
-        if (!box)
-            return std::string();
-        EXPECT_EQ(box->stringId, 1451u);
-        const std::string shown = ShownText(*box).toStdString();
-        const std::size_t reason = shown.find("\n\n");
-        return reason == std::string::npos ? std::string() : shown.substr(reason + 2);
-    };
+    auto reasonOf = [&](const std::filesystem::path& folder) { return schemaRefusalReason((folder / "m.xsd").string()); };
     const std::string own = reasonOf(laid.main);
     const std::string line = " (line " + std::to_string(laid.line) + ")";
     ASSERT_GT(own.size(), line.size()) << own;
