@@ -1,5 +1,5 @@
 // Cancel asked while the check loads the DTD or XML schema a file names, with
-// the parts it pulls in: the load reads no further document, and the check
+// the documents it includes: the load reads no further one, and the check
 // ends cancelled, neither as the schema's failure nor as the budget's refusal.
 // The probe says stop once the load has opened a given number of files, so
 // where the load stands when Cancel comes is known, not timed.
@@ -65,13 +65,13 @@ std::string WriteSchemaOfParts(const testsupport::TempDir& dir, bool xsd)
 
 } // namespace
 
-// Cancel asked once the load has read the main document and two of its twelve
-// parts: not one more part is opened, and the check ends cancelled. Unasked,
-// the same check reads every part and finds the file valid.
+// Cancel asked once the load has read the main document and two of the twelve
+// it includes: not one more is opened, and the check ends cancelled. Unasked,
+// the same check reads every one and finds the file valid.
 TEST(XmlValidationLoadCancelTest, CancelDuringTheLoadReadsNoFurtherPartAndEndsCancelled)
 {
     for (const bool xsd : {true, false}) {
-        SCOPED_TRACE(xsd ? "XML schema including its parts" : "DTD taking its parts as parameter entities");
+        SCOPED_TRACE(xsd ? "XML schema including twelve documents" : "DTD taking twelve files as parameter entities");
         testsupport::TempDir dir;
         const std::string file = WriteSchemaOfParts(dir, xsd);
         {
