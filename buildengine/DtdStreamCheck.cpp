@@ -264,9 +264,8 @@ private:
     {
         if (IsXmlMemoryError(error) || DeclarationDroppedForWantOfMemory(error))
             m_outOfMemory = true;
-        // Reports that a name is no URI fail nothing (see the validator).
-        if (m_done || error.level < XML_ERR_ERROR || error.code == XML_WAR_NS_URI ||
-            error.code == XML_WAR_NS_URI_RELATIVE || error.code == XML_ERR_INVALID_URI)
+        // Reports that a name is no URI fail nothing.
+        if (m_done || error.level < XML_ERR_ERROR || IsXmlUriReport(error))
             return;
         if (error.domain == XML_FROM_VALID && m_phase != Phase::Parse) {
             // Found by the continuous validation ahead of where the whole-file check tells it.

@@ -70,14 +70,6 @@ public:
     bool FaultAfterRoot() const { return m_afterRoot; }
 
 private:
-    // libxml2 tells of a namespace name or a system identifier that is no
-    // URI at the error level, yet the document stays well-formed and nothing
-    // fails by it: the name is still read as a path.
-    static bool IsUriWarning(int code)
-    {
-        return code == XML_WAR_NS_URI || code == XML_WAR_NS_URI_RELATIVE || code == XML_ERR_INVALID_URI;
-    }
-
     // The domains whose errors libxml2 raises with a parse context.
     static bool IsParseDomain(int domain)
     {
@@ -104,7 +96,7 @@ private:
     }
     void Keep(const xmlError& error)
     {
-        if (m_caught || error.level < XML_ERR_ERROR || IsUriWarning(error.code))
+        if (m_caught || error.level < XML_ERR_ERROR || IsXmlUriReport(error))
             return;
         if (m_prologOnly) {
             if (error.code == XML_DTD_STANDALONE_DEFAULTED)

@@ -155,10 +155,24 @@ DoctypePlace FindDoctype(std::string_view bytes)
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         return place;
     const int options = XmlParseOptions();
-    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
     if (!ctxt || !ctxt->sax)
         return place;
+    // libxml2 reads the bytes where they lie, not a copy of the whole
+    // document: only its prolog is read.
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateStatic(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+    if (!buffer)
+        return place;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return place;
+    }
+    if (inputPush(ctxt.get(), input) < 0) {
+        xmlFreeInputStream(input);
+        return place;
+    }
     xmlCtxtUseOptions(ctxt.get(), options);
     // libxml2's own handler, which declares what the internal subset declares,
     // with the points of the prolog noted.

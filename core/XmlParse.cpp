@@ -161,6 +161,11 @@ bool IsXmlMemoryError(const xmlError& error)
     return error.code == XML_ERR_NO_MEMORY || !error.message;
 }
 
+bool IsXmlUriReport(const xmlError& error)
+{
+    return error.code == XML_WAR_NS_URI || error.code == XML_WAR_NS_URI_RELATIVE || error.code == XML_ERR_INVALID_URI;
+}
+
 std::string XmlErrorReason(const xmlError& error)
 {
     std::string message = error.message ? error.message : "";

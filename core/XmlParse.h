@@ -33,6 +33,10 @@ int XmlParseOptions();
 std::string XmlErrorReason(const xmlError& error);
 // Whether the error is a want of memory rather than a fault of what was read.
 bool IsXmlMemoryError(const xmlError& error);
+// Whether the error only says that a namespace name or a system identifier
+// is no URI: libxml2 tells it at the error level, yet the document stays
+// well-formed and nothing fails by it (the name is still read as a path).
+bool IsXmlUriReport(const xmlError& error);
 
 // Parses bytes; location (a path or a URL) becomes the document's URL, the
 // base of the references libxml2 resolves itself. Null with the parser's

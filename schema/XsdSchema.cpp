@@ -123,8 +123,7 @@ public:
 private:
     static void Keep(void* user, xmlErrorPtr error)
     {
-        if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
-            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+        if (!error || error->level < XML_ERR_ERROR || IsXmlUriReport(*error))
             return;
         keepReports(user, error);
     }

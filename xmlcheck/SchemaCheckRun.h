@@ -146,9 +146,8 @@ private:
         auto* catcher = static_cast<ErrorCatcher*>(self);
         if (error && IsXmlMemoryError(*error))
             catcher->m_outOfMemory = true;
-        // Reports that a name is no URI fail nothing (see the validator).
-        if (!error || error->level < XML_ERR_ERROR || error->code == XML_WAR_NS_URI ||
-            error->code == XML_WAR_NS_URI_RELATIVE || error->code == XML_ERR_INVALID_URI)
+        // Reports that a name is no URI fail nothing.
+        if (!error || error->level < XML_ERR_ERROR || IsXmlUriReport(*error))
             return;
         Keep(catcher->m_error, *error, catcher->m_outOfMemory);
     }

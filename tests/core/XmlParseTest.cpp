@@ -1,4 +1,6 @@
 #include "core/XmlParse.h"
+#include "core/XmlDoctypeSpan.h"
+#include "support/HostileXsd.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +169,24 @@ TEST(XmlBytesWithoutDtd, OtherwiseWritesTheDocumentWithoutIt)
     doc = ReadXmlBytes(plain, "/s.xml");
     ASSERT_TRUE(doc);
     EXPECT_EQ(XmlBytesWithoutDtd(doc.get(), plain), plain);
+}
+
+// Where the declaration stands is found from the prolog alone: a large
+// document is not copied for it, however many times it is looked at.
+TEST(FindDoctype, ReadsThePrologWithoutCopyingTheDocument)
+{
+    std::string text = "<?xml version='1.0'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>\n<r>";
+    const std::size_t prolog = text.find("<r>");
+    text.reserve(32u << 20);
+    while (text.size() < (32u << 20) - 16)
+        text += "<a>0123456789</a>\n";
+    text += "</r>\n";
+    const testsupport::PeakMemory memory;
+    const tarnwick::DoctypePlace place = tarnwick::FindDoctype(text);
+    const long growthKb = memory.GrowthKb();
+    ASSERT_TRUE(place.found && place.inPlace);
+    EXPECT_EQ(text.substr(place.begin, place.end - place.begin), text.substr(22, prolog - 1 - 22));
+    if (!testsupport::kAddressSanitizer && memory.Measurable()) {
+        EXPECT_LT(growthKb, 8 * 1024) << "a 32 MB document";
+    }
 }
