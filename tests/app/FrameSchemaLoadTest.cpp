@@ -190,6 +190,30 @@ protected:
         }
         return boxes.back();
     }
+    // Load DTD/Schema of path, which must either load with the root r
+    // (taken) or be refused with message 1451: the refusal's text, empty
+    // where it loaded.
+    std::string loadTakenOrRefused(const std::string& path, bool taken)
+    {
+        const std::size_t boxes = f.reset.messages->boxes().size();
+        if (!runLoad(path)) {
+            ADD_FAILURE() << "Load DTD/Schema is disabled";
+            return {};
+        }
+        const auto shown = f.reset.messages->boxes();
+        if (taken) {
+            EXPECT_EQ(shown.size(), boxes) << (shown.size() > boxes ? ShownText(shown.back()).toStdString() : "");
+            EXPECT_EQ(f.doc.SchemaPath(), path);
+            EXPECT_EQ(rootName(), "r");
+            return {};
+        }
+        if (shown.size() != boxes + 1) {
+            ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
+            return {};
+        }
+        EXPECT_EQ(shown.back().stringId, 1451u);
+        return ShownText(shown.back()).toStdString();
+    }
     // The reason message 1451 gives below its text for a load that path
     // refuses; empty (a failure said) where no such box came.
     std::string schemaRefusalReason(const std::string& path)
@@ -1097,19 +1121,9 @@ TEST_F(FrameSchemaLoadTest, ASchemaPartThatIsThereButNoSchemaFailsTheLoad)
         const std::string path = (c.folder / "m.xsd").string();
         const bool expected = Libxml2TakesSchema(c.folder, "m.xsd");
         EXPECT_EQ(expected, c.taken) << "libxml2's own verdict";
-        const std::size_t boxes = f.reset.messages->boxes().size();
-        ASSERT_TRUE(runLoad(path));
-        const auto shown = f.reset.messages->boxes();
-        if (expected) {
-            EXPECT_EQ(shown.size(), boxes) << (shown.empty() ? std::string() : ShownText(shown.back()).toStdString());
-            EXPECT_EQ(f.doc.SchemaPath(), path);
-            EXPECT_EQ(rootName(), "r");
-        } else if (shown.size() != boxes + 1) {
-            ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
-        } else {
-            EXPECT_EQ(shown.back().stringId, 1451u);
-            const std::string text = ShownText(shown.back()).toStdString();
-            EXPECT_NE(text.find("b.xsd"), std::string::npos) << text;
+        const std::string refusal = loadTakenOrRefused(path, expected);
+        if (!expected) {
+            EXPECT_NE(refusal.find("b.xsd"), std::string::npos) << refusal;
             EXPECT_NE(f.doc.SchemaPath(), path);
         }
     }
@@ -1157,21 +1171,11 @@ TEST_F(FrameSchemaLoadTest, APartOverTheSizeLimitIsRefusedOnlyWhereLibxml2Reache
         if (!c.reached) {
             EXPECT_TRUE(Libxml2TakesSchema(folder.path(), "m.xsd")) << "libxml2's own verdict";
         }
-        const std::size_t boxes = f.reset.messages->boxes().size();
-        ASSERT_TRUE(runLoad(path));
-        const auto shown = f.reset.messages->boxes();
-        if (!c.reached) {
-            EXPECT_EQ(shown.size(), boxes) << (shown.size() > boxes ? ShownText(shown.back()).toStdString() : "");
-            EXPECT_EQ(f.doc.SchemaPath(), path);
-            EXPECT_EQ(rootName(), "r");
-        } else if (shown.size() != boxes + 1) {
-            ADD_FAILURE() << "loaded with the root " << rootName() << ", " << shown.size() - boxes << " boxes";
-        } else {
-            EXPECT_EQ(shown.back().stringId, 1451u);
-            const std::string text = ShownText(shown.back()).toStdString();
-            EXPECT_NE(text.find("The file " + bigPath + " is larger than the limit of 33554432 bytes."),
+        const std::string refusal = loadTakenOrRefused(path, !c.reached);
+        if (c.reached) {
+            EXPECT_NE(refusal.find("The file " + bigPath + " is larger than the limit of 33554432 bytes."),
                       std::string::npos)
-                << text;
+                << refusal;
         }
     }
 }
