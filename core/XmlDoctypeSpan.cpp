@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cstring>
 #include <climits>
 #include <memory>
 #include <string_view>
@@ -24,7 +24,10 @@ struct PrologScan {
     bool found = false;
     bool rootReached = false;
     bool faulted = false;
-    bool blankableEncoding = false;
+    bool decoded = false;                  // libxml2 read the declaration through a decoder
+    std::array<char, 64> encoding{};       // that decoder's name, cut short if longer
+    std::size_t entityDeclarations = 0;
+    bool namesExternalSubset = false;
 };
 
 PrologScan& scanOf(void* ctx)
@@ -39,33 +42,17 @@ long consumed(void* ctx)
     return xmlByteConsumed(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
-// Whether name begins with prefix, letters compared without case.
-bool startsWith(std::string_view name, std::string_view prefix)
+// The name of the decoder libxml2 reads through, kept without allocating
+// (this is called from libxml2's frames).
+void noteEncoding(PrologScan& scan, const xmlParserCtxt* ctxt)
 {
-    return name.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-           });
-}
-
-// Encodings whose bytes below 0x80 are ASCII and stand for one character
-// each, so that a byte offset is safe to blank from; libxml2 decodes UTF-8
-// (and what it reads as UTF-8) without an encoder. Called from libxml2's
-// frames: it allocates nothing.
-bool blankableEncoding(const xmlCharEncodingHandler* encoder)
-{
-    if (encoder == nullptr)
-        return true;
-    if (encoder->name == nullptr)
-        return false;
-    const std::string_view name = encoder->name;
-    constexpr std::array<std::string_view, 4> names = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
-    constexpr std::array<std::string_view, 8> families = {"ISO-8859-", "ISO8859-",    "ISO_8859-", "ISO-LATIN-",
-                                                          "LATIN",     "WINDOWS-125", "CP125",     "KOI8-"};
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view n) { return n.size() == name.size() && startsWith(name, n); }) ||
-           std::any_of(families.begin(), families.end(),
-                       [&](std::string_view f) { return name.size() > f.size() && startsWith(name, f); });
+    const xmlCharEncodingHandler* encoder = ctxt->input && ctxt->input->buf ? ctxt->input->buf->encoder : nullptr;
+    scan.decoded = encoder != nullptr;
+    if (encoder && encoder->name) {
+        const std::size_t size = std::min(std::strlen(encoder->name), scan.encoding.size() - 1);
+        std::memcpy(scan.encoding.data(), encoder->name, size);
+        scan.encoding[size] = '\0';
+    }
 }
 
 void noteMisc(void* ctx)
@@ -101,8 +88,15 @@ void onInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
     PrologScan& scan = scanOf(ctx);
     scan.found = true;
     scan.begin = scan.afterMisc;
-    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    scan.blankableEncoding = ctxt->input && ctxt->input->buf && blankableEncoding(ctxt->input->buf->encoder);
+    scan.namesExternalSubset = externalId != nullptr || systemId != nullptr;
+    noteEncoding(scan, static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void onEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                  xmlChar* content)
+{
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    ++scanOf(ctx).entityDeclarations;
 }
 
 // libxml2 calls this once the whole declaration is read, its ">" included;
@@ -182,6 +176,7 @@ DoctypePlace FindDoctype(std::string_view bytes)
     sax.processingInstruction = &onProcessingInstruction;
     sax.internalSubset = &onInternalSubset;
     sax.externalSubset = &onExternalSubset;
+    sax.entityDecl = &onEntityDecl;
     sax.startElementNs = &onStartElement;
     sax.serror = &onError;
     PrologScan scan;
@@ -192,7 +187,13 @@ DoctypePlace FindDoctype(std::string_view bytes)
     place.found = scan.found;
     // The declaration's end is reached only while no fatal fault stopped libxml2's callbacks.
     place.read = scan.found ? scan.end >= 0 && !scan.faulted : scan.rootReached;
-    if (!place.read || !place.found || !scan.blankableEncoding || scan.begin < 0 || scan.end <= scan.begin ||
+    place.entityDeclarations = scan.entityDeclarations;
+    place.namesExternalSubset = scan.namesExternalSubset;
+    if (scan.decoded)
+        place.encoding = scan.encoding[0] ? scan.encoding.data() : "?";
+    // An offset libxml2 gives past a decoder is its guess at the bytes
+    // behind it, not to be blanked from.
+    if (!place.read || !place.found || scan.decoded || scan.begin < 0 || scan.end <= scan.begin ||
         static_cast<std::size_t>(scan.end) > bytes.size())
         return place;
     // Only blanks stand between the prolog's last item and the declaration.

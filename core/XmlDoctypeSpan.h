@@ -3,6 +3,7 @@
 // parser reads the prolog, so that it can be taken out without moving a line.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -13,11 +14,19 @@ struct DoctypePlace {
     bool read = false;
     bool found = false; // the document has a type declaration
     // Its bytes, from "<!DOCTYPE" to the ">" that ends it (internal subset
-    // included), are [begin, end) and can be blanked where they stand: the
-    // document is in UTF-8 or a single-byte encoding that extends ASCII.
+    // included), are [begin, end): libxml2 read them as UTF-8 with no
+    // decoder between, so that each offset is one of these bytes.
     bool inPlace = false;
     std::size_t begin = 0;
     std::size_t end = 0;
+    // The decoder libxml2 read the declaration through, empty for none: the
+    // document's bytes are then to be read as that encoding before an offset
+    // into them means anything.
+    std::string encoding;
+    // What libxml2 read of the declaration until it ended or a fault stopped
+    // it: the entities it declared, and whether it names an external subset.
+    std::size_t entityDeclarations = 0;
+    bool namesExternalSubset = false;
 };
 
 DoctypePlace FindDoctype(std::string_view bytes);

@@ -1,7 +1,9 @@
 #include "core/XmlParse.h"
 
 #include "core/ResourceLoader.h"
+#include "core/DoctypeEntities.h"
 #include "core/XmlDoctypeSpan.h"
+#include "core/XmlTextDecode.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -243,6 +245,49 @@ std::string XmlAttrValueUtf8(const xmlNode* node, const char* name)
     return XmlAttrValueUtf8(xmlHasNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr));
 }
 
+namespace {
+
+// The text of a document with a DOCTYPE for libxml2 to read again: every
+// line where it stands, the declaration's entities and external identifier
+// blanked. What its ATTLIST declarations give the document (a namespace
+// they default, a value they normalize) is kept, as libxml2 keeps it when
+// it reads the file as written. A document libxml2 reads through a decoder
+// is handed on in UTF-8, read by that decoder, as its offsets can only be
+// trusted there. A subset using a parameter entity keeps the reference
+// whose entity is gone, so the document is refused where it stands.
+bool KeepLinesWithoutEntities(std::string_view bytes, std::string& out)
+{
+    DoctypePlace place = FindDoctype(bytes);
+    if (!place.read || !place.found)
+        return false;
+    if (!place.encoding.empty()) {
+        if (!DecodeXmlText(bytes, place.encoding, out))
+            return false;
+        BlankEncodingDeclaration(out);
+        place = FindDoctype(out);
+    } else {
+        out.assign(bytes);
+    }
+    if (!place.inPlace || !place.encoding.empty())
+        return false;
+    const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
+    if (!kept.understood)
+        return false;
+    const bool nothingKept = !kept.attributeLists && !kept.parameterReferences;
+    if (nothingKept)
+        BlankKeepingLines(out, place.begin, place.end);
+    // What libxml2 reads of it declares no entity and names no subset; it
+    // reads the prolog through unless a reference left there stops it.
+    const DoctypePlace left = FindDoctype(out);
+    if (left.entityDeclarations != 0 || left.namesExternalSubset || !left.encoding.empty())
+        return false;
+    if (nothingKept)
+        return left.read && !left.found;
+    return left.found && (left.read || kept.parameterReferences);
+}
+
+} // namespace
+
 std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes)
 {
     if (doc == nullptr || (!doc->intSubset && !doc->extSubset))
@@ -256,19 +301,11 @@ std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes)
     }
     doc->intSubset = nullptr;
     doc->extSubset = nullptr;
-    // The declaration becomes blanks where it stands, its line ends kept, so
-    // that every later line, and each fault libxml2 tells at one, stays
-    // where the author wrote it.
-    if (const DoctypePlace place = FindDoctype(bytes); place.inPlace) {
-        std::string out(bytes);
-        for (std::size_t i = place.begin; i < place.end; ++i)
-            if (out[i] != '\n' && out[i] != '\r')
-                out[i] = ' ';
-        if (const DoctypePlace left = FindDoctype(out); left.read && !left.found)
-            return out;
-    }
-    // Where its bytes cannot be blanked one by one (UTF-16), the document is
-    // written out again without it.
+    if (std::string kept; KeepLinesWithoutEntities(bytes, kept))
+        return kept;
+    // Where the declaration could not be read apart, the document is
+    // written out again from its tree, without it: what the DOCTYPE gave
+    // the tree is kept there, though not the lines.
     xmlChar* text = nullptr;
     int size = 0;
     xmlDocDumpMemory(doc, &text, &size);

@@ -46,11 +46,12 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
 // The bytes to hand libxml2 for a document it parses itself (a schema's
 // include or import, which it reads with entity substitution): bytes as they
 // are when the document (parsed from them) has no document type declaration,
-// else without it, so that libxml2 declares, loads and substitutes nothing.
-// The declaration's bytes become blanks, its line ends kept, so that every
-// line stays where it was; a document whose encoding does not allow that
-// (UTF-16) is written out again without it. The declaration is taken out of
-// doc.
+// else with the declaration's entities and external identifier blanked where
+// they stand, so that libxml2 declares, loads and substitutes nothing, while
+// what its ATTLIST declarations give the document stays, and every line stays
+// where it was. A document read through a decoder is handed on in UTF-8. One
+// whose declaration cannot be read apart is written out again from doc. The
+// declaration is taken out of doc.
 std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes);
 
 // The value of an attribute as libxml2 reads it (references expanded), in

@@ -1,0 +1,94 @@
+#include "core/XmlTextDecode.h"
+
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <memory>
+
+namespace tarnwick {
+
+namespace {
+
+struct BufferFree {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct HandlerClose {
+    // Closes what xmlFindCharEncodingHandler opened (an iconv pair); the
+    // built-in decoders are left alone by libxml2 itself.
+    void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::string& utf8)
+{
+    utf8.clear();
+    // libxml2's decoder works on int sizes and may write three bytes for one.
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 4))
+        return false;
+    std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(encoding.c_str()));
+    if (!handler)
+        return false;
+    std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(bytes.size() + 1));
+    std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(2 * bytes.size() + 64));
+    if (!in || !out || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
+                                    static_cast<int>(bytes.size())) != 0)
+        return false;
+    // Each call decodes what fits; one that moves nothing met bytes that do
+    // not decode, or memory ran out.
+    while (xmlBufferLength(in.get()) > 0) {
+        const int left = xmlBufferLength(in.get());
+        xmlCharEncInFunc(handler.get(), out.get(), in.get());
+        if (xmlBufferLength(in.get()) >= left)
+            return false;
+    }
+    utf8.assign(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                static_cast<std::size_t>(xmlBufferLength(out.get())));
+    return true;
+}
+
+void BlankEncodingDeclaration(std::string& text)
+{
+    std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (text.compare(at, 5, "<?xml") != 0 || at + 5 >= text.size() || !isBlank(text[at + 5]))
+        return;
+    const std::size_t close = text.find("?>", at);
+    if (close == std::string::npos)
+        return;
+    // Pseudo-attributes are name = quoted value; only "encoding" is taken out.
+    at += 5;
+    while (at < close) {
+        while (at < close && isBlank(text[at]))
+            ++at;
+        const std::size_t name = at;
+        while (at < close && !isBlank(text[at]) && text[at] != '=')
+            ++at;
+        const bool encoding = text.compare(name, at - name, "encoding") == 0;
+        while (at < close && isBlank(text[at]))
+            ++at;
+        if (at >= close || text[at] != '=')
+            return;
+        ++at;
+        while (at < close && isBlank(text[at]))
+            ++at;
+        if (at >= close || (text[at] != '"' && text[at] != '\''))
+            return;
+        const std::size_t end = text.find(text[at], at + 1);
+        if (end == std::string::npos || end >= close)
+            return;
+        at = end + 1;
+        if (encoding) {
+            for (std::size_t i = name; i < at; ++i)
+                text[i] = ' ';
+            return;
+        }
+    }
+}
+
+} // namespace tarnwick
