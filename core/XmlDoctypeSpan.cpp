@@ -62,9 +62,12 @@ void noteMisc(void* ctx)
         scan.afterMisc = consumed(ctx);
 }
 
+// The XML declaration is read and its encoding switched to by now: the
+// decoder is known even where its reading of what follows fails.
 void onStartDocument(void* ctx)
 {
     xmlSAX2StartDocument(ctx);
+    noteEncoding(scanOf(ctx), static_cast<xmlParserCtxtPtr>(ctx));
     noteMisc(ctx);
 }
 
@@ -130,6 +133,25 @@ void onError(void* ctx, xmlErrorPtr error)
     scan.faulted = true;
 }
 
+struct ByteSource {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+int readBytes(void* context, char* out, int size)
+{
+    auto* source = static_cast<ByteSource*>(context);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(size, 0)), source->bytes.size() - source->at);
+    std::memcpy(out, source->bytes.data() + source->at, count);
+    source->at += count;
+    return static_cast<int>(count);
+}
+
+int closeBytes(void*)
+{
+    return 0;
+}
+
 struct ContextFree {
     void operator()(xmlParserCtxt* ctxt) const
     {
@@ -152,10 +174,13 @@ DoctypePlace FindDoctype(std::string_view bytes)
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
     if (!ctxt || !ctxt->sax)
         return place;
-    // libxml2 reads the bytes where they lie, not a copy of the whole
-    // document: only its prolog is read.
+    // libxml2 reads the bytes as it reads a file, a piece at a time, not a
+    // copy of the whole document: only its prolog is read. (Its buffer over
+    // bytes it does not own loses its place once it has read past its first
+    // pieces.)
+    ByteSource source{bytes};
     xmlParserInputBufferPtr buffer =
-        xmlParserInputBufferCreateStatic(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE);
+        xmlParserInputBufferCreateIO(&readBytes, &closeBytes, &source, XML_CHAR_ENCODING_NONE);
     if (!buffer)
         return place;
     xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);

@@ -258,9 +258,9 @@ namespace {
 bool KeepLinesWithoutEntities(std::string_view bytes, std::string& out)
 {
     DoctypePlace place = FindDoctype(bytes);
-    if (!place.read || !place.found)
-        return false;
     if (!place.encoding.empty()) {
+        // What libxml2 read past a decoder from bytes it does not own is not
+        // to be trusted, the decoder's name aside.
         if (!DecodeXmlText(bytes, place.encoding, out))
             return false;
         BlankEncodingDeclaration(out);
@@ -268,7 +268,7 @@ bool KeepLinesWithoutEntities(std::string_view bytes, std::string& out)
     } else {
         out.assign(bytes);
     }
-    if (!place.inPlace || !place.encoding.empty())
+    if (!place.read || !place.found || !place.inPlace || !place.encoding.empty())
         return false;
     const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
     if (!kept.understood)
