@@ -18,6 +18,7 @@
 #include "support/Libxml2OwnReading.h"
 #include "support/SchemaParts.h"
 #include "support/SchemaPartFaults.h"
+#include "support/DoctypeSubsetSchemas.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -1273,5 +1274,71 @@ TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWo
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");
         EXPECT_EQ(rootName(), "old");
+    }
+}
+
+// Load DTD/Schema of a schema whose document (the schema itself or its
+// part) carries a DOCTYPE reads it as libxml2 reads the files as written,
+// for the rows of the table that differ most: a namespace declaration its
+// ATTLIST defaults (taken), a fixed value its ATTLIST normalizes (taken, r's
+// text the one value libxml2 finds valid), a fault past a long prolog in
+// ISO-8859-1 (told in libxml2's words at its line, in the box and in the
+// schema log's notes), and a parameter entity used in the subset, which
+// libxml2 alone takes and the program refuses at the reference.
+TEST_F(FrameSchemaLoadTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFileAsWritten)
+{
+    f.elementPrompts.rootElement = "r";
+    const testsupport::DoctypeSubsetTable table =
+        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
+    for (const testsupport::DoctypeSubsetCase& c : table.cases) {
+        const testsupport::DoctypeSubsetRow& row = table.rows[c.row];
+        if (!row.window)
+            continue;
+        SCOPED_TRACE(c.what);
+        const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);
+        const std::string path = (c.folder / "m.xsd").string();
+        const std::string document = c.inPart ? "b.xsd" : "m.xsd";
+        if (!row.refusedAs.empty()) {
+            ASSERT_TRUE(judged.taken) << "libxml2 alone takes it: " << judged.first.message;
+            EXPECT_EQ(schemaRefusalReason(path),
+                      testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c));
+            EXPECT_NE(f.doc.SchemaPath(), path);
+            continue;
+        }
+        if (!row.fault.empty()) {
+            ASSERT_FALSE(judged.taken) << "libxml2's own verdict";
+            ASSERT_EQ(judged.first.file, document) << "libxml2's own verdict";
+            ASSERT_EQ(judged.first.line, c.line) << "libxml2's own verdict";
+            const std::string told =
+                testsupport::ToldAsTheProgramTellsIt(judged.first.message, judged.first.line, document, c);
+            EXPECT_EQ(schemaRefusalReason(path), told);
+            EXPECT_NE(f.doc.SchemaPath(), path);
+            QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            const std::string html = page.readAll().toStdString();
+            EXPECT_NE(html.find("<li>" + testsupport::htmlEscaped(told)), std::string::npos) << html;
+            continue;
+        }
+        ASSERT_TRUE(judged.taken) << "libxml2's own verdict: " << judged.first.message;
+        EXPECT_EQ(loadTakenOrRefused(path, true), "");
+        // c's fixed value in the tree is the one libxml2 applies: the one
+        // text of c it finds valid, none where it finds every text valid.
+        if (row.instances.size() < 2)
+            continue;
+        std::vector<std::string> valid;
+        for (std::size_t i = 0; i < row.instances.size(); ++i) {
+            const std::string& element = row.instances[i].first;
+            const std::size_t open = element.find("<c>") + 3;
+            if (judged.valid[i])
+                valid.push_back(element.substr(open, element.find("</c>") - open));
+        }
+        ASSERT_TRUE(valid.size() == 1 || valid.size() == row.instances.size()) << "libxml2's own verdict";
+        const std::string fixed = valid.size() == 1 ? valid.front() : std::string();
+        const CElementTreeItem* root = f.elements.GetRootItem();
+        const CElementTreeItem* c = root && root->GetChildCount() == 1 ? root->GetChild(0) : nullptr;
+        ASSERT_NE(c, nullptr);
+        const CDatum* text = c->GetNode().FindTextDatum();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetStaticValue(), fixed);
     }
 }

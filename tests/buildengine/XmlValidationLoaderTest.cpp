@@ -13,6 +13,7 @@
 #include "support/Libxml2OwnReading.h"
 #include "support/SchemaParts.h"
 #include "support/SchemaPartFaults.h"
+#include "support/DoctypeSubsetSchemas.h"
 #include "support/PathTexts.h"
 #include "support/TempDir.h"
 
@@ -704,5 +705,84 @@ TEST_F(XmlValidationLoaderTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSche
     for (const testsupport::SchemaPartFault& c : laid.parts) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reasonOf(c.folder), own.substr(0, own.size() - 1) + " of \"" + (c.folder / "b.xsd").string() + "\")");
+    }
+}
+
+namespace {
+
+// libxml2 names a part in its message as the schema names it ('b.xsd'); the
+// check hands libxml2 the part by its file URL, by which it is then named.
+std::string namedAsTheCheckHandsIt(std::string message, const std::filesystem::path& folder)
+{
+    const std::string part = "'b.xsd'";
+    const std::string native = (folder / "b.xsd").string();
+    const std::string url =
+        QUrl::fromLocalFile(QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size())))
+            .toString(QUrl::FullyEncoded)
+            .toStdString();
+    if (const std::size_t at = message.find(part); at != std::string::npos)
+        message.replace(at, part.size(), "'" + url + "'");
+    return message;
+}
+
+} // namespace
+
+// A schema document's DOCTYPE keeps for libxml2 what its subset declares of
+// the document (a namespace declaration an ATTLIST defaults, a value that an
+// attribute type normalizes), whatever the encoding, and every line stays
+// where it was written: the export's check of each instance gives the
+// verdict libxml2's own reading of the files as written gives, and a fault
+// in the schema or its part in libxml2's words at libxml2's line. A
+// document using an entity its DOCTYPE declares is refused at the use,
+// which libxml2 alone takes. Each row of the table laid out as the schema
+// and as a part it includes, imports or redefines, in a folder whose name
+// holds a blank, "&", "%", "#" and letters beyond ASCII.
+TEST_F(XmlValidationLoaderTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFileAsWritten)
+{
+    const testsupport::DoctypeSubsetTable table =
+        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
+    for (const testsupport::DoctypeSubsetCase& c : table.cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::DoctypeSubsetRow& row = table.rows[c.row];
+        const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);
+        const std::string document = c.inPart ? "b.xsd" : "m.xsd";
+        // libxml2's own verdicts, as the row means them.
+        if (!row.refusedAs.empty()) {
+            EXPECT_TRUE(judged.taken) << "libxml2 alone takes it: " << judged.first.message;
+        } else if (!row.fault.empty()) {
+            EXPECT_FALSE(judged.taken) << "libxml2's own verdict";
+            EXPECT_EQ(judged.first.file, document) << "libxml2's own verdict";
+            EXPECT_TRUE(judged.first.line == c.line || judged.first.line == c.lineEnds)
+                << "libxml2's own verdict: line " << judged.first.line << ", " << judged.first.message;
+        } else if (row.pinned) {
+            EXPECT_TRUE(judged.taken) << "libxml2's own verdict: " << judged.first.message;
+            for (std::size_t i = 0; judged.taken && i < c.instances.size(); ++i)
+                EXPECT_EQ(judged.valid[i], row.instances[i].second)
+                    << "libxml2's own verdict of " << row.instances[i].first;
+        }
+        // The program's reason where it refuses the schema: its deviation,
+        // or libxml2's first error.
+        std::string refusal;
+        if (!row.refusedAs.empty())
+            refusal = testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c);
+        else if (!judged.taken)
+            refusal = testsupport::ToldAsTheProgramTellsIt(namedAsTheCheckHandsIt(judged.first.message, c.folder),
+                                                           judged.first.line, judged.first.file.string(), c);
+        for (std::size_t i = 0; i < c.instances.size(); ++i) {
+            SCOPED_TRACE(row.instances[i].first);
+            CXmlValidator validator;
+            const bool told = validator.ValidateFile((c.folder / c.instances[i]).string());
+            const std::string& reason = validator.GetParseError().reason;
+            if (!refusal.empty()) {
+                EXPECT_FALSE(told);
+                EXPECT_EQ(reason, "Cannot read the schema \"m.xsd\": " + refusal);
+                continue;
+            }
+            EXPECT_EQ(told, judged.valid[i]) << reason;
+            // Not valid, it is the instance at fault, not the schema.
+            if (!told) {
+                EXPECT_EQ(reason.rfind("Cannot read the schema", 0), std::string::npos) << reason;
+            }
+        }
     }
 }
