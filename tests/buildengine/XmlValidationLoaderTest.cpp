@@ -106,9 +106,14 @@ TEST_F(XmlValidationLoaderTest, HostileSchemaSendsNothingOut)
         const OpenWatch secretWatch(secret);
         ASSERT_TRUE(secretWatch.watching());
 
+        // The schema uses a parameter entity of its DOCTYPE: refused where
+        // it uses it, nothing read for it.
         CXmlValidator validator;
-        const std::string out = Write("out.xml", noNamespaceDocument(remote ? url + "/schema.xsd" : "schema.xsd"));
-        EXPECT_TRUE(validator.ValidateFile(out)) << validator.GetParseError().reason;
+        const std::string named = remote ? url + "/schema.xsd" : "schema.xsd";
+        const std::string out = Write("out.xml", noNamespaceDocument(named));
+        EXPECT_FALSE(validator.ValidateFile(out));
+        EXPECT_EQ(validator.GetParseError().reason,
+                  "Cannot read the schema \"" + named + "\": PEReference: %evil; not found (line 5)");
         EXPECT_EQ(server.requests(), remote ? std::vector<std::string>{"/schema.xsd"} : std::vector<std::string>{});
         EXPECT_FALSE(secretWatch.opened());
     }
