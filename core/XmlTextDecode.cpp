@@ -3,7 +3,7 @@
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
-#include <climits>
+#include <algorithm>
 #include <memory>
 
 namespace tarnwick {
@@ -29,27 +29,34 @@ bool isBlank(char c)
 bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::string& utf8)
 {
     utf8.clear();
-    // libxml2's decoder works on int sizes and may write three bytes for one.
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 4))
-        return false;
     std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(encoding.c_str()));
     if (!handler)
         return false;
-    std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(bytes.size() + 1));
-    std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(2 * bytes.size() + 64));
-    if (!in || !out || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
-                                    static_cast<int>(bytes.size())) != 0)
+    // A piece at a time, so that libxml2's buffers hold no more than one:
+    // what a piece ends in the middle of (a character of several bytes)
+    // waits in the input for the next.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(2 * kPiece));
+    std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(4 * kPiece));
+    if (!in || !out)
         return false;
-    // Each call decodes what fits; one that moves nothing met bytes that do
-    // not decode, or memory ran out.
-    while (xmlBufferLength(in.get()) > 0) {
+    utf8.reserve(bytes.size() + bytes.size() / 8);
+    for (std::size_t at = 0; at < bytes.size() || xmlBufferLength(in.get()) > 0;) {
+        const std::size_t piece = std::min(kPiece, bytes.size() - at);
+        if (piece > 0 &&
+            xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data() + at), static_cast<int>(piece)) != 0)
+            return false;
+        at += piece;
         const int left = xmlBufferLength(in.get());
         xmlCharEncInFunc(handler.get(), out.get(), in.get());
-        if (xmlBufferLength(in.get()) >= left)
+        // Nothing decoded: bytes that are no characters, a character cut
+        // off at the end, or memory ran out.
+        if (xmlBufferLength(in.get()) >= left && (piece == 0 || xmlBufferLength(in.get()) >= static_cast<int>(2 * kPiece)))
             return false;
+        utf8.append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+                    static_cast<std::size_t>(xmlBufferLength(out.get())));
+        xmlBufferEmpty(out.get());
     }
-    utf8.assign(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
-                static_cast<std::size_t>(xmlBufferLength(out.get())));
     return true;
 }
 

@@ -135,12 +135,15 @@ TEST(XsdLoad, APartNamedTwiceIsReadOnce)
 
 TEST(XsdLoad, ADoctypeOfTheSchemaOrAPartSubstitutesNothing)
 {
-    // libxml2 gets each document without its DOCTYPE, as the check of an
-    // export does: a document that needs an entity its DOCTYPE declares is
-    // refused, the external entities named there are never read, and a
-    // DOCTYPE used by nothing changes nothing.
+    // libxml2 gets each document without the DOCTYPE's entities, as the
+    // check of an export does: a document that uses an entity its DOCTYPE
+    // declares (in its text, or a parameter entity in the DOCTYPE itself) is
+    // refused, the external entities named there are never read, and
+    // entities used by nothing change nothing.
     const std::string internal = "<!DOCTYPE xs:schema [\n<!ENTITY name 'r'>\n]>\n";
     const std::string external = "<!DOCTYPE xs:schema [\n<!ENTITY % evil SYSTEM 'evil.dtd'>\n%evil;\n]>\n";
+    const std::string unused = "<!DOCTYPE xs:schema SYSTEM 'evil.dtd' [\n<!ENTITY % evil SYSTEM 'evil.dtd'>\n"
+                               "<!ENTITY name SYSTEM 'evil.dtd'>\n]>\n";
     const std::string usesEntity = "<xs:element name='&name;' type='xs:string'/>";
     const std::string plain = "<xs:element name='p' type='xs:string'/>";
     struct Case {
@@ -157,9 +160,11 @@ TEST(XsdLoad, ADoctypeOfTheSchemaOrAPartSubstitutesNothing)
     };
     const Case cases[] = {
         {"a part using an internal entity", "", "", withDoctype(internal, schemaText(usesEntity)), kXsdCannotParse},
-        {"a part naming an external entity", "", "", withDoctype(external, schemaText(plain)), 0u},
+        {"a part using an external entity", "", "", withDoctype(external, schemaText(plain)), kXsdCannotParse},
+        {"a part naming external entities it does not use", "", "", withDoctype(unused, schemaText(plain)), 0u},
         {"the main schema using an internal entity", internal, usesEntity, schemaText(plain), kXsdCannotParse},
-        {"the main schema naming an external entity", external, "", schemaText(plain), 0u},
+        {"the main schema using an external entity", external, "", schemaText(plain), kXsdCannotParse},
+        {"the main schema naming external entities it does not use", unused, "", schemaText(plain), 0u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +181,7 @@ TEST(XsdLoad, ADoctypeOfTheSchemaOrAPartSubstitutesNothing)
             schema.GetRootElementCandidates(roots, true);
             EXPECT_TRUE(roots.empty()); // p has text only
         }
-        // A refused main schema reads no part at all.
+        // A refused main schema reads no part at all; nothing reads evil.dtd.
         for (const std::string& request : server.requests())
             EXPECT_EQ(request, "/part.xsd");
     }
