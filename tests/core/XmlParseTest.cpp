@@ -247,9 +247,9 @@ TEST(XmlBytesWithoutDtd, HandsADecodedDocumentOnInUtf8)
         {"windows-1252 declared standalone, an attribute list kept",
          "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n"
          "<!ENTITY n '\x80\x9C'>\r\n<!ATTLIST r a CDATA '\x80'>\r\n]>\r\n<r>\x80</r>\r\n",
-         "<?xml version=\"1.0\" " + blanked("encoding=\"windows-1252\"") + " standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n" +
-             blanked("<!ENTITY n '\xE2\x82\xAC\xC5\x93'>") + "\r\n<!ATTLIST r a CDATA '\xE2\x82\xAC'>\r\n]>\r\n"
-             "<r>\xE2\x82\xAC</r>\r\n"},
+         "<?xml version=\"1.0\" " + blanked("encoding=\"windows-1252\"") +
+             " standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n" + blanked("<!ENTITY n '\xE2\x82\xAC\xC5\x93'>") +
+             "\r\n<!ATTLIST r a CDATA '\xE2\x82\xAC'>\r\n]>\r\n<r>\xE2\x82\xAC</r>\r\n"},
         {"the encoding declared over lines",
          "<?xml version='1.0' encoding\n=\n'ISO-8859-1'\n?>\n<!DOCTYPE r [\n<!ATTLIST r a CDATA '\xE9'>\n]>\n<r\n/>\n",
          "<?xml version='1.0' " + blanked("encoding\n=\n'ISO-8859-1'") +
@@ -262,8 +262,8 @@ TEST(XmlBytesWithoutDtd, HandsADecodedDocumentOnInUtf8)
              blanked("<!ENTITY n 'v'>") + "\n<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n"},
         {"UTF-16BE, no byte-order mark",
          utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>\n<r>\xC3\xA9</r>\n", true),
-         "<?xml version='1.0' " + blanked("encoding='UTF-16'") + "?>\n" + blanked("<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>") +
-             "\n<r>\xC3\xA9</r>\n"},
+         "<?xml version='1.0' " + blanked("encoding='UTF-16'") + "?>\n" +
+             blanked("<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -481,8 +481,8 @@ TEST(XmlBytesWithoutDtd, OtherwiseWritesTheDocumentWithoutIt)
     ASSERT_TRUE(handed.read) << handed.error << "\n" << handed.out;
     EXPECT_EQ(handed.Declares(), "");
     EXPECT_EQ(handed.read->intSubset, nullptr);
-    EXPECT_EQ(doctypetest::DocumentTree(handed.read.get(), doctypetest::Lines::Ignored),
-              doctypetest::DocumentTree(handed.original.get(), doctypetest::Lines::Ignored));
+    EXPECT_EQ(doctypetest::DocumentTree(handed.read.get(), doctypetest::Compared::WhatATreeWrittenKeeps),
+              doctypetest::DocumentTree(handed.original.get(), doctypetest::Compared::WhatATreeWrittenKeeps));
 
     const std::string plain = "<?xml version='1.0'?>\n<!-- <!DOCTYPE r> -->\n<r/>\n";
     const XmlDocOwner doc = ReadXmlBytes(plain, "/s.xml");
@@ -590,7 +590,8 @@ TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrTheTreeWritte
     const HandedOn plain = handOn(text);
     ASSERT_TRUE(plain.read) << plain.error;
     ASSERT_EQ(doctypetest::DocumentTree(plain.read.get()), doctypetest::DocumentTree(plain.original.get()));
-    const std::string tree = doctypetest::DocumentTree(plain.original.get(), doctypetest::Lines::Ignored);
+    const std::string tree =
+        doctypetest::DocumentTree(plain.original.get(), doctypetest::Compared::WhatATreeWrittenKeeps);
 
     // What is wrong with one rewrite, "" when nothing.
     const auto faultOf = [&](const FailingRewrite& rewrite) {
@@ -609,7 +610,7 @@ TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrTheTreeWritte
             fault += " handed on what is not read (" + error + "): " + oneLine(rewrite.out);
         else if (read->intSubset || left.entityDeclarations != 0 || left.namesExternalSubset)
             fault += " handed on a DOCTYPE: " + oneLine(rewrite.out);
-        else if (doctypetest::DocumentTree(read.get(), doctypetest::Lines::Ignored) != tree)
+        else if (doctypetest::DocumentTree(read.get(), doctypetest::Compared::WhatATreeWrittenKeeps) != tree)
             fault += " handed on another tree: " + oneLine(rewrite.out);
         return fault;
     };

@@ -4,7 +4,8 @@
 // type declaration, in order, each element with its line, its namespace, the
 // namespaces it declares (those an ATTLIST defaults included) and its
 // attributes as they stand in the tree (values normalized by their declared
-// type, defaults not applied), each text, comment, PI and entity reference.
+// type, defaults not applied, those declared of type ID marked), each text,
+// comment, PI and entity reference.
 
 #include <libxml/tree.h>
 
@@ -12,7 +13,9 @@
 
 namespace tarnwick::doctypetest {
 
-enum class Lines { Compared, Ignored };
+// A document written out again from its tree, without its DTD, keeps all but
+// the lines and which attributes the DTD declared of type ID.
+enum class Compared { All, WhatATreeWrittenKeeps };
 
 namespace detail {
 
@@ -38,22 +41,24 @@ inline std::string AttributeValue(const xmlAttr* attr)
     return value;
 }
 
-inline void AppendNodes(const xmlNode* node, int depth, Lines lines, std::string& out)
+inline void AppendNodes(const xmlNode* node, int depth, Compared compared, std::string& out)
 {
     for (; node; node = node->next) {
         const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
         switch (node->type) {
         case XML_ELEMENT_NODE:
             out += indent + "<" + QualifiedName(node->ns, node->name);
-            if (lines == Lines::Compared)
+            if (compared == Compared::All)
                 out += " @" + std::to_string(xmlGetLineNo(node));
             for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
                 out += " xmlns" + (ns->prefix ? ":" + Text(ns->prefix) : std::string()) + "=[" + Text(ns->href) + "]";
-            for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-                out += " " + QualifiedName(attr->ns, attr->name) + (attr->atype == XML_ATTRIBUTE_ID ? "(ID)" : "") +
-                       "=[" + AttributeValue(attr) + "]";
+            for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
+                const bool id = attr->atype == XML_ATTRIBUTE_ID && compared == Compared::All;
+                out += " " + QualifiedName(attr->ns, attr->name) + (id ? "(ID)" : "") + "=[" + AttributeValue(attr) +
+                       "]";
+            }
             out += "\n";
-            AppendNodes(node->children, depth + 1, lines, out);
+            AppendNodes(node->children, depth + 1, compared, out);
             break;
         case XML_TEXT_NODE:
             out += indent + "text[" + Text(node->content) + "]\n";
@@ -78,11 +83,11 @@ inline void AppendNodes(const xmlNode* node, int depth, Lines lines, std::string
 
 } // namespace detail
 
-inline std::string DocumentTree(const xmlDoc* doc, Lines lines = Lines::Compared)
+inline std::string DocumentTree(const xmlDoc* doc, Compared compared = Compared::All)
 {
     std::string out;
     if (doc)
-        detail::AppendNodes(doc->children, 0, lines, out);
+        detail::AppendNodes(doc->children, 0, compared, out);
     return out;
 }
 
