@@ -7,7 +7,9 @@
 // Taking the declaration out of the tree leaves the rest of it as it was.
 // On every input, also one that is not well-formed: where the declaration
 // stands lies within the bytes, and the blanking of its entities and of an
-// encoding declaration moves no byte and no line end.
+// encoding declaration moves no byte and no line end. The bytes the rewrite
+// reads where they lie end where a page no one may read begins, so that
+// libxml2 reading past them (it is not instrumented) ends the run.
 
 #include "core/DoctypeEntities.h"
 #include "core/XmlDoctypeSpan.h"
@@ -20,9 +22,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +63,33 @@ bool OnlyBlanked(std::string_view before, std::string_view after)
     }
     return true;
 }
+
+// A copy of the bytes that ends where a page no one may read begins.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(std::string_view bytes)
+    {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        m_size = (bytes.size() + page - 1) / page * page + page;
+        void* base = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        check(base != MAP_FAILED, "no memory for the guarded bytes");
+        m_base = static_cast<char*>(base);
+        check(::mprotect(m_base + m_size - page, page, PROT_NONE) == 0, "the guard page is not set");
+        char* at = m_base + m_size - page - bytes.size();
+        if (!bytes.empty())
+            std::memcpy(at, bytes.data(), bytes.size());
+        m_view = std::string_view(at, bytes.size());
+    }
+    ~GuardedBytes() { ::munmap(m_base, m_size); }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    std::string_view View() const { return m_view; }
+
+private:
+    char* m_base = nullptr;
+    std::size_t m_size = 0;
+    std::string_view m_view;
+};
 
 // What libxml2 declares, names and asks to load while it reads a document as
 // its schema reader reads one: entities substituted, the DTD loaded.
@@ -177,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const XmlDocOwner doc = ReadXmlBytes(bytes, kLocation);
     check(doc != nullptr, "the document is read once only");
     const bool hasDtd = doc->intSubset || doc->extSubset;
-    const std::string out = XmlBytesWithoutDtd(doc.get(), bytes);
+    const std::string out = XmlBytesWithoutDtd(doc.get(), GuardedBytes(bytes).View());
     check(!doc->intSubset && !doc->extSubset, "the declaration is left in the tree");
     const std::string tree = DocumentTree(original.get());
     check(DocumentTree(doc.get()) == tree, "taking the declaration out changes the tree");
