@@ -358,7 +358,9 @@ TEST(XmlBytesWithoutDtd, WhatTheDeclarationGivesTheTreeStays)
     };
     const std::pair<const char*, const char*> lineEnds[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
 
-    // The tree libxml2 reads of the original, once, as the others are compared.
+    // The tree of one original, in the form the others are compared in: the
+    // namespaces the attribute lists default declared, the values they type
+    // normalized, their CDATA and NMTOKEN defaults not applied.
     {
         const std::string text = subsets("x")[0].second + "\n" + body("x");
         const XmlDocOwner original = ReadXmlBytes(text, "/s.xml");
