@@ -24,11 +24,8 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-} // namespace
-
-bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::string& utf8)
+bool DecodeInPieces(std::string_view bytes, const std::string& encoding, std::string& utf8)
 {
-    utf8.clear();
     std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(encoding.c_str()));
     if (!handler)
         return false;
@@ -56,6 +53,18 @@ bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::str
         utf8.append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
                     static_cast<std::size_t>(xmlBufferLength(out.get())));
         xmlBufferEmpty(out.get());
+    }
+    return true;
+}
+
+} // namespace
+
+bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::string& utf8)
+{
+    utf8.clear();
+    if (!DecodeInPieces(bytes, encoding, utf8)) {
+        utf8.clear();
+        return false;
     }
     return true;
 }
@@ -91,8 +100,10 @@ void BlankEncodingDeclaration(std::string& text)
             return;
         at = end + 1;
         if (encoding) {
+            // Blanks around "=" may end lines: those stay.
             for (std::size_t i = name; i < at; ++i)
-                text[i] = ' ';
+                if (text[i] != '\n' && text[i] != '\r')
+                    text[i] = ' ';
             return;
         }
     }
