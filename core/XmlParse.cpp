@@ -259,9 +259,14 @@ bool KeepLinesWithoutEntities(std::string_view bytes, std::string& out)
 {
     DoctypePlace place = FindDoctype(bytes);
     if (!place.encoding.empty()) {
-        // What libxml2 read past a decoder from bytes it does not own is not
-        // to be trusted, the decoder's name aside.
-        if (!DecodeXmlText(bytes, place.encoding, out))
+        // What libxml2 read past a decoder is not to be trusted, the
+        // decoder's name aside: the text is decoded anew. A UTF-8 byte-order
+        // mark before a declaration of another encoding is taken by libxml2
+        // as the mark, not as text of that encoding.
+        std::string_view text = bytes;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        if (!DecodeXmlText(text, place.encoding, out))
             return false;
         BlankEncodingDeclaration(out);
         place = FindDoctype(out);

@@ -469,11 +469,10 @@ TEST(XmlBytesWithoutDtd, AParameterEntityReferenceIsRefusedWhereItStands)
     }
 }
 
-// Where the declaration cannot be read apart (a byte-order mark of UTF-8
-// before the declaration of another encoding), the document is written out
-// again from its tree without it: what the DOCTYPE gave the tree is still
-// there. One without a DOCTYPE is handed on as it is.
-TEST(XmlBytesWithoutDtd, OtherwiseWritesTheDocumentWithoutIt)
+// A byte-order mark of UTF-8 before the declaration of another encoding is
+// taken as libxml2 takes it, as the mark: the text after it is decoded, and
+// every line stays. One without a DOCTYPE is handed on as it is.
+TEST(XmlBytesWithoutDtd, AUtf8MarkBeforeAnotherEncodingIsTakenAsTheMark)
 {
     const std::string text = "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>\n<!DOCTYPE r [\n"
                              "<!ENTITY n 'v'>\n<!ATTLIST r xmlns:p CDATA 'urn:p' k NMTOKENS #IMPLIED>\n]>\n"
@@ -482,9 +481,8 @@ TEST(XmlBytesWithoutDtd, OtherwiseWritesTheDocumentWithoutIt)
     ASSERT_TRUE(handed.original) << handed.error;
     ASSERT_TRUE(handed.read) << handed.error << "\n" << handed.out;
     EXPECT_EQ(handed.Declares(), "");
-    EXPECT_EQ(handed.read->intSubset, nullptr);
-    EXPECT_EQ(doctypetest::DocumentTree(handed.read.get(), doctypetest::Compared::WhatATreeWrittenKeeps),
-              doctypetest::DocumentTree(handed.original.get(), doctypetest::Compared::WhatATreeWrittenKeeps));
+    EXPECT_EQ(doctypetest::DocumentTree(handed.read.get()), doctypetest::DocumentTree(handed.original.get()));
+    EXPECT_EQ(handed.out.substr(0, 5), "<?xml") << handed.out;
 
     const std::string plain = "<?xml version='1.0'?>\n<!-- <!DOCTYPE r> -->\n<r/>\n";
     const XmlDocOwner doc = ReadXmlBytes(plain, "/s.xml");

@@ -165,7 +165,7 @@ std::string TreeWritten(const std::string& bytes)
 }
 
 // The parts on their own, on any bytes.
-void CheckParts(const std::string& bytes)
+void CheckParts(std::string_view bytes)
 {
     const DoctypePlace place = FindDoctype(bytes);
     check(!place.inPlace || (place.found && place.encoding.empty()), "a place without a declaration");
@@ -173,15 +173,15 @@ void CheckParts(const std::string& bytes)
         check(place.begin < place.end && place.end <= bytes.size(), "the place lies outside the bytes");
         check(bytes.compare(place.begin, 9, "<!DOCTYPE") == 0 && bytes[place.end - 1] == '>',
               "the place is no declaration");
-        std::string blanked = bytes;
+        std::string blanked(bytes);
         const DoctypeKept kept = BlankEntityDeclarations(blanked, place.begin, place.end);
         check(kept.understood || blanked == bytes, "a declaration not understood is changed");
         check(OnlyBlanked(bytes, blanked), "blanking the entities moves a byte or a line end");
-        check(std::string_view(blanked).substr(0, place.begin) == std::string_view(bytes).substr(0, place.begin) &&
-                  std::string_view(blanked).substr(place.end) == std::string_view(bytes).substr(place.end),
+        check(std::string_view(blanked).substr(0, place.begin) == bytes.substr(0, place.begin) &&
+                  std::string_view(blanked).substr(place.end) == bytes.substr(place.end),
               "blanking the entities changes what lies around the declaration");
     }
-    std::string withoutEncoding = bytes;
+    std::string withoutEncoding(bytes);
     BlankEncodingDeclaration(withoutEncoding);
     check(OnlyBlanked(bytes, withoutEncoding), "blanking the encoding declaration moves a byte or a line end");
 }
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // Nothing but the input is read: every location is refused.
     const XmlResourceGate nothingElse(SharedDocuments{});
-    CheckParts(bytes);
+    CheckParts(GuardedBytes(bytes).View());
 
     const XmlDocOwner original = ReadXmlBytes(bytes, kLocation);
     if (!original)
