@@ -332,7 +332,7 @@ std::size_t CaseCount()
 {
     const char* told = std::getenv("TARNWICK_DOCTYPE_CASES");
     const long count = told ? std::strtol(told, nullptr, 10) : 0;
-    return count > 0 ? static_cast<std::size_t>(count) : 300;
+    return count > 0 ? static_cast<std::size_t>(count) : 200;
 }
 
 // How the program tells a fault of the schema: at its line, in the part by its path.

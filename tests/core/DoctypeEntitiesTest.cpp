@@ -1,6 +1,8 @@
 #include "core/DoctypeEntities.h"
 #include "core/XmlTextDecode.h"
 
+#include "support/Blanked.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,14 +11,7 @@ using namespace tarnwick;
 
 namespace {
 
-// The text with every byte but its line ends as a blank.
-std::string blanked(std::string text)
-{
-    for (char& c : text)
-        if (c != '\n' && c != '\r')
-            c = ' ';
-    return text;
-}
+using testsupport::Blanked;
 
 } // namespace
 
@@ -34,13 +29,13 @@ TEST(BlankEntityDeclarations, BlanksEntitiesAndTheIdentifierAndKeepsTheRest)
     const Case cases[] = {
         {"entities general and parameter, over lines",
          "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ENTITY\n % p\n \"<!ATTLIST r a CDATA 'x'>\">\r\n]>",
-         "<!DOCTYPE r [\n" + blanked("<!ENTITY n 'v'>") + "\n" +
-             blanked("<!ENTITY\n % p\n \"<!ATTLIST r a CDATA 'x'>\">") + "\r\n]>",
+         "<!DOCTYPE r [\n" + Blanked("<!ENTITY n 'v'>") + "\n" +
+             Blanked("<!ENTITY\n % p\n \"<!ATTLIST r a CDATA 'x'>\">") + "\r\n]>",
          false, false},
         {"literals holding > and ]>, external and unparsed entities",
          "<!DOCTYPE r[<!ENTITY a \"]>'>\"><!ENTITY b SYSTEM 'b>.txt'><!ENTITY c PUBLIC '-//c' 'c]>' NDATA n>]>",
          "<!DOCTYPE r[" +
-             blanked("<!ENTITY a \"]>'>\"><!ENTITY b SYSTEM 'b>.txt'><!ENTITY c PUBLIC '-//c' 'c]>' NDATA n>") +
+             Blanked("<!ENTITY a \"]>'>\"><!ENTITY b SYSTEM 'b>.txt'><!ENTITY c PUBLIC '-//c' 'c]>' NDATA n>") +
              "]>",
          false, false},
         {"attribute lists, elements, notations, comments and PIs kept",
@@ -50,15 +45,15 @@ TEST(BlankEntityDeclarations, BlanksEntitiesAndTheIdentifierAndKeepsTheRest)
          "<!DOCTYPE xs:schema [\n<!-- <!ENTITY no 'x'> ]> -->\n<?pi <!ENTITY no 'x'> ]> ?>\n"
          "<!ATTLIST xs:schema xmlns:xs CDATA #FIXED 'urn:xs' note CDATA '>]><!ENTITY x \"y\">'>\n"
          "<!ELEMENT xs:schema ANY>\n<!NOTATION n SYSTEM 'n>'>\n" +
-             blanked("<!ENTITY e 'v'>") + "\n]>",
+             Blanked("<!ENTITY e 'v'>") + "\n]>",
          true, false},
         {"a parameter-entity reference kept while its entity goes",
          "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA \"1\">'>\n%p;\n]>",
-         "<!DOCTYPE r [" + blanked("<!ENTITY % p '<!ATTLIST r a CDATA \"1\">'>") + "\n%p;\n]>", false, true},
+         "<!DOCTYPE r [" + Blanked("<!ENTITY % p '<!ATTLIST r a CDATA \"1\">'>") + "\n%p;\n]>", false, true},
         {"a SYSTEM identifier with a subset", "<!DOCTYPE r SYSTEM 'r]>.dtd' [<!ATTLIST r a CDATA 'x'>]>",
-         "<!DOCTYPE r " + blanked("SYSTEM 'r]>.dtd'") + " [<!ATTLIST r a CDATA 'x'>]>", true, false},
+         "<!DOCTYPE r " + Blanked("SYSTEM 'r]>.dtd'") + " [<!ATTLIST r a CDATA 'x'>]>", true, false},
         {"a PUBLIC identifier over lines, no subset", "<!DOCTYPE r\r\n  PUBLIC \"-//T//x\"\r\n  'r.dtd'\r\n>",
-         "<!DOCTYPE r\r\n  " + blanked("PUBLIC \"-//T//x\"\r\n  'r.dtd'") + "\r\n>", false, false},
+         "<!DOCTYPE r\r\n  " + Blanked("PUBLIC \"-//T//x\"\r\n  'r.dtd'") + "\r\n>", false, false},
         {"neither", "<!DOCTYPE r>", "<!DOCTYPE r>", false, false},
         {"an empty subset, blanks before its end", "<!DOCTYPE r [ ] \n >", "<!DOCTYPE r [ ] \n >", false, false},
     };
@@ -172,14 +167,14 @@ TEST(BlankEncodingDeclaration, BlanksOnlyTheOpeningDeclarationsEncoding)
     };
     const Case cases[] = {
         {"single quotes", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<r/>",
-         "<?xml version='1.0' " + blanked("encoding='ISO-8859-1'") + "?>\n<r/>"},
+         "<?xml version='1.0' " + Blanked("encoding='ISO-8859-1'") + "?>\n<r/>"},
         {"after a byte-order mark, standalone kept",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?><r/>",
-         "\xEF\xBB\xBF<?xml version=\"1.0\" " + blanked("encoding=\"UTF-16\"") + " standalone=\"yes\"?><r/>"},
+         "\xEF\xBB\xBF<?xml version=\"1.0\" " + Blanked("encoding=\"UTF-16\"") + " standalone=\"yes\"?><r/>"},
         {"blanks around =, tabs and CR LF between", "<?xml\tversion = '1.0'\r\n\tencoding = 'Shift_JIS' ?>",
-         "<?xml\tversion = '1.0'\r\n\t" + blanked("encoding = 'Shift_JIS'") + " ?>"},
+         "<?xml\tversion = '1.0'\r\n\t" + Blanked("encoding = 'Shift_JIS'") + " ?>"},
         {"line ends within it", "<?xml version='1.0' encoding\n=\r\n'ISO-8859-1'?>\n<r/>",
-         "<?xml version='1.0' " + blanked("encoding\n=\r\n'ISO-8859-1'") + "?>\n<r/>"},
+         "<?xml version='1.0' " + Blanked("encoding\n=\r\n'ISO-8859-1'") + "?>\n<r/>"},
         {"none declared, a later one in a comment", "<?xml version='1.0'?><!-- encoding='x' --><r/>",
          "<?xml version='1.0'?><!-- encoding='x' --><r/>"},
         {"no XML declaration", "<!-- <?xml version='1.0' encoding='x'?> --><r/>",

@@ -1,6 +1,7 @@
 #include "core/XmlParse.h"
 #include "core/XmlDoctypeSpan.h"
 #include "fuzz/doctype/DocumentTree.h"
+#include "support/Blanked.h"
 #include "support/ForkedRun.h"
 #include "support/HostileXsd.h"
 
@@ -87,14 +88,7 @@ TEST(XmlAttrValueUtf8, ReadsTheValueAsLibxml2Does)
 
 namespace {
 
-// The text with every byte but its line ends as a blank.
-std::string blanked(std::string text)
-{
-    for (char& c : text)
-        if (c != '\n' && c != '\r')
-            c = ' ';
-    return text;
-}
+using testsupport::Blanked;
 
 } // namespace
 
@@ -132,7 +126,7 @@ TEST(XmlBytesWithoutDtd, BlanksTheDeclarationWhereItStands)
         ASSERT_TRUE(doc);
         const std::string out = XmlBytesWithoutDtd(doc.get(), text);
         EXPECT_EQ(out.size(), text.size());
-        EXPECT_TRUE(out == c.before + blanked(c.doctype) + c.after) << out.substr(0, 400);
+        EXPECT_TRUE(out == c.before + Blanked(c.doctype) + c.after) << out.substr(0, 400);
         const XmlDocOwner read = ReadXmlBytes(out, "/s.xml");
         ASSERT_TRUE(read);
         EXPECT_EQ(read->intSubset, nullptr);
@@ -147,7 +141,7 @@ TEST(XmlBytesWithoutDtd, BlanksTheDeclarationWhereItStands)
     const XmlDocOwner doc = ReadXmlBytes(doctype + after, "/s.xml");
     ASSERT_TRUE(doc);
     const std::string out = XmlBytesWithoutDtd(doc.get(), doctype + after);
-    EXPECT_TRUE(out == blanked(doctype) + after) << out;
+    EXPECT_TRUE(out == Blanked(doctype) + after) << out;
     std::string error;
     EXPECT_FALSE(ReadXmlBytes(out, "/s.xml", &error));
     EXPECT_EQ(error, "Entity 'n' not defined (line 5)");
@@ -242,28 +236,28 @@ TEST(XmlBytesWithoutDtd, HandsADecodedDocumentOnInUtf8)
         {"ISO-8859-1",
          "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!-- caf\xE9 -->\n<!DOCTYPE r [\n<!ENTITY n 'caf\xE9'>\n]>\n"
          "<r>\xE9</r>\n",
-         "<?xml version='1.0' " + blanked("encoding='ISO-8859-1'") + "?>\n<!-- caf\xC3\xA9 -->\n" +
-             blanked("<!DOCTYPE r [\n<!ENTITY n 'caf\xC3\xA9'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
+         "<?xml version='1.0' " + Blanked("encoding='ISO-8859-1'") + "?>\n<!-- caf\xC3\xA9 -->\n" +
+             Blanked("<!DOCTYPE r [\n<!ENTITY n 'caf\xC3\xA9'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
         {"windows-1252 declared standalone, an attribute list kept",
          "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n"
          "<!ENTITY n '\x80\x9C'>\r\n<!ATTLIST r a CDATA '\x80'>\r\n]>\r\n<r>\x80</r>\r\n",
-         "<?xml version=\"1.0\" " + blanked("encoding=\"windows-1252\"") +
-             " standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n" + blanked("<!ENTITY n '\xE2\x82\xAC\xC5\x93'>") +
+         "<?xml version=\"1.0\" " + Blanked("encoding=\"windows-1252\"") +
+             " standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n" + Blanked("<!ENTITY n '\xE2\x82\xAC\xC5\x93'>") +
              "\r\n<!ATTLIST r a CDATA '\xE2\x82\xAC'>\r\n]>\r\n<r>\xE2\x82\xAC</r>\r\n"},
         {"the encoding declared over lines",
          "<?xml version='1.0' encoding\n=\n'ISO-8859-1'\n?>\n<!DOCTYPE r [\n<!ATTLIST r a CDATA '\xE9'>\n]>\n<r\n/>\n",
-         "<?xml version='1.0' " + blanked("encoding\n=\n'ISO-8859-1'") +
+         "<?xml version='1.0' " + Blanked("encoding\n=\n'ISO-8859-1'") +
              "\n?>\n<!DOCTYPE r [\n<!ATTLIST r a CDATA '\xC3\xA9'>\n]>\n<r\n/>\n"},
         {"UTF-16LE with its byte-order mark",
          "\xFF\xFE" + utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n"
                             "<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n",
                             false),
-         "\xEF\xBB\xBF<?xml version='1.0' " + blanked("encoding='UTF-16'") + "?>\n<!DOCTYPE r [\n" +
-             blanked("<!ENTITY n 'v'>") + "\n<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n"},
+         "\xEF\xBB\xBF<?xml version='1.0' " + Blanked("encoding='UTF-16'") + "?>\n<!DOCTYPE r [\n" +
+             Blanked("<!ENTITY n 'v'>") + "\n<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n"},
         {"UTF-16BE, no byte-order mark",
          utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>\n<r>\xC3\xA9</r>\n", true),
-         "<?xml version='1.0' " + blanked("encoding='UTF-16'") + "?>\n" +
-             blanked("<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
+         "<?xml version='1.0' " + Blanked("encoding='UTF-16'") + "?>\n" +
+             Blanked("<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

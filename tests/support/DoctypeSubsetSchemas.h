@@ -341,17 +341,7 @@ inline Libxml2AsWritten Libxml2ReadsAsWritten(const DoctypeSubsetCase& c)
 {
     const Libxml2OwnReading reading(c.folder);
     Libxml2AsWritten judged;
-    xmlSetStructuredErrorFunc(&judged.first, [](void* context, xmlErrorPtr error) {
-        auto* kept = static_cast<Libxml2SchemaError*>(context);
-        if (!error || error->level < XML_ERR_ERROR || kept->caught)
-            return;
-        kept->caught = true;
-        kept->file = error->file ? error->file : "";
-        kept->line = error->line;
-        kept->message = error->message ? error->message : "";
-        while (!kept->message.empty() && kept->message.back() == '\n')
-            kept->message.pop_back();
-    });
+    xmlSetStructuredErrorFunc(&judged.first, &KeepFirstSchemaError);
     xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt("m.xsd");
     xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
     // What the validation tells is its verdict alone.

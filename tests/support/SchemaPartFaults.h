@@ -25,6 +25,21 @@ struct Libxml2SchemaError {
     std::string message; // without its line end
 };
 
+// libxml2's handler of errors that keeps the first (not a warning) in the
+// Libxml2SchemaError it is given.
+inline void KeepFirstSchemaError(void* context, xmlErrorPtr error)
+{
+    auto* kept = static_cast<Libxml2SchemaError*>(context);
+    if (!error || error->level < XML_ERR_ERROR || kept->caught)
+        return;
+    kept->caught = true;
+    kept->file = error->file ? error->file : "";
+    kept->line = error->line;
+    kept->message = error->message ? error->message : "";
+    while (!kept->message.empty() && kept->message.back() == '\n')
+        kept->message.pop_back();
+}
+
 // Compiles schema (a name in folder) with libxml2 alone, from the folder,
 // without the network.
 inline Libxml2SchemaError Libxml2FirstSchemaError(const std::filesystem::path& folder, const char* schema)
@@ -32,17 +47,7 @@ inline Libxml2SchemaError Libxml2FirstSchemaError(const std::filesystem::path& f
     const Libxml2OwnReading reading(folder);
     Libxml2SchemaError first;
     // Libxml2OwnReading's handler is replaced for the compile, and put back after.
-    xmlSetStructuredErrorFunc(&first, [](void* context, xmlErrorPtr error) {
-        auto* kept = static_cast<Libxml2SchemaError*>(context);
-        if (!error || error->level < XML_ERR_ERROR || kept->caught)
-            return;
-        kept->caught = true;
-        kept->file = error->file ? error->file : "";
-        kept->line = error->line;
-        kept->message = error->message ? error->message : "";
-        while (!kept->message.empty() && kept->message.back() == '\n')
-            kept->message.pop_back();
-    });
+    xmlSetStructuredErrorFunc(&first, &KeepFirstSchemaError);
     xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schema);
     xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
     xmlSchemaFree(compiled);
