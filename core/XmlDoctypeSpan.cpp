@@ -130,7 +130,11 @@ void onError(void* ctx, xmlErrorPtr error)
                         ctxt->instate == XML_PARSER_ATTRIBUTE_VALUE;
     if (!scan.faulted && !scan.found && inRoot)
         scan.rootReached = true;
-    scan.faulted = true;
+    // Only a fatal fault stops libxml2's callbacks: one it goes on from (a
+    // system literal naming a file in a folder whose name is no URI) leaves
+    // the declaration to be read to its end.
+    if (error->level == XML_ERR_FATAL)
+        scan.faulted = true;
 }
 
 struct ByteSource {

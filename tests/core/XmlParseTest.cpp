@@ -571,6 +571,25 @@ FailingRewrite rewriteFailing(const std::string& text, Failing failing, long fai
 
 } // namespace
 
+// A DOCTYPE whose identifiers name files in folders as users name them (a
+// blank, "&", "%", "#", letters beyond ASCII), which libxml2 tells are no
+// URIs and reads on, is read to its end: its entities and identifiers are
+// taken out where they stand, its attribute lists kept, every line kept.
+TEST(XmlBytesWithoutDtd, IdentifiersThatAreNoUrisLeaveTheDeclarationRead)
+{
+    const std::string folder = "/tmp/Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1";
+    for (const std::string& identifier :
+         {"SYSTEM '" + folder + "/s.dtd'", "PUBLIC '-//x//y' 'file://" + folder + "/s.dtd'"}) {
+        SCOPED_TRACE(identifier);
+        const std::string text = "<!DOCTYPE r " + identifier + " [\n<!ENTITY % e SYSTEM '" + folder +
+                                 "/e.ent'>\n<!ATTLIST r xmlns:p CDATA 'urn:p'>\n]>\n<r\n><p:s/></r>\n";
+        const HandedOn handed = handOn(text);
+        ASSERT_TRUE(handed.read) << handed.error << "\n" << handed.out;
+        EXPECT_EQ(handed.Declares(), "");
+        EXPECT_EQ(doctypetest::DocumentTree(handed.read.get()), doctypetest::DocumentTree(handed.original.get()));
+    }
+}
+
 // With libxml2's allocations failing, each in turn alone and each with every
 // later one, the rewrite of a document it reads through a decoder ends
 // without a crash and without a block left, in either the document handed on
