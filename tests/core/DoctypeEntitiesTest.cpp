@@ -71,7 +71,7 @@ TEST(BlankEntityDeclarations, BlanksEntitiesAndTheIdentifierAndKeepsTheRest)
     }
 }
 
-// A declaration it cannot read through to its ">" at end (unclosed parts,
+// A declaration it cannot read through to its ">" at end (unclosed pieces,
 // text that is no markup, a span that is no declaration) is left as it is.
 TEST(BlankEntityDeclarations, LeavesWhatItCannotReadUntouched)
 {

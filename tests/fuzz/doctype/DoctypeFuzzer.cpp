@@ -164,8 +164,8 @@ std::string TreeWritten(const std::string& bytes)
     return out;
 }
 
-// The parts on their own, on any bytes.
-void CheckParts(std::string_view bytes)
+// Each step of the rewrite alone, on any bytes.
+void CheckSteps(std::string_view bytes)
 {
     const DoctypePlace place = FindDoctype(bytes);
     check(!place.inPlace || (place.found && place.encoding.empty()), "a place without a declaration");
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // Nothing but the input is read: every location is refused.
     const XmlResourceGate nothingElse(SharedDocuments{});
-    CheckParts(GuardedBytes(bytes).View());
+    CheckSteps(GuardedBytes(bytes).View());
 
     const XmlDocOwner original = ReadXmlBytes(bytes, kLocation);
     if (!original)
