@@ -1,6 +1,7 @@
 #include "core/XmlDoctypeSpan.h"
 
 #include "core/XmlParse.h"
+#include "core/XmlSilentErrors.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -28,6 +29,7 @@ struct PrologScan {
     std::array<char, 64> encoding{};       // that decoder's name, cut short if longer
     std::size_t entityDeclarations = 0;
     bool namesExternalSubset = false;
+    std::size_t attributeDefaults = 0;
 };
 
 PrologScan& scanOf(void* ctx)
@@ -102,6 +104,19 @@ void onEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publi
     ++scanOf(ctx).entityDeclarations;
 }
 
+// Only counted: the declaration's tree is not built.
+void onAttributeDecl(void* ctx, const xmlChar* /*element*/, const xmlChar* name, int /*type*/, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    xmlFreeEnumeration(tree);
+    if (defaultValue == nullptr || def == XML_ATTRIBUTE_IMPLIED || def == XML_ATTRIBUTE_REQUIRED || name == nullptr)
+        return;
+    const std::string_view qname(reinterpret_cast<const char*>(name));
+    if (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")
+        return;
+    ++scanOf(ctx).attributeDefaults;
+}
+
 // libxml2 calls this once the whole declaration is read, its ">" included;
 // nothing after it is wanted.
 void onExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -110,8 +125,7 @@ void onExternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
-void onStartElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
-                    const xmlChar**)
+void onStartElement(void* ctx, const xmlChar*, const xmlChar**)
 {
     scanOf(ctx).rootReached = true;
     xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
@@ -206,11 +220,26 @@ DoctypePlace FindDoctype(std::string_view bytes)
     sax.internalSubset = &onInternalSubset;
     sax.externalSubset = &onExternalSubset;
     sax.entityDecl = &onEntityDecl;
-    sax.startElementNs = &onStartElement;
+    // Read as a parser without namespaces (SAX1), libxml2 keeps no table of
+    // the defaults and types the attribute lists give, which it fills at a
+    // cost that grows far faster than the subset; nor is a tree built of
+    // the declarations. Where the declaration stands and what it declares
+    // of entities reads the same.
+    sax.attributeDecl = &onAttributeDecl;
+    sax.elementDecl = nullptr;
+    sax.notationDecl = nullptr;
+    sax.startElementNs = nullptr;
+    sax.endElementNs = nullptr;
+    sax.startElement = &onStartElement;
     sax.serror = &onError;
     PrologScan scan;
     ctxt->_private = &scan;
-    xmlParseDocument(ctxt.get());
+    {
+        // A decoder's failure is the read's end here; the reads that tell
+        // faults tell it.
+        const XmlSilentErrors silent;
+        xmlParseDocument(ctxt.get());
+    }
     ctxt.reset();
 
     place.found = scan.found;
@@ -218,6 +247,7 @@ DoctypePlace FindDoctype(std::string_view bytes)
     place.read = scan.found ? scan.end >= 0 && !scan.faulted : scan.rootReached;
     place.entityDeclarations = scan.entityDeclarations;
     place.namesExternalSubset = scan.namesExternalSubset;
+    place.attributeDefaults = scan.attributeDefaults;
     if (scan.decoded)
         place.encoding = scan.encoding[0] ? scan.encoding.data() : "?";
     // An offset libxml2 gives past a decoder is its guess at the bytes

@@ -27,8 +27,14 @@ struct DoctypePlace {
     // it: the entities it declared, and whether it names an external subset.
     std::size_t entityDeclarations = 0;
     bool namesExternalSubset = false;
+    // The attribute declarations it read that give a default (a value, or
+    // #FIXED), namespace declarations aside.
+    std::size_t attributeDefaults = 0;
 };
 
+// libxml2 reads the prolog without building the declaration's tree or
+// keeping the defaults and types of its attribute lists, which costs it far
+// more than their length where a subset declares thousands.
 DoctypePlace FindDoctype(std::string_view bytes);
 
 } // namespace tarnwick

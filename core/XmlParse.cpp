@@ -11,6 +11,7 @@
 #include <libxml/xmlschemastypes.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -118,22 +119,115 @@ struct FirstParseError {
         bool caught = false;
         std::string message;
         int line = 0;
+        int column = 0;
     };
     Report fatal, error;
+    // Bytes that did not decode: libxml2 reads the text before them as the
+    // whole document, so the faults it finds next are theirs.
+    Report undecoded;
 };
+
+// One read's state, for the handlers libxml2 calls during it.
+struct ReadState {
+    FirstParseError first;
+    std::string_view bytes;
+    std::string url;
+    xmlParserCtxtPtr ctxt = nullptr;
+    XmlReportsHeld* held = nullptr;
+    xmlStructuredErrorFunc previous = nullptr;
+    void* previousContext = nullptr;
+    // Where the bytes stopped decoding, once known.
+    bool undecodedPlaced = false;
+    int undecodedLine = 0;
+    int undecodedColumn = 0;
+};
+
+// Each report goes on to the handler the thread had, or waits in held.
+void passOn(ReadState& state, xmlErrorPtr error)
+{
+    if (state.held)
+        state.held->Keep(*error);
+    else if (state.previous)
+        state.previous(state.previousContext, error);
+}
 
 void keepFirstError(void* ctx, xmlErrorPtr error)
 {
     const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    auto* first = ctxt ? static_cast<FirstParseError*>(ctxt->_private) : nullptr;
-    if (first && error && error->level >= XML_ERR_ERROR) {
-        FirstParseError::Report& report = error->level == XML_ERR_FATAL ? first->fatal : first->error;
+    auto* state = ctxt ? static_cast<ReadState*>(ctxt->_private) : nullptr;
+    if (state == nullptr || error == nullptr)
+        return;
+    if (error->level >= XML_ERR_ERROR) {
+        FirstParseError::Report& report = error->level == XML_ERR_FATAL ? state->first.fatal : state->first.error;
         if (!report.caught)
-            report = {true, error->message ? error->message : "", error->line};
+            report = {true, error->message ? error->message : "", error->line, error->int2};
     }
     // A handler of the thread's own still hears of it, as it would without this one.
-    if (xmlStructuredError)
-        xmlStructuredError(xmlStructuredErrorContext, error);
+    passOn(*state, error);
+}
+
+// The line and column where the document's bytes stop decoding, as libxml2
+// counts them in what it decoded (a line at each LF).
+void placeUndecoded(ReadState& state)
+{
+    if (state.undecodedPlaced)
+        return;
+    state.undecodedPlaced = true;
+    const xmlParserInputPtr input = state.ctxt ? state.ctxt->input : nullptr;
+    const xmlCharEncodingHandler* decoder = input && input->buf ? input->buf->encoder : nullptr;
+    if (decoder == nullptr || decoder->name == nullptr)
+        return;
+    std::string text;
+    DecodeXmlTextAsRead(state.bytes, decoder->name, text);
+    const std::size_t lastEnd = text.rfind('\n');
+    const std::size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    state.undecodedLine = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    // Columns count characters, not the bytes of UTF-8.
+    state.undecodedColumn = 1 + static_cast<int>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(lineStart),
+                                                               text.end(), [](char c) {
+                                                                   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                                                               }));
+}
+
+// Reports libxml2 raises without the parse's context during one read: a
+// decoder's failure, and the read's end it causes, which libxml2 tells with
+// no line: they are told at the line where the bytes stop decoding.
+void keepLooseError(void* user, xmlErrorPtr error)
+{
+    auto* state = static_cast<ReadState*>(user);
+    if (error == nullptr)
+        return;
+    const bool undecoded = error->domain == XML_FROM_I18N || (error->domain == XML_FROM_IO && error->code == XML_IO_ENCODER);
+    if (!undecoded) {
+        passOn(*state, error);
+        return;
+    }
+    try {
+        placeUndecoded(*state);
+    } catch (const std::bad_alloc&) {
+    }
+    xmlError placed = *error;
+    placed.line = state->undecodedLine;
+    placed.int2 = state->undecodedColumn;
+    if (placed.file == nullptr && !state->url.empty())
+        placed.file = const_cast<char*>(state->url.c_str());
+    FirstParseError::Report& report = state->first.undecoded;
+    if (!report.caught && error->domain == XML_FROM_I18N)
+        report = {true, error->message ? error->message : "", placed.line, placed.int2};
+    passOn(*state, &placed);
+}
+
+// The report to tell of a read that failed: the first fatal fault, unless
+// the bytes stopped decoding before it.
+FirstParseError::Report firstFault(const FirstParseError& first)
+{
+    FirstParseError::Report told = first.fatal.caught ? first.fatal : first.error;
+    const FirstParseError::Report& undecoded = first.undecoded;
+    if (undecoded.caught && undecoded.line > 0 &&
+        (!told.caught || told.line <= 0 || told.line > undecoded.line ||
+         (told.line == undecoded.line && told.column >= undecoded.column)))
+        return undecoded;
+    return told;
 }
 
 } // namespace
@@ -186,7 +280,58 @@ std::string XmlErrorReason(const xmlError& error)
     return message;
 }
 
-XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error)
+XmlReportsHeld::~XmlReportsHeld()
+{
+    Drop();
+}
+
+void XmlReportsHeld::Keep(const xmlError& error)
+{
+    // The first reports say what to mend; a document can draw thousands.
+    constexpr std::size_t kMaxHeld = 64;
+    if (m_reports.size() >= kMaxHeld)
+        return;
+    try {
+        m_reports.emplace_back();
+    } catch (const std::bad_alloc&) {
+        m_lostForMemory = true;
+        return;
+    }
+    xmlError& copy = m_reports.back();
+    std::memset(&copy, 0, sizeof copy);
+    if (xmlCopyError(const_cast<xmlErrorPtr>(&error), &copy) != 0 || (error.message && !copy.message)) {
+        xmlResetError(&copy);
+        m_reports.pop_back();
+        m_lostForMemory = true;
+    }
+}
+
+void XmlReportsHeld::Tell()
+{
+    for (xmlError& report : m_reports)
+        if (xmlStructuredError)
+            xmlStructuredError(xmlStructuredErrorContext, &report);
+    if (m_lostForMemory && xmlStructuredError) {
+        // Told as libxml2 tells its own shortage: a report without words.
+        xmlError shortage{};
+        shortage.domain = XML_FROM_PARSER;
+        shortage.code = XML_ERR_NO_MEMORY;
+        shortage.level = XML_ERR_FATAL;
+        xmlStructuredError(xmlStructuredErrorContext, &shortage);
+    }
+    Drop();
+}
+
+void XmlReportsHeld::Drop()
+{
+    for (xmlError& report : m_reports)
+        xmlResetError(&report);
+    m_reports.clear();
+    m_lostForMemory = false;
+}
+
+XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error,
+                         XmlReportsHeld* held)
 {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         if (error)
@@ -199,18 +344,33 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
             *error = "Out of memory.";
         return nullptr;
     }
-    const std::string url = XmlDocumentUrl(location);
-    FirstParseError first;
-    ctxt->_private = &first;
+    ReadState state;
+    state.bytes = bytes;
+    state.url = XmlDocumentUrl(location);
+    state.ctxt = ctxt.get();
+    state.held = held;
+    state.previous = xmlStructuredError;
+    state.previousContext = xmlStructuredErrorContext;
+    ctxt->_private = &state;
     ctxt->sax->serror = &keepFirstError;
-    XmlDocOwner doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), nullptr, XmlParseOptions()));
+    XmlDocOwner doc;
+    {
+        // Reports raised without the parse's context come here while it reads.
+        xmlSetStructuredErrorFunc(&state, &keepLooseError);
+        struct Restore {
+            ReadState& state;
+            ~Restore() { xmlSetStructuredErrorFunc(state.previousContext, state.previous); }
+        } restore{state};
+        doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                    state.url.empty() ? nullptr : state.url.c_str(), nullptr, XmlParseOptions()));
+    }
+    ctxt->_private = nullptr;
     if (!doc || !ctxt->wellFormed) {
         if (error) {
-            FirstParseError::Report told = first.fatal.caught ? first.fatal : first.error;
+            FirstParseError::Report told = firstFault(state.first);
             const xmlError* last = xmlCtxtGetLastError(ctxt.get());
             if (!told.caught && last && last->message)
-                told = {true, last->message, last->line};
+                told = {true, last->message, last->line, last->int2};
             *error = !told.message.empty() ? told.message : std::string("The document is not well-formed.");
             while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
                 error->pop_back();
@@ -247,76 +407,72 @@ std::string XmlAttrValueUtf8(const xmlNode* node, const char* name)
 
 namespace {
 
-// The text of a document with a DOCTYPE for libxml2 to read again: every
-// line where it stands, the declaration's entities and external identifier
-// blanked. What its ATTLIST declarations give the document (a namespace
-// they default, a value they normalize) is kept, as libxml2 keeps it when
-// it reads the file as written. A document libxml2 reads through a decoder
-// is handed on in UTF-8, read by that decoder, as its offsets can only be
-// trusted there. A subset using a parameter entity keeps the reference
-// whose entity is gone, so the document is refused where it stands.
-bool KeepLinesWithoutEntities(std::string_view bytes, std::string& out)
+long lineAt(std::string_view text, std::size_t offset)
 {
-    DoctypePlace place = FindDoctype(bytes);
-    if (!place.encoding.empty()) {
-        // What libxml2 read past a decoder is not to be trusted, the
-        // decoder's name aside: the text is decoded anew. A UTF-8 byte-order
-        // mark before a declaration of another encoding is taken by libxml2
-        // as the mark, not as text of that encoding.
-        std::string_view text = bytes;
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
-        if (!DecodeXmlText(text, place.encoding, out))
-            return false;
-        BlankEncodingDeclaration(out);
-        place = FindDoctype(out);
-    } else {
-        out.assign(bytes);
-    }
-    if (!place.read || !place.found || !place.inPlace || !place.encoding.empty())
-        return false;
-    const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
-    if (!kept.understood)
-        return false;
-    const bool nothingKept = !kept.attributeLists && !kept.parameterReferences;
-    if (nothingKept)
-        BlankKeepingLines(out, place.begin, place.end);
-    // What libxml2 reads of it declares no entity and names no subset; it
-    // reads the prolog through unless a reference left there stops it.
-    const DoctypePlace left = FindDoctype(out);
-    if (left.entityDeclarations != 0 || left.namesExternalSubset || !left.encoding.empty())
-        return false;
-    if (nothingKept)
-        return left.read && !left.found;
-    return left.found && (left.read || kept.parameterReferences);
+    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 } // namespace
 
-std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes)
+XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes)
 {
-    if (doc == nullptr || (!doc->intSubset && !doc->extSubset))
-        return std::string(bytes);
-    xmlDtd* const external = doc->extSubset != doc->intSubset ? doc->extSubset : nullptr;
-    for (xmlDtd* dtd : {doc->intSubset, external}) {
-        if (dtd) {
-            xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
-            xmlFreeDtd(dtd);
+    XmlWithoutDtd handed;
+    DoctypePlace place = FindDoctype(bytes);
+    handed.attributeDefaults = place.attributeDefaults;
+    if (!place.found && place.encoding.empty())
+        return handed; // libxml2 reads no declaration in it
+    auto refuse = [&](std::string why, long line = 0) {
+        handed.kind = XmlWithoutDtd::Kind::Refused;
+        handed.bytes.clear();
+        handed.error = std::move(why);
+        handed.line = line;
+        return handed;
+    };
+    const std::string apart = "The document type declaration cannot be read apart from the document";
+    std::string& out = handed.bytes;
+    try {
+        if (!place.encoding.empty()) {
+            // What libxml2 read past a decoder is not to be trusted, the
+            // decoder's name aside: the text is decoded anew, as far as
+            // libxml2 decodes it (bytes past those that do not decode are
+            // no part of the document it reads). A UTF-8 byte-order mark
+            // before a declaration of another encoding is taken by libxml2
+            // as the mark, not as text of that encoding.
+            std::string_view text = bytes;
+            if (text.substr(0, 3) == "\xEF\xBB\xBF")
+                text.remove_prefix(3);
+            if (!DecodeXmlTextAsRead(text, place.encoding, out).decoder)
+                return refuse(apart + ": there is no decoder for its encoding \"" + place.encoding + "\"");
+            BlankEncodingDeclaration(out);
+            place = FindDoctype(out);
+            handed.attributeDefaults = std::max(handed.attributeDefaults, place.attributeDefaults);
+            if (!place.found) {
+                out.clear();
+                return handed;
+            }
+        } else {
+            out.assign(bytes);
         }
+    } catch (const std::bad_alloc&) {
+        return refuse("There is not enough memory to read the file.");
     }
-    doc->intSubset = nullptr;
-    doc->extSubset = nullptr;
-    if (std::string kept; KeepLinesWithoutEntities(bytes, kept))
-        return kept;
-    // Where the declaration could not be read apart, the document is
-    // written out again from its tree, without it: what the DOCTYPE gave
-    // the tree is kept there, though not the lines.
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &text, &size);
-    std::string out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : "";
-    xmlFree(text);
-    return out;
+    if (!place.read || !place.found || !place.inPlace || !place.encoding.empty())
+        return refuse(apart);
+    const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
+    if (!kept.understood)
+        return refuse(apart, lineAt(out, place.begin));
+    const bool nothingKept = !kept.attributeLists && !kept.parameterReferences;
+    if (nothingKept)
+        BlankKeepingLines(out, place.begin, place.end);
+    // What libxml2 reads of it declares no entity and names no subset. A
+    // reference to an entity that is gone stops it there, where libxml2
+    // refuses the document in its turn, before it could declare anything.
+    const DoctypePlace left = FindDoctype(out);
+    if (left.entityDeclarations != 0 || left.namesExternalSubset || !left.encoding.empty() ||
+        (nothingKept && left.found))
+        return refuse(apart, lineAt(out, place.begin));
+    handed.kind = XmlWithoutDtd::Kind::Rewritten;
+    return handed;
 }
 
 XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location, std::string* error)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -38,21 +39,60 @@ bool IsXmlMemoryError(const xmlError& error);
 // well-formed and nothing fails by it (the name is still read as a path).
 bool IsXmlUriReport(const xmlError& error);
 
+// Reports of one read held back from the thread's error handler, to be told
+// there later, in their order, or dropped: a document the reader refuses in
+// its own words need not be told in libxml2's first.
+class XmlReportsHeld {
+public:
+    XmlReportsHeld() = default;
+    ~XmlReportsHeld();
+    XmlReportsHeld(const XmlReportsHeld&) = delete;
+    XmlReportsHeld& operator=(const XmlReportsHeld&) = delete;
+
+    void Keep(const xmlError& error);
+    // Tells them to the thread's handler, once.
+    void Tell();
+    void Drop();
+
+private:
+    std::vector<xmlError> m_reports;
+    bool m_lostForMemory = false;
+};
+
 // Parses bytes; location (a path or a URL) becomes the document's URL, the
 // base of the references libxml2 resolves itself. Null with the parser's
-// first message in error on failure.
-XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error = nullptr);
+// first message in error on failure. Bytes that do not decode in the
+// document's encoding end its text as libxml2 reads it; that report is
+// told with the line where they stand. With held, the read's reports wait
+// there instead of reaching the thread's handler.
+XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, std::string* error = nullptr,
+                         XmlReportsHeld* held = nullptr);
 
-// The bytes to hand libxml2 for a document it parses itself (a schema's
-// include or import, which it reads with entity substitution): bytes as they
-// are when the document (parsed from them) has no document type declaration,
-// else with the declaration's entities and external identifier blanked where
-// they stand, so that libxml2 declares, loads and substitutes nothing, while
-// what its ATTLIST declarations give the document stays, and every line stays
-// where it was. A document read through a decoder is handed on in UTF-8. One
-// whose declaration cannot be read apart is written out again from doc. The
-// declaration is taken out of doc.
-std::string XmlBytesWithoutDtd(xmlDoc* doc, std::string_view bytes);
+// What libxml2 is handed of a document it parses itself (a schema's include
+// or import, which it reads with entity substitution).
+struct XmlWithoutDtd {
+    enum class Kind {
+        AsWritten, // no document type declaration: the bytes as they are
+        Rewritten, // bytes holds the document with the declaration's entities blanked
+        Refused,   // the declaration cannot be read apart: error says why
+    };
+    Kind kind = Kind::AsWritten;
+    std::string bytes;
+    std::string error;
+    long line = 0; // where the declaration that cannot be read apart begins, 0 if unknown
+    // The declaration's attribute lists give defaults (namespace
+    // declarations aside): the reader has to see what they reach.
+    std::size_t attributeDefaults = 0;
+};
+
+// The declaration's entities and external identifier are blanked where they
+// stand, so that libxml2 declares, loads and substitutes nothing, while
+// what its ATTLIST declarations give the document stays, and every line
+// stays where it was. A document read through a decoder is handed on in
+// UTF-8, as far as libxml2 decodes it. A use of an entity the declaration
+// declared is left in place, for libxml2 to refuse where it stands. A
+// document with a declaration is never handed on without it.
+XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes);
 
 // The value of an attribute as libxml2 reads it (references expanded), in
 // UTF-8; a DTD's default for the attribute, when attr is its declaration (as

@@ -1,5 +1,7 @@
 #include "core/XmlTextDecode.h"
 
+#include "core/XmlSilentErrors.h"
+
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
@@ -24,11 +26,14 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool DecodeInPieces(std::string_view bytes, const std::string& encoding, std::string& utf8)
+DecodedPrefix DecodeInPieces(std::string_view bytes, const std::string& encoding, std::string& utf8)
 {
+    DecodedPrefix decoded;
+    const XmlSilentErrors silent;
     std::unique_ptr<xmlCharEncodingHandler, HandlerClose> handler(xmlFindCharEncodingHandler(encoding.c_str()));
     if (!handler)
-        return false;
+        return decoded;
+    decoded.decoder = true;
     // A piece at a time, so that libxml2's buffers hold no more than one:
     // what a piece ends in the middle of (a character of several bytes)
     // waits in the input for the next.
@@ -36,25 +41,28 @@ bool DecodeInPieces(std::string_view bytes, const std::string& encoding, std::st
     std::unique_ptr<xmlBuffer, BufferFree> in(xmlBufferCreateSize(2 * kPiece));
     std::unique_ptr<xmlBuffer, BufferFree> out(xmlBufferCreateSize(4 * kPiece));
     if (!in || !out)
-        return false;
+        return decoded;
     utf8.reserve(bytes.size() + bytes.size() / 8);
     for (std::size_t at = 0; at < bytes.size() || xmlBufferLength(in.get()) > 0;) {
         const std::size_t piece = std::min(kPiece, bytes.size() - at);
         if (piece > 0 &&
             xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data() + at), static_cast<int>(piece)) != 0)
-            return false;
+            return decoded;
         at += piece;
         const int left = xmlBufferLength(in.get());
-        xmlCharEncInFunc(handler.get(), out.get(), in.get());
-        // Nothing decoded: bytes that are no characters, a character cut
-        // off at the end, or memory ran out.
-        if (xmlBufferLength(in.get()) >= left && (piece == 0 || xmlBufferLength(in.get()) >= static_cast<int>(2 * kPiece)))
-            return false;
+        const int result = xmlCharEncInFunc(handler.get(), out.get(), in.get());
         utf8.append(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
                     static_cast<std::size_t>(xmlBufferLength(out.get())));
         xmlBufferEmpty(out.get());
+        decoded.bytes = at - static_cast<std::size_t>(xmlBufferLength(in.get()));
+        // Bytes that are no characters end the text there; so does a
+        // character cut off at the end, or memory that ran out.
+        if (result == -2 || (xmlBufferLength(in.get()) >= left &&
+                             (piece == 0 || xmlBufferLength(in.get()) >= static_cast<int>(2 * kPiece))))
+            return decoded;
     }
-    return true;
+    decoded.complete = true;
+    return decoded;
 }
 
 } // namespace
@@ -62,11 +70,17 @@ bool DecodeInPieces(std::string_view bytes, const std::string& encoding, std::st
 bool DecodeXmlText(std::string_view bytes, const std::string& encoding, std::string& utf8)
 {
     utf8.clear();
-    if (!DecodeInPieces(bytes, encoding, utf8)) {
+    if (!DecodeInPieces(bytes, encoding, utf8).complete) {
         utf8.clear();
         return false;
     }
     return true;
+}
+
+DecodedPrefix DecodeXmlTextAsRead(std::string_view bytes, const std::string& encoding, std::string& utf8)
+{
+    utf8.clear();
+    return DecodeInPieces(bytes, encoding, utf8);
 }
 
 void BlankEncodingDeclaration(std::string& text)

@@ -3,6 +3,8 @@
 #include "core/ResourceLoader.h"
 #include "core/Win1252.h"
 #include "core/XmlParse.h"
+#include "schema/DtdParser.h"
+#include "schema/XsdDoctypeDefaults.h"
 #include "schema/XsdNodes.h"
 #include "schema/XsdSize.h"
 #include "schema/XsdTypes.h"
@@ -229,35 +231,66 @@ bool XsdSchemaSet::CheckSize(std::string& error) const
 bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, const std::string& location,
                                const std::string& url, const std::string& inheritedNamespace, std::string& error)
 {
-    // What is handed on is shared by every spelling of one file read (held).
-    // A document read that the set refuses is still held for libxml2, which
-    // then refuses the schema where it reaches it, as it refuses a document
-    // it reads itself; only one that is not there is skipped as missing.
-    SharedBytes handed = held ? held : std::make_shared<const std::string>(bytes);
-    XmlDocOwner doc = ReadXmlBytes(bytes, url, &error);
-    if (!doc) {
-        m_resources[location] = std::move(handed);
+    // A part (held) is refused where libxml2 reaches it, with the reason
+    // given here and its place in the part.
+    const bool part = held != nullptr;
+    auto refuse = [&](const std::string& reason, long line) {
+        error = reason + (line > 0 ? (part ? DtdErrorPlace(line, location) : DtdErrorPlace(line)) : std::string());
+        if (part)
+            m_resources[RefusedPartKey(location)] = std::make_shared<const std::string>(error);
         return false;
-    }
+    };
     // libxml2 parses the documents again with entity substitution on: it gets
-    // them without their DOCTYPE (blanked where it stood, so that the lines it
-    // tells are the author's), so it declares, reads and substitutes nothing,
-    // and the set reads them the same way. A document that needs an entity
-    // its DOCTYPE declares is refused here.
-    const bool hasDtd = doc->intSubset != nullptr || doc->extSubset != nullptr;
-    if (hasDtd) {
-        SharedBytes* known = held ? &m_withoutDtd[held] : nullptr;
-        handed = known && *known ? *known
-                                 : std::make_shared<const std::string>(XmlBytesWithoutDtd(doc.get(), bytes));
-        if (known)
-            *known = handed;
-        doc = ReadXmlBytes(*handed, url, &error);
+    // them without their DOCTYPE's entities (blanked where they stood, so
+    // that the lines it tells are the author's), so it declares, reads and
+    // substitutes nothing, and the set reads them the same way. What is
+    // handed on is shared by every spelling of one file read (held).
+    HandedOn fresh;
+    HandedOn& handed = part ? m_withoutDtd[held] : fresh;
+    if (!handed.made) {
+        XmlWithoutDtd without = XmlBytesWithoutDtd(bytes);
+        handed.made = true;
+        handed.attributeDefaults = without.attributeDefaults;
+        if (without.kind == XmlWithoutDtd::Kind::Refused) {
+            handed.refused = std::move(without.error);
+            handed.refusedLine = without.line;
+        } else if (without.kind == XmlWithoutDtd::Kind::Rewritten) {
+            handed.bytes = std::make_shared<const std::string>(std::move(without.bytes));
+        } else {
+            handed.bytes = part ? held : std::make_shared<const std::string>(bytes);
+        }
     }
+    if (!handed.refused.empty()) {
+        // The document's own fault first, in libxml2's words: a document
+        // read is still held for libxml2, which then refuses the schema
+        // where it reaches it, as it refuses a document it reads itself.
+        if (!ReadXmlBytes(bytes, url, &error)) {
+            m_resources[location] = part ? held : std::make_shared<const std::string>(bytes);
+            return false;
+        }
+        return refuse(handed.refused, handed.refusedLine);
+    }
+    XmlReportsHeld reports;
+    XmlDocOwner doc = ReadXmlBytes(*handed.bytes, url, &error, &reports);
+    DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get());
+    if (!doc && handed.attributeDefaults > 0) {
+        // A default whose value uses an entity of the DOCTYPE stops the read
+        // without the entities where it is used: the default is what the
+        // author has to mend first.
+        XmlReportsHeld unheard;
+        const XmlDocOwner original = ReadXmlBytes(bytes, url, nullptr, &unheard);
+        reach = FindDoctypeDefaultOnSchemaElement(original.get());
+    }
+    if (reach.found) {
+        reports.Drop();
+        return refuse(DoctypeDefaultReason(reach), reach.line);
+    }
+    reports.Tell();
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!isXs(root, "schema")) {
         if (doc)
             error = "The document is not an XML Schema.";
-        m_resources[location] = std::move(handed);
+        m_resources[location] = handed.bytes;
         return false;
     }
     Document d;
@@ -267,7 +300,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     d.attributesQualified = collapse(XmlAttrValueUtf8(root, "attributeFormDefault")) == "qualified";
     d.doc = std::move(doc);
     m_docs.push_back(std::move(d));
-    m_resources[location] = std::move(handed);
+    m_resources[location] = handed.bytes;
     return true;
 }
 

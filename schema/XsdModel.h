@@ -166,7 +166,15 @@ private:
     ResourceLoadSession* m_session = nullptr;
     std::vector<Document> m_docs;
     SharedDocuments m_resources;
-    std::map<SharedBytes, SharedBytes> m_withoutDtd; // during a load: the bytes read -> those handed on
+    // What a document read is handed on as, and why it is not where it is refused.
+    struct HandedOn {
+        bool made = false;
+        SharedBytes bytes;
+        std::string refused;
+        long refusedLine = 0;
+        std::size_t attributeDefaults = 0;
+    };
+    std::map<SharedBytes, HandedOn> m_withoutDtd; // during a load: the bytes read -> those handed on
     std::set<std::string> m_seenLocations; // each as libxml2 spells it
     std::string m_mainLocation;
     Globals m_globals;

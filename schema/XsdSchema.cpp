@@ -148,6 +148,25 @@ private:
     bool m_spent = false;
 };
 
+// A new document holding a copy of doc's root element and its URL (the base
+// of its references), each node at its line.
+XmlDocOwner CopyOfTree(const xmlDoc* doc)
+{
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (root == nullptr)
+        return nullptr;
+    XmlDocOwner copy(xmlNewDoc(doc->version ? doc->version : reinterpret_cast<const xmlChar*>("1.0")));
+    if (!copy)
+        return nullptr;
+    if (doc->URL && !(copy->URL = xmlStrdup(doc->URL)))
+        return nullptr;
+    xmlNode* rootCopy = xmlDocCopyNode(root, copy.get(), 1);
+    if (rootCopy == nullptr)
+        return nullptr;
+    xmlDocSetRootElement(copy.get(), rootCopy);
+    return copy;
+}
+
 } // namespace
 
 struct CXsdSchema::PathWalk {
@@ -250,21 +269,40 @@ unsigned CXsdSchema::LoadWith(std::string_view bytes, const std::string& locatio
     m_parseError.clear();
     m_loadNotes.clear();
     std::string targetNamespace;
-    {
-        XmlDocOwner doc = ReadXmlBytes(bytes, location, &m_parseError);
-        if (!doc)
-            return kXsdCannotParse;
-        if (const unsigned id = readNamespaces(doc.get(), targetNamespace, m_prefixes, m_namespaces))
-            return id;
-    }
-    m_prefixOf.clear();
-    for (std::size_t i = 0; i < m_namespaces.size(); ++i)
-        m_prefixOf.emplace(m_namespaces[i], m_prefixes[i]); // the first entry of a namespace wins
     auto set = std::make_unique<XsdSchemaSet>();
     set->SetReadExternal(readExternal);
     set->SetLoadSession(&session);
-    if (!set->LoadText(bytes, location, m_parseError))
+    // What libxml2 reports while the set reads the documents comes before
+    // anything its compile reports, as it does when libxml2 reads them.
+    m_readFirst.clear();
+    m_readNotes.clear();
+    bool loaded = false;
+    {
+        SchemaParserReports reports{&m_readFirst, &m_readNotes, XmlDocumentUrl(location)};
+        const PartParserReports heard(reports);
+        loaded = set->LoadText(bytes, location, m_parseError);
+    }
+    if (!loaded) {
+        // A document that is no schema at all, or that does not read, is
+        // told as such before what the set made of it.
+        std::string readError;
+        XmlDocOwner doc = ReadXmlBytes(bytes, location, &readError);
+        if (!doc) {
+            m_parseError = readError;
+            return kXsdCannotParse;
+        }
+        if (const unsigned id = readNamespaces(doc.get(), targetNamespace, m_prefixes, m_namespaces)) {
+            m_parseError.clear();
+            return id;
+        }
         return kXsdCannotParse;
+    }
+    if (const unsigned id = readNamespaces(set->GetMainDocument(), targetNamespace, m_prefixes,
+                                           m_namespaces))
+        return id;
+    m_prefixOf.clear();
+    for (std::size_t i = 0; i < m_namespaces.size(); ++i)
+        m_prefixOf.emplace(m_namespaces[i], m_prefixes[i]); // the first entry of a namespace wins
     m_set = std::move(set);
     if (const unsigned id = Check(targetNamespace)) {
         m_set.reset();
@@ -288,12 +326,18 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
     // libxml2 decides whether the schema is usable, from the documents the
     // loader read and nothing else.
     const auto& resources = m_set->GetResources();
-    const auto main = resources.find(m_set->GetMainLocation());
-    if (main == resources.end())
+    if (resources.find(m_set->GetMainLocation()) == resources.end())
         return kXsdCannotParse;
-    XmlDocOwner copy = ReadXmlBytes(*main->second, main->first, &m_parseError);
-    if (!copy)
+    // libxml2's compile takes its own copy of the document the set read
+    // (it changes what it is given). The copy is of the tree alone: what
+    // the DOCTYPE gives it is in the tree already (namespace declarations,
+    // values normalized), and the set refused any default it gives a schema
+    // element, so nothing is read anew.
+    XmlDocOwner copy = CopyOfTree(m_set->GetMainDocument());
+    if (!copy) {
+        m_parseError = "There is not enough memory to read the file.";
         return kXsdCannotParse;
+    }
     XmlResourceGate gate(resources);
     std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> ctxt(
         xmlSchemaNewDocParserCtxt(copy.get()), &xmlSchemaFreeParserCtxt);
@@ -313,8 +357,15 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
         m_parseError = gate.RefusedPartReached();
         return kXsdCannotParse;
     }
-    if (!schema)
+    if (!schema) {
+        // libxml2's first report is the reason: one its reading of the
+        // documents gave comes before those of its compile.
+        if (!m_readFirst.empty()) {
+            m_parseError = m_readFirst;
+            m_loadNotes.insert(m_loadNotes.begin(), m_readNotes.begin(), m_readNotes.end());
+        }
         return kXsdCannotParse;
+    }
     return 0;
 }
 

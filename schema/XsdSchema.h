@@ -109,6 +109,9 @@ private:
     std::map<std::string, std::string> m_prefixOf;
     std::string m_parseError;
     std::vector<std::string> m_loadNotes;
+    // libxml2's reports while the documents were read, before its compile.
+    std::string m_readFirst;
+    std::vector<std::string> m_readNotes;
     // Global elements as particles that occur once, for the walks.
     std::vector<XsdParticle> m_globalParticles;
 };

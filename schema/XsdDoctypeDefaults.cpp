@@ -1,0 +1,105 @@
+#include "schema/XsdDoctypeDefaults.h"
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view kXsNamespace = "http://www.w3.org/2001/XMLSchema";
+
+std::string_view text(const xmlChar* value)
+{
+    return value ? std::string_view(reinterpret_cast<const char*>(value)) : std::string_view();
+}
+
+std::string qualified(const xmlChar* prefix, const xmlChar* name)
+{
+    std::string out;
+    if (prefix) {
+        out = text(prefix);
+        out += ':';
+    }
+    out += text(name);
+    return out;
+}
+
+bool isSchemaElement(const xmlNode* node)
+{
+    return node->type == XML_ELEMENT_NODE && node->ns && text(node->ns->href) == kXsNamespace;
+}
+
+// The element's name as the DTD names it: as written, its prefix included.
+std::string writtenName(const xmlNode* node)
+{
+    return qualified(node->ns ? node->ns->prefix : nullptr, node->name);
+}
+
+bool writes(const xmlNode* node, const std::string& attribute)
+{
+    for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
+        if (qualified(attr->ns ? attr->ns->prefix : nullptr, attr->name) == attribute)
+            return true;
+    return false;
+}
+
+} // namespace
+
+DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc)
+{
+    DoctypeDefaultReach reach;
+    if (doc == nullptr)
+        return reach;
+    // Element name as declared -> the attributes given a default, each in
+    // its first declaration (libxml2 keeps only that one).
+    std::map<std::string, std::vector<std::string>, std::less<>> defaults;
+    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
+        for (const xmlNode* node = dtd ? dtd->children : nullptr; node; node = node->next) {
+            if (node->type != XML_ATTRIBUTE_DECL)
+                continue;
+            const auto* declared = reinterpret_cast<const xmlAttribute*>(node);
+            if (declared->defaultValue == nullptr || declared->def == XML_ATTRIBUTE_IMPLIED ||
+                declared->def == XML_ATTRIBUTE_REQUIRED)
+                continue;
+            if ((declared->prefix == nullptr && text(declared->name) == "xmlns") || text(declared->prefix) == "xmlns")
+                continue;
+            defaults[std::string(text(declared->elem))].push_back(qualified(declared->prefix, declared->name));
+        }
+    }
+    if (defaults.empty())
+        return reach;
+    // Document order, without recursion: a schema may nest deeply.
+    const xmlNode* node = xmlDocGetRootElement(doc);
+    while (node) {
+        if (isSchemaElement(node)) {
+            const std::string name = writtenName(node);
+            if (const auto it = defaults.find(name); it != defaults.end()) {
+                for (const std::string& attribute : it->second) {
+                    if (!writes(node, attribute)) {
+                        reach = {true, attribute, name, xmlGetLineNo(const_cast<xmlNode*>(node))};
+                        return reach;
+                    }
+                }
+            }
+        }
+        if (node->children && node->type == XML_ELEMENT_NODE) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next)
+            node = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
+        if (node)
+            node = node->next;
+    }
+    return reach;
+}
+
+std::string DoctypeDefaultReason(const DoctypeDefaultReach& reach)
+{
+    return "The DOCTYPE gives attribute \"" + reach.attribute + "\" of " + reach.element +
+           " a default; write it on the element";
+}
+
+} // namespace tarnwick
