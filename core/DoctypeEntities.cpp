@@ -1,5 +1,6 @@
 #include "core/DoctypeEntities.h"
 
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -79,7 +80,144 @@ private:
     std::size_t m_end;
 };
 
+// One attribute definition of an ATTLIST declaration.
+struct AttributeDefinition {
+    std::string element;
+    std::string name;
+    bool plain = false; // CDATA, no namespace declaration
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// Reads the definitions of "<!ATTLIST" from at (past the keyword) to the
+// ">" that ends it; false where the declaration does not read as plain
+// definitions (a parameter-entity reference, a fault libxml2 tells).
+bool readDefinitions(Cursor& at, std::vector<AttributeDefinition>& out)
+{
+    constexpr std::string_view stops = "\"'>()%";
+    at.SkipBlanks();
+    const std::string element(at.Name(stops));
+    if (element.empty())
+        return false;
+    for (;;) {
+        const std::size_t from = at.At();
+        at.SkipBlanks();
+        if (at.Peek() == '>') {
+            at.PastText(">");
+            return true;
+        }
+        AttributeDefinition definition;
+        definition.element = element;
+        definition.from = from;
+        definition.name = std::string(at.Name(stops));
+        if (definition.name.empty())
+            return false;
+        at.SkipBlanks();
+        std::string_view type;
+        if (at.Peek() == '(') {
+            if (!at.PastText(")"))
+                return false;
+        } else {
+            type = at.Name(stops);
+            if (type.empty())
+                return false;
+            if (type == "NOTATION") {
+                at.SkipBlanks();
+                if (at.Peek() != '(' || !at.PastText(")"))
+                    return false;
+            }
+        }
+        at.SkipBlanks();
+        if (at.Starts("#REQUIRED") || at.Starts("#IMPLIED")) {
+            at.Name(stops);
+        } else {
+            if (at.Starts("#FIXED")) {
+                at.Name(stops);
+                at.SkipBlanks();
+            }
+            if (!at.Literal())
+                return false;
+        }
+        definition.to = at.At();
+        const bool namespaceDeclaration =
+            definition.name == "xmlns" || std::string_view(definition.name).substr(0, 6) == "xmlns:";
+        definition.plain = type == "CDATA" && !namespaceDeclaration;
+        out.push_back(std::move(definition));
+    }
+}
+
 } // namespace
+
+bool BlankPlainAttributes(std::string& text, std::size_t begin, std::size_t end)
+{
+    if (begin > end || end > text.size())
+        return true;
+    struct Declaration {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t first = 0; // its definitions in definitions
+        std::size_t count = 0;
+    };
+    std::vector<Declaration> declarations;
+    std::vector<AttributeDefinition> definitions;
+    bool any = false;
+    Cursor at(text, begin, end);
+    // Only the subset is read: what the entities left is blanks or markup.
+    if (!at.PastText("["))
+        return false;
+    for (;;) {
+        at.SkipBlanks();
+        if (at.Done() || at.Peek() == ']')
+            break;
+        const std::size_t from = at.At();
+        if (at.Starts("<!--")) {
+            if (!at.PastText("-->"))
+                return true;
+        } else if (at.Starts("<?")) {
+            if (!at.PastText("?>"))
+                return true;
+        } else if (at.Starts("<!ATTLIST")) {
+            any = true;
+            at.PastText("<!ATTLIST");
+            Declaration declaration{from, 0, definitions.size(), 0};
+            if (!readDefinitions(at, definitions))
+                return true;
+            declaration.to = at.At();
+            declaration.count = definitions.size() - declaration.first;
+            declarations.push_back(declaration);
+        } else if (at.Starts("<!")) {
+            at.PastText("<!");
+            if (!at.PastDeclaration())
+                return true;
+        } else if (at.Peek() == '%') {
+            if (!at.PastText(";"))
+                return true;
+        } else {
+            return true;
+        }
+    }
+    // The first definition of an attribute holds; a later one is no part of
+    // what libxml2 reads, until the first is taken away.
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const AttributeDefinition& definition : definitions)
+        if (!seen.emplace(definition.element, definition.name).second)
+            return any;
+    bool left = false;
+    for (const Declaration& declaration : declarations) {
+        std::size_t blanked = 0;
+        for (std::size_t i = declaration.first; i < declaration.first + declaration.count; ++i)
+            blanked += definitions[i].plain;
+        if (blanked == declaration.count) {
+            BlankKeepingLines(text, declaration.from, declaration.to);
+            continue;
+        }
+        left = true;
+        for (std::size_t i = declaration.first; i < declaration.first + declaration.count; ++i)
+            if (definitions[i].plain)
+                BlankKeepingLines(text, definitions[i].from, definitions[i].to);
+    }
+    return left;
+}
 
 void BlankKeepingLines(std::string& text, std::size_t begin, std::size_t end)
 {

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <climits>
 #include <memory>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace tarnwick {
@@ -29,7 +33,15 @@ struct PrologScan {
     std::array<char, 64> encoding{};       // that decoder's name, cut short if longer
     std::size_t entityDeclarations = 0;
     bool namesExternalSubset = false;
-    std::size_t attributeDefaults = 0;
+    // Each attribute declaration read, in order: element, attribute, and
+    // whether it gives a default; empty where memory ran out keeping one.
+    struct Declared {
+        std::string element;
+        std::string attribute;
+        bool defaulted = false;
+    };
+    std::vector<Declared> declared;
+    bool declaredLost = false;
 };
 
 PrologScan& scanOf(void* ctx)
@@ -104,17 +116,22 @@ void onEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publi
     ++scanOf(ctx).entityDeclarations;
 }
 
-// Only counted: the declaration's tree is not built.
-void onAttributeDecl(void* ctx, const xmlChar* /*element*/, const xmlChar* name, int /*type*/, int def,
+// Only noted: the declaration's tree is not built. libxml2 calls it from
+// its C frames, which no exception may cross.
+void onAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int /*type*/, int def,
                      const xmlChar* defaultValue, xmlEnumerationPtr tree)
 {
     xmlFreeEnumeration(tree);
-    if (defaultValue == nullptr || def == XML_ATTRIBUTE_IMPLIED || def == XML_ATTRIBUTE_REQUIRED || name == nullptr)
+    PrologScan& scan = scanOf(ctx);
+    if (element == nullptr || name == nullptr || scan.declaredLost)
         return;
-    const std::string_view qname(reinterpret_cast<const char*>(name));
-    if (qname == "xmlns" || qname.substr(0, 6) == "xmlns:")
-        return;
-    ++scanOf(ctx).attributeDefaults;
+    const bool defaulted = defaultValue != nullptr && def != XML_ATTRIBUTE_IMPLIED && def != XML_ATTRIBUTE_REQUIRED;
+    try {
+        scan.declared.push_back({reinterpret_cast<const char*>(element), reinterpret_cast<const char*>(name), defaulted});
+    } catch (const std::bad_alloc&) {
+        scan.declared.clear();
+        scan.declaredLost = true;
+    }
 }
 
 // libxml2 calls this once the whole declaration is read, its ">" included;
@@ -220,24 +237,28 @@ DoctypePlace FindDoctype(std::string_view bytes)
     sax.internalSubset = &onInternalSubset;
     sax.externalSubset = &onExternalSubset;
     sax.entityDecl = &onEntityDecl;
-    // Read as a parser without namespaces (SAX1), libxml2 keeps no table of
-    // the defaults and types the attribute lists give, which it fills at a
-    // cost that grows far faster than the subset; nor is a tree built of
-    // the declarations. Where the declaration stands and what it declares
-    // of entities reads the same.
+    // Read as a parser without namespaces (SAX1, a handler not marked as
+    // one of SAX2), libxml2 keeps no table of the defaults and types the
+    // attribute lists give, which it fills at a cost that grows far faster
+    // than the subset; nor is a tree built of the declarations. Where the
+    // declaration stands and what it declares of entities reads the same.
+    // Its reports then reach the thread's handler.
+    sax.initialized = 1;
     sax.attributeDecl = &onAttributeDecl;
     sax.elementDecl = nullptr;
     sax.notationDecl = nullptr;
     sax.startElementNs = nullptr;
     sax.endElementNs = nullptr;
     sax.startElement = &onStartElement;
-    sax.serror = &onError;
     PrologScan scan;
     ctxt->_private = &scan;
     {
-        // A decoder's failure is the read's end here; the reads that tell
-        // faults tell it.
-        const XmlSilentErrors silent;
+        // Only the parse's own reports are heard. A decoder's failure is
+        // the read's end here; the reads that tell faults tell it.
+        const XmlSilentErrors heard(ctxt.get(), [](void* parse, xmlErrorPtr error) {
+            if (error && error->ctxt == parse)
+                onError(parse, error);
+        });
         xmlParseDocument(ctxt.get());
     }
     ctxt.reset();
@@ -247,7 +268,17 @@ DoctypePlace FindDoctype(std::string_view bytes)
     place.read = scan.found ? scan.end >= 0 && !scan.faulted : scan.rootReached;
     place.entityDeclarations = scan.entityDeclarations;
     place.namesExternalSubset = scan.namesExternalSubset;
-    place.attributeDefaults = scan.attributeDefaults;
+    place.attributeDefaultsLost = scan.declaredLost;
+    // The first declaration of an attribute of an element holds.
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const PrologScan::Declared& d : scan.declared) {
+        if (!seen.emplace(d.element, d.attribute).second || !d.defaulted)
+            continue;
+        const std::string_view attribute = d.attribute;
+        if (attribute == "xmlns" || attribute.substr(0, 6) == "xmlns:")
+            continue;
+        place.attributeDefaults.push_back({d.element, d.attribute});
+    }
     if (scan.decoded)
         place.encoding = scan.encoding[0] ? scan.encoding.data() : "?";
     // An offset libxml2 gives past a decoder is its guess at the bytes

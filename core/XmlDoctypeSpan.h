@@ -5,8 +5,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
+
+struct DoctypeAttributeDefault {
+    std::string element;
+    std::string attribute;
+};
 
 struct DoctypePlace {
     // libxml2 read the prolog through: to the declaration's end, or to the
@@ -27,9 +33,11 @@ struct DoctypePlace {
     // it: the entities it declared, and whether it names an external subset.
     std::size_t entityDeclarations = 0;
     bool namesExternalSubset = false;
-    // The attribute declarations it read that give a default (a value, or
-    // #FIXED), namespace declarations aside.
-    std::size_t attributeDefaults = 0;
+    // The attributes its attribute lists give a default (a value, or
+    // #FIXED) in their first declaration, which holds: element and
+    // attribute names as declared, namespace declarations aside.
+    std::vector<DoctypeAttributeDefault> attributeDefaults;
+    bool attributeDefaultsLost = false; // memory ran out while they were noted
 };
 
 // libxml2 reads the prolog without building the declaration's tree or

@@ -414,13 +414,11 @@ long lineAt(std::string_view text, std::size_t offset)
 
 } // namespace
 
-XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes)
+namespace {
+
+XmlWithoutDtd HandOn(std::string_view bytes)
 {
     XmlWithoutDtd handed;
-    DoctypePlace place = FindDoctype(bytes);
-    handed.attributeDefaults = place.attributeDefaults;
-    if (!place.found && place.encoding.empty())
-        return handed; // libxml2 reads no declaration in it
     auto refuse = [&](std::string why, long line = 0) {
         handed.kind = XmlWithoutDtd::Kind::Refused;
         handed.bytes.clear();
@@ -428,40 +426,43 @@ XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes)
         handed.line = line;
         return handed;
     };
+    const std::string noMemory = "There is not enough memory to read the file.";
+    DoctypePlace place = FindDoctype(bytes);
+    if (!place.found && place.encoding.empty())
+        return handed; // libxml2 reads no declaration in it
     const std::string apart = "The document type declaration cannot be read apart from the document";
     std::string& out = handed.bytes;
-    try {
-        if (!place.encoding.empty()) {
-            // What libxml2 read past a decoder is not to be trusted, the
-            // decoder's name aside: the text is decoded anew, as far as
-            // libxml2 decodes it (bytes past those that do not decode are
-            // no part of the document it reads). A UTF-8 byte-order mark
-            // before a declaration of another encoding is taken by libxml2
-            // as the mark, not as text of that encoding.
-            std::string_view text = bytes;
-            if (text.substr(0, 3) == "\xEF\xBB\xBF")
-                text.remove_prefix(3);
-            if (!DecodeXmlTextAsRead(text, place.encoding, out).decoder)
-                return refuse(apart + ": there is no decoder for its encoding \"" + place.encoding + "\"");
-            BlankEncodingDeclaration(out);
-            place = FindDoctype(out);
-            handed.attributeDefaults = std::max(handed.attributeDefaults, place.attributeDefaults);
-            if (!place.found) {
-                out.clear();
-                return handed;
-            }
-        } else {
-            out.assign(bytes);
+    if (!place.encoding.empty()) {
+        // What libxml2 read past a decoder is not to be trusted, the
+        // decoder's name aside: the text is decoded anew, as far as libxml2
+        // decodes it (bytes past those that do not decode are no part of
+        // the document it reads). A UTF-8 byte-order mark before a
+        // declaration of another encoding is taken by libxml2 as the mark,
+        // not as text of that encoding.
+        std::string_view text = bytes;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        if (!DecodeXmlTextAsRead(text, place.encoding, out).decoder)
+            return refuse(apart + ": there is no decoder for its encoding \"" + place.encoding + "\"");
+        BlankEncodingDeclaration(out);
+        place = FindDoctype(out);
+        if (!place.found) {
+            out.clear();
+            return handed;
         }
-    } catch (const std::bad_alloc&) {
-        return refuse("There is not enough memory to read the file.");
+    } else {
+        out.assign(bytes);
     }
+    if (place.attributeDefaultsLost)
+        return refuse(noMemory);
+    handed.attributeDefaults = std::move(place.attributeDefaults);
     if (!place.read || !place.found || !place.inPlace || !place.encoding.empty())
         return refuse(apart);
     const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
     if (!kept.understood)
         return refuse(apart, lineAt(out, place.begin));
-    const bool nothingKept = !kept.attributeLists && !kept.parameterReferences;
+    const bool attributeLists = kept.attributeLists && BlankPlainAttributes(out, place.begin, place.end);
+    const bool nothingKept = !attributeLists && !kept.parameterReferences;
     if (nothingKept)
         BlankKeepingLines(out, place.begin, place.end);
     // What libxml2 reads of it declares no entity and names no subset. A
@@ -473,6 +474,20 @@ XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes)
         return refuse(apart, lineAt(out, place.begin));
     handed.kind = XmlWithoutDtd::Kind::Rewritten;
     return handed;
+}
+
+} // namespace
+
+XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes)
+{
+    try {
+        return HandOn(bytes);
+    } catch (const std::bad_alloc&) {
+        XmlWithoutDtd refused;
+        refused.kind = XmlWithoutDtd::Kind::Refused;
+        refused.error = "There is not enough memory to read the file.";
+        return refused;
+    }
 }
 
 XmlDocOwner LoadXmlDocument(std::string_view base, std::string_view name, std::string* location, std::string* error)

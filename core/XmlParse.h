@@ -7,6 +7,7 @@
 // XmlResourceGate holds, or without a gate from local regular files.
 
 #include "core/SharedDocuments.h"
+#include "core/XmlDoctypeSpan.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -80,15 +81,18 @@ struct XmlWithoutDtd {
     std::string bytes;
     std::string error;
     long line = 0; // where the declaration that cannot be read apart begins, 0 if unknown
-    // The declaration's attribute lists give defaults (namespace
-    // declarations aside): the reader has to see what they reach.
-    std::size_t attributeDefaults = 0;
+    // The defaults the declaration's attribute lists give (namespace
+    // declarations aside): the reader has to see what they reach, as they
+    // are not handed on where libxml2 would keep them only for look-ups.
+    std::vector<DoctypeAttributeDefault> attributeDefaults;
 };
 
 // The declaration's entities and external identifier are blanked where they
 // stand, so that libxml2 declares, loads and substitutes nothing, while
-// what its ATTLIST declarations give the document stays, and every line
-// stays where it was. A document read through a decoder is handed on in
+// what its ATTLIST declarations give the document's tree stays (attributes
+// of type CDATA that declare no namespace give it nothing, and are blanked
+// too: libxml2's tables of them cost it far more than their length), and
+// every line stays where it was. A document read through a decoder is handed on in
 // UTF-8, as far as libxml2 decodes it. A use of an entity the declaration
 // declared is left in place, for libxml2 to refuse where it stands. A
 // document with a declaration is never handed on without it.

@@ -1,7 +1,8 @@
 #pragma once
 // libxml2 tells what it raises without a parse's context (a decoder's
 // failure) to the thread's handler: while an XmlSilentErrors lives, it is
-// told nowhere, for readers that tell their own result instead.
+// told nowhere, for readers that tell their own result instead, or only to
+// the handler it is given.
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -10,9 +11,11 @@ namespace tarnwick {
 
 class XmlSilentErrors {
 public:
-    XmlSilentErrors() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
+    XmlSilentErrors() : XmlSilentErrors(nullptr, [](void*, xmlErrorPtr) {}) {}
+    XmlSilentErrors(void* context, xmlStructuredErrorFunc handler)
+        : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
     {
-        xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+        xmlSetStructuredErrorFunc(context, handler);
     }
     ~XmlSilentErrors() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
     XmlSilentErrors(const XmlSilentErrors&) = delete;

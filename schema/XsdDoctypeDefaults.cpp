@@ -37,7 +37,7 @@ std::string writtenName(const xmlNode* node)
     return qualified(node->ns ? node->ns->prefix : nullptr, node->name);
 }
 
-bool writes(const xmlNode* node, const std::string& attribute)
+bool writes(const xmlNode* node, std::string_view attribute)
 {
     for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
         if (qualified(attr->ns ? attr->ns->prefix : nullptr, attr->name) == attribute)
@@ -47,38 +47,25 @@ bool writes(const xmlNode* node, const std::string& attribute)
 
 } // namespace
 
-DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc)
+DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc,
+                                                      const std::vector<DoctypeAttributeDefault>& given)
 {
     DoctypeDefaultReach reach;
-    if (doc == nullptr)
+    if (doc == nullptr || given.empty())
         return reach;
-    // Element name as declared -> the attributes given a default, each in
-    // its first declaration (libxml2 keeps only that one).
-    std::map<std::string, std::vector<std::string>, std::less<>> defaults;
-    for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset}) {
-        for (const xmlNode* node = dtd ? dtd->children : nullptr; node; node = node->next) {
-            if (node->type != XML_ATTRIBUTE_DECL)
-                continue;
-            const auto* declared = reinterpret_cast<const xmlAttribute*>(node);
-            if (declared->defaultValue == nullptr || declared->def == XML_ATTRIBUTE_IMPLIED ||
-                declared->def == XML_ATTRIBUTE_REQUIRED)
-                continue;
-            if ((declared->prefix == nullptr && text(declared->name) == "xmlns") || text(declared->prefix) == "xmlns")
-                continue;
-            defaults[std::string(text(declared->elem))].push_back(qualified(declared->prefix, declared->name));
-        }
-    }
-    if (defaults.empty())
-        return reach;
+    // Element name as declared -> the attributes given a default.
+    std::map<std::string_view, std::vector<std::string_view>, std::less<>> defaults;
+    for (const DoctypeAttributeDefault& d : given)
+        defaults[d.element].push_back(d.attribute);
     // Document order, without recursion: a schema may nest deeply.
     const xmlNode* node = xmlDocGetRootElement(doc);
     while (node) {
         if (isSchemaElement(node)) {
             const std::string name = writtenName(node);
             if (const auto it = defaults.find(name); it != defaults.end()) {
-                for (const std::string& attribute : it->second) {
+                for (const std::string_view attribute : it->second) {
                     if (!writes(node, attribute)) {
-                        reach = {true, attribute, name, xmlGetLineNo(const_cast<xmlNode*>(node))};
+                        reach = {true, std::string(attribute), name, xmlGetLineNo(const_cast<xmlNode*>(node))};
                         return reach;
                     }
                 }

@@ -4,9 +4,12 @@
 // others (and crashes on a wrong value it reads so), so the document is
 // refused before libxml2 compiles it.
 
+#include "core/XmlDoctypeSpan.h"
+
 #include <libxml/tree.h>
 
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
@@ -19,9 +22,11 @@ struct DoctypeDefaultReach {
 
 // The first element of the XML Schema namespace in doc (in document order)
 // that does not write an attribute its DOCTYPE gives a default (a value or
-// #FIXED). Namespace declarations an ATTLIST defaults are none of these:
-// libxml2 reads those as written.
-DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc);
+// #FIXED), of those defaults (as FindDoctype notes them: namespace
+// declarations an ATTLIST defaults are none of these, libxml2 reads those
+// as written).
+DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc,
+                                                      const std::vector<DoctypeAttributeDefault>& defaults);
 
 // The reason a document is refused for it, without its place.
 std::string DoctypeDefaultReason(const DoctypeDefaultReach& reach);

@@ -250,7 +250,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     if (!handed.made) {
         XmlWithoutDtd without = XmlBytesWithoutDtd(bytes);
         handed.made = true;
-        handed.attributeDefaults = without.attributeDefaults;
+        handed.attributeDefaults = std::move(without.attributeDefaults);
         if (without.kind == XmlWithoutDtd::Kind::Refused) {
             handed.refused = std::move(without.error);
             handed.refusedLine = without.line;
@@ -272,14 +272,15 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     }
     XmlReportsHeld reports;
     XmlDocOwner doc = ReadXmlBytes(*handed.bytes, url, &error, &reports);
-    DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get());
-    if (!doc && handed.attributeDefaults > 0) {
-        // A default whose value uses an entity of the DOCTYPE stops the read
-        // without the entities where it is used: the default is what the
-        // author has to mend first.
+    DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get(), handed.attributeDefaults);
+    if (!doc && !handed.attributeDefaults.empty()) {
+        // A document that does not read as handed on may still read as
+        // written, where what stops it is a use of the DOCTYPE's entity:
+        // a default it gives a schema element is what the author has to
+        // mend first.
         XmlReportsHeld unheard;
         const XmlDocOwner original = ReadXmlBytes(bytes, url, nullptr, &unheard);
-        reach = FindDoctypeDefaultOnSchemaElement(original.get());
+        reach = FindDoctypeDefaultOnSchemaElement(original.get(), handed.attributeDefaults);
     }
     if (reach.found) {
         reports.Drop();

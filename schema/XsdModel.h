@@ -172,7 +172,7 @@ private:
         SharedBytes bytes;
         std::string refused;
         long refusedLine = 0;
-        std::size_t attributeDefaults = 0;
+        std::vector<DoctypeAttributeDefault> attributeDefaults;
     };
     std::map<SharedBytes, HandedOn> m_withoutDtd; // during a load: the bytes read -> those handed on
     std::set<std::string> m_seenLocations; // each as libxml2 spells it
