@@ -51,6 +51,8 @@ public:
     XmlReportsHeld& operator=(const XmlReportsHeld&) = delete;
 
     void Keep(const xmlError& error);
+    // The first report held, null for none.
+    const xmlError* First() const { return m_reports.empty() ? nullptr : &m_reports.front(); }
     // Tells them to the thread's handler, once.
     void Tell();
     void Drop();

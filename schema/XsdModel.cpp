@@ -286,6 +286,16 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
         reports.Drop();
         return refuse(DoctypeDefaultReason(reach), reach.line);
     }
+    // Bytes of a part that do not decode are told where they stand, which
+    // libxml2 does not tell when it reads the part itself.
+    if (const xmlError* first = reports.First(); !doc && part && first && first->domain == XML_FROM_I18N) {
+        std::string message = first->message ? first->message : "";
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.pop_back();
+        const long line = first->line;
+        reports.Drop();
+        return refuse(message, line);
+    }
     reports.Tell();
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!isXs(root, "schema")) {
