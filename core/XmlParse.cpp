@@ -303,7 +303,11 @@ void XmlReportsHeld::Keep(const xmlError& error)
         xmlResetError(&copy);
         m_reports.pop_back();
         m_lostForMemory = true;
+        return;
     }
+    // The parse and its nodes are gone by the time it is told.
+    copy.ctxt = nullptr;
+    copy.node = nullptr;
 }
 
 void XmlReportsHeld::Tell()
