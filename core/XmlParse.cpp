@@ -446,12 +446,22 @@ XmlWithoutDtd HandOn(std::string_view bytes)
         std::string_view text = bytes;
         if (text.substr(0, 3) == "\xEF\xBB\xBF")
             text.remove_prefix(3);
-        if (!DecodeXmlTextAsRead(text, place.encoding, out).decoder)
+        const DecodedPrefix decoded = DecodeXmlTextAsRead(text, place.encoding, out);
+        if (!decoded.decoder)
             return refuse(apart + ": there is no decoder for its encoding \"" + place.encoding + "\"");
         BlankEncodingDeclaration(out);
+        handed.undecodedTail = !decoded.complete;
         place = FindDoctype(out);
         if (!place.found) {
+            // Without a declaration, what libxml2 reads of the file is handed
+            // on: libxml2 would otherwise tell its decoder's failure past
+            // the root as a fault, where it reads the file as a whole.
+            if (handed.undecodedTail && place.read) {
+                handed.kind = XmlWithoutDtd::Kind::Rewritten;
+                return handed;
+            }
             out.clear();
+            handed.undecodedTail = false;
             return handed;
         }
     } else {

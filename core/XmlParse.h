@@ -81,6 +81,10 @@ struct XmlWithoutDtd {
     };
     Kind kind = Kind::AsWritten;
     std::string bytes;
+    // Rewritten, the bytes stop where the document's stop decoding: libxml2
+    // reads no more of the file. Where that text does not read, the file's
+    // own bytes tell where they stop.
+    bool undecodedTail = false;
     std::string error;
     long line = 0; // where the declaration that cannot be read apart begins, 0 if unknown
     // The defaults the declaration's attribute lists give (namespace

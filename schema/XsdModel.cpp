@@ -251,6 +251,7 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
         XmlWithoutDtd without = XmlBytesWithoutDtd(bytes);
         handed.made = true;
         handed.attributeDefaults = std::move(without.attributeDefaults);
+        handed.undecodedTail = without.undecodedTail;
         if (without.kind == XmlWithoutDtd::Kind::Refused) {
             handed.refused = std::move(without.error);
             handed.refusedLine = without.line;
@@ -272,6 +273,14 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     }
     XmlReportsHeld reports;
     XmlDocOwner doc = ReadXmlBytes(*handed.bytes, url, &error, &reports);
+    if (!doc && handed.undecodedTail) {
+        // The text before bytes that do not decode does not read: the file
+        // is told as libxml2 reads it, those bytes where they stand.
+        reports.Drop();
+        std::string asWritten;
+        if (!ReadXmlBytes(bytes, url, &asWritten, &reports))
+            error = asWritten;
+    }
     DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get(), handed.attributeDefaults);
     if (!doc && !handed.attributeDefaults.empty()) {
         // A document that does not read as handed on may still read as

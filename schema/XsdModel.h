@@ -172,6 +172,7 @@ private:
         SharedBytes bytes;
         std::string refused;
         long refusedLine = 0;
+        bool undecodedTail = false;
         std::vector<DoctypeAttributeDefault> attributeDefaults;
     };
     std::map<SharedBytes, HandedOn> m_withoutDtd; // during a load: the bytes read -> those handed on
