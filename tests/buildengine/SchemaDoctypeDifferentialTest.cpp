@@ -6,12 +6,18 @@
 // the schema reads (a namespace they default, a value they normalize), and
 // others that must change nothing; they declare entities left unused, name
 // subsets never read, and stand after prologs of every length in every
-// encoding libxml2 reads. The one declared difference: a document that uses
-// an entity its DOCTYPE declares is refused, where it uses it.
+// encoding libxml2 reads; now and then bytes that do not decode follow the
+// root, where libxml2 stops reading. The declared differences: a document
+// that uses an entity its DOCTYPE declares is refused where it uses it, and
+// one whose DOCTYPE gives an attribute of a schema element a default (a
+// namespace declaration aside) is refused at the first such element that
+// does not write the attribute itself; libxml2 alone is not asked about
+// the latter, which it may not survive.
 //
 // TARNWICK_DOCTYPE_CASES sets how many cases are made (a few hundred unless
 // told); TARNWICK_DOCTYPE_KEEP names a folder to keep each case in, with
-// libxml2's verdict beside it, for a comparison with another reader.
+// libxml2's verdict and the program's beside it, for a comparison with
+// another reader; every case is then run, however many disagree.
 
 #include "buildengine/XmlValidation.h"
 #include "schema/XsdSchema.h"
@@ -33,7 +39,9 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick;
@@ -59,6 +67,11 @@ std::string trimmed(std::string text)
 }
 
 // libxml2 alone: the schema compiled from the folder, then f.xml checked.
+// Bytes after a root that do not decode draw its decoder's report (and the
+// read's end it causes), with neither file nor line and in words that show
+// bytes read past those given; libxml2 then takes the text before them as
+// the whole document, and its compile's verdict and first error are the
+// schema's. Those reports are no error of the schema here.
 Reading Libxml2Reading(const std::filesystem::path& folder)
 {
     const testsupport::Libxml2OwnReading reading(folder);
@@ -66,6 +79,8 @@ Reading Libxml2Reading(const std::filesystem::path& folder)
     xmlSetStructuredErrorFunc(&got, [](void* context, xmlErrorPtr error) {
         auto* kept = static_cast<Reading*>(context);
         if (!error || error->level < XML_ERR_ERROR || !kept->message.empty())
+            return;
+        if (error->domain == XML_FROM_I18N || (error->domain == XML_FROM_IO && error->code == XML_IO_ENCODER))
             return;
         kept->message = trimmed(error->message ? error->message : "?");
         kept->file = error->file ? std::filesystem::path(error->file).filename().string() : "";
@@ -108,33 +123,189 @@ struct Encoding {
     const char* iconvName;  // how the bytes are made
     const char* bom;        // written before the text
     std::string letters;    // beyond ASCII, in UTF-8, that the encoding holds
+    // Bytes the decoder fails at (none where it cannot fail), and whether
+    // more may follow them (a lone byte of UTF-16 is one only at the end).
+    std::string undecodable;
+    bool readOnAfterUndecodable = false;
 };
 
 const std::vector<Encoding>& Encodings()
 {
     static const std::vector<Encoding> encodings = {
-        {nullptr, "UTF-8", "", "caf\xC3\xA9 \xC2\xA9 \xE3\x82\xAB"},
-        {"UTF-8", "UTF-8", "", "caf\xC3\xA9 \xC2\xA9 \xE2\x82\xAC"},
-        {nullptr, "UTF-8", "\xEF\xBB\xBF", "\xC2\xA9 \xC3\xB1"},
-        {"ISO-8859-1", "ISO-8859-1", "", "caf\xC3\xA9 \xC2\xA9"},
-        {"windows-1252", "WINDOWS-1252", "", "\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9C"},
-        {"UTF-16", "UTF-16LE", "\xFF\xFE", "caf\xC3\xA9 \xE3\x82\xAB"},
-        {nullptr, "UTF-16BE", "\xFE\xFF", "\xC2\xA9 \xE3\x82\xAB"},
-        {"Shift_JIS", "SHIFT_JIS", "", "\xE3\x82\xAB\xE3\x83\x8A"},
+        {nullptr, "UTF-8", "", "caf\xC3\xA9 \xC2\xA9 \xE3\x82\xAB", "", false},
+        {"UTF-8", "UTF-8", "", "caf\xC3\xA9 \xC2\xA9 \xE2\x82\xAC", "", false},
+        {nullptr, "UTF-8", "\xEF\xBB\xBF", "\xC2\xA9 \xC3\xB1", "", false},
+        {"ISO-8859-1", "ISO-8859-1", "", "caf\xC3\xA9 \xC2\xA9", "", false},
+        {"windows-1252", "WINDOWS-1252", "", "\xE2\x82\xAC caf\xC3\xA9 \xE2\x80\x9C", "\x81", true},
+        {"UTF-16", "UTF-16LE", "\xFF\xFE", "caf\xC3\xA9 \xE3\x82\xAB", "z", false},
+        {nullptr, "UTF-16BE", "\xFE\xFF", "\xC2\xA9 \xE3\x82\xAB", "\n", false},
+        {"Shift_JIS", "SHIFT_JIS", "", "\xE3\x82\xAB\xE3\x83\x8A", "\xFF", true},
     };
     return encodings;
 }
+
+// How the program refuses a case by design.
+enum class Refusal {
+    None,
+    Entity,          // a document uses an entity its DOCTYPE declares
+    ParameterEntity, // a subset uses a parameter entity of its own
+    Default,         // a DOCTYPE gives an attribute of a schema element a default the element does not write
+};
 
 // One generated case: m.xsd, the part b.xsd it names (or none), f.xml.
 struct Case {
     std::string what;
     std::map<std::string, std::string> files;
-    // Where the program refuses by design: the document using an entity
-    // its DOCTYPE declares, the words and line it is refused at.
+    // Where the program refuses by design: the document, the words and line it is refused at.
+    Refusal refusal = Refusal::None;
     std::string refusedFile;
     std::string refusedWords;
     long refusedLine = 0;
+    bool undecodableTail = false;   // a document has bytes after its root that do not decode
+    bool defaultOverridden = false; // a DOCTYPE default on a schema element that every such element writes
 };
+
+// An attribute an ATTLIST declares, and whether it gives it a default (a
+// value or #FIXED). Namespace declarations are none of these: they are
+// read as the DOCTYPE gives them.
+struct Declared {
+    std::string element; // as the ATTLIST names it, its prefix included
+    std::string attribute;
+    bool defaulted = false;
+    std::string written; // a value an element may write instead
+};
+
+// A declaration of a subset (or a few that stand together).
+struct Item {
+    std::string text;
+    std::vector<Declared> declared;
+};
+
+// The defaults on schema elements a generator may draw, beyond those it
+// always may: each refuses the schema where an element lacks the attribute.
+struct SchemaDefault {
+    const char* element; // without its prefix
+    const char* attribute;
+    const char* declaration; // the ATTLIST's words after the attribute's name
+    const char* written;     // a value an element writes instead
+    const char* entity;      // declared first, where the default's value uses it
+};
+
+const std::vector<SchemaDefault>& SchemaDefaults()
+{
+    static const std::vector<SchemaDefault> defaults = {
+        {"element", "abstract", "CDATA \"bad\"", "false", ""},
+        {"element", "nillable", "CDATA \"true\"", "false", ""},
+        {"complexContent", "mixed", "CDATA \"true\"", "false", ""},
+        {"schema", "targetNamespace", "CDATA \"urn:d\"", "urn:d", ""},
+        {"schema", "elementFormDefault", "(qualified|unqualified) 'qualified'", "unqualified", ""},
+        {"element", "block", "CDATA '#all'", "#all", ""},
+        {"element", "final", "CDATA #FIXED \"restriction\"", "restriction", ""},
+        {"element", "abstract", "CDATA \"&v;\"", "false", "<!ENTITY v \"true\">"},
+    };
+    return defaults;
+}
+
+// A start tag of generated text: its name and the attributes it writes, as
+// written; where its name ends, and where the tag ends ("/>" or ">"), whose
+// line libxml2 gives the element.
+struct StartTag {
+    std::string name;
+    std::vector<std::string> attributes;
+    std::size_t nameEnd = 0;
+    std::size_t end = 0;
+};
+
+// The start tags of text the generator wrote: no comments or markup in
+// values, every value quoted.
+std::vector<StartTag> StartTags(const std::string& text)
+{
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    std::vector<StartTag> tags;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] == '/' || text[at + 1] == '!' || text[at + 1] == '?')
+            continue;
+        StartTag tag;
+        std::size_t i = at + 1;
+        while (i < text.size() && !blank(text[i]) && text[i] != '/' && text[i] != '>')
+            ++i;
+        tag.name = text.substr(at + 1, i - at - 1);
+        tag.nameEnd = i;
+        while (i < text.size()) {
+            while (i < text.size() && blank(text[i]))
+                ++i;
+            if (i >= text.size() || text[i] == '/' || text[i] == '>')
+                break;
+            const std::size_t nameStart = i;
+            while (i < text.size() && text[i] != '=' && !blank(text[i]))
+                ++i;
+            tag.attributes.push_back(text.substr(nameStart, i - nameStart));
+            const std::size_t open = text.find_first_of("'\"", i);
+            const std::size_t close = open == std::string::npos ? open : text.find(text[open], open + 1);
+            if (close == std::string::npos)
+                break;
+            i = close + 1;
+        }
+        tag.end = i;
+        at = i;
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
+bool Writes(const StartTag& tag, const std::string& attribute)
+{
+    return std::find(tag.attributes.begin(), tag.attributes.end(), attribute) != tag.attributes.end();
+}
+
+// The element name an ATTLIST gives -> the attributes it gives a default, in
+// the order declared. Of two declarations of one attribute the first counts.
+using DefaultsInEffect = std::map<std::string, std::vector<std::string>>;
+
+DefaultsInEffect InEffect(const std::vector<Item>& items)
+{
+    std::set<std::pair<std::string, std::string>> seen;
+    DefaultsInEffect defaults;
+    for (const Item& item : items)
+        for (const Declared& declared : item.declared)
+            if (seen.insert({declared.element, declared.attribute}).second && declared.defaulted)
+                defaults[declared.element].push_back(declared.attribute);
+    return defaults;
+}
+
+// The first element in document order that lacks an attribute given a
+// default (every element of the text is a schema element).
+struct Reach {
+    bool found = false;
+    std::string attribute;
+    std::string element;
+    std::size_t at = 0; // where its start tag ends
+};
+
+Reach FirstLacking(const std::string& text, const DefaultsInEffect& defaults)
+{
+    for (const StartTag& tag : StartTags(text)) {
+        const auto it = defaults.find(tag.name);
+        if (it == defaults.end())
+            continue;
+        for (const std::string& attribute : it->second)
+            if (!Writes(tag, attribute))
+                return {true, attribute, tag.name, tag.end};
+    }
+    return {};
+}
+
+// text with the attribute written, as value, on every start tag named element that lacks it.
+std::string WrittenEverywhere(std::string text, const std::string& element, const std::string& attribute,
+                              const std::string& value)
+{
+    const std::vector<StartTag> tags = StartTags(text);
+    // From the last: the places of those before stay.
+    for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag)
+        if (tag->name == element && !Writes(*tag, attribute))
+            text.insert(tag->nameEnd, " " + attribute + "='" + value + "'");
+    return text;
+}
 
 class Generator {
 public:
@@ -144,32 +315,30 @@ public:
     {
         Case c;
         const int role = pick(4); // 0: the schema alone; 1-3: a part it includes, imports, redefines
-        const bool partHasDoctype = role != 0;
         const bool mainHasDoctype = role == 0 || pick(3) == 0;
+        // Every case has a DOCTYPE; a part may have none where the schema has one.
+        const bool partHasDoctype = role != 0 && (!mainHasDoctype || pick(3) != 0);
         c.what = "case " + std::to_string(index) + (role == 0 ? ", the schema" : role == 1 ? ", an include" : role == 2 ? ", an import" : ", a redefine");
 
         // The file checked: its root r's value picks a fixed value's reading.
         const bool spacedValue = pick(2) == 0;
-        m_fixed = pick(3) == 0;
+        const bool fixed = pick(3) == 0;
         c.files["f.xml"] = "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' "
                            "xsi:noNamespaceSchemaLocation='m.xsd'>" +
                            std::string(spacedValue ? "  a   b  " : "a b") + "</r>\n";
 
-        const std::string reference = role == 1   ? "<xs:include schemaLocation='b.xsd'/>"
-                                      : role == 2 ? "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>"
-                                      : role == 3 ? "<xs:redefine schemaLocation='b.xsd'/>"
+        const std::string reference = role == 1   ? "<xs:include schemaLocation='b.xsd'/>\n"
+                                      : role == 2 ? "<xs:import namespace='urn:b' schemaLocation='b.xsd'/>\n"
+                                      : role == 3 ? "<xs:redefine schemaLocation='b.xsd'/>\n"
                                                   : "";
-        std::string mainBody = reference.empty() ? "" : reference + "\n";
-        mainBody += m_fixed ? "<xs:element name='r' type='xs:string' fixed='  a   b  '/>\n"
-                            : "<xs:element name='r' type='xs:string'/>\n";
-        c.what += m_fixed ? ", a fixed value" : "";
-        c.files["m.xsd"] = Document(mainHasDoctype, "", mainBody, "m.xsd", c);
-        if (role != 0) {
-            m_fixed = false;
-            const std::string partBody = "<xs:element name='b' type='xs:string'/>\n";
-            c.files["b.xsd"] = Document(partHasDoctype, role == 2 ? " targetNamespace='urn:b'" : "", partBody,
-                                        "b.xsd", c);
-        }
+        c.what += fixed ? ", a fixed value" : "";
+        c.files["m.xsd"] = Document(mainHasDoctype, "", reference,
+                                    {fixed ? "<xs:element name='r' type='xs:string' fixed='  a   b  '/>\n"
+                                           : "<xs:element name='r' type='xs:string'/>\n"},
+                                    "m.xsd", c);
+        if (role != 0)
+            c.files["b.xsd"] = Document(partHasDoctype, role == 2 ? " targetNamespace='urn:b'" : "", "",
+                                        {"<xs:element name='b' type='xs:string'/>\n"}, "b.xsd", c);
         return c;
     }
 
@@ -177,13 +346,16 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
     // A schema document: a prolog, a DOCTYPE whose declarations are drawn
-    // at random, the schema's start tag over several lines, its body and
-    // perhaps a fault; encoded at random.
-    std::string Document(bool doctype, const std::string& targetNamespace, const std::string& body,
-                         const std::string& name, Case& c)
+    // at random, the schema's start tag over several lines, the reference
+    // to a part and the top-level elements given with a few of its own in
+    // any order, perhaps a fault, perhaps bytes after the root that do not
+    // decode; encoded at random.
+    std::string Document(bool doctype, const std::string& targetNamespace, const std::string& reference,
+                         std::vector<std::string> elements, const std::string& name, Case& c)
     {
         const Encoding& encoding = Encodings()[pick(static_cast<int>(Encodings().size()))];
         const int lineEnds = pick(4); // LF twice as often as CR LF or CR
+        c.what += doctype ? "" : ", " + name + " has no DOCTYPE";
         std::string text;
         if (encoding.name || pick(2) == 0)
             text += std::string("<?xml version=\"1.0\"") +
@@ -203,9 +375,146 @@ private:
 
         // The root declares the schema's namespace itself, or the DOCTYPE
         // defaults it (as a prefix, or as the default namespace).
-        int namespaceBy = doctype ? pick(3) : 0; // 0: itself, 1: defaulted prefix, 2: defaulted default namespace
+        const int namespaceBy = doctype ? pick(3) : 0; // 0: itself, 1: defaulted prefix, 2: defaulted default namespace
         const std::string p = namespaceBy == 2 ? "" : "xs:";
-        std::string subset;
+
+        // A few top-level elements of the document's own, which write fewer
+        // attributes than the others.
+        const std::string own = name == "m.xsd" ? "m" : "b";
+        const int chosen = doctype && pick(6) == 0 ? pick(static_cast<int>(SchemaDefaults().size())) : -1;
+        if (pick(6) == 0)
+            elements.push_back("<xs:element\n    name='u" + own + "'/>\n"); // of no type: anyType
+        if (pick(5) == 0)
+            elements.push_back("<xs:annotation" + std::string(pick(2) == 0 ? " note='n'" : "") +
+                               ">\n  <xs:documentation>" + encoding.letters +
+                               "</xs:documentation>\n</xs:annotation>\n");
+        if ((chosen >= 0 && SchemaDefaults()[chosen].attribute == std::string("mixed")) || pick(6) == 0)
+            elements.push_back("<xs:complexType name='t" + own +
+                               "'>\n  <xs:complexContent>\n    <xs:restriction base='xs:anyType'/>\n"
+                               "  </xs:complexContent>\n</xs:complexType>\n");
+        std::shuffle(elements.begin(), elements.end(), m_random);
+
+        std::vector<Item> items;
+        bool declaresN = false, declaresBlock = false;
+        if (doctype) {
+            if (namespaceBy == 1)
+                items.push_back({std::string("<!ATTLIST xs:schema xmlns:xs CDATA ") + (pick(2) ? "#FIXED " : "") +
+                                     "\"" + kXsNamespace + "\">",
+                                 {}});
+            if (namespaceBy == 2)
+                items.push_back({"<!ATTLIST schema xmlns CDATA '" + kXsNamespace + "'>", {}});
+            // Declarations that change the schema as libxml2 reads it.
+            if (pick(2) == 0)
+                items.push_back(
+                    {"<!ATTLIST " + p + "element fixed NMTOKENS #IMPLIED>", {{p + "element", "fixed", false, ""}}});
+            if (pick(3) == 0) {
+                declaresBlock = true;
+                items.push_back(
+                    {"<!ATTLIST " + p + "element\n    block (extension|restriction) #IMPLIED\n    id ID #IMPLIED>",
+                     {{p + "element", "block", false, ""}, {p + "element", "id", false, ""}}});
+            }
+            // Defaults of attributes that are no namespace declarations: the
+            // schema is refused unless every element they reach writes the
+            // attribute itself.
+            if (pick(3) == 0)
+                items.push_back({"<!ATTLIST " + p + "element type CDATA '" + p + "int'>",
+                                 {{p + "element", "type", true, p + "string"}}});
+            if (pick(4) == 0)
+                items.push_back({"<!ATTLIST " + p + "annotation\n   note CDATA \"a ]> b\">",
+                                 {{p + "annotation", "note", true, "n"}}});
+            if (chosen >= 0) {
+                const SchemaDefault& d = SchemaDefaults()[chosen];
+                items.push_back({std::string(d.entity) + (*d.entity ? "\n" : "") + "<!ATTLIST " + p + d.element + " " +
+                                     d.attribute + " " + d.declaration + ">",
+                                 {{p + d.element, d.attribute, true, d.written}}});
+                c.what += ", " + name + " defaults " + d.attribute + " of " + d.element +
+                          (*d.entity ? " by an entity" : "");
+            }
+            if (pick(3) == 0) {
+                declaresN = true;
+                items.push_back({"<!ENTITY n \"unused ]> " + encoding.letters + "\">", {}});
+            }
+            if (pick(4) == 0)
+                items.push_back({"<!ENTITY % pe '<!ENTITY q \"z\">'>", {}});
+            if (pick(4) == 0)
+                items.push_back({"<!ENTITY ext SYSTEM \"missing.ent\">", {}});
+            if (pick(3) == 0)
+                items.push_back({"<!-- the subset ends at ]> -->", {}});
+            if (pick(4) == 0)
+                items.push_back({"<?pi a > b ]> ?>", {}});
+            if (pick(4) == 0)
+                items.push_back({"<!ELEMENT " + p + "schema ANY>", {}});
+            if (pick(5) == 0)
+                items.push_back({"<!NOTATION gif SYSTEM 'viewer'>", {}});
+            std::shuffle(items.begin(), items.end(), m_random);
+        }
+        const DefaultsInEffect defaults = InEffect(items);
+
+        // Now and then the subset uses an entity of its own: refused.
+        bool parameterUse = doctype && pick(25) == 0;
+        // A fault at a line after the DOCTYPE, now and then.
+        int fault = pick(6);
+        if (fault == 1 && !declaresBlock)
+            fault = -1;
+        if (fault == 2 && !(declaresN && c.refusedFile.empty() && !parameterUse))
+            fault = -1;
+        // A part an include or a redefine names may not write a target
+        // namespace its includer has not: libxml2 refuses that naming the
+        // part by the location it was given, which is not the same from a
+        // path and from a URL.
+        const bool overridden = chosen >= 0 && pick(4) == 0 &&
+                                !(name != "m.xsd" && targetNamespace.empty() &&
+                                  SchemaDefaults()[chosen].attribute == std::string("targetNamespace"));
+        // The default's value uses an entity that every element overrides:
+        // a use all the same, refused there.
+        const bool entityInDefault = overridden && *SchemaDefaults()[chosen].entity;
+
+        const std::string ns = namespaceBy == 0 ? " xmlns:xs='" + kXsNamespace + "'" : "";
+        const std::string form = pick(4) == 0 ? "attributeFormDefault" : "elementFormDefault";
+        auto schemaText = [&] {
+            std::string schema = "<" + p + "schema" + ns + targetNamespace + "\n    " + form + "='unqualified'>\n";
+            std::string body = reference;
+            for (const std::string& element : elements)
+                body += element;
+            schema += prefixed(body, p);
+            if (fault == 0)
+                schema += "\n<" + p + "element\n    name='bad'\n    type='" + p + "strin'/>\n";
+            else if (fault == 1)
+                // An enumeration the DOCTYPE declares: a value with blanks
+                // around it is read without them.
+                schema += "<" + p + "element name='e' type='" + p + "string' block='  extension '/>\n";
+            else if (fault == 2)
+                schema += "<" + p + "element\n    name='&n;x'\n    type='" + p + "string'/>\n";
+            else if (fault == 3)
+                schema += "<" + p + "element name='d' type='" + p + "decimal' default='x'/>\n";
+            schema += "</" + p + "schema>\n";
+            if (overridden) {
+                const SchemaDefault& d = SchemaDefaults()[chosen];
+                schema = WrittenEverywhere(schema, p + d.element, d.attribute, d.written);
+            }
+            // An earlier document is refused by design: the defaults of this
+            // one reach nothing, so that libxml2 alone reads it safely.
+            if (!c.refusedFile.empty())
+                for (const Item& item : items)
+                    for (const Declared& declared : item.declared)
+                        if (declared.defaulted)
+                            schema = WrittenEverywhere(schema, declared.element, declared.attribute, declared.written);
+            return schema;
+        };
+        std::string schema = schemaText();
+        Reach reach = FirstLacking(schema, defaults);
+        // One reason to refuse a document by design.
+        if (reach.found || entityInDefault) {
+            parameterUse = false;
+            if (fault == 2) {
+                fault = -1;
+                schema = schemaText();
+                reach = FirstLacking(schema, defaults);
+            }
+        }
+        c.defaultOverridden = c.defaultOverridden || (!defaults.empty() && !reach.found && !entityInDefault);
+        c.what += overridden ? " that every such element writes" : "";
+
         if (doctype) {
             text += "<!DOCTYPE " + p + "schema";
             const int external = pick(4);
@@ -214,80 +523,50 @@ private:
             else if (external == 2)
                 text += "\n  PUBLIC \"-//Quelltane//Nothing//EN\" 'missing.dtd'";
             text += " [\n";
-            std::vector<std::string> items;
-            if (namespaceBy == 1)
-                items.push_back(std::string("<!ATTLIST xs:schema xmlns:xs CDATA ") +
-                                (pick(2) ? "#FIXED " : "") + "\"" + kXsNamespace + "\">");
-            if (namespaceBy == 2)
-                items.push_back("<!ATTLIST schema xmlns CDATA '" + kXsNamespace + "'>");
-            // Declarations that change the schema as libxml2 reads it.
-            if (pick(2) == 0)
-                items.push_back("<!ATTLIST " + p + "element fixed NMTOKENS #IMPLIED>");
-            if (pick(3) == 0)
-                items.push_back("<!ATTLIST " + p + "element\n    block (extension|restriction) #IMPLIED\n    id ID #IMPLIED>");
-            // One libxml2 does not apply to a schema document: a default
-            // of an attribute that is no namespace declaration.
-            if (pick(3) == 0)
-                items.push_back("<!ATTLIST " + p + "element type CDATA '" + p + "int'>");
-            if (pick(3) == 0)
-                items.push_back("<!ENTITY n \"unused ]> " + encoding.letters + "\">");
-            if (pick(4) == 0)
-                items.push_back("<!ENTITY % pe '<!ENTITY q \"z\">'>");
-            if (pick(4) == 0)
-                items.push_back("<!ENTITY ext SYSTEM \"missing.ent\">");
-            if (pick(3) == 0)
-                items.push_back("<!-- the subset ends at ]> -->");
-            if (pick(4) == 0)
-                items.push_back("<?pi a > b ]> ?>");
-            if (pick(4) == 0)
-                items.push_back("<!ELEMENT " + p + "schema ANY>");
-            if (pick(5) == 0)
-                items.push_back("<!NOTATION gif SYSTEM 'viewer'>");
-            if (pick(4) == 0)
-                items.push_back("<!ATTLIST " + p + "annotation\n   note CDATA \"a ]> b\">");
-            std::shuffle(items.begin(), items.end(), m_random);
-            // Now and then the subset uses an entity of its own: refused.
-            const bool parameterUse = pick(25) == 0;
             if (parameterUse)
-                items.push_back("<!ENTITY % p '<!-- p -->'>\n%p;");
-            for (const std::string& item : items)
-                subset += item + (pick(3) == 0 ? "\n\n" : "\n");
-            text += subset + "]>\n";
-            if (parameterUse && c.refusedFile.empty()) {
-                m_refusedMarker = "%p;";
-                c.refusedFile = name;
-                c.refusedWords = "PEReference: %p; not found";
-                c.what += ", " + name + " uses a parameter entity";
-            }
+                items.push_back({"<!ENTITY % p '<!-- p -->'>\n%p;", {}});
+            for (const Item& item : items)
+                text += item.text + (pick(3) == 0 ? "\n\n" : "\n");
+            text += "]>\n";
         }
-        const std::string ns = namespaceBy == 0 ? " xmlns:xs='" + kXsNamespace + "'" : "";
-        text += "<" + p + "schema" + ns + targetNamespace + "\n    elementFormDefault='unqualified'>\n";
-        text += prefixed(body, p);
+        const std::size_t schemaAt = text.size();
+        text += schema;
 
-        // A fault at a line after the DOCTYPE, now and then.
-        const int fault = pick(6);
-        if (fault == 0) {
-            text += "\n<" + p + "element\n    name='bad'\n    type='" + p + "strin'/>\n";
-            c.what += ", " + name + " names a type that is not there";
-        } else if (fault == 1 && subset.find("<!ATTLIST " + p + "element\n") != std::string::npos) {
-            // An enumeration the DOCTYPE declares: a value with blanks
-            // around it is read without them.
-            text += "<" + p + "element name='e' type='" + p + "string' block='  extension '/>\n";
-            c.what += ", " + name + " has an enumerated value with blanks";
-        } else if (fault == 2 && doctype && subset.find("<!ENTITY n ") != std::string::npos &&
-                   c.refusedFile.empty()) {
-            text += "<" + p + "element\n    name='&n;x'\n    type='" + p + "string'/>\n";
-            c.refusedFile = name;
-            c.refusedWords = "Entity 'n' not defined";
-            m_refusedMarker = "&n;";
-            c.what += ", " + name + " uses an entity";
-        } else if (fault == 3) {
-            text += "<" + p + "element name='d' type='" + p + "decimal' default='x'/>\n";
-            c.what += ", " + name + " has a default its type refuses";
+        std::string marker;
+        if (c.refusedFile.empty()) {
+            if (reach.found) {
+                c.refusal = Refusal::Default;
+                c.refusedWords = "The DOCTYPE gives attribute \"" + reach.attribute + "\" of " + reach.element +
+                                 " a default; write it on the element";
+                c.what += ", " + name + "'s " + reach.element + " lacks " + reach.attribute;
+            } else if (entityInDefault) {
+                c.refusal = Refusal::Entity;
+                c.refusedWords = "Entity 'v' not defined";
+                marker = "&v;";
+            } else if (parameterUse) {
+                c.refusal = Refusal::ParameterEntity;
+                c.refusedWords = "PEReference: %p; not found";
+                marker = "%p;";
+                c.what += ", " + name + " uses a parameter entity";
+            } else if (fault == 2) {
+                c.refusal = Refusal::Entity;
+                c.refusedWords = "Entity 'n' not defined";
+                marker = "&n;";
+                c.what += ", " + name + " uses an entity";
+            }
+            if (c.refusal != Refusal::None)
+                c.refusedFile = name;
         }
-        text += "</" + p + "schema>\n";
+        c.what += fault == 0   ? ", " + name + " names a type that is not there"
+                  : fault == 1 ? ", " + name + " has an enumerated value with blanks"
+                  : fault == 3 ? ", " + name + " has a default its type refuses"
+                               : "";
         c.what += std::string(", ") + encoding.iconvName + (encoding.name ? " declared" : "") +
                   (lineEnds == 2 ? ", CR LF" : lineEnds == 3 ? ", CR" : "") + ", prolog " + std::to_string(length);
+
+        // The line of the element a default reaches, where its start tag ends.
+        const auto reachEnd = text.begin() + static_cast<std::ptrdiff_t>(schemaAt + reach.at);
+        const long reachLine = lineEnds == 3 ? 1 : 1 + static_cast<long>(std::count(text.begin(), reachEnd, '\n'));
 
         if (lineEnds >= 2) {
             std::string ends;
@@ -298,8 +577,19 @@ private:
         // libxml2 counts a line at each LF: a line ended by CR alone is
         // not one to it, in the file as written or in what it is handed.
         if (c.refusedFile == name)
-            c.refusedLine = lineOf(text, m_refusedMarker);
-        return encoding.bom + encoded(text, encoding.iconvName);
+            c.refusedLine = reach.found ? reachLine : lineOf(text, marker);
+
+        std::string bytes = encoding.bom + encoded(text, encoding.iconvName);
+        // Bytes after the root that do not decode: libxml2 reads the text
+        // before them as the whole document.
+        if (!encoding.undecodable.empty() && pick(3) == 0) {
+            bytes += encoding.undecodable;
+            if (encoding.readOnAfterUndecodable && pick(2) == 0)
+                bytes += "<!-- never read -->\n";
+            c.undecodableTail = true;
+            c.what += ", undecodable bytes after the root";
+        }
+        return bytes;
     }
 
     static long lineOf(const std::string& text, const std::string& marker)
@@ -324,8 +614,6 @@ private:
     }
 
     std::mt19937 m_random;
-    bool m_fixed = false;
-    std::string m_refusedMarker;
 };
 
 std::size_t CaseCount()
@@ -352,12 +640,15 @@ TEST(SchemaDoctypeDifferential, BothWaysReadTheSchemaAsLibxml2ReadsTheFilesAsWri
     Generator generator(20261217);
     int failed = 0;
     int toldBefore = 0;
-    std::size_t compiled = 0, refusedByLibxml2 = 0, invalid = 0, refusedByDesign = 0;
+    std::size_t compiled = 0, refusedByLibxml2 = 0, invalid = 0;
+    std::map<Refusal, std::size_t> refusedByDesign;
+    std::size_t undecodable = 0, undecodableCompiled = 0, defaultsWritten = 0;
     const std::size_t count = CaseCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        // A few disagreements say enough.
+    std::size_t ran = 0;
+    for (std::size_t i = 0; i < count; ++i, ++ran) {
+        // A few disagreements say enough, unless every case is kept.
         const int told = testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        if (told != toldBefore && ++failed >= 8)
+        if (told != toldBefore && ++failed >= 8 && !keep)
             break;
         toldBefore = told;
         const Case c = generator.Make(static_cast<int>(i));
@@ -366,15 +657,24 @@ TEST(SchemaDoctypeDifferential, BothWaysReadTheSchemaAsLibxml2ReadsTheFilesAsWri
         std::filesystem::create_directories(folder);
         for (const auto& [name, bytes] : c.files)
             std::ofstream(folder / name, std::ios::binary) << bytes;
-        const Reading judged = Libxml2Reading(folder);
+        undecodable += c.undecodableTail ? 1 : 0;
+        defaultsWritten += c.defaultOverridden ? 1 : 0;
+        // libxml2 alone may crash on a default the DOCTYPE gives a schema
+        // element (a value it reads in some look-ups and not in others):
+        // such a case is not judged.
+        const bool judge = c.refusal != Refusal::Default;
+        const Reading judged = judge ? Libxml2Reading(folder) : Reading{};
         if (keep) {
             const std::filesystem::path kept = std::filesystem::path(keep) / ("c" + std::to_string(i));
             std::filesystem::create_directories(kept);
             for (const auto& [name, bytes] : c.files)
                 std::ofstream(kept / name, std::ios::binary) << bytes;
-            std::ofstream(kept / "libxml2.txt", std::ios::binary)
-                << (judged.compiled ? (judged.valid ? "valid" : "invalid") : "refused") << "\n"
-                << judged.file << ":" << judged.line << ": " << judged.message << "\n";
+            std::ofstream verdict(kept / "libxml2.txt", std::ios::binary);
+            if (judge)
+                verdict << (judged.compiled ? (judged.valid ? "valid" : "invalid") : "refused") << "\n"
+                        << judged.file << ":" << judged.line << ": " << judged.message << "\n";
+            else
+                verdict << "not judged\n" << c.refusedFile << ":" << c.refusedLine << ": " << c.refusedWords << "\n";
         }
 
         CXmlValidator validator;
@@ -382,9 +682,13 @@ TEST(SchemaDoctypeDifferential, BothWaysReadTheSchemaAsLibxml2ReadsTheFilesAsWri
         const std::string checkReason = validator.GetParseError().reason;
         CXsdSchema reader;
         const unsigned loaded = reader.Load((folder / "m.xsd").string());
+        if (keep)
+            std::ofstream(std::filesystem::path(keep) / ("c" + std::to_string(i)) / "program.txt", std::ios::binary)
+                << c.what << "\ncheck: " << (valid ? "valid" : "not valid") << ": " << checkReason << "\nload: "
+                << loaded << ": " << reader.GetParseError() << "\n";
 
-        if (!c.refusedFile.empty()) {
-            ++refusedByDesign;
+        if (c.refusal != Refusal::None) {
+            ++refusedByDesign[c.refusal];
             const std::string told = Placed(c.refusedWords, c.refusedLine, c.refusedFile, folder);
             EXPECT_FALSE(valid);
             EXPECT_EQ(checkReason, "Cannot read the schema \"m.xsd\": " + told);
@@ -403,6 +707,7 @@ TEST(SchemaDoctypeDifferential, BothWaysReadTheSchemaAsLibxml2ReadsTheFilesAsWri
             continue;
         }
         ++compiled;
+        undecodableCompiled += c.undecodableTail ? 1 : 0;
         EXPECT_EQ(loaded, 0u) << reader.GetParseError();
         EXPECT_EQ(valid, judged.valid) << checkReason << " / libxml2: " << judged.message;
         if (!judged.valid) {
@@ -412,12 +717,22 @@ TEST(SchemaDoctypeDifferential, BothWaysReadTheSchemaAsLibxml2ReadsTheFilesAsWri
         }
         std::filesystem::remove_all(folder);
     }
-    std::printf("%zu cases: %zu compiled (%zu files invalid), %zu refused by libxml2, %zu refused for an entity "
-                "they use\n",
-                count, compiled, invalid, refusedByLibxml2, refusedByDesign);
+    const std::size_t byEntity = refusedByDesign[Refusal::Entity];
+    const std::size_t byParameterEntity = refusedByDesign[Refusal::ParameterEntity];
+    const std::size_t byDefault = refusedByDesign[Refusal::Default];
+    std::printf("%zu cases: %zu compiled (%zu files invalid), %zu refused by libxml2, %zu refused by design (%zu for "
+                "an entity they use, %zu for a parameter entity, %zu for a DOCTYPE default on a schema element); "
+                "%zu with bytes after the root that do not decode (%zu compiled), %zu with a DOCTYPE default every "
+                "element it reaches writes\n",
+                ran, compiled, invalid, refusedByLibxml2, byEntity + byParameterEntity + byDefault, byEntity,
+                byParameterEntity, byDefault, undecodable, undecodableCompiled, defaultsWritten);
     // The draw reaches each kind of case.
-    EXPECT_GT(compiled, count / 4);
+    EXPECT_GT(compiled, ran / 4);
     EXPECT_GT(invalid, 0u);
     EXPECT_GT(refusedByLibxml2, 0u);
-    EXPECT_GT(refusedByDesign, 0u);
+    EXPECT_GT(byEntity, 0u);
+    EXPECT_GT(byParameterEntity, 0u);
+    EXPECT_GT(byDefault, 0u);
+    EXPECT_GT(undecodableCompiled, 0u);
+    EXPECT_GT(defaultsWritten, 0u);
 }
