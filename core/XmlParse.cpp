@@ -310,6 +310,14 @@ void XmlReportsHeld::Keep(const xmlError& error)
     copy.node = nullptr;
 }
 
+void XmlReportsHeld::Take(XmlReportsHeld& other)
+{
+    Drop();
+    m_reports.swap(other.m_reports);
+    m_lostForMemory = other.m_lostForMemory;
+    other.m_lostForMemory = false;
+}
+
 void XmlReportsHeld::Tell()
 {
     for (xmlError& report : m_reports)

@@ -53,6 +53,8 @@ public:
     void Keep(const xmlError& error);
     // The first report held, null for none.
     const xmlError* First() const { return m_reports.empty() ? nullptr : &m_reports.front(); }
+    // Holds other's reports instead of its own.
+    void Take(XmlReportsHeld& other);
     // Tells them to the thread's handler, once.
     void Tell();
     void Drop();

@@ -276,10 +276,12 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
     if (!doc && handed.undecodedTail) {
         // The text before bytes that do not decode does not read: the file
         // is told as libxml2 reads it, those bytes where they stand.
-        reports.Drop();
+        XmlReportsHeld asRead;
         std::string asWritten;
-        if (!ReadXmlBytes(bytes, url, &asWritten, &reports))
+        if (!ReadXmlBytes(bytes, url, &asWritten, &asRead)) {
             error = asWritten;
+            reports.Take(asRead);
+        }
     }
     DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get(), handed.attributeDefaults);
     if (!doc && !handed.attributeDefaults.empty()) {

@@ -466,7 +466,7 @@ private:
                                 !(name != "m.xsd" && targetNamespace.empty() &&
                                   SchemaDefaults()[chosen].attribute == std::string("targetNamespace"));
         // The default's value uses an entity that every element overrides:
-        // a use all the same, refused there.
+        // no other reason to refuse the document is drawn beside it.
         const bool entityInDefault = overridden && *SchemaDefaults()[chosen].entity;
 
         const std::string ns = namespaceBy == 0 ? " xmlns:xs='" + kXsNamespace + "'" : "";
@@ -512,7 +512,10 @@ private:
                 reach = FirstLacking(schema, defaults);
             }
         }
-        c.defaultOverridden = c.defaultOverridden || (!defaults.empty() && !reach.found && !entityInDefault);
+        // A default through an entity that every element overrides is
+        // taken: an attribute of type CDATA gives the tree nothing, and is
+        // not handed on, its entity's use with it.
+        c.defaultOverridden = c.defaultOverridden || (!defaults.empty() && !reach.found);
         c.what += overridden ? " that every such element writes" : "";
 
         if (doctype) {
@@ -539,10 +542,6 @@ private:
                 c.refusedWords = "The DOCTYPE gives attribute \"" + reach.attribute + "\" of " + reach.element +
                                  " a default; write it on the element";
                 c.what += ", " + name + "'s " + reach.element + " lacks " + reach.attribute;
-            } else if (entityInDefault) {
-                c.refusal = Refusal::Entity;
-                c.refusedWords = "Entity 'v' not defined";
-                marker = "&v;";
             } else if (parameterUse) {
                 c.refusal = Refusal::ParameterEntity;
                 c.refusedWords = "PEReference: %p; not found";
