@@ -80,6 +80,40 @@ private:
     std::size_t m_end;
 };
 
+// Reads the items of an internal subset, from just past its "[" to the "]"
+// that ends it (left unread). item(from, keyword) is called for each markup
+// declaration with at just past its keyword, to read on past its ">", and
+// with the keyword "%" past a parameter-entity reference; comments and PIs
+// are passed over. False where an item does not read, or item says so.
+template <typename Item>
+bool readSubset(Cursor& at, Item&& item)
+{
+    for (;;) {
+        at.SkipBlanks();
+        if (at.Done())
+            return false;
+        if (at.Peek() == ']')
+            return true;
+        const std::size_t from = at.At();
+        if (at.Starts("<!--")) {
+            if (!at.PastText("-->"))
+                return false;
+        } else if (at.Starts("<?")) {
+            if (!at.PastText("?>"))
+                return false;
+        } else if (at.Starts("<!")) {
+            at.PastText("<!");
+            if (!item(from, at.Name("\"'>")))
+                return false;
+        } else if (at.Peek() == '%') {
+            if (!at.PastText(";") || !item(from, std::string_view("%")))
+                return false;
+        } else {
+            return false;
+        }
+    }
+}
+
 // One attribute definition of an ATTLIST declaration.
 struct AttributeDefinition {
     std::string element;
@@ -165,37 +199,22 @@ bool BlankPlainAttributes(std::string& text, std::size_t begin, std::size_t end)
     // Only the subset is read: what the entities left is blanks or markup.
     if (!at.PastText("["))
         return false;
-    for (;;) {
-        at.SkipBlanks();
-        if (at.Done() || at.Peek() == ']')
-            break;
-        const std::size_t from = at.At();
-        if (at.Starts("<!--")) {
-            if (!at.PastText("-->"))
-                return true;
-        } else if (at.Starts("<?")) {
-            if (!at.PastText("?>"))
-                return true;
-        } else if (at.Starts("<!ATTLIST")) {
-            any = true;
-            at.PastText("<!ATTLIST");
-            Declaration declaration{from, 0, definitions.size(), 0};
-            if (!readDefinitions(at, definitions))
-                return true;
-            declaration.to = at.At();
-            declaration.count = definitions.size() - declaration.first;
-            declarations.push_back(declaration);
-        } else if (at.Starts("<!")) {
-            at.PastText("<!");
-            if (!at.PastDeclaration())
-                return true;
-        } else if (at.Peek() == '%') {
-            if (!at.PastText(";"))
-                return true;
-        } else {
+    const bool read = readSubset(at, [&](std::size_t from, std::string_view keyword) {
+        if (keyword == "%")
             return true;
-        }
-    }
+        if (keyword != "ATTLIST")
+            return at.PastDeclaration();
+        any = true;
+        Declaration declaration{from, 0, definitions.size(), 0};
+        if (!readDefinitions(at, definitions))
+            return false;
+        declaration.to = at.At();
+        declaration.count = definitions.size() - declaration.first;
+        declarations.push_back(declaration);
+        return true;
+    });
+    if (!read)
+        return true;
     // The first definition of an attribute holds; a later one is no part of
     // what libxml2 reads, until the first is taken away.
     std::set<std::pair<std::string_view, std::string_view>> seen;
@@ -258,36 +277,21 @@ DoctypeKept BlankEntityDeclarations(std::string& text, std::size_t begin, std::s
     }
     if (at.Peek() == '[') {
         at.PastText("[");
-        for (;;) {
-            at.SkipBlanks();
-            if (at.Done())
-                return kept;
-            if (at.Peek() == ']')
-                break;
-            const std::size_t from = at.At();
-            if (at.Starts("<!--")) {
-                if (!at.PastText("-->"))
-                    return kept;
-            } else if (at.Starts("<?")) {
-                if (!at.PastText("?>"))
-                    return kept;
-            } else if (at.Starts("<!")) {
-                at.PastText("<!");
-                const std::string_view keyword = at.Name("\"'>");
-                if (!at.PastDeclaration())
-                    return kept;
-                if (keyword == "ENTITY")
-                    blanks.emplace_back(from, at.At());
-                else if (keyword == "ATTLIST")
-                    kept.attributeLists = true;
-            } else if (at.Peek() == '%') {
-                if (!at.PastText(";"))
-                    return kept;
+        const bool read = readSubset(at, [&](std::size_t from, std::string_view keyword) {
+            if (keyword == "%") {
                 kept.parameterReferences = true;
-            } else {
-                return kept;
+                return true;
             }
-        }
+            if (!at.PastDeclaration())
+                return false;
+            if (keyword == "ENTITY")
+                blanks.emplace_back(from, at.At());
+            else if (keyword == "ATTLIST")
+                kept.attributeLists = true;
+            return true;
+        });
+        if (!read)
+            return kept;
         at.PastText("]");
         at.SkipBlanks();
     }

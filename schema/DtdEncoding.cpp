@@ -1,6 +1,7 @@
 #include "schema/DtdEncoding.h"
 
 #include "core/Win1252.h"
+#include "core/XmlSilentErrors.h"
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -76,23 +77,6 @@ struct BufferFree {
     void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
 };
 
-// libxml2 reports bytes it cannot convert on its own channel; the reader
-// gives its own message instead, so that report is dropped while converting.
-class QuietConversion {
-public:
-    QuietConversion() : m_previous(xmlStructuredError), m_previousContext(xmlStructuredErrorContext)
-    {
-        xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
-    }
-    ~QuietConversion() { xmlSetStructuredErrorFunc(m_previousContext, m_previous); }
-    QuietConversion(const QuietConversion&) = delete;
-    QuietConversion& operator=(const QuietConversion&) = delete;
-
-private:
-    xmlStructuredErrorFunc m_previous;
-    void* m_previousContext;
-};
-
 // The bytes in the named encoding as UTF-8, through libxml2's converters
 // (its own and iconv's); null with the fault when they cannot be read.
 std::optional<std::string> convertToUtf8(std::string_view bytes, const std::string& encoding, DtdEncodingFault& fault)
@@ -123,7 +107,9 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, const std::stri
     if (!in || !out || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()),
                                     static_cast<int>(bytes.size())) != 0)
         throw std::bad_alloc();
-    const QuietConversion quiet;
+    // libxml2 reports bytes it cannot convert on its own channel; the reader
+    // gives its own message instead.
+    const XmlSilentErrors quiet;
     // Each call converts what it can; one that converts nothing has met bytes
     // that are no character there (or a character cut off at the end).
     while (xmlBufferLength(in.get()) > 0) {
