@@ -265,6 +265,7 @@ protected:
             for (QWidget* window : QApplication::topLevelWidgets())
                 window->hide();
             const std::size_t before = f.reset.messages->boxes().size();
+            const std::string logBefore = f.doc.SchemaLogPath();
             if (!runLoad(path)) {
                 say("Load DTD/Schema is disabled");
                 return 1;
@@ -279,6 +280,9 @@ protected:
             say(flat(page.open(QIODevice::ReadOnly) ? page.readAll().toStdString() : ""));
             // Still running: the window goes on taking events.
             QApplication::processEvents();
+            // The child ends without its destructors: the page the load
+            // wrote goes with the document's next one, the parent's.
+            f.doc.SetSchemaLogPath(logBefore);
             return 0;
         });
         LoadSeen seen;
