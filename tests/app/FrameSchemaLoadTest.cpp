@@ -19,6 +19,9 @@
 #include "support/SchemaParts.h"
 #include "support/SchemaPartFaults.h"
 #include "support/DoctypeSubsetSchemas.h"
+#include "support/DoctypeDefaultSchemas.h"
+#include "support/ForkedRun.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
 #include "tests/schema/WideText.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringDecoder>
+#include <QWidget>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -39,6 +43,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +237,164 @@ protected:
     {
         const CElementTreeItem* root = f.elements.GetRootItem();
         return root ? root->GetNode().GetName() : std::string();
+    }
+
+    // What Load DTD/Schema of a file it should refuse showed, seen in a
+    // child process of its own, so that a load that crashes is told as the
+    // case's failure: the boxes it showed, the last one's number and text,
+    // the schema and root element after it, and the schema log's page.
+    struct LoadSeen {
+        std::string failure; // how the child ended, where it did not end well
+        std::size_t boxes = 0;
+        unsigned stringId = 0;
+        std::string shown;
+        std::string schemaPath;
+        std::string root;
+        std::string log;
+    };
+    LoadSeen loadSeenInAChild(const std::string& path)
+    {
+        // Line ends within a text travel as a letter no text here holds.
+        const auto flat = [](std::string text) {
+            std::replace(text.begin(), text.end(), '\n', '\x1F');
+            return text;
+        };
+        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+            // The child has none of the threads Qt hands painting to, which
+            // would wait on them for ever: nothing is shown there.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                window->hide();
+            const std::size_t before = f.reset.messages->boxes().size();
+            const std::string logBefore = f.doc.SchemaLogPath();
+            if (!runLoad(path)) {
+                say("Load DTD/Schema is disabled");
+                return 1;
+            }
+            const auto boxes = f.reset.messages->boxes();
+            QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
+            say(std::to_string(boxes.size() - before));
+            say(boxes.size() > before ? std::to_string(boxes.back().stringId) : "0");
+            say(flat(boxes.size() > before ? ShownText(boxes.back()).toStdString() : ""));
+            say(f.doc.SchemaPath());
+            say(rootName());
+            say(flat(page.open(QIODevice::ReadOnly) ? page.readAll().toStdString() : ""));
+            // Still running: the window goes on taking events.
+            QApplication::processEvents();
+            // The child ends without its destructors: the page the load
+            // wrote goes with the document's next one, the parent's.
+            f.doc.SetSchemaLogPath(logBefore);
+            return 0;
+        });
+        LoadSeen seen;
+        if (!end.Clean() || end.lines.size() != 6) {
+            seen.failure = end.Describe();
+            for (const std::string& line : end.lines)
+                seen.failure += "\n    " + line.substr(0, 400);
+            return seen;
+        }
+        const auto lineEnds = [](std::string text) {
+            std::replace(text.begin(), text.end(), '\x1F', '\n');
+            return text;
+        };
+        seen.boxes = std::stoul(end.lines[0]);
+        seen.stringId = static_cast<unsigned>(std::stoul(end.lines[1]));
+        seen.shown = lineEnds(end.lines[2]);
+        seen.schemaPath = end.lines[3];
+        seen.root = end.lines[4];
+        seen.log = lineEnds(end.lines[5]);
+        return seen;
+    }
+    // Load DTD/Schema of each case of the window's rows of a table of schema
+    // documents with a DOCTYPE: taken with the tree libxml2's own reading of
+    // the files as written gives, or refused in libxml2's words at its line,
+    // or in the program's own where the row says it refuses the document
+    // (libxml2's own reading not asked, and the load made in a child, where
+    // libxml2's compile of it may crash); a refusal's reason also in the
+    // schema log's notes, the old tree kept.
+    void expectLoadedAsLibxml2ReadsTheFilesAsWritten(const testsupport::DoctypeSubsetTable& table)
+    {
+        f.elementPrompts.rootElement = "r";
+        for (const testsupport::DoctypeSubsetCase& c : table.cases) {
+            const testsupport::DoctypeSubsetRow& row = table.rows[c.row];
+            if (!row.window)
+                continue;
+            SCOPED_TRACE(c.what);
+            const bool refused = !row.refusedAs.empty();
+            const std::string path = (c.folder / "m.xsd").string();
+            const std::string document = c.inPart ? "b.xsd" : "m.xsd";
+            const std::string rootBefore = rootName();
+            auto logHolds = [](const std::string& html, const std::string& told) {
+                return html.find("<li>" + testsupport::htmlEscaped(told)) != std::string::npos;
+            };
+            if (refused && row.alone == testsupport::Libxml2Alone::NotRun) {
+                const std::string told = testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c);
+                const LoadSeen seen = loadSeenInAChild(path);
+                if (!seen.failure.empty()) {
+                    ADD_FAILURE() << "the load ended the program: " << seen.failure;
+                    continue;
+                }
+                EXPECT_EQ(seen.boxes, 1u) << seen.shown;
+                EXPECT_EQ(seen.stringId, 1451u);
+                const std::size_t reason = seen.shown.find("\n\n");
+                EXPECT_EQ(reason == std::string::npos ? seen.shown : seen.shown.substr(reason + 2), told);
+                EXPECT_NE(seen.schemaPath, path);
+                EXPECT_EQ(seen.root, rootBefore);
+                EXPECT_TRUE(logHolds(seen.log, told)) << seen.log;
+                continue;
+            }
+            const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);
+            std::string told;
+            if (refused) {
+                if (row.alone == testsupport::Libxml2Alone::Takes) {
+                    ASSERT_TRUE(judged.taken) << "libxml2 alone takes it: " << judged.first.message;
+                } else {
+                    ASSERT_FALSE(judged.taken) << "libxml2's own verdict";
+                    ASSERT_EQ(judged.first.file, document) << "libxml2's own verdict";
+                    ASSERT_EQ(judged.first.line, c.line) << "libxml2's own verdict";
+                }
+                told = testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c);
+            } else if (!row.fault.empty()) {
+                ASSERT_FALSE(judged.taken) << "libxml2's own verdict";
+                ASSERT_EQ(judged.first.file, document) << "libxml2's own verdict";
+                ASSERT_EQ(judged.first.line, c.line) << "libxml2's own verdict";
+                told = testsupport::ToldAsTheProgramTellsIt(judged.first.message, judged.first.line, document, c);
+            }
+            if (!told.empty()) {
+                EXPECT_EQ(schemaRefusalReason(path), told);
+                EXPECT_NE(f.doc.SchemaPath(), path);
+                EXPECT_EQ(rootName(), rootBefore);
+                QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
+                ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+                const std::string html = page.readAll().toStdString();
+                EXPECT_TRUE(logHolds(html, told)) << html;
+                continue;
+            }
+            ASSERT_TRUE(judged.taken) << "libxml2's own verdict: " << judged.first.message;
+            EXPECT_EQ(loadTakenOrRefused(path, true), "");
+            // c's fixed value in the tree is the one libxml2 applies: the one
+            // text of c it finds valid, none where it finds every text valid
+            // (of the rows whose instances differ by c's text alone).
+            std::vector<std::string> texts, valid;
+            for (std::size_t i = 0; i < row.instances.size(); ++i) {
+                const std::string& element = row.instances[i].first;
+                const std::size_t open = element.find("<c>");
+                if (open == std::string::npos)
+                    break;
+                texts.push_back(element.substr(open + 3, element.find("</c>") - open - 3));
+                if (judged.valid[i])
+                    valid.push_back(texts.back());
+            }
+            if (texts.size() < 2 || texts.size() < row.instances.size())
+                continue;
+            ASSERT_TRUE(valid.size() == 1 || valid.size() == texts.size()) << "libxml2's own verdict";
+            const std::string fixed = valid.size() == 1 ? valid.front() : std::string();
+            const CElementTreeItem* root = f.elements.GetRootItem();
+            const CElementTreeItem* item = root && root->GetChildCount() == 1 ? root->GetChild(0) : nullptr;
+            ASSERT_NE(item, nullptr);
+            const CDatum* text = item->GetNode().FindTextDatum();
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetStaticValue(), fixed);
+        }
     }
 
     testsupport::TempDir dir;
@@ -1282,63 +1445,33 @@ TEST_F(FrameSchemaLoadTest, APartUsingAnEntityOfItsDoctypeIsRefusedAsTheSchemaWo
 // for the rows of the table that differ most: a namespace declaration its
 // ATTLIST defaults (taken), a fixed value its ATTLIST normalizes (taken, r's
 // text the one value libxml2 finds valid), a fault past a long prolog in
-// ISO-8859-1 (told in libxml2's words at its line, in the box and in the
-// schema log's notes), and a parameter entity used in the subset, which
-// libxml2 alone takes and the program refuses at the reference.
+// ISO-8859-1, or past bytes that do not decode after the root, or an ID
+// given twice (told in libxml2's words at its line, in the box and in the
+// schema log's notes), a parameter entity used in the subset or an entity in
+// a default, which libxml2 alone takes and the program refuses at the
+// reference, a default of xs:element's fixed, refused before libxml2
+// compiles the schema, and a byte that does not decode in a comment,
+// refused in the program's words where libxml2 refuses it in its own.
 TEST_F(FrameSchemaLoadTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFileAsWritten)
 {
-    f.elementPrompts.rootElement = "r";
-    const testsupport::DoctypeSubsetTable table =
-        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
-    for (const testsupport::DoctypeSubsetCase& c : table.cases) {
-        const testsupport::DoctypeSubsetRow& row = table.rows[c.row];
-        if (!row.window)
-            continue;
-        SCOPED_TRACE(c.what);
-        const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);
-        const std::string path = (c.folder / "m.xsd").string();
-        const std::string document = c.inPart ? "b.xsd" : "m.xsd";
-        if (!row.refusedAs.empty()) {
-            ASSERT_TRUE(judged.taken) << "libxml2 alone takes it: " << judged.first.message;
-            EXPECT_EQ(schemaRefusalReason(path),
-                      testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c));
-            EXPECT_NE(f.doc.SchemaPath(), path);
-            continue;
-        }
-        if (!row.fault.empty()) {
-            ASSERT_FALSE(judged.taken) << "libxml2's own verdict";
-            ASSERT_EQ(judged.first.file, document) << "libxml2's own verdict";
-            ASSERT_EQ(judged.first.line, c.line) << "libxml2's own verdict";
-            const std::string told =
-                testsupport::ToldAsTheProgramTellsIt(judged.first.message, judged.first.line, document, c);
-            EXPECT_EQ(schemaRefusalReason(path), told);
-            EXPECT_NE(f.doc.SchemaPath(), path);
-            QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
-            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-            const std::string html = page.readAll().toStdString();
-            EXPECT_NE(html.find("<li>" + testsupport::htmlEscaped(told)), std::string::npos) << html;
-            continue;
-        }
-        ASSERT_TRUE(judged.taken) << "libxml2's own verdict: " << judged.first.message;
-        EXPECT_EQ(loadTakenOrRefused(path, true), "");
-        // c's fixed value in the tree is the one libxml2 applies: the one
-        // text of c it finds valid, none where it finds every text valid.
-        if (row.instances.size() < 2)
-            continue;
-        std::vector<std::string> valid;
-        for (std::size_t i = 0; i < row.instances.size(); ++i) {
-            const std::string& element = row.instances[i].first;
-            const std::size_t open = element.find("<c>") + 3;
-            if (judged.valid[i])
-                valid.push_back(element.substr(open, element.find("</c>") - open));
-        }
-        ASSERT_TRUE(valid.size() == 1 || valid.size() == row.instances.size()) << "libxml2's own verdict";
-        const std::string fixed = valid.size() == 1 ? valid.front() : std::string();
-        const CElementTreeItem* root = f.elements.GetRootItem();
-        const CElementTreeItem* c = root && root->GetChildCount() == 1 ? root->GetChild(0) : nullptr;
-        ASSERT_NE(c, nullptr);
-        const CDatum* text = c->GetNode().FindTextDatum();
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->GetStaticValue(), fixed);
-    }
+    expectLoadedAsLibxml2ReadsTheFilesAsWritten(
+        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1"));
+}
+
+// Load DTD/Schema of a schema whose document (the schema itself or its
+// part) has a DOCTYPE that gives a default to an attribute of an element of
+// the XML Schema namespace, which an element of that name does not write,
+// refuses it before libxml2 compiles it (libxml2 crashes on some): at the
+// first such element, naming the attribute and the element as written, in
+// the box and in the schema log's notes, the old tree kept, nothing fetched
+// from where the default points, the program still running. A namespace
+// declaration defaulted, a default every element of the name overrides, one
+// of a foreign element, or of no default at all, loads as libxml2 reads the
+// files as written.
+TEST_F(FrameSchemaLoadTest, ADoctypeDefaultOfASchemaElementsAttributeIsRefused)
+{
+    testsupport::LocalHttpServer elsewhere({});
+    expectLoadedAsLibxml2ReadsTheFilesAsWritten(testsupport::LayDoctypeDefaultSchemas(
+        dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1", elsewhere.url("")));
+    EXPECT_EQ(elsewhere.requests(), std::vector<std::string>{});
 }

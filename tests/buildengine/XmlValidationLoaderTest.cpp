@@ -14,6 +14,7 @@
 #include "support/SchemaParts.h"
 #include "support/SchemaPartFaults.h"
 #include "support/DoctypeSubsetSchemas.h"
+#include "support/DoctypeDefaultSchemas.h"
 #include "support/PathTexts.h"
 #include "support/TempDir.h"
 
@@ -730,45 +731,39 @@ std::string namedAsTheCheckHandsIt(std::string message, const std::filesystem::p
     return message;
 }
 
-} // namespace
-
-// A schema document's DOCTYPE keeps for libxml2 what its subset declares of
-// the document (a namespace declaration an ATTLIST defaults, a value that an
-// attribute type normalizes), whatever the encoding, and every line stays
-// where it was written: the export's check of each instance gives the
-// verdict libxml2's own reading of the files as written gives, and a fault
-// in the schema or its part in libxml2's words at libxml2's line. A
-// document using an entity its DOCTYPE declares is refused at the use,
-// which libxml2 alone takes. Each row of the table laid out as the schema
-// and as a part it includes, imports or redefines, in a folder whose name
-// holds a blank, "&", "%", "#" and letters beyond ASCII.
-TEST_F(XmlValidationLoaderTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFileAsWritten)
+// The export's check of each instance of each case of a table of schema
+// documents with a DOCTYPE: the verdict libxml2's own reading of the files as
+// written gives, a fault in the schema or its part in libxml2's words at
+// libxml2's line, and the program's own words where the row says it refuses
+// the document (libxml2's own reading not asked where its compile may crash).
+void ExpectCheckedAsLibxml2ReadsTheFilesAsWritten(const testsupport::DoctypeSubsetTable& table)
 {
-    const testsupport::DoctypeSubsetTable table =
-        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1");
     for (const testsupport::DoctypeSubsetCase& c : table.cases) {
         SCOPED_TRACE(c.what);
         const testsupport::DoctypeSubsetRow& row = table.rows[c.row];
-        const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);
+        const bool refused = !row.refusedAs.empty();
+        const testsupport::Libxml2AsWritten judged = refused && row.alone == testsupport::Libxml2Alone::NotRun
+                                                         ? testsupport::Libxml2AsWritten{}
+                                                         : testsupport::Libxml2ReadsAsWritten(c);
         const std::string document = c.inPart ? "b.xsd" : "m.xsd";
         // libxml2's own verdicts, as the row means them.
-        if (!row.refusedAs.empty()) {
+        if (refused && row.alone == testsupport::Libxml2Alone::Takes) {
             EXPECT_TRUE(judged.taken) << "libxml2 alone takes it: " << judged.first.message;
-        } else if (!row.fault.empty()) {
+        } else if (!row.fault.empty() && (!refused || row.alone == testsupport::Libxml2Alone::Refuses)) {
             EXPECT_FALSE(judged.taken) << "libxml2's own verdict";
             EXPECT_EQ(judged.first.file, document) << "libxml2's own verdict";
             EXPECT_TRUE(judged.first.line == c.line || judged.first.line == c.lineEnds)
                 << "libxml2's own verdict: line " << judged.first.line << ", " << judged.first.message;
-        } else if (row.pinned) {
+        } else if (!refused) {
             EXPECT_TRUE(judged.taken) << "libxml2's own verdict: " << judged.first.message;
             for (std::size_t i = 0; judged.taken && i < c.instances.size(); ++i)
                 EXPECT_EQ(judged.valid[i], row.instances[i].second)
                     << "libxml2's own verdict of " << row.instances[i].first;
         }
-        // The program's reason where it refuses the schema: its deviation,
+        // The program's reason where it refuses the schema: its own words,
         // or libxml2's first error.
         std::string refusal;
-        if (!row.refusedAs.empty())
+        if (refused)
             refusal = testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c);
         else if (!judged.taken)
             refusal = testsupport::ToldAsTheProgramTellsIt(namedAsTheCheckHandsIt(judged.first.message, c.folder),
@@ -790,4 +785,41 @@ TEST_F(XmlValidationLoaderTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFi
             }
         }
     }
+}
+
+} // namespace
+
+// A schema document's DOCTYPE keeps for libxml2 what its subset declares of
+// the document (a namespace declaration an ATTLIST defaults, a value that an
+// attribute type normalizes), whatever the encoding, and every line stays
+// where it was written: the export's check of each instance gives the
+// verdict libxml2's own reading of the files as written gives, and a fault
+// in the schema or its part in libxml2's words at libxml2's line (past bytes
+// its encoding does not decode after the root). A document using an entity
+// its DOCTYPE declares is refused at the use, which libxml2 alone takes; one
+// with a byte that does not decode within it at the byte, in the program's
+// words; one whose DOCTYPE defaults an attribute of a schema element before
+// libxml2 compiles it. Each row of the table laid out as the schema and as a part it
+// includes, imports or redefines, in a folder whose name holds a blank, "&",
+// "%", "#" and letters beyond ASCII.
+TEST_F(XmlValidationLoaderTest, ASchemaDocumentsDoctypeIsReadAsLibxml2ReadsTheFileAsWritten)
+{
+    ExpectCheckedAsLibxml2ReadsTheFilesAsWritten(
+        testsupport::LayDoctypeSubsetSchemas(dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1"));
+}
+
+// A default a schema document's DOCTYPE gives an attribute of an element of
+// the XML Schema namespace, which an element of that name does not write, is
+// refused before libxml2 compiles the schema, at the first such element,
+// naming the attribute and the element as written, and nothing is fetched
+// from where such a default points; a namespace declaration defaulted, a
+// default every element of the name overrides, one of a foreign element, or
+// of no default at all, leaves the schema read as libxml2 reads the files as
+// written.
+TEST_F(XmlValidationLoaderTest, ADoctypeDefaultOfASchemaElementsAttributeIsRefused)
+{
+    testsupport::LocalHttpServer elsewhere({});
+    ExpectCheckedAsLibxml2ReadsTheFilesAsWritten(testsupport::LayDoctypeDefaultSchemas(
+        dir.path() / "Donn\xC3\xA9" "es du caf\xC3\xA9 & 50% #1", elsewhere.url("")));
+    EXPECT_EQ(elsewhere.requests(), std::vector<std::string>{});
 }

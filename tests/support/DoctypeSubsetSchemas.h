@@ -6,7 +6,8 @@
 // the schema m.xsd itself and as the part b.xsd that m.xsd includes, imports
 // or redefines, beside instances of its element r. libxml2's own reading of
 // the files as written (its compile of m.xsd from the folder, its validation
-// of each instance) is the judge of what the program should say.
+// of each instance) is the judge of what the program should say, but for
+// the rows the program refuses in its own words.
 
 #include "support/SchemaPartFaults.h"
 
@@ -22,24 +23,34 @@
 
 namespace testsupport {
 
+// What libxml2 alone makes of a document the program refuses in its own words.
+enum class Libxml2Alone {
+    Takes,   // it takes the schema
+    Refuses, // it refuses it too, at the same line of the same document, in other words
+    NotRun,  // not asked: its compile of such a document may crash
+};
+
 struct DoctypeSubsetRow {
     std::string what;
-    // The document, "@TNS@" where its schema element's targetNamespace goes;
-    // its bytes as written, but in UTF-8 where utf16 is set.
+    // The document, "@TNS@" where its schema element's targetNamespace goes
+    // (where the row leaves it to the layout), "@ELSEWHERE@" for the address
+    // of a web server; its bytes as written, but in UTF-8 where utf16 is set.
     std::string text;
     bool utf16 = false; // written as UTF-16LE after a byte-order mark
-    // Where the document's first fault stands (its text), empty for none.
+    std::string tail;   // bytes written after the document's, as they are
+    // Where the document's first fault stands: the text there, the first of
+    // its kind in the document; empty for none.
     std::string fault;
-    // The program's words where it refuses, at the fault, a document that
-    // libxml2 alone takes: the use of an entity its DOCTYPE declares.
+    // The program's words where it refuses the document at the fault, other
+    // than libxml2's: the use of an entity its DOCTYPE declares, a default
+    // its DOCTYPE gives an attribute of the schema's own elements, bytes its
+    // encoding does not decode.
     std::string refusedAs;
+    Libxml2Alone alone = Libxml2Alone::Takes; // where refusedAs is set
     // Each instance's element r as written (its namespace and the schema's
     // location put in by the layout), and whether libxml2 finds it valid
     // once it takes the schema.
     std::vector<std::pair<std::string, bool>> instances;
-    // libxml2 takes the schema and finds the instances as said, laid out
-    // every way; else its verdict differs by layout, and is only the judge's.
-    bool pinned = true;
     bool window = false; // among the rows that differ most, checked through Load DTD/Schema as well
 };
 
@@ -57,6 +68,16 @@ struct DoctypeSubsetTable {
     std::vector<DoctypeSubsetRow> rows;
     std::vector<DoctypeSubsetCase> cases;
 };
+
+// The program's words for a default the DOCTYPE gives an attribute of an
+// element of the XML Schema namespace that an element of that name does not
+// write: attribute as the ATTLIST declares it, element as the document
+// writes its name.
+inline std::string DefaultRefusedAs(const std::string& attribute, const std::string& element)
+{
+    return "The DOCTYPE gives attribute \"" + attribute + "\" of " + element +
+           " a default; write it on the element";
+}
 
 // UTF-8 text of the basic plane as UTF-16LE after a byte-order mark.
 inline std::string Utf16LeWithMark(const std::string& utf8)
@@ -148,12 +169,28 @@ inline std::vector<DoctypeSubsetRow> DoctypeSubsetRows()
         row.refusedAs = std::move(refusedAs);
         return row;
     };
+    // Refused by both, the program in its own words, libxml2 in its own.
+    auto refusedByBoth = [&](std::string what, std::string text, std::string fault, std::string refusedAs) {
+        DoctypeSubsetRow row = refused(std::move(what), std::move(text), std::move(fault), std::move(refusedAs),
+                                       {{"<r><c>x</c></r>", true}});
+        row.alone = Libxml2Alone::Refuses;
+        return row;
+    };
+    // A default of an attribute of a schema element, at the first element
+    // of that name without it (fault), refused before libxml2 compiles it.
+    auto defaulted = [&](std::string what, std::string text, std::string fault, const std::string& attribute,
+                         const std::string& element) {
+        DoctypeSubsetRow row = refused(std::move(what), std::move(text), std::move(fault),
+                                       DefaultRefusedAs(attribute, element), {{"<r><c>x</c></r>", true}});
+        row.alone = Libxml2Alone::NotRun;
+        return row;
+    };
     auto inUtf16 = [](DoctypeSubsetRow row) {
         row.utf16 = true;
         return row;
     };
-    auto asLibxml2Reads = [](DoctypeSubsetRow row) {
-        row.pinned = false;
+    auto withTail = [](DoctypeSubsetRow row, std::string tail) {
+        row.tail = std::move(tail);
         return row;
     };
     auto inWindow = [](DoctypeSubsetRow row) {
@@ -179,11 +216,11 @@ inline std::vector<DoctypeSubsetRow> DoctypeSubsetRows()
                          "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element fixed ID #IMPLIED>\n]>\n<xs:schema" +
                              declaresXs + "@TNS@>\n" + rWith("", " fixed=' k '") + end,
                          {{"<r><c>k</c></r>", true}, {"<r><c> k </c></r>", false}}));
-    rows.push_back(faulty("an id declared an ID, one value twice",
-                          "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element id ID #IMPLIED>\n]>\n<xs:schema" +
-                              declaresXs + "@TNS@>\n" + rWith(" id=' e1 '", "") +
-                              "\n<xs:element name='s' type='xs:string' id='e1'/>\n" + end,
-                          "id='e1'"));
+    rows.push_back(inWindow(faulty("an id declared an ID, one value twice",
+                                   "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element id ID #IMPLIED>\n]>\n<xs:schema" +
+                                       declaresXs + "@TNS@>\n" + rWith(" id=' e1 '", "") +
+                                       "\n<xs:element name='s' type='xs:string' id='e1'/>\n" + end,
+                                   "id='e1'")));
     rows.push_back(taken("an enumeration's values of an enumerated type, normalized",
                          "<!DOCTYPE xs:schema [\n<!ATTLIST xs:enumeration value (a|b) #REQUIRED>\n]>\n<xs:schema" +
                              declaresXs + "@TNS@>\n<xs:element name='r'><xs:complexType><xs:sequence>\n"
@@ -192,15 +229,17 @@ inline std::vector<DoctypeSubsetRow> DoctypeSubsetRows()
                              "</xs:restriction></xs:simpleType></xs:element>\n"
                              "</xs:sequence></xs:complexType></xs:element>\n" + end,
                          {{"<r><c>a</c></r>", true}, {"<r><c> a </c></r>", false}, {"<r><c>b</c></r>", true}}));
-    rows.push_back(inWindow(taken("a CDATA default of xs:element's fixed, which libxml2 does not apply",
-                                  "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element fixed CDATA 'z'>\n]>\n<xs:schema" +
-                                      declaresXs + "@TNS@>\n" + r + end,
-                                  {{"<r><c>x</c></r>", true}, {"<r><c>z</c></r>", true}})));
-    // libxml2 reads this one attribute through the DTD: the part included or
-    // redefined is then in a namespace of its own, the schema's r as well.
-    rows.push_back(asLibxml2Reads(taken("a CDATA default of xs:schema's targetNamespace, which libxml2 applies",
-                                        "<!DOCTYPE xs:schema [\n<!ATTLIST xs:schema targetNamespace CDATA 'urn:z'>\n"
-                                        "]>\n<xs:schema" + declaresXs + "@TNS@>\n" + r + end)));
+    // Defaults libxml2 would apply to one attribute and not to another:
+    // refused, whichever it is.
+    rows.push_back(inWindow(defaulted("a CDATA default of xs:element's fixed",
+                                      "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element fixed CDATA 'z'>\n]>\n<xs:schema" +
+                                          declaresXs + "@TNS@>\n" + r + end,
+                                      "<xs:element name='r'", "fixed", "xs:element")));
+    // Its schema element writes no targetNamespace in any layout.
+    rows.push_back(defaulted("a CDATA default of xs:schema's targetNamespace",
+                             "<!DOCTYPE xs:schema [\n<!ATTLIST xs:schema targetNamespace CDATA 'urn:z'>\n"
+                             "]>\n<xs:schema" + declaresXs + ">\n" + r + end,
+                             "<xs:schema", "targetNamespace", "xs:schema"));
     rows.push_back(faulty("a subset with comments, PIs and ']>' inside literals",
                           "<!DOCTYPE xs:schema [\n<!-- the subset does not end at ]> in a comment -->\n"
                           "<?note nor at ]> in a PI?>\n<!ATTLIST xs:schema\n    xmlns:xs CDATA #FIXED '" +
@@ -256,13 +295,46 @@ inline std::vector<DoctypeSubsetRow> DoctypeSubsetRows()
                                     "<!DOCTYPE xs:schema [\n<!ENTITY % p '" + nmtokens.substr(0, nmtokens.size() - 1) +
                                         "'>\n\n%p;\n]>\n<xs:schema" + declaresXs + "@TNS@>\n" + fixedSpaced + end,
                                     "%p;", "PEReference: %p; not found", normalizedAB)));
+    // The entity stands in a default of the subset itself, where the
+    // program hands libxml2 no declaration of it.
+    rows.push_back(inWindow(refused("an entity used in a default of xmlns:xs",
+                                    "<!DOCTYPE xs:schema [\n<!-- the prefix through an entity -->\n"
+                                    "<!ENTITY t '" + xsNamespace + "'>\n<!ATTLIST xs:schema xmlns:xs CDATA '&t;'>\n"
+                                    "]>\n<xs:schema@TNS@>\n" + r + end,
+                                    "'&t;'", "Entity 't' not defined", {{"<r><c>x</c></r>", true}})));
+    // Bytes the encoding does not decode after the root element: libxml2
+    // takes the document as read up to them and tells the fault some lines
+    // down.
+    const std::string typedAndUnresolved = "<!DOCTYPE xs:schema [\n" + nmtokens + "]>\n<xs:schema" + declaresXs +
+                                           "@TNS@>\n" + fixedSpaced + unresolved + end;
+    rows.push_back(inWindow(faulty("windows-1252, a byte that does not decode after the root",
+                                   "<?xml version='1.0' encoding='windows-1252'?>\n<!-- caf" + latin1E + " \x80 -->\n" +
+                                       typedAndUnresolved + "\x81\n",
+                                   "'xs:strin'")));
+    rows.push_back(inWindow(withTail(
+        inUtf16(faulty("UTF-16LE with a byte-order mark, one odd byte at the end",
+                       "<?xml version='1.0' encoding='UTF-16'?>\n<!-- caf" + utf8E + " -->\n" + typedAndUnresolved,
+                       "'xs:strin'")),
+        "A")));
+    rows.push_back(faulty("Shift_JIS, bytes that do not decode after the root",
+                          "<?xml version='1.0' encoding='Shift_JIS'?>\n<!-- " + kana + " -->\n" + typedAndUnresolved +
+                              "\x81\x20\n",
+                          "'xs:strin'"));
+    // A byte that does not decode within the document: libxml2 tells the
+    // comment it cut short, the program the byte.
+    rows.push_back(inWindow(refusedByBoth("windows-1252, a byte that does not decode in a comment",
+                                          "<?xml version='1.0' encoding='windows-1252'?>\n<!-- \x81 -->\n<xs:schema" +
+                                              declaresXs + "@TNS@>\n" + r + end,
+                                          "<!-- \x81",
+                                          "input conversion failed due to input error, bytes 0x81 0x20 0x2D 0x2D")));
     return rows;
 }
 
 // Lays every row out under root, as the schema and as a part, each in a
 // folder of its own with an instance file per instance of the row, each
-// naming m.xsd.
-inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& root)
+// naming m.xsd; "@ELSEWHERE@" in a row as elsewhere.
+inline DoctypeSubsetTable LayDoctypeSchemas(const std::filesystem::path& root, std::vector<DoctypeSubsetRow> rows,
+                                            const std::string& elsewhere = "http://127.0.0.1:9")
 {
     namespace fs = std::filesystem;
     const std::string xs = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n";
@@ -282,7 +354,7 @@ inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& r
         std::ofstream(file, std::ios::binary) << bytes;
     };
     DoctypeSubsetTable table;
-    table.rows = DoctypeSubsetRows();
+    table.rows = std::move(rows);
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const DoctypeSubsetRow& row = table.rows[i];
         for (const Layout& layout : layouts) {
@@ -292,8 +364,10 @@ inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& r
             c.folder = root / ("row" + std::to_string(i) + "-" + std::to_string(&layout - layouts));
             c.inPart = !layout.reference.empty();
             std::string text = row.text;
-            const std::size_t at = text.find("@TNS@");
-            text.replace(at, 5, layout.targetNamespace);
+            if (const std::size_t at = text.find("@TNS@"); at != std::string::npos)
+                text.replace(at, 5, layout.targetNamespace);
+            for (std::size_t at; (at = text.find("@ELSEWHERE@")) != std::string::npos;)
+                text.replace(at, 11, elsewhere);
             if (!row.fault.empty()) {
                 const std::string before = text.substr(0, text.find(row.fault));
                 c.line = 1 + static_cast<long>(std::count(before.begin(), before.end(), '\n'));
@@ -301,7 +375,7 @@ inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& r
                 for (std::size_t k = 0; k < before.size(); ++k)
                     c.lineEnds += before[k] == '\n' ? (k > 0 && before[k - 1] == '\r' ? 0 : 1) : before[k] == '\r';
             }
-            const std::string bytes = row.utf16 ? Utf16LeWithMark(text) : text;
+            const std::string bytes = (row.utf16 ? Utf16LeWithMark(text) : text) + row.tail;
             if (c.inPart) {
                 write(c.folder / "m.xsd", xs + layout.reference + "</xs:schema>\n");
                 write(c.folder / "b.xsd", bytes);
@@ -327,6 +401,21 @@ inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& r
     return table;
 }
 
+inline DoctypeSubsetTable LayDoctypeSubsetSchemas(const std::filesystem::path& root)
+{
+    return LayDoctypeSchemas(root, DoctypeSubsetRows());
+}
+
+// libxml2's first error of a compile that tells where it stands: the
+// reports of bytes its encoding does not decode, told at no place before
+// what the document's reading makes of them, are passed over.
+inline void KeepFirstPlacedSchemaError(void* context, xmlErrorPtr error)
+{
+    if (error && (error->domain == XML_FROM_I18N || (error->domain == XML_FROM_IO && error->code == XML_IO_ENCODER)))
+        return;
+    KeepFirstSchemaError(context, error);
+}
+
 // libxml2's own reading of a case's files as written.
 struct Libxml2AsWritten {
     bool taken = false;           // it compiled m.xsd
@@ -341,7 +430,7 @@ inline Libxml2AsWritten Libxml2ReadsAsWritten(const DoctypeSubsetCase& c)
 {
     const Libxml2OwnReading reading(c.folder);
     Libxml2AsWritten judged;
-    xmlSetStructuredErrorFunc(&judged.first, &KeepFirstSchemaError);
+    xmlSetStructuredErrorFunc(&judged.first, &KeepFirstPlacedSchemaError);
     xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt("m.xsd");
     xmlSchema* compiled = parser ? xmlSchemaParse(parser) : nullptr;
     // What the validation tells is its verdict alone.
