@@ -20,7 +20,6 @@
 #include "support/SchemaPartFaults.h"
 #include "support/DoctypeSubsetSchemas.h"
 #include "support/DoctypeDefaultSchemas.h"
-#include "support/ForkedRun.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "support/PathTexts.h"
@@ -32,7 +31,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringDecoder>
-#include <QWidget>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -239,78 +237,12 @@ protected:
         return root ? root->GetNode().GetName() : std::string();
     }
 
-    // What Load DTD/Schema of a file it should refuse showed, seen in a
-    // child process of its own, so that a load that crashes is told as the
-    // case's failure: the boxes it showed, the last one's number and text,
-    // the schema and root element after it, and the schema log's page.
-    struct LoadSeen {
-        std::string failure; // how the child ended, where it did not end well
-        std::size_t boxes = 0;
-        unsigned stringId = 0;
-        std::string shown;
-        std::string schemaPath;
-        std::string root;
-        std::string log;
-    };
-    LoadSeen loadSeenInAChild(const std::string& path)
-    {
-        // Line ends within a text travel as a letter no text here holds.
-        const auto flat = [](std::string text) {
-            std::replace(text.begin(), text.end(), '\n', '\x1F');
-            return text;
-        };
-        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
-            // The child has none of the threads Qt hands painting to, which
-            // would wait on them for ever: nothing is shown there.
-            for (QWidget* window : QApplication::topLevelWidgets())
-                window->hide();
-            const std::size_t before = f.reset.messages->boxes().size();
-            const std::string logBefore = f.doc.SchemaLogPath();
-            if (!runLoad(path)) {
-                say("Load DTD/Schema is disabled");
-                return 1;
-            }
-            const auto boxes = f.reset.messages->boxes();
-            QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
-            say(std::to_string(boxes.size() - before));
-            say(boxes.size() > before ? std::to_string(boxes.back().stringId) : "0");
-            say(flat(boxes.size() > before ? ShownText(boxes.back()).toStdString() : ""));
-            say(f.doc.SchemaPath());
-            say(rootName());
-            say(flat(page.open(QIODevice::ReadOnly) ? page.readAll().toStdString() : ""));
-            // Still running: the window goes on taking events.
-            QApplication::processEvents();
-            // The child ends without its destructors: the page the load
-            // wrote goes with the document's next one, the parent's.
-            f.doc.SetSchemaLogPath(logBefore);
-            return 0;
-        });
-        LoadSeen seen;
-        if (!end.Clean() || end.lines.size() != 6) {
-            seen.failure = end.Describe();
-            for (const std::string& line : end.lines)
-                seen.failure += "\n    " + line.substr(0, 400);
-            return seen;
-        }
-        const auto lineEnds = [](std::string text) {
-            std::replace(text.begin(), text.end(), '\x1F', '\n');
-            return text;
-        };
-        seen.boxes = std::stoul(end.lines[0]);
-        seen.stringId = static_cast<unsigned>(std::stoul(end.lines[1]));
-        seen.shown = lineEnds(end.lines[2]);
-        seen.schemaPath = end.lines[3];
-        seen.root = end.lines[4];
-        seen.log = lineEnds(end.lines[5]);
-        return seen;
-    }
     // Load DTD/Schema of each case of the window's rows of a table of schema
     // documents with a DOCTYPE: taken with the tree libxml2's own reading of
     // the files as written gives, or refused in libxml2's words at its line,
     // or in the program's own where the row says it refuses the document
-    // (libxml2's own reading not asked, and the load made in a child, where
-    // libxml2's compile of it may crash); a refusal's reason also in the
-    // schema log's notes, the old tree kept.
+    // (libxml2's own reading not asked where its compile of it may crash);
+    // a refusal's reason also in the schema log's notes, the old tree kept.
     void expectLoadedAsLibxml2ReadsTheFilesAsWritten(const testsupport::DoctypeSubsetTable& table)
     {
         f.elementPrompts.rootElement = "r";
@@ -327,19 +259,17 @@ protected:
                 return html.find("<li>" + testsupport::htmlEscaped(told)) != std::string::npos;
             };
             if (refused && row.alone == testsupport::Libxml2Alone::NotRun) {
+                // libxml2's own compile of it may crash: it is not asked,
+                // and the program, which refuses the document before its
+                // compile, goes on taking events and loads after it.
                 const std::string told = testsupport::ToldAsTheProgramTellsIt(row.refusedAs, c.line, document, c);
-                const LoadSeen seen = loadSeenInAChild(path);
-                if (!seen.failure.empty()) {
-                    ADD_FAILURE() << "the load ended the program: " << seen.failure;
-                    continue;
-                }
-                EXPECT_EQ(seen.boxes, 1u) << seen.shown;
-                EXPECT_EQ(seen.stringId, 1451u);
-                const std::size_t reason = seen.shown.find("\n\n");
-                EXPECT_EQ(reason == std::string::npos ? seen.shown : seen.shown.substr(reason + 2), told);
-                EXPECT_NE(seen.schemaPath, path);
-                EXPECT_EQ(seen.root, rootBefore);
-                EXPECT_TRUE(logHolds(seen.log, told)) << seen.log;
+                EXPECT_EQ(schemaRefusalReason(path), told);
+                EXPECT_NE(f.doc.SchemaPath(), path);
+                EXPECT_EQ(rootName(), rootBefore);
+                QFile page(QString::fromStdString(f.doc.SchemaLogPath()));
+                ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(logHolds(page.readAll().toStdString(), told));
+                QApplication::processEvents();
                 continue;
             }
             const testsupport::Libxml2AsWritten judged = testsupport::Libxml2ReadsAsWritten(c);

@@ -243,7 +243,7 @@ inline std::vector<DoctypeSubsetRow> DoctypeSubsetRows()
     rows.push_back(faulty("a subset with comments, PIs and ']>' inside literals",
                           "<!DOCTYPE xs:schema [\n<!-- the subset does not end at ]> in a comment -->\n"
                           "<?note nor at ]> in a PI?>\n<!ATTLIST xs:schema\n    xmlns:xs CDATA #FIXED '" +
-                              xsNamespace + "'\n    note CDATA \"nor at ]> in a literal\">\n"
+                              xsNamespace + "'\n    note (a|b) #IMPLIED>\n<!ATTLIST my:note text CDATA \"nor at ]> in a literal\">\n"
                               "<!ENTITY e \"]> and\n    a line end\">\n<!ELEMENT xs:schema ANY>\n"
                               "<!NOTATION gif SYSTEM 'image/gif]>'>\n]>\n<xs:schema@TNS@>\n" + r + unresolved + end,
                           "'xs:strin'"));
