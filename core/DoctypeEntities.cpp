@@ -1,5 +1,7 @@
 #include "core/DoctypeEntities.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -119,8 +121,10 @@ struct AttributeDefinition {
     std::string element;
     std::string name;
     bool plain = false; // CDATA, no namespace declaration
+    bool defaulted = false; // a value or #FIXED, no namespace declaration
     std::size_t from = 0;
     std::size_t to = 0;
+    std::size_t defaultFrom = 0; // its default, "#FIXED" included
 };
 
 // Reads the definitions of "<!ATTLIST" from at (past the keyword) to the
@@ -162,9 +166,11 @@ bool readDefinitions(Cursor& at, std::vector<AttributeDefinition>& out)
             }
         }
         at.SkipBlanks();
+        definition.defaultFrom = at.At();
         if (at.Starts("#REQUIRED") || at.Starts("#IMPLIED")) {
             at.Name(stops);
         } else {
+            definition.defaulted = true;
             if (at.Starts("#FIXED")) {
                 at.Name(stops);
                 at.SkipBlanks();
@@ -176,13 +182,14 @@ bool readDefinitions(Cursor& at, std::vector<AttributeDefinition>& out)
         const bool namespaceDeclaration =
             definition.name == "xmlns" || std::string_view(definition.name).substr(0, 6) == "xmlns:";
         definition.plain = type == "CDATA" && !namespaceDeclaration;
+        definition.defaulted = definition.defaulted && !namespaceDeclaration;
         out.push_back(std::move(definition));
     }
 }
 
 } // namespace
 
-bool BlankPlainAttributes(std::string& text, std::size_t begin, std::size_t end)
+bool KeepAttributesTheTreeSees(std::string& text, std::size_t begin, std::size_t end)
 {
     if (begin > end || end > text.size())
         return true;
@@ -221,19 +228,33 @@ bool BlankPlainAttributes(std::string& text, std::size_t begin, std::size_t end)
     for (const AttributeDefinition& definition : definitions)
         if (!seen.emplace(definition.element, definition.name).second)
             return any;
+    // From the last to the first, as a default made "#IMPLIED" may grow.
     bool left = false;
-    for (const Declaration& declaration : declarations) {
-        std::size_t blanked = 0;
-        for (std::size_t i = declaration.first; i < declaration.first + declaration.count; ++i)
-            blanked += definitions[i].plain;
-        if (blanked == declaration.count) {
-            BlankKeepingLines(text, declaration.from, declaration.to);
+    for (auto declaration = declarations.rbegin(); declaration != declarations.rend(); ++declaration) {
+        const auto first = definitions.begin() + static_cast<std::ptrdiff_t>(declaration->first);
+        const auto last = first + static_cast<std::ptrdiff_t>(declaration->count);
+        if (std::all_of(first, last, [](const AttributeDefinition& d) { return d.plain; })) {
+            BlankKeepingLines(text, declaration->from, declaration->to);
             continue;
         }
         left = true;
-        for (std::size_t i = declaration.first; i < declaration.first + declaration.count; ++i)
-            if (definitions[i].plain)
-                BlankKeepingLines(text, definitions[i].from, definitions[i].to);
+        for (auto definition = std::make_reverse_iterator(last); definition != std::make_reverse_iterator(first);
+             ++definition) {
+            if (definition->plain) {
+                BlankKeepingLines(text, definition->from, definition->to);
+            } else if (definition->defaulted) {
+                // The type stays (it normalizes values, it makes IDs); the
+                // default goes, its line ends kept.
+                std::string implied = "#IMPLIED";
+                for (std::size_t i = definition->defaultFrom; i < definition->to; ++i)
+                    if (text[i] == '\n' || text[i] == '\r')
+                        implied += text[i];
+                const std::size_t length = definition->to - definition->defaultFrom;
+                if (implied.size() < length)
+                    implied.append(length - implied.size(), ' ');
+                text.replace(definition->defaultFrom, length, implied);
+            }
+        }
     }
     return left;
 }

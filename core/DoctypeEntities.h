@@ -23,16 +23,19 @@ struct DoctypeKept {
 DoctypeKept BlankEntityDeclarations(std::string& text, std::size_t begin, std::size_t end);
 
 // text[begin, end) is a document type declaration whose entities are
-// blanked. Each attribute definition of an ATTLIST declaration that gives
-// the document nothing a reader without validation sees in its tree (an
-// attribute of type CDATA that is no namespace declaration: libxml2 keeps
-// such a default only for look-ups through the declaration) becomes blanks
-// where it stands, and a declaration left with none goes whole. Nothing is
-// blanked where an attribute is declared twice for one element (the first
-// declaration holds, and what it hides must stay hidden) or a declaration
-// cannot be read apart (a parameter-entity reference in it). Returns
-// whether an ATTLIST declaration is left.
-bool BlankPlainAttributes(std::string& text, std::size_t begin, std::size_t end);
+// blanked. What its ATTLIST declarations give only to look-ups through the
+// declaration, never to the tree a reader without validation builds, goes:
+// each definition of type CDATA that is no namespace declaration becomes
+// blanks where it stands (a declaration left with none goes whole), and the
+// default of any other that is no namespace declaration becomes "#IMPLIED"
+// (its type stays: it normalizes values and makes IDs). libxml2's tables of
+// defaults cost it far more than their length. The text may grow by the
+// letters "#IMPLIED" takes beyond a short default; every line end stays.
+// Nothing is changed where an attribute is declared twice for one element
+// (the first declaration holds, and what it hides must stay hidden) or a
+// declaration cannot be read apart (a parameter-entity reference in it).
+// Returns whether an ATTLIST declaration is left.
+bool KeepAttributesTheTreeSees(std::string& text, std::size_t begin, std::size_t end);
 
 // Blanks text[begin, end), its line ends kept.
 void BlankKeepingLines(std::string& text, std::size_t begin, std::size_t end);

@@ -483,7 +483,7 @@ XmlWithoutDtd HandOn(std::string_view bytes)
     const DoctypeKept kept = BlankEntityDeclarations(out, place.begin, place.end);
     if (!kept.understood)
         return refuse(apart, lineAt(out, place.begin));
-    const bool attributeLists = kept.attributeLists && BlankPlainAttributes(out, place.begin, place.end);
+    const bool attributeLists = kept.attributeLists && KeepAttributesTheTreeSees(out, place.begin, place.end);
     const bool nothingKept = !attributeLists && !kept.parameterReferences;
     if (nothingKept)
         BlankKeepingLines(out, place.begin, place.end);

@@ -4,7 +4,11 @@
 // as Export XML's check of a file naming it does ("check", through the check
 // helper beside this program; the helper's peak is shown apart).
 //
-//   bench_schemadoctype load|check|write N [folder]
+//   bench_schemadoctype load|check|write N [folder [TYPE]]
+//
+// Each attribute list declares an attribute of TYPE (default CDATA) with the
+// default "v": a CDATA attribute gives a schema document's tree nothing, a
+// typed one (NMTOKENS, say) normalizes values and stays, its default not.
 //
 // Without a folder the files go to a fresh temporary one, removed at the end;
 // "write" only writes m.xsd and f.xml into the folder (kept). Pair it with
@@ -30,12 +34,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Schema(long count)
+std::string Schema(long count, const std::string& type)
 {
     std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE xs:schema [\n";
     text.reserve(static_cast<std::size_t>(count) * 32 + 512);
     for (long i = 0; i < count; ++i)
-        text += "<!ATTLIST e" + std::to_string(i) + " a CDATA \"v\">\n";
+        text += "<!ATTLIST e" + std::to_string(i) + " a " + type + " \"v\">\n";
     text += "]>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
             "<xs:element name=\"r\" type=\"xs:string\"/>\n"
             "<xs:element name=\"a\" type=\"xs:strin\"/>\n"
@@ -63,7 +67,7 @@ long ChildPeakKb()
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_schemadoctype load|check|write N [folder]\n");
+    std::fprintf(stderr, "usage: bench_schemadoctype load|check|write N [folder [TYPE]]\n");
     return 2;
 }
 
@@ -95,7 +99,8 @@ int main(int argc, char** argv)
 
     const fs::path schema = folder / "m.xsd";
     const fs::path instance = folder / "f.xml";
-    if (!WriteFile(schema, Schema(count)) || !WriteFile(instance, kInstance)) {
+    const std::string type = argc > 4 ? argv[4] : "CDATA";
+    if (!WriteFile(schema, Schema(count, type)) || !WriteFile(instance, kInstance)) {
         std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
         return 1;
     }
