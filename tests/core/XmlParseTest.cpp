@@ -489,6 +489,39 @@ TEST(XmlBytesWithoutDtd, AParameterEntityReferenceIsRefusedWhereItStands)
     }
 }
 
+// A declaration libxml2 does not read to its end (one that is not
+// well-formed, or whose bytes stop decoding within it) cannot be read apart
+// from the document: it is refused, with nothing to hand on, never handed on
+// as written; the reader tells the original's own fault.
+TEST(XmlBytesWithoutDtd, ADeclarationNotReadToItsEndIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* readError;
+    };
+    const Case cases[] = {
+        {"a parameter-entity reference in an entity's value", "<!DOCTYPE r [\n<!ENTITY n '%pe;'>\n]>\n<r/>\n",
+         "PEReferences forbidden in internal subset (line 2)"},
+        {"an attribute list without its type", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r CDATA 'x'>\n]>\n<r/>\n",
+         "'(' required to start ATTLIST enumeration (line 3)"},
+        {"windows-1252 that stops decoding within it",
+         "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE r [\n<!ENTITY n 'caf\xE9'>\n"
+         "<!ATTLIST r a CDATA '\x81\x80\x80\x80'>\n]>\n<r/>\n",
+         "input conversion failed due to input error, bytes 0x81 0x80 0x80 0x80 (line 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(ReadXmlBytes(c.text, "/s.xml", &error));
+        EXPECT_EQ(error, c.readError);
+        const XmlWithoutDtd handed = XmlBytesWithoutDtd(c.text);
+        EXPECT_STREQ(kindName(handed.kind), "Refused");
+        EXPECT_EQ(handed.error, "The document type declaration cannot be read apart from the document");
+        EXPECT_EQ(handed.bytes, "");
+    }
+}
+
 // A byte-order mark of UTF-8 before the declaration of another encoding is
 // taken as libxml2 takes it, as the mark: the text after it is decoded, and
 // every line stays. One without a DOCTYPE is handed on as it is.
