@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1176,4 +1178,51 @@ TEST(FindDoctype, AttributeListsByTheThousandKeepNoTableOfTheirDefaults)
     EXPECT_GT(made[2], 0) << "libxml2 allocated nothing through the functions set for it";
     EXPECT_LE(made[0], 12 * made[2]) << "allocations for 50,000 lists against 5,000";
     EXPECT_LE(peak[0], peak[1] + peak[1] / 2) << "bytes held at once, defaults given against none";
+}
+
+namespace {
+
+// The entities libxml2 declares while it reads bytes as a schema's parts are
+// read (entities substituted), its faults aside.
+int entitiesDeclared(const std::string& bytes)
+{
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!ctxt || !ctxt->sax)
+        return -1;
+    int declared = 0;
+    ctxt->_private = &declared;
+    ctxt->sax->entityDecl = [](void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                               const xmlChar* systemId, xmlChar* content) {
+        ++*static_cast<int*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+        xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    };
+    ctxt->sax->serror = [](void*, xmlErrorPtr) {};
+    const XmlSilentErrors silent;
+    xmlFreeDoc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), "/s.xml", nullptr,
+                                 XmlParseOptions() | XML_PARSE_NOENT));
+    return declared;
+}
+
+} // namespace
+
+// An encoding named as no decoder of the system names it, which libxml2 may
+// still find a decoder for (one that matches names loosely, and drops what
+// it decoded last where bytes do not decode): whatever libxml2 makes of it,
+// a document whose declaration libxml2 reads is never handed on as written.
+TEST(XmlBytesWithoutDtd, ALooselyNamedEncodingIsNeverHandedOnWithItsEntities)
+{
+    for (const char* encoding : {"Shif-t_JIS", "Shift_JIS"}) {
+        for (const std::size_t length : {0u, 300u, 2000u}) {
+            const std::string text = "<?xml version='1.0' encoding='" + std::string(encoding) +
+                                     "'?>\n<!DOCTYPE r [<!ENTITY n 'v'>]>\n<r>" + std::string(length, 'a') +
+                                     "</r>\n<!-- \x85\x40 -->\n";
+            SCOPED_TRACE(std::string(encoding) + ", " + std::to_string(length) + " letters in the root");
+            const XmlWithoutDtd handed = XmlBytesWithoutDtd(text);
+            if (handed.kind == XmlWithoutDtd::Kind::AsWritten) {
+                EXPECT_EQ(entitiesDeclared(text), 0) << "handed on as written";
+            } else if (handed.kind == XmlWithoutDtd::Kind::Rewritten) {
+                EXPECT_EQ(entitiesDeclared(handed.bytes), 0);
+            }
+        }
+    }
 }
