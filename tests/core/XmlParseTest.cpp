@@ -1,5 +1,7 @@
 #include "core/XmlParse.h"
 #include "core/XmlDoctypeSpan.h"
+#include "core/XmlSilentErrors.h"
+#include "core/XmlTextDecode.h"
 #include "fuzz/doctype/DocumentTree.h"
 #include "support/Blanked.h"
 #include "support/ForkedRun.h"
@@ -7,12 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +98,19 @@ namespace {
 
 using testsupport::Blanked;
 
+const char* kindName(XmlWithoutDtd::Kind kind)
+{
+    switch (kind) {
+    case XmlWithoutDtd::Kind::AsWritten:
+        return "AsWritten";
+    case XmlWithoutDtd::Kind::Rewritten:
+        return "Rewritten";
+    case XmlWithoutDtd::Kind::Refused:
+        return "Refused";
+    }
+    return "?";
+}
+
 } // namespace
 
 // A DOCTYPE that declares no attribute list is handed on as blanks in its
@@ -122,9 +143,10 @@ TEST(XmlBytesWithoutDtd, BlanksTheDeclarationWhereItStands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = c.before + c.doctype + c.after;
-        const XmlDocOwner doc = ReadXmlBytes(text, "/s.xml");
-        ASSERT_TRUE(doc);
-        const std::string out = XmlBytesWithoutDtd(doc.get(), text);
+        ASSERT_TRUE(ReadXmlBytes(text, "/s.xml"));
+        const XmlWithoutDtd handed = XmlBytesWithoutDtd(text);
+        EXPECT_STREQ(kindName(handed.kind), "Rewritten") << handed.error;
+        const std::string& out = handed.bytes;
         EXPECT_EQ(out.size(), text.size());
         EXPECT_TRUE(out == c.before + Blanked(c.doctype) + c.after) << out.substr(0, 400);
         const XmlDocOwner read = ReadXmlBytes(out, "/s.xml");
@@ -138,12 +160,12 @@ TEST(XmlBytesWithoutDtd, BlanksTheDeclarationWhereItStands)
     // then told where it stands.
     const std::string doctype = "<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>";
     const std::string after = "\n<r\n  a='&n;'/>\n";
-    const XmlDocOwner doc = ReadXmlBytes(doctype + after, "/s.xml");
-    ASSERT_TRUE(doc);
-    const std::string out = XmlBytesWithoutDtd(doc.get(), doctype + after);
-    EXPECT_TRUE(out == Blanked(doctype) + after) << out;
+    ASSERT_TRUE(ReadXmlBytes(doctype + after, "/s.xml"));
+    const XmlWithoutDtd handed = XmlBytesWithoutDtd(doctype + after);
+    EXPECT_STREQ(kindName(handed.kind), "Rewritten") << handed.error;
+    EXPECT_TRUE(handed.bytes == Blanked(doctype) + after) << handed.bytes;
     std::string error;
-    EXPECT_FALSE(ReadXmlBytes(out, "/s.xml", &error));
+    EXPECT_FALSE(ReadXmlBytes(handed.bytes, "/s.xml", &error));
     EXPECT_EQ(error, "Entity 'n' not defined (line 5)");
 }
 
@@ -170,18 +192,18 @@ std::string utf16(std::string_view utf8, bool bigEndian)
 // on without it.
 struct HandedOn {
     XmlDocOwner original;
+    XmlWithoutDtd::Kind kind = XmlWithoutDtd::Kind::AsWritten;
     std::string out;
     XmlDocOwner read;
-    std::string error;        // why the original, or what is handed on, is not read
-    bool leftInTree = false;  // the declaration is still in the tree it was taken from
-    DoctypePlace left;        // what libxml2 reads of the prolog handed on
+    std::string error; // why the original, or what is handed on, is not read
+    DoctypePlace left; // what libxml2 reads of the prolog handed on
 
-    // Nothing is left that libxml2 could substitute or fetch.
+    // Rewritten, and nothing is left that libxml2 could substitute or fetch.
     std::string Declares() const
     {
         std::string what;
-        if (leftInTree)
-            what += " the declaration left in the tree;";
+        if (kind != XmlWithoutDtd::Kind::Rewritten)
+            what += std::string(" handed on ") + kindName(kind) + ";";
         if (left.entityDeclarations != 0)
             what += " " + std::to_string(left.entityDeclarations) + " entities declared;";
         if (left.namesExternalSubset)
@@ -194,11 +216,15 @@ HandedOn handOn(const std::string& text)
 {
     HandedOn handed;
     handed.original = ReadXmlBytes(text, "/s.xml", &handed.error);
-    XmlDocOwner doc = ReadXmlBytes(text, "/s.xml");
-    if (!handed.original || !doc)
+    if (!handed.original)
         return handed;
-    handed.out = XmlBytesWithoutDtd(doc.get(), text);
-    handed.leftInTree = doc->intSubset || doc->extSubset;
+    XmlWithoutDtd without = XmlBytesWithoutDtd(text);
+    handed.kind = without.kind;
+    if (without.kind != XmlWithoutDtd::Kind::Rewritten) {
+        handed.error = without.error;
+        return handed;
+    }
+    handed.out = std::move(without.bytes);
     handed.read = ReadXmlBytes(handed.out, "/s.xml", &handed.error);
     handed.left = FindDoctype(handed.out);
     return handed;
@@ -396,6 +422,8 @@ TEST(XmlBytesWithoutDtd, WhatTheDeclarationGivesTheTreeStays)
                     std::string fault;
                     if (!handed.original) {
                         fault = " the original is not read: " + handed.error;
+                    } else if (handed.kind != XmlWithoutDtd::Kind::Rewritten) {
+                        fault = handed.Declares() + " " + handed.error;
                     } else if (!handed.read) {
                         fault = " what is handed on is not read: " + handed.error;
                     } else {
@@ -463,6 +491,39 @@ TEST(XmlBytesWithoutDtd, AParameterEntityReferenceIsRefusedWhereItStands)
     }
 }
 
+// A declaration libxml2 does not read to its end (one that is not
+// well-formed, or whose bytes stop decoding within it) cannot be read apart
+// from the document: it is refused, with nothing to hand on, never handed on
+// as written; the reader tells the original's own fault.
+TEST(XmlBytesWithoutDtd, ADeclarationNotReadToItsEndIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* readError;
+    };
+    const Case cases[] = {
+        {"a parameter-entity reference in an entity's value", "<!DOCTYPE r [\n<!ENTITY n '%pe;'>\n]>\n<r/>\n",
+         "PEReferences forbidden in internal subset (line 2)"},
+        {"an attribute list without its type", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r CDATA 'x'>\n]>\n<r/>\n",
+         "'(' required to start ATTLIST enumeration (line 3)"},
+        {"windows-1252 that stops decoding within it",
+         "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE r [\n<!ENTITY n 'caf\xE9'>\n"
+         "<!ATTLIST r a CDATA '\x81\x80\x80\x80'>\n]>\n<r/>\n",
+         "input conversion failed due to input error, bytes 0x81 0x80 0x80 0x80 (line 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(ReadXmlBytes(c.text, "/s.xml", &error));
+        EXPECT_EQ(error, c.readError);
+        const XmlWithoutDtd handed = XmlBytesWithoutDtd(c.text);
+        EXPECT_STREQ(kindName(handed.kind), "Refused");
+        EXPECT_EQ(handed.error, "The document type declaration cannot be read apart from the document");
+        EXPECT_EQ(handed.bytes, "");
+    }
+}
+
 // A byte-order mark of UTF-8 before the declaration of another encoding is
 // taken as libxml2 takes it, as the mark: the text after it is decoded, and
 // every line stays. One without a DOCTYPE is handed on as it is.
@@ -479,9 +540,10 @@ TEST(XmlBytesWithoutDtd, AUtf8MarkBeforeAnotherEncodingIsTakenAsTheMark)
     EXPECT_EQ(handed.out.substr(0, 5), "<?xml") << handed.out;
 
     const std::string plain = "<?xml version='1.0'?>\n<!-- <!DOCTYPE r> -->\n<r/>\n";
-    const XmlDocOwner doc = ReadXmlBytes(plain, "/s.xml");
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(XmlBytesWithoutDtd(doc.get(), plain), plain);
+    ASSERT_TRUE(ReadXmlBytes(plain, "/s.xml"));
+    const XmlWithoutDtd asWritten = XmlBytesWithoutDtd(plain);
+    EXPECT_STREQ(kindName(asWritten.kind), "AsWritten");
+    EXPECT_EQ(asWritten.bytes, "");
 }
 
 namespace {
@@ -507,29 +569,72 @@ bool allocationFails()
     return g_libxml2.failing == Failing::One ? g_libxml2.made == g_libxml2.failAt
                                              : g_libxml2.made >= g_libxml2.failAt;
 }
+// The bytes of those blocks (as the allocator sizes them), and the most held
+// at once since peak was last set to held.
+struct Libxml2Bytes {
+    long held = 0;
+    long peak = 0;
+};
+Libxml2Bytes g_libxml2Bytes;
+
+void bytesHeld(long change)
+{
+    g_libxml2Bytes.held += change;
+    g_libxml2Bytes.peak = std::max(g_libxml2Bytes.peak, g_libxml2Bytes.held);
+}
+long usable(void* p)
+{
+    return p ? static_cast<long>(::malloc_usable_size(p)) : 0;
+}
+
 void* countedMalloc(std::size_t size)
 {
     void* p = allocationFails() ? nullptr : std::malloc(size);
     g_libxml2.held += p != nullptr;
+    bytesHeld(usable(p));
     return p;
 }
 void* countedRealloc(void* p, std::size_t size)
 {
+    const long before = usable(p);
     void* q = allocationFails() ? nullptr : std::realloc(p, size);
     g_libxml2.held += !p && q;
+    if (q)
+        bytesHeld(usable(q) - before);
     return q;
 }
 char* countedStrdup(const char* text)
 {
     char* copy = allocationFails() ? nullptr : ::strdup(text);
     g_libxml2.held += copy != nullptr;
+    bytesHeld(usable(copy));
     return copy;
 }
 void countedFree(void* p)
 {
     g_libxml2.held -= p != nullptr;
+    bytesHeld(-usable(p));
     std::free(p);
 }
+
+// libxml2's allocations go through the counting functions while one lives.
+class CountedLibxml2Allocations {
+public:
+    CountedLibxml2Allocations()
+    {
+        xmlGcMemGet(&m_free, &m_malloc, &m_atomic, &m_realloc, &m_strdup);
+        xmlGcMemSetup(&countedFree, &countedMalloc, &countedMalloc, &countedRealloc, &countedStrdup);
+    }
+    ~CountedLibxml2Allocations() { xmlGcMemSetup(m_free, m_malloc, m_atomic, m_realloc, m_strdup); }
+    CountedLibxml2Allocations(const CountedLibxml2Allocations&) = delete;
+    CountedLibxml2Allocations& operator=(const CountedLibxml2Allocations&) = delete;
+
+private:
+    xmlFreeFunc m_free = nullptr;
+    xmlMallocFunc m_malloc = nullptr, m_atomic = nullptr;
+    xmlReallocFunc m_realloc = nullptr;
+    xmlStrdupFunc m_strdup = nullptr;
+};
 
 // A text on one line of a child's report, cut short.
 std::string oneLine(std::string text)
@@ -543,10 +648,9 @@ std::string oneLine(std::string text)
 
 // The rewrite of text, libxml2's allocations failing as asked while it runs.
 struct FailingRewrite {
-    std::string out;
+    XmlWithoutDtd handed;
     long made = 0;
     long leaked = 0; // libxml2's blocks made within and not freed
-    bool leftInTree = false;
 };
 
 FailingRewrite rewriteFailing(const std::string& text, Failing failing, long failAt)
@@ -554,16 +658,10 @@ FailingRewrite rewriteFailing(const std::string& text, Failing failing, long fai
     FailingRewrite rewrite;
     xmlResetLastError();
     const long before = g_libxml2.held;
-    {
-        const XmlDocOwner doc = ReadXmlBytes(text, "/s.xml");
-        if (!doc)
-            return rewrite;
-        g_libxml2 = {true, failing, failAt, 0, g_libxml2.held};
-        rewrite.out = XmlBytesWithoutDtd(doc.get(), text);
-        g_libxml2.armed = false;
-        rewrite.made = g_libxml2.made;
-        rewrite.leftInTree = doc->intSubset || doc->extSubset;
-    }
+    g_libxml2 = {true, failing, failAt, 0, g_libxml2.held};
+    rewrite.handed = XmlBytesWithoutDtd(text);
+    g_libxml2.armed = false;
+    rewrite.made = g_libxml2.made;
     xmlResetLastError();
     rewrite.leaked = g_libxml2.held - before;
     return rewrite;
@@ -593,38 +691,47 @@ TEST(XmlBytesWithoutDtd, IdentifiersThatAreNoUrisLeaveTheDeclarationRead)
 // With libxml2's allocations failing, each in turn alone and each with every
 // later one, the rewrite of a document it reads through a decoder ends
 // without a crash and without a block left, in either the document handed on
-// as without failures or one written from the tree: the tree of the original
-// without its lines, nothing declared. Each count runs in a child process.
-TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrTheTreeWritten)
+// as without failures or a refusal: Refused with its reason, or bytes that do
+// not read (the text stopped where memory ran out). Never another document,
+// and never the original handed on as it is, with its DOCTYPE. Each count
+// runs in a child process.
+TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrARefusal)
 {
     const std::string text = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<!DOCTYPE r [\n<!ENTITY n 'caf\xE9'>\n"
                              "<!ATTLIST r xmlns:p CDATA 'urn:p' k NMTOKENS #IMPLIED>\n]>\n"
                              "<r\n k=' a  b '><p:s>\xE9</p:s></r>\n";
     const HandedOn plain = handOn(text);
+    ASSERT_EQ(plain.Declares(), "");
     ASSERT_TRUE(plain.read) << plain.error;
     ASSERT_EQ(doctypetest::DocumentTree(plain.read.get()), doctypetest::DocumentTree(plain.original.get()));
-    const std::string tree =
-        doctypetest::DocumentTree(plain.original.get(), doctypetest::Compared::WhatATreeWrittenKeeps);
 
     // What is wrong with one rewrite, "" when nothing.
     const auto faultOf = [&](const FailingRewrite& rewrite) {
         std::string fault;
         if (rewrite.leaked != 0)
             fault += " libxml2 holds " + std::to_string(rewrite.leaked) + " blocks it made;";
-        if (rewrite.leftInTree)
-            fault += " the declaration is left in the tree;";
-        // Nothing is handed on where memory ran out before the tree was written.
-        if (rewrite.out == plain.out || rewrite.out.empty())
-            return fault;
-        std::string error;
-        const XmlDocOwner read = ReadXmlBytes(rewrite.out, "/s.xml", &error);
-        const DoctypePlace left = FindDoctype(rewrite.out);
-        if (!read)
-            fault += " handed on what is not read (" + error + "): " + oneLine(rewrite.out);
-        else if (read->intSubset || left.entityDeclarations != 0 || left.namesExternalSubset)
-            fault += " handed on a DOCTYPE: " + oneLine(rewrite.out);
-        else if (doctypetest::DocumentTree(read.get(), doctypetest::Compared::WhatATreeWrittenKeeps) != tree)
-            fault += " handed on another tree: " + oneLine(rewrite.out);
+        const XmlWithoutDtd& handed = rewrite.handed;
+        switch (handed.kind) {
+        case XmlWithoutDtd::Kind::AsWritten:
+            fault += " handed on as written, its DOCTYPE with it;";
+            break;
+        case XmlWithoutDtd::Kind::Refused:
+            if (handed.error.empty())
+                fault += " refused without a reason;";
+            if (!handed.bytes.empty())
+                fault += " refused, and still bytes to hand on;";
+            break;
+        case XmlWithoutDtd::Kind::Rewritten:
+            if (handed.bytes != plain.out) {
+                std::string error;
+                if (ReadXmlBytes(handed.bytes, "/s.xml", &error))
+                    fault += " handed on another document: " + oneLine(handed.bytes);
+                const DoctypePlace left = FindDoctype(handed.bytes);
+                if (left.entityDeclarations != 0 || left.namesExternalSubset)
+                    fault += " handed on entities or an external subset: " + oneLine(handed.bytes);
+            }
+            break;
+        }
         return fault;
     };
 
@@ -636,13 +743,8 @@ TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrTheTreeWritte
         bool done = false;
         std::vector<std::string> faults;
         const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
-            xmlFreeFunc freeFunc = nullptr;
-            xmlMallocFunc mallocFunc = nullptr, atomicFunc = nullptr;
-            xmlReallocFunc reallocFunc = nullptr;
-            xmlStrdupFunc strdupFunc = nullptr;
-            xmlGcMemGet(&freeFunc, &mallocFunc, &atomicFunc, &reallocFunc, &strdupFunc);
             xmlResetLastError();
-            xmlGcMemSetup(&countedFree, &countedMalloc, &countedMalloc, &countedRealloc, &countedStrdup);
+            const CountedLibxml2Allocations counting;
             // Once to make what libxml2 makes once, once to count.
             rewriteFailing(text, Failing::One, 0);
             const FailingRewrite counted = rewriteFailing(text, Failing::One, 0);
@@ -654,7 +756,6 @@ TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrTheTreeWritte
                 if (const std::string fault = faultOf(rewriteFailing(text, failing, n)); !fault.empty())
                     say("fault " + std::to_string(n) + fault);
             }
-            xmlGcMemSetup(freeFunc, mallocFunc, atomicFunc, reallocFunc, strdupFunc);
             say("done");
             return 0;
         });
@@ -693,5 +794,435 @@ TEST(FindDoctype, ReadsThePrologWithoutCopyingTheDocument)
     EXPECT_EQ(text.substr(place.begin, place.end - place.begin), text.substr(22, prolog - 1 - 22));
     if (!testsupport::kAddressSanitizer && memory.Measurable()) {
         EXPECT_LT(growthKb, 8 * 1024) << "a 32 MB document";
+    }
+}
+
+namespace {
+
+// libxml2's tree of text, read as the reader reads it but for faults it goes
+// on from: what it reads of a document whose bytes stop decoding.
+XmlDocOwner readAsFarAsDecoded(const std::string& text)
+{
+    const XmlSilentErrors silent;
+    return XmlDocOwner(xmlReadMemory(text.data(), static_cast<int>(text.size()), "/s.xml", nullptr,
+                                     XmlParseOptions() | XML_PARSE_RECOVER));
+}
+
+} // namespace
+
+// Bytes after the root that do not decode in the document's encoding end the
+// text libxml2 reads there: what is handed on is the text decoded before
+// them, in UTF-8, every line where it was, the declaration's entities
+// blanked; libxml2 reads from it the tree it reads from the original, each
+// element at its line. Where the bytes stop in the middle of markup, what is
+// handed on is refused at the line where the original is.
+TEST(XmlBytesWithoutDtd, BytesThatDoNotDecodeAfterTheRootEndWhatIsHandedOn)
+{
+    struct Case {
+        const char* what;
+        std::string text, handed;
+    };
+    // The document in UTF-8, its letters beyond ASCII as the encoding writes them.
+    const auto document = [](const std::string& declared, const std::string& entity, const std::string& letters) {
+        return "<?xml version='1.0' encoding='" + declared + "'?>\n<!DOCTYPE r [\n<!ENTITY n '" + entity +
+               "'>\n<!ATTLIST r xmlns:p CDATA 'urn:p' a CDATA '" + letters + "'>\n]>\n<r\n k='" + letters +
+               "'>\n<p:c>" + letters + "</p:c>\n</r>\n";
+    };
+    const auto handed = [](const std::string& mark, const std::string& declared, const std::string& entity,
+                           const std::string& letters) {
+        return mark + "<?xml version='1.0' " + Blanked("encoding='" + declared + "'") + "?>\n<!DOCTYPE r [\n" +
+               Blanked("<!ENTITY n '" + entity + "'>") + "\n<!ATTLIST r xmlns:p CDATA 'urn:p' a CDATA '" + letters +
+               "'>\n]>\n<r\n k='" + letters + "'>\n<p:c>" + letters + "</p:c>\n</r>\n";
+    };
+    const std::string euro = "\xE2\x82\xAC\xC5\x93", nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const Case cases[] = {
+        {"windows-1252, 0x81 after the root",
+         document("windows-1252", "caf\xE9", "\x80\x9C") + "\x81 <!-- after -->\n<!-- more -->\n",
+         handed("", "windows-1252", "caf\xC3\xA9", euro)},
+        {"UTF-16LE, an odd last byte",
+         "\xFF\xFE" + utf16(document("UTF-16", "caf\xC3\xA9", nihon) + "<!-- after -->", false) + "\x0A",
+         handed("\xEF\xBB\xBF", "UTF-16", "caf\xC3\xA9", nihon) + "<!-- after -->"},
+        {"Shift_JIS, a lead byte with no character after the root",
+         document("Shift_JIS", "\x83\x5C", "\x93\xFA\x96\x7B") + "\x85\x40\n<!-- after -->\n",
+         handed("", "Shift_JIS", "\xE3\x82\xBD", nihon)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HandedOn handedOn = handOn(c.text);
+        ASSERT_TRUE(handedOn.original) << handedOn.error;
+        EXPECT_EQ(handedOn.Declares(), "");
+        EXPECT_EQ(handedOn.out, c.handed);
+        ASSERT_TRUE(handedOn.read) << handedOn.error;
+        EXPECT_EQ(doctypetest::DocumentTree(handedOn.read.get()), doctypetest::DocumentTree(handedOn.original.get()));
+        EXPECT_EQ(doctypetest::DocumentTree(handedOn.read.get()),
+                  doctypetest::DocumentTree(readAsFarAsDecoded(c.text).get()));
+    }
+
+    // The bytes stop inside a comment after the root: the original is
+    // refused there, and so is what is handed on, at the same line.
+    const std::string inComment = document("windows-1252", "caf\xE9", "\x80") + "\n<!-- \x81 -->\n";
+    std::string error;
+    EXPECT_FALSE(ReadXmlBytes(inComment, "/s.xml", &error));
+    EXPECT_EQ(error, "input conversion failed due to input error, bytes 0x81 0x20 0x2D 0x2D (line 11)");
+    const XmlWithoutDtd cut = XmlBytesWithoutDtd(inComment);
+    ASSERT_STREQ(kindName(cut.kind), "Rewritten") << cut.error;
+    EXPECT_EQ(cut.bytes, handed("", "windows-1252", "caf\xC3\xA9", "\xE2\x82\xAC") + "\n<!-- ");
+    EXPECT_FALSE(ReadXmlBytes(cut.bytes, "/s.xml", &error));
+    EXPECT_EQ(error, "Comment not terminated (line 11)");
+    EXPECT_EQ(doctypetest::DocumentTree(readAsFarAsDecoded(cut.bytes).get()),
+              doctypetest::DocumentTree(readAsFarAsDecoded(inComment).get()));
+}
+
+// An entity the declaration declares, used in the default an ATTLIST gives
+// (a namespace's included): the entity's declaration is blanked and the use
+// stays where it stands, for libxml2 to refuse there, whatever the encoding.
+// The original reads.
+TEST(XmlBytesWithoutDtd, AnEntityInAnAttributeListDefaultIsRefusedWhereItStands)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        long line;                     // of the default
+        std::size_t attributeDefaults; // namespace declarations aside
+    };
+    const Case cases[] = {
+        {"a CDATA default", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r a CDATA '&n;'>\n]>\n<r/>\n", 3, 1},
+        {"a namespace's default", "<!DOCTYPE r [\n<!ENTITY n 'p'>\n\n<!ATTLIST r xmlns:p CDATA 'urn:&n;'>\n]>\n<r/>\n",
+         4, 0},
+        {"the second attribute of a list over lines",
+         "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r\n  a CDATA 'plain'\n  b CDATA 'x&n;y'>\n]>\n<r/>\n", 5, 2},
+        {"a schema's target namespace in windows-1252",
+         "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE xs:schema [\n<!ENTITY t 'urn:\x80'>\n"
+         "<!ATTLIST xs:schema targetNamespace CDATA '&t;'>\n]>\n"
+         "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'/>\n",
+         4, 1},
+        {"UTF-16LE",
+         "\xFF\xFE" + utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n '\xE6\x97\xA5'>\n"
+                            "<!ATTLIST r a CDATA '&n;'>\n]>\n<r/>\n",
+                            false),
+         4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(ReadXmlBytes(c.text, "/s.xml", &error)) << error;
+        const XmlWithoutDtd handed = XmlBytesWithoutDtd(c.text);
+        ASSERT_STREQ(kindName(handed.kind), "Rewritten") << handed.error;
+        EXPECT_EQ(handed.attributeDefaults, c.attributeDefaults);
+        const DoctypePlace left = FindDoctype(handed.bytes);
+        EXPECT_EQ(left.entityDeclarations, 0u);
+        EXPECT_FALSE(ReadXmlBytes(handed.bytes, "/s.xml", &error));
+        const std::string entity = c.text.find("ENTITY t") != std::string::npos ? "t" : "n";
+        EXPECT_EQ(error, "Entity '" + entity + "' not defined (line " + std::to_string(c.line) + ")");
+    }
+}
+
+namespace {
+
+// What the thread's handler hears: each report's domain, line and message.
+struct Heard {
+    int domain = 0;
+    int line = 0;
+    bool placed = false; // it names a file
+    std::string message;
+};
+
+void hear(void* context, xmlErrorPtr error)
+{
+    if (error)
+        static_cast<std::vector<Heard>*>(context)->push_back(
+            {error->domain, error->line, error->file != nullptr, error->message ? error->message : ""});
+}
+
+// The thread's handler hears into heard while one lives.
+class Hearing {
+public:
+    explicit Hearing(std::vector<Heard>& heard) { xmlSetStructuredErrorFunc(&heard, &hear); }
+    ~Hearing() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    Hearing(const Hearing&) = delete;
+    Hearing& operator=(const Hearing&) = delete;
+};
+
+std::string described(const std::vector<Heard>& heard)
+{
+    std::string out;
+    for (const Heard& h : heard)
+        out += std::to_string(h.domain) + "@" + std::to_string(h.line) + " " + h.message;
+    return out;
+}
+
+} // namespace
+
+// Bytes that do not decode end the text libxml2 reads: the reader tells
+// them with the line (and column) where they stand, in its error and to the
+// thread's handler, before the fault their end causes (an unterminated
+// comment, an element left open); a fault that came before them is still
+// the one told.
+TEST(ReadXmlBytes, BytesThatDoNotDecodeAreToldWhereTheyStand)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+        int undecodedLine; // told to the handler
+    };
+    const std::string cp1252 = "<?xml version='1.0' encoding='windows-1252'?>\n";
+    const Case cases[] = {
+        {"in a comment before the root", cp1252 + "<!-- \x81 -->\n<r/>\n",
+         "input conversion failed due to input error, bytes 0x81 0x20 0x2D 0x2D (line 2)", 2},
+        {"in the root's text", cp1252 + "<r>\n\n\x81</r>\n",
+         "input conversion failed due to input error, bytes 0x81 0x3C 0x2F 0x72 (line 4)", 4},
+        {"Shift_JIS", "<?xml version='1.0' encoding='Shift_JIS'?>\n<r>\x93\xFA\n\x85\x40</r>\n",
+         "input conversion failed due to input error, bytes 0x85 0x40 0x3C 0x2F (line 3)", 3},
+        {"after a fault", cp1252 + "<r>\n</x>\n\x81<!-- -->\n", "Opening and ending tag mismatch: r line 2 and x (line 3)",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Heard> heard;
+        std::string error;
+        bool read = false;
+        {
+            const Hearing hearing(heard);
+            read = ReadXmlBytes(c.text, "/s.xml", &error) != nullptr;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error, c.error);
+        const auto undecoded =
+            std::find_if(heard.begin(), heard.end(), [](const Heard& h) { return h.domain == XML_FROM_I18N; });
+        ASSERT_NE(undecoded, heard.end()) << described(heard);
+        EXPECT_EQ(undecoded->line, c.undecodedLine);
+        EXPECT_TRUE(undecoded->placed);
+        EXPECT_EQ(undecoded->message.rfind("input conversion failed due to input error, bytes 0x", 0), 0u)
+            << undecoded->message;
+        // Every report of the read is told at a line.
+        for (const Heard& h : heard)
+            EXPECT_GT(h.line, 0) << h.message;
+    }
+}
+
+// Reports held back from the thread's handler reach it on Tell, all of them
+// in their order, once; on Drop, or where the holder ends untold, never.
+TEST(ReadXmlBytes, HeldReportsWaitForTellInTheirOrder)
+{
+    const std::string documents[] = {
+        "<a>\n  <b>\n</a>\n",
+        "<?xml version='1.0' encoding='windows-1252'?>\n<!-- \x81 -->\n<r/>\n",
+        "<a xmlns:p=\"not a uri\">\n<p:b/></a>\n",
+    };
+    for (const std::string& text : documents) {
+        SCOPED_TRACE(text);
+        std::vector<Heard> told;
+        std::string toldError;
+        {
+            const Hearing hearing(told);
+            ReadXmlBytes(text, "/s.xml", &toldError);
+        }
+        ASSERT_FALSE(told.empty());
+
+        std::vector<Heard> heard;
+        std::string error;
+        {
+            const Hearing hearing(heard);
+            XmlReportsHeld held;
+            ReadXmlBytes(text, "/s.xml", &error, &held);
+            EXPECT_EQ(described(heard), "") << "heard before Tell";
+            held.Tell();
+            EXPECT_EQ(described(heard), described(told));
+            EXPECT_EQ(heard.size(), told.size());
+            held.Tell();
+            EXPECT_EQ(heard.size(), told.size()) << "told twice";
+        }
+        EXPECT_EQ(error, toldError);
+
+        heard.clear();
+        {
+            const Hearing hearing(heard);
+            XmlReportsHeld dropped;
+            ReadXmlBytes(text, "/s.xml", nullptr, &dropped);
+            dropped.Drop();
+            dropped.Tell();
+            XmlReportsHeld untold;
+            ReadXmlBytes(text, "/s.xml", nullptr, &untold);
+        }
+        EXPECT_EQ(described(heard), "");
+    }
+}
+
+// Text decoded as far as libxml2 decodes it: up to the first bytes that are
+// no character of the encoding, or a character cut off at the end, however
+// far into the text, where pieces of it are decoded one after another.
+TEST(DecodeXmlTextAsRead, DecodesAsFarAsLibxml2Reads)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* encoding;
+        bool decoder, complete;
+        std::size_t decodedBytes;
+        std::string utf8;
+    };
+    // A Shift_JIS letter of two bytes across the first 64 KiB.
+    std::string across(65535, 'a');
+    across += "\x93\xFA";
+    std::string farCut(150000, 'b');
+    farCut += "\x81xyz";
+    const Case cases[] = {
+        {"windows-1252, all of it", "caf\xE9 \x80", "windows-1252", true, true, 6, "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"windows-1252, 0x81", "ab\x81" "cd", "windows-1252", true, false, 2, "ab"},
+        {"windows-1252, 0x81 at 150,000 bytes", farCut, "windows-1252", true, false, 150000, std::string(150000, 'b')},
+        {"UTF-16LE, an odd last byte", std::string("a\0b\0c", 5), "UTF-16LE", true, false, 4, "ab"},
+        {"Shift_JIS, a lead byte with no character", "\x93\xFA\x85\x40x", "Shift_JIS", true, false, 2,
+         "\xE6\x97\xA5"},
+        {"Shift_JIS, a letter across pieces", across, "Shift_JIS", true, true, across.size(),
+         std::string(65535, 'a') + "\xE6\x97\xA5"},
+        {"nothing", "", "windows-1252", true, true, 0, ""},
+        {"no such decoder", "abc", "x-no-such-encoding", false, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string utf8 = "left over";
+        const DecodedPrefix decoded = DecodeXmlTextAsRead(c.bytes, c.encoding, utf8);
+        EXPECT_EQ(decoded.decoder, c.decoder);
+        EXPECT_EQ(decoded.complete, c.complete);
+        EXPECT_EQ(decoded.bytes, c.decodedBytes);
+        EXPECT_TRUE(utf8 == c.utf8) << utf8.substr(0, 80);
+        // All or nothing.
+        std::string whole = "left over";
+        EXPECT_EQ(DecodeXmlText(c.bytes, c.encoding, whole), c.complete);
+        EXPECT_TRUE(whole == (c.complete ? c.utf8 : std::string())) << whole.substr(0, 80);
+    }
+}
+
+// The defaults the attribute lists give, as libxml2 reads them: a value or
+// #FIXED, not #IMPLIED or #REQUIRED, namespace declarations aside, those a
+// parameter entity declares included; each declaration, a second of one
+// attribute too.
+TEST(FindDoctype, CountsTheDefaultsTheAttributeListsGive)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t defaults;
+    };
+    const Case cases[] = {
+        {"value, #IMPLIED, #REQUIRED, #FIXED",
+         "<!DOCTYPE r [<!ATTLIST r a CDATA 'x' b CDATA #IMPLIED c CDATA #REQUIRED d CDATA #FIXED 'y'>]><r/>", 2},
+        {"namespace declarations aside",
+         "<!DOCTYPE r [<!ATTLIST r xmlns CDATA 'u' xmlns:p CDATA 'v' xmlnsx CDATA 'w' p:q CDATA 'z'>]><r/>", 2},
+        {"enumerated and tokens", "<!DOCTYPE r [<!ATTLIST r a (x|y) 'x' b NMTOKENS 'c d' i ID #IMPLIED>]><r/>", 2},
+        {"declared twice", "<!DOCTYPE r [<!ATTLIST r a CDATA '1'>\n<!ATTLIST r a CDATA '2'>]><r/>", 2},
+        {"through a parameter entity", "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA \"1\">'>%p;]><r/>", 1},
+        {"in windows-1252",
+         "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE r [<!ATTLIST r a CDATA '\x80'>]><r/>", 1},
+        {"no attribute list", "<!DOCTYPE r [<!ENTITY n 'v'>]><r/>", 0},
+        {"no declaration", "<r a='1'/>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindDoctype(c.text).attributeDefaults, c.defaults);
+        EXPECT_EQ(XmlBytesWithoutDtd(c.text).attributeDefaults, c.defaults);
+    }
+}
+
+// A subset of 50,000 attribute lists, each giving another element a default,
+// is scanned for as little as one whose lists give none (#IMPLIED): libxml2
+// keeps no table of the defaults (whose look-ups cost it time far beyond
+// the subset's length), and its allocations grow with the subset, as for
+// 5,000. Measured in libxml2's own allocations, in a child process.
+TEST(FindDoctype, AttributeListsByTheThousandKeepNoTableOfTheirDefaults)
+{
+    const auto subset = [](int count, const char* given) {
+        std::string text = "<!DOCTYPE r [\n";
+        for (int n = 0; n < count; ++n)
+            text += "<!ATTLIST e" + std::to_string(n) + " a CDATA " + given + ">\n";
+        return text + "]>\n<r/>\n";
+    };
+    struct Scan {
+        const char* what;
+        std::string text;
+        std::size_t defaults;
+    };
+    const Scan scans[] = {
+        {"50,000 defaults", subset(50000, "'x'"), 50000},
+        {"50,000 without", subset(50000, "#IMPLIED"), 0},
+        {"5,000 defaults", subset(5000, "'x'"), 5000},
+    };
+    const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+        const CountedLibxml2Allocations counting;
+        FindDoctype(scans[2].text); // what libxml2 makes once
+        for (const Scan& scan : scans) {
+            g_libxml2 = {false, Failing::One, 0, 0, g_libxml2.held};
+            g_libxml2.armed = true; // counted, none failing (failAt 0)
+            g_libxml2Bytes.peak = g_libxml2Bytes.held;
+            const long start = g_libxml2Bytes.held;
+            const DoctypePlace place = FindDoctype(scan.text);
+            g_libxml2.armed = false;
+            say(std::to_string(g_libxml2.made) + " " + std::to_string(g_libxml2Bytes.peak - start) + " " +
+                std::to_string(place.attributeDefaults) + " " + std::to_string(place.inPlace));
+        }
+        return 0;
+    });
+    ASSERT_TRUE(end.Clean()) << end.Describe();
+    ASSERT_EQ(end.lines.size(), 3u);
+    long made[3] = {}, peak[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(scans[i].what);
+        std::size_t defaults = 0;
+        int inPlace = 0;
+        ASSERT_EQ(std::sscanf(end.lines[i].c_str(), "%ld %ld %zu %d", &made[i], &peak[i], &defaults, &inPlace), 4)
+            << end.lines[i];
+        EXPECT_EQ(defaults, scans[i].defaults);
+        EXPECT_EQ(inPlace, 1);
+    }
+    EXPECT_GT(made[2], 0) << "libxml2 allocated nothing through the functions set for it";
+    EXPECT_LE(made[0], 12 * made[2]) << "allocations for 50,000 lists against 5,000";
+    EXPECT_LE(peak[0], peak[1] + peak[1] / 2) << "bytes held at once, defaults given against none";
+}
+
+namespace {
+
+// The entities libxml2 declares while it reads bytes as a schema's parts are
+// read (entities substituted), its faults aside.
+int entitiesDeclared(const std::string& bytes)
+{
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    if (!ctxt || !ctxt->sax)
+        return -1;
+    int declared = 0;
+    ctxt->_private = &declared;
+    ctxt->sax->entityDecl = [](void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                               const xmlChar* systemId, xmlChar* content) {
+        ++*static_cast<int*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+        xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+    };
+    ctxt->sax->serror = [](void*, xmlErrorPtr) {};
+    const XmlSilentErrors silent;
+    xmlFreeDoc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), "/s.xml", nullptr,
+                                 XmlParseOptions() | XML_PARSE_NOENT));
+    return declared;
+}
+
+} // namespace
+
+// An encoding named as no decoder of the system names it, which libxml2 may
+// still find a decoder for (one that matches names loosely, and drops what
+// it decoded last where bytes do not decode): whatever libxml2 makes of it,
+// a document whose declaration libxml2 reads is never handed on as written.
+TEST(XmlBytesWithoutDtd, ALooselyNamedEncodingIsNeverHandedOnWithItsEntities)
+{
+    for (const char* encoding : {"Shif-t_JIS", "Shift_JIS"}) {
+        for (const std::size_t length : {0u, 300u, 2000u}) {
+            const std::string text = "<?xml version='1.0' encoding='" + std::string(encoding) +
+                                     "'?>\n<!DOCTYPE r [<!ENTITY n 'v'>]>\n<r>" + std::string(length, 'a') +
+                                     "</r>\n<!-- \x85\x40 -->\n";
+            SCOPED_TRACE(std::string(encoding) + ", " + std::to_string(length) + " letters in the root");
+            const XmlWithoutDtd handed = XmlBytesWithoutDtd(text);
+            if (handed.kind == XmlWithoutDtd::Kind::AsWritten) {
+                EXPECT_EQ(entitiesDeclared(text), 0) << "handed on as written";
+            } else if (handed.kind == XmlWithoutDtd::Kind::Rewritten) {
+                EXPECT_EQ(entitiesDeclared(handed.bytes), 0);
+            }
+        }
     }
 }

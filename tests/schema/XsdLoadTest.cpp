@@ -3,6 +3,9 @@
 
 #include "schema/XsdSchema.h"
 
+#include "core/XmlParse.h"
+#include "schema/XsdDoctypeDefaults.h"
+
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
@@ -185,4 +188,109 @@ TEST(XsdLoad, ADoctypeOfTheSchemaOrAPartSubstitutesNothing)
         for (const std::string& request : server.requests())
             EXPECT_EQ(request, "/part.xsd");
     }
+}
+
+// The first element of the XML Schema namespace, in document order, that
+// does not write an attribute its DOCTYPE gives a default (a value or
+// #FIXED), found by the name the ATTLIST declares it under: its prefix as
+// written, none for the default namespace. Namespace declarations are none
+// of these, nor is a default of an element of another namespace; libxml2
+// keeps the first declaration of an attribute.
+TEST(XsdDoctypeDefaults, TheFirstSchemaElementADefaultReachesIsFound)
+{
+    const std::string xs = "http://www.w3.org/2001/XMLSchema";
+    // A schema document whose DOCTYPE holds lists and whose root holds body.
+    const auto schema = [&](const std::string& lists, const std::string& body) {
+        return "<!DOCTYPE xs:schema [\n" + lists + "\n]>\n<xs:schema xmlns:xs='" + xs + "'>\n" + body +
+               "</xs:schema>\n";
+    };
+    const std::string twoElements = "  <xs:element name='a' abstract='false' nillable='false'/>\n"
+                                    "  <xs:element name='b'/>\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool found;
+        const char* attribute;
+        const char* element;
+        long line;
+    };
+    const Case cases[] = {
+        {"abstract on xs:element", schema("<!ATTLIST xs:element abstract CDATA 'true'>", twoElements), true,
+         "abstract", "xs:element", 6},
+        {"#FIXED", schema("<!ATTLIST xs:element nillable CDATA #FIXED 'true'>", twoElements), true, "nillable",
+         "xs:element", 6},
+        {"written by every element",
+         schema("<!ATTLIST xs:element abstract CDATA 'true'>",
+                "  <xs:element name='a' abstract='false'/>\n  <xs:element name='b' abstract='true'/>\n"),
+         false, "", "", 0},
+        {"on the root", schema("<!ATTLIST xs:schema targetNamespace CDATA 'urn:t'>", twoElements), true,
+         "targetNamespace", "xs:schema", 4},
+        {"xmlns and xmlns:p",
+         schema("<!ATTLIST xs:element xmlns CDATA 'urn:d' xmlns:p CDATA 'urn:p'>\n"
+                "<!ATTLIST xs:schema xmlns:xs CDATA #FIXED '" + xs + "'>",
+                twoElements),
+         false, "", "", 0},
+        {"xml:base", schema("<!ATTLIST xs:include xml:base CDATA 'http://example.invalid/'>",
+                            "  <xs:include schemaLocation='a.xsd' xml:base='./'/>\n"
+                            "  <xs:include schemaLocation='b.xsd'/>\n"),
+         true, "xml:base", "xs:include", 6},
+        {"a foreign element",
+         schema("<!ATTLIST p:note abstract CDATA 'true'>\n<!ATTLIST element abstract CDATA 'true'>",
+                "  <xs:annotation><xs:appinfo><p:note xmlns:p='urn:p'/><element/></xs:appinfo></xs:annotation>\n" +
+                    twoElements),
+         false, "", "", 0},
+        {"a schema in the default namespace",
+         "<!DOCTYPE schema [\n<!ATTLIST element abstract CDATA 'true'>\n]>\n<schema xmlns='" + xs +
+             "'>\n  <element name='a' abstract='false'/>\n  <element name='b'/>\n</schema>\n",
+         true, "abstract", "element", 6},
+        {"another prefix of the namespace, declared",
+         "<!DOCTYPE xs:schema [\n<!ATTLIST x:element abstract CDATA 'true'>\n]>\n<xs:schema xmlns:xs='" + xs +
+             "' xmlns:x='" + xs + "'>\n  <xs:element name='a'/>\n  <x:element name='b'/>\n</xs:schema>\n",
+         true, "abstract", "x:element", 6},
+        {"another prefix of the namespace, written only",
+         "<!DOCTYPE xs:schema [\n<!ATTLIST xs:element abstract CDATA 'true'>\n]>\n<x:schema xmlns:xs='" + xs +
+             "' xmlns:x='" + xs + "'>\n  <x:element name='a'/>\n</x:schema>\n",
+         false, "", "", 0},
+        {"#IMPLIED and #REQUIRED",
+         schema("<!ATTLIST xs:element abstract CDATA #IMPLIED nillable (true|false) #REQUIRED>", twoElements), false,
+         "", "", 0},
+        {"declared twice, first #IMPLIED",
+         schema("<!ATTLIST xs:element abstract CDATA #IMPLIED>\n<!ATTLIST xs:element abstract CDATA 'true'>",
+                twoElements),
+         false, "", "", 0},
+        {"declared twice, first with a default",
+         schema("<!ATTLIST xs:element abstract CDATA 'true'>\n<!ATTLIST xs:element abstract CDATA #IMPLIED>",
+                twoElements),
+         true, "abstract", "xs:element", 7},
+        {"no DOCTYPE", "<xs:schema xmlns:xs='" + xs + "'>\n" + twoElements + "</xs:schema>\n", false, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const XmlDocOwner doc = ReadXmlBytes(c.text, "/s.xsd", &error);
+        ASSERT_TRUE(doc) << error;
+        const DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get());
+        EXPECT_EQ(reach.found, c.found);
+        EXPECT_EQ(reach.attribute, c.attribute);
+        EXPECT_EQ(reach.element, c.element);
+        EXPECT_EQ(reach.line, c.line);
+    }
+    EXPECT_FALSE(FindDoctypeDefaultOnSchemaElement(nullptr).found);
+}
+
+// A schema whose DOCTYPE gives a schema element's attribute a default, a
+// wrong one among them, is refused in those words at the element's line,
+// before libxml2 compiles it.
+TEST(XsdDoctypeDefaults, ASchemaADefaultReachesIsRefusedAtTheElement)
+{
+    const std::string text = "<?xml version='1.0'?>\n<!DOCTYPE xs:schema [\n"
+                             "<!ATTLIST xs:element abstract CDATA 'bad'>\n]>\n"
+                             "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                             "  <xs:element name='a' abstract='false' type='xs:string'/>\n"
+                             "  <xs:element name='b' type='xs:string'/>\n</xs:schema>\n";
+    testsupport::TempDir dir;
+    CXsdSchema schema;
+    EXPECT_EQ(schema.Load(dir.write("main.xsd", text).string()), kXsdCannotParse);
+    EXPECT_EQ(schema.GetParseError(),
+              "The DOCTYPE gives attribute \"abstract\" of xs:element a default; write it on the element (line 7)");
 }

@@ -1,19 +1,24 @@
 // Arbitrary bytes as a schema document handed on to libxml2 without its
-// DOCTYPE's entities (XmlBytesWithoutDtd). What libxml2 reads of what is
-// handed on declares no entity, names no external subset and loads nothing;
-// where it reads back, its tree is the original's: names, namespaces (those
-// an ATTLIST defaults), attribute values, text, and each element's line (not
-// the lines where the document had to be written out again from its tree).
-// Taking the declaration out of the tree leaves the rest of it as it was.
-// On every input, also one that is not well-formed: where the declaration
-// stands lies within the bytes, and the blanking of its entities and of an
-// encoding declaration moves no byte and no line end. The bytes the rewrite
-// reads where they lie end where a page no one may read begins, so that
-// libxml2 reading past them (it is not instrumented) ends the run.
+// DOCTYPE's entities (XmlBytesWithoutDtd). What is handed on (Rewritten)
+// declares no entity, names no external subset and loads nothing as libxml2
+// reads it; where it reads back, its tree is the original's, each element at
+// its line, or, where the original's bytes do not all decode and the
+// original is refused, the tree libxml2 reads of the original as far as it
+// decodes it. It reads back only where the original does or stops decoding.
+// A document handed on as written (AsWritten) declares nothing either and
+// has no DOCTYPE in its tree; one refused (Refused) is refused only because
+// its declaration cannot be read apart, and only where libxml2 reads a
+// declaration in it. On every input, also one that is not well-formed:
+// where the declaration stands lies within the bytes, and the blanking of
+// its entities and of an encoding declaration moves no byte and no line end.
+// The bytes the rewrite reads where they lie end where a page no one may
+// read begins, so that libxml2 reading past them (it is not instrumented)
+// ends the run.
 
 #include "core/DoctypeEntities.h"
 #include "core/XmlDoctypeSpan.h"
 #include "core/XmlParse.h"
+#include "core/XmlSilentErrors.h"
 #include "core/XmlTextDecode.h"
 #include "tests/fuzz/doctype/DocumentTree.h"
 
@@ -35,7 +40,6 @@
 
 using namespace tarnwick;
 using doctypetest::DocumentTree;
-using doctypetest::Compared;
 
 namespace {
 
@@ -141,27 +145,34 @@ Declared ReadDeclarations(const std::string& bytes)
     return declared;
 }
 
-// The document written out again from its tree without the declaration, as
-// the rewrite does where it cannot read the declaration apart.
-std::string TreeWritten(const std::string& bytes)
+// What libxml2 reads of the bytes, faults it goes on from and all: of a
+// document whose bytes stop decoding, the text before them.
+XmlDocOwner ReadAsFarAsDecoded(const std::string& bytes)
 {
-    XmlDocOwner doc = ReadXmlBytes(bytes, kLocation);
-    check(doc != nullptr, "the document is not read again");
-    xmlDtd* const external = doc->extSubset != doc->intSubset ? doc->extSubset : nullptr;
-    for (xmlDtd* dtd : {doc->intSubset, external}) {
-        if (dtd) {
-            xmlUnlinkNode(reinterpret_cast<xmlNode*>(dtd));
-            xmlFreeDtd(dtd);
-        }
-    }
-    doc->intSubset = nullptr;
-    doc->extSubset = nullptr;
-    xmlChar* text = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc.get(), &text, &size);
-    std::string out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : "";
-    xmlFree(text);
-    return out;
+    const XmlSilentErrors silent;
+    return XmlDocOwner(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), kLocation, nullptr,
+                                     XmlParseOptions() | XML_PARSE_RECOVER));
+}
+
+// Every byte decodes in the encoding libxml2 reads the document in (one it
+// reads as UTF-8 counts as decoding: it refuses what is not).
+bool AllDecode(std::string_view bytes)
+{
+    const DoctypePlace place = FindDoctype(bytes);
+    if (place.encoding.empty())
+        return true;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::string text;
+    return DecodeXmlTextAsRead(bytes, place.encoding, text).complete;
+}
+
+// Nothing libxml2 would substitute or fetch.
+void CheckDeclaresNothing(const std::string& bytes, const char* what)
+{
+    const Declared declared = ReadDeclarations(bytes);
+    if (declared.entities != 0 || declared.namesExternalSubset || declared.loads != 0)
+        check(false, what);
 }
 
 // Each step of the rewrite alone, on any bytes.
@@ -204,27 +215,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const XmlResourceGate nothingElse(SharedDocuments{});
     CheckSteps(GuardedBytes(bytes).View());
 
+    const XmlWithoutDtd handed = XmlBytesWithoutDtd(GuardedBytes(bytes).View());
     const XmlDocOwner original = ReadXmlBytes(bytes, kLocation);
-    if (!original)
+    switch (handed.kind) {
+    case XmlWithoutDtd::Kind::AsWritten:
+        check(handed.bytes.empty() && handed.error.empty(), "handed on as written, with bytes or a reason");
+        check(!original || (!original->intSubset && !original->extSubset), "a DOCTYPE handed on as written");
+        CheckDeclaresNothing(bytes, "a document handed on as written declares, names or loads something");
         return 0;
-    const XmlDocOwner doc = ReadXmlBytes(bytes, kLocation);
-    check(doc != nullptr, "the document is read once only");
-    const bool hasDtd = doc->intSubset || doc->extSubset;
-    const std::string out = XmlBytesWithoutDtd(doc.get(), GuardedBytes(bytes).View());
-    check(!doc->intSubset && !doc->extSubset, "the declaration is left in the tree");
-    const std::string tree = DocumentTree(original.get());
-    check(DocumentTree(doc.get()) == tree, "taking the declaration out changes the tree");
-    if (!hasDtd) {
-        check(out == bytes, "a document without a DOCTYPE is changed");
+    case XmlWithoutDtd::Kind::Refused:
+        check(handed.bytes.empty(), "refused, with bytes to hand on");
+        check(handed.error.rfind("The document type declaration cannot be read apart from the document", 0) == 0,
+              "refused for another reason than a declaration that cannot be read apart");
+        check(!original || original->intSubset || original->extSubset, "refused without a DOCTYPE");
         return 0;
+    case XmlWithoutDtd::Kind::Rewritten:
+        break;
     }
+    check(handed.error.empty(), "rewritten, with a reason");
+    CheckDeclaresNothing(handed.bytes, "what is handed on declares, names or loads something");
 
-    const Declared declared = ReadDeclarations(out);
-    check(declared.entities == 0, "what is handed on declares an entity");
-    check(!declared.namesExternalSubset, "what is handed on names an external subset");
-    check(declared.loads == 0, "what is handed on loads something");
-
-    const XmlDocOwner read = ReadXmlBytes(out, kLocation);
+    const XmlDocOwner read = ReadXmlBytes(handed.bytes, kLocation);
     if (!read)
         return 0;
     check(!read->extSubset, "read back with an external subset");
@@ -234,12 +245,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   (!dtd->pentities || xmlHashSize(static_cast<xmlHashTablePtr>(dtd->pentities)) == 0),
               "read back with entities declared");
     }
-    // Each element at its line, unless the document was written out again from its tree.
-    if (DocumentTree(read.get()) == tree)
+    const std::string tree = DocumentTree(read.get());
+    if (original) {
+        check(tree == DocumentTree(original.get()), "read back with another tree, or its elements at other lines");
         return 0;
-    check(out == TreeWritten(bytes), "read back with another tree, or its elements at other lines");
-    check(DocumentTree(read.get(), Compared::WhatATreeWrittenKeeps) ==
-              DocumentTree(original.get(), Compared::WhatATreeWrittenKeeps),
-          "the document written from its tree reads back with another tree");
+    }
+    // The original is refused: what is handed on reads only where libxml2
+    // stopped decoding the original, and then as libxml2 reads it there.
+    check(!AllDecode(bytes), "what is handed on reads where the original does not");
+    check(tree == DocumentTree(ReadAsFarAsDecoded(bytes).get()),
+          "read back with another tree than libxml2 reads of the original as far as it decodes");
     return 0;
 }

@@ -13,10 +13,6 @@
 
 namespace tarnwick::doctypetest {
 
-// A document written out again from its tree, without its DTD, keeps all but
-// the lines and which attributes the DTD declared of type ID.
-enum class Compared { All, WhatATreeWrittenKeeps };
-
 namespace detail {
 
 inline std::string Text(const xmlChar* text)
@@ -41,24 +37,23 @@ inline std::string AttributeValue(const xmlAttr* attr)
     return value;
 }
 
-inline void AppendNodes(const xmlNode* node, int depth, Compared compared, std::string& out)
+inline void AppendNodes(const xmlNode* node, int depth, std::string& out)
 {
     for (; node; node = node->next) {
         const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
         switch (node->type) {
         case XML_ELEMENT_NODE:
             out += indent + "<" + QualifiedName(node->ns, node->name);
-            if (compared == Compared::All)
-                out += " @" + std::to_string(xmlGetLineNo(node));
+            out += " @" + std::to_string(xmlGetLineNo(node));
             for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
                 out += " xmlns" + (ns->prefix ? ":" + Text(ns->prefix) : std::string()) + "=[" + Text(ns->href) + "]";
             for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
-                const bool id = attr->atype == XML_ATTRIBUTE_ID && compared == Compared::All;
+                const bool id = attr->atype == XML_ATTRIBUTE_ID;
                 out += " " + QualifiedName(attr->ns, attr->name) + (id ? "(ID)" : "") + "=[" + AttributeValue(attr) +
                        "]";
             }
             out += "\n";
-            AppendNodes(node->children, depth + 1, compared, out);
+            AppendNodes(node->children, depth + 1, out);
             break;
         case XML_TEXT_NODE:
             out += indent + "text[" + Text(node->content) + "]\n";
@@ -83,11 +78,11 @@ inline void AppendNodes(const xmlNode* node, int depth, Compared compared, std::
 
 } // namespace detail
 
-inline std::string DocumentTree(const xmlDoc* doc, Compared compared = Compared::All)
+inline std::string DocumentTree(const xmlDoc* doc)
 {
     std::string out;
     if (doc)
-        detail::AppendNodes(doc->children, 0, compared, out);
+        detail::AppendNodes(doc->children, 0, out);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "buildengine/IdValueSet.h"
 #include "buildengine/XsdIdTypes.h"
 #include "core/XmlParse.h"
+#include "schema/XsdDoctypeDefaults.h"
 #include "xmlcheck/SchemaCheckRun.h"
 
 #include <libxml/parser.h>
@@ -251,6 +252,20 @@ void KeepIds(std::string_view text)
     check(ids.Size() == reference.size());
 }
 
+// The program's reading of the schema refuses a document whose DOCTYPE
+// gives an attribute of a schema element a default before anything compiles
+// it (libxml2 reads some of those defaults and crashes on wrong ones): the
+// helper is never asked to check against one.
+bool ADefaultReachesASchemaElement(const Input& input)
+{
+    for (const auto& [location, bytes] : input.resources) {
+        const XmlDocOwner doc = ReadXmlBytes(bytes, location);
+        if (FindDoctypeDefaultOnSchemaElement(doc.get()).found)
+            return true;
+    }
+    return false;
+}
+
 // The streamed check as the helper runs it, the file read from a descriptor.
 xmlcheck::Verdict StreamedCheck(const Input& input)
 {
@@ -315,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const Input input = Split(std::string_view(reinterpret_cast<const char*>(data), size));
     KeepIds(input.document);
-    if (LargeCounts(input))
+    if (LargeCounts(input) || ADefaultReachesASchemaElement(input))
         return 0;
     // Nothing but the input is read: every other location is refused.
     XmlResourceGate nothingElse(SharedDocuments{});
