@@ -431,6 +431,7 @@ namespace {
 XmlWithoutDtd HandOn(std::string_view bytes)
 {
     XmlWithoutDtd handed;
+    const std::string noMemory = "There is not enough memory to read the file.";
     auto refuse = [&](std::string why, long line = 0) {
         handed.kind = XmlWithoutDtd::Kind::Refused;
         handed.bytes.clear();
@@ -438,11 +439,12 @@ XmlWithoutDtd HandOn(std::string_view bytes)
         handed.line = line;
         return handed;
     };
-    const std::string noMemory = "There is not enough memory to read the file.";
+    const std::string apart = "The document type declaration cannot be read apart from the document";
+    // Only a prolog read through to the root is known to hold no declaration
+    // (libxml2 may also have stopped for want of memory, before one).
     DoctypePlace place = FindDoctype(bytes);
     if (!place.found && place.encoding.empty())
-        return handed; // libxml2 reads no declaration in it
-    const std::string apart = "The document type declaration cannot be read apart from the document";
+        return place.read ? handed : refuse(apart);
     std::string& out = handed.bytes;
     if (!place.encoding.empty()) {
         // What libxml2 read past a decoder is not to be trusted, the
@@ -464,7 +466,9 @@ XmlWithoutDtd HandOn(std::string_view bytes)
             // Without a declaration, what libxml2 reads of the file is handed
             // on: libxml2 would otherwise tell its decoder's failure past
             // the root as a fault, where it reads the file as a whole.
-            if (handed.undecodedTail && place.read) {
+            if (!place.read)
+                return refuse(apart);
+            if (handed.undecodedTail) {
                 handed.kind = XmlWithoutDtd::Kind::Rewritten;
                 return handed;
             }

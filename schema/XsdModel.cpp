@@ -261,14 +261,28 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
             handed.bytes = part ? held : std::make_shared<const std::string>(bytes);
         }
     }
-    if (!handed.refused.empty()) {
-        // The document's own fault first, in libxml2's words: a document
-        // read is still held for libxml2, which then refuses the schema
-        // where it reaches it, as it refuses a document it reads itself.
-        if (!ReadXmlBytes(bytes, url, &error)) {
-            m_resources[location] = part ? held : std::make_shared<const std::string>(bytes);
-            return false;
+    // A document that does not read is still held for libxml2, which then
+    // refuses the schema where it reaches it, as it refuses a document it
+    // reads itself; but bytes of a part that do not decode are told where
+    // they stand, which libxml2 does not tell when it reads the part itself.
+    auto unreadable = [&](XmlReportsHeld& told, const SharedBytes& forLibxml2) {
+        if (const xmlError* first = told.First(); part && first && first->domain == XML_FROM_I18N) {
+            std::string message = first->message ? first->message : "";
+            while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+                message.pop_back();
+            const long line = first->line;
+            told.Drop();
+            return refuse(message, line);
         }
+        told.Tell();
+        m_resources[location] = forLibxml2;
+        return false;
+    };
+    if (!handed.refused.empty()) {
+        // The document's own fault first, in libxml2's words.
+        XmlReportsHeld asRead;
+        if (!ReadXmlBytes(bytes, url, &error, &asRead))
+            return unreadable(asRead, part ? held : std::make_shared<const std::string>(bytes));
         return refuse(handed.refused, handed.refusedLine);
     }
     XmlReportsHeld reports;
@@ -297,21 +311,12 @@ bool XsdSchemaSet::AddDocument(std::string_view bytes, const SharedBytes& held, 
         reports.Drop();
         return refuse(DoctypeDefaultReason(reach), reach.line);
     }
-    // Bytes of a part that do not decode are told where they stand, which
-    // libxml2 does not tell when it reads the part itself.
-    if (const xmlError* first = reports.First(); !doc && part && first && first->domain == XML_FROM_I18N) {
-        std::string message = first->message ? first->message : "";
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-            message.pop_back();
-        const long line = first->line;
-        reports.Drop();
-        return refuse(message, line);
-    }
+    if (!doc)
+        return unreadable(reports, handed.bytes);
     reports.Tell();
-    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!isXs(root, "schema")) {
-        if (doc)
-            error = "The document is not an XML Schema.";
+        error = "The document is not an XML Schema.";
         m_resources[location] = handed.bytes;
         return false;
     }

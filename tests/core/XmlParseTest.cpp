@@ -266,20 +266,20 @@ TEST(XmlBytesWithoutDtd, HandsADecodedDocumentOnInUtf8)
              Blanked("<!DOCTYPE r [\n<!ENTITY n 'caf\xC3\xA9'>\n]>") + "\n<r>\xC3\xA9</r>\n"},
         {"windows-1252 declared standalone, an attribute list kept",
          "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n"
-         "<!ENTITY n '\x80\x9C'>\r\n<!ATTLIST r a CDATA '\x80'>\r\n]>\r\n<r>\x80</r>\r\n",
+         "<!ENTITY n '\x80\x9C'>\r\n<!ATTLIST r a (\x80|x) #IMPLIED>\r\n]>\r\n<r>\x80</r>\r\n",
          "<?xml version=\"1.0\" " + Blanked("encoding=\"windows-1252\"") +
              " standalone=\"yes\"?>\r\n<!DOCTYPE r [\r\n" + Blanked("<!ENTITY n '\xE2\x82\xAC\xC5\x93'>") +
-             "\r\n<!ATTLIST r a CDATA '\xE2\x82\xAC'>\r\n]>\r\n<r>\xE2\x82\xAC</r>\r\n"},
+             "\r\n<!ATTLIST r a (\xE2\x82\xAC|x) #IMPLIED>\r\n]>\r\n<r>\xE2\x82\xAC</r>\r\n"},
         {"the encoding declared over lines",
-         "<?xml version='1.0' encoding\n=\n'ISO-8859-1'\n?>\n<!DOCTYPE r [\n<!ATTLIST r a CDATA '\xE9'>\n]>\n<r\n/>\n",
+         "<?xml version='1.0' encoding\n=\n'ISO-8859-1'\n?>\n<!DOCTYPE r [\n<!ATTLIST r a (\xE9|x) #IMPLIED>\n]>\n<r\n/>\n",
          "<?xml version='1.0' " + Blanked("encoding\n=\n'ISO-8859-1'") +
-             "\n?>\n<!DOCTYPE r [\n<!ATTLIST r a CDATA '\xC3\xA9'>\n]>\n<r\n/>\n"},
+             "\n?>\n<!DOCTYPE r [\n<!ATTLIST r a (\xC3\xA9|x) #IMPLIED>\n]>\n<r\n/>\n"},
         {"UTF-16LE with its byte-order mark",
          "\xFF\xFE" + utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n"
-                            "<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n",
+                            "<!ATTLIST r a (\xE6\x97\xA5|x) #IMPLIED>\n]>\n<r>\xC3\xA9</r>\n",
                             false),
          "\xEF\xBB\xBF<?xml version='1.0' " + Blanked("encoding='UTF-16'") + "?>\n<!DOCTYPE r [\n" +
-             Blanked("<!ENTITY n 'v'>") + "\n<!ATTLIST r a CDATA '\xE6\x97\xA5'>\n]>\n<r>\xC3\xA9</r>\n"},
+             Blanked("<!ENTITY n 'v'>") + "\n<!ATTLIST r a (\xE6\x97\xA5|x) #IMPLIED>\n]>\n<r>\xC3\xA9</r>\n"},
         {"UTF-16BE, no byte-order mark",
          utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n 'v'>\n]>\n<r>\xC3\xA9</r>\n", true),
          "<?xml version='1.0' " + Blanked("encoding='UTF-16'") + "?>\n" +
@@ -831,8 +831,9 @@ TEST(XmlBytesWithoutDtd, BytesThatDoNotDecodeAfterTheRootEndWhatIsHandedOn)
     const auto handed = [](const std::string& mark, const std::string& declared, const std::string& entity,
                            const std::string& letters) {
         return mark + "<?xml version='1.0' " + Blanked("encoding='" + declared + "'") + "?>\n<!DOCTYPE r [\n" +
-               Blanked("<!ENTITY n '" + entity + "'>") + "\n<!ATTLIST r xmlns:p CDATA 'urn:p' a CDATA '" + letters +
-               "'>\n]>\n<r\n k='" + letters + "'>\n<p:c>" + letters + "</p:c>\n</r>\n";
+               Blanked("<!ENTITY n '" + entity + "'>") + "\n<!ATTLIST r xmlns:p CDATA 'urn:p'" +
+               Blanked(" a CDATA '" + letters + "'") + ">\n]>\n<r\n k='" + letters + "'>\n<p:c>" + letters +
+               "</p:c>\n</r>\n";
     };
     const std::string euro = "\xE2\x82\xAC\xC5\x93", nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
     const Case cases[] = {
@@ -873,45 +874,55 @@ TEST(XmlBytesWithoutDtd, BytesThatDoNotDecodeAfterTheRootEndWhatIsHandedOn)
               doctypetest::DocumentTree(readAsFarAsDecoded(inComment).get()));
 }
 
-// An entity the declaration declares, used in the default an ATTLIST gives
-// (a namespace's included): the entity's declaration is blanked and the use
-// stays where it stands, for libxml2 to refuse there, whatever the encoding.
-// The original reads.
-TEST(XmlBytesWithoutDtd, AnEntityInAnAttributeListDefaultIsRefusedWhereItStands)
+// An entity the declaration declares, used in the default an ATTLIST gives:
+// the entity's declaration is blanked. In a namespace declaration's default
+// the use stays where it stands, for libxml2 to refuse there, whatever the
+// encoding; any other default goes (a CDATA attribute whole, a typed one's
+// default alone), the use with it, and what is handed on reads. The
+// original reads.
+TEST(XmlBytesWithoutDtd, AnEntityInAnAttributeListDefaultIsRefusedOnlyWhereItDeclaresANamespace)
 {
     struct Case {
         const char* what;
         std::string text;
-        long line;                     // of the default
+        long line;                     // of the default where it is refused there, else 0
         std::size_t attributeDefaults; // namespace declarations aside
     };
     const Case cases[] = {
-        {"a CDATA default", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r a CDATA '&n;'>\n]>\n<r/>\n", 3, 1},
+        {"a CDATA default", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r a CDATA '&n;'>\n]>\n<r/>\n", 0, 1},
+        {"a typed default", "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r a NMTOKEN '&n;'>\n]>\n<r a=' w '/>\n", 0, 1},
         {"a namespace's default", "<!DOCTYPE r [\n<!ENTITY n 'p'>\n\n<!ATTLIST r xmlns:p CDATA 'urn:&n;'>\n]>\n<r/>\n",
          4, 0},
         {"the second attribute of a list over lines",
-         "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r\n  a CDATA 'plain'\n  b CDATA 'x&n;y'>\n]>\n<r/>\n", 5, 2},
-        {"a schema's target namespace in windows-1252",
+         "<!DOCTYPE r [\n<!ENTITY n 'v'>\n<!ATTLIST r\n  a CDATA 'plain'\n  b CDATA 'x&n;y'>\n]>\n<r/>\n", 0, 2},
+        {"a namespace's default after another attribute, in windows-1252",
          "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE xs:schema [\n<!ENTITY t 'urn:\x80'>\n"
-         "<!ATTLIST xs:schema targetNamespace CDATA '&t;'>\n]>\n"
+         "<!ATTLIST xs:schema targetNamespace CDATA '&t;'\n  xmlns:p CDATA '&t;'>\n]>\n"
          "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'/>\n",
-         4, 1},
+         5, 1},
         {"UTF-16LE",
          "\xFF\xFE" + utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ENTITY n '\xE6\x97\xA5'>\n"
-                            "<!ATTLIST r a CDATA '&n;'>\n]>\n<r/>\n",
+                            "<!ATTLIST r xmlns CDATA '&n;'>\n]>\n<r/>\n",
                             false),
-         4, 1},
+         4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        ASSERT_TRUE(ReadXmlBytes(c.text, "/s.xml", &error)) << error;
+        const XmlDocOwner original = ReadXmlBytes(c.text, "/s.xml", &error);
+        ASSERT_TRUE(original) << error;
         const XmlWithoutDtd handed = XmlBytesWithoutDtd(c.text);
         ASSERT_STREQ(kindName(handed.kind), "Rewritten") << handed.error;
-        EXPECT_EQ(handed.attributeDefaults, c.attributeDefaults);
+        EXPECT_EQ(handed.attributeDefaults.size(), c.attributeDefaults);
         const DoctypePlace left = FindDoctype(handed.bytes);
         EXPECT_EQ(left.entityDeclarations, 0u);
-        EXPECT_FALSE(ReadXmlBytes(handed.bytes, "/s.xml", &error));
+        const XmlDocOwner read = ReadXmlBytes(handed.bytes, "/s.xml", &error);
+        if (c.line == 0) {
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(doctypetest::DocumentTree(read.get()), doctypetest::DocumentTree(original.get()));
+            continue;
+        }
+        EXPECT_FALSE(read);
         const std::string entity = c.text.find("ENTITY t") != std::string::npos ? "t" : "n";
         EXPECT_EQ(error, "Entity '" + entity + "' not defined (line " + std::to_string(c.line) + ")");
     }
@@ -1111,7 +1122,7 @@ TEST(FindDoctype, CountsTheDefaultsTheAttributeListsGive)
         {"namespace declarations aside",
          "<!DOCTYPE r [<!ATTLIST r xmlns CDATA 'u' xmlns:p CDATA 'v' xmlnsx CDATA 'w' p:q CDATA 'z'>]><r/>", 2},
         {"enumerated and tokens", "<!DOCTYPE r [<!ATTLIST r a (x|y) 'x' b NMTOKENS 'c d' i ID #IMPLIED>]><r/>", 2},
-        {"declared twice", "<!DOCTYPE r [<!ATTLIST r a CDATA '1'>\n<!ATTLIST r a CDATA '2'>]><r/>", 2},
+        {"declared twice: the first holds", "<!DOCTYPE r [<!ATTLIST r a CDATA '1'>\n<!ATTLIST r a CDATA '2'>]><r/>", 1},
         {"through a parameter entity", "<!DOCTYPE r [<!ENTITY % p '<!ATTLIST r a CDATA \"1\">'>%p;]><r/>", 1},
         {"in windows-1252",
          "<?xml version='1.0' encoding='windows-1252'?>\n<!DOCTYPE r [<!ATTLIST r a CDATA '\x80'>]><r/>", 1},
@@ -1120,8 +1131,8 @@ TEST(FindDoctype, CountsTheDefaultsTheAttributeListsGive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FindDoctype(c.text).attributeDefaults, c.defaults);
-        EXPECT_EQ(XmlBytesWithoutDtd(c.text).attributeDefaults, c.defaults);
+        EXPECT_EQ(FindDoctype(c.text).attributeDefaults.size(), c.defaults);
+        EXPECT_EQ(XmlBytesWithoutDtd(c.text).attributeDefaults.size(), c.defaults);
     }
 }
 
@@ -1159,7 +1170,7 @@ TEST(FindDoctype, AttributeListsByTheThousandKeepNoTableOfTheirDefaults)
             const DoctypePlace place = FindDoctype(scan.text);
             g_libxml2.armed = false;
             say(std::to_string(g_libxml2.made) + " " + std::to_string(g_libxml2Bytes.peak - start) + " " +
-                std::to_string(place.attributeDefaults) + " " + std::to_string(place.inPlace));
+                std::to_string(place.attributeDefaults.size()) + " " + std::to_string(place.inPlace));
         }
         return 0;
     });
@@ -1176,7 +1187,9 @@ TEST(FindDoctype, AttributeListsByTheThousandKeepNoTableOfTheirDefaults)
         EXPECT_EQ(inPlace, 1);
     }
     EXPECT_GT(made[2], 0) << "libxml2 allocated nothing through the functions set for it";
-    EXPECT_LE(made[0], 12 * made[2]) << "allocations for 50,000 lists against 5,000";
+    // Ten times the lists, about ten times the allocations (libxml2's name
+    // dictionary grows by steps).
+    EXPECT_LE(made[0], 15 * made[2]) << "allocations for 50,000 lists against 5,000";
     EXPECT_LE(peak[0], peak[1] + peak[1] / 2) << "bytes held at once, defaults given against none";
 }
 

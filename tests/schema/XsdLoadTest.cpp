@@ -269,13 +269,13 @@ TEST(XsdDoctypeDefaults, TheFirstSchemaElementADefaultReachesIsFound)
         std::string error;
         const XmlDocOwner doc = ReadXmlBytes(c.text, "/s.xsd", &error);
         ASSERT_TRUE(doc) << error;
-        const DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get());
+        const DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get(), FindDoctype(c.text).attributeDefaults);
         EXPECT_EQ(reach.found, c.found);
         EXPECT_EQ(reach.attribute, c.attribute);
         EXPECT_EQ(reach.element, c.element);
         EXPECT_EQ(reach.line, c.line);
     }
-    EXPECT_FALSE(FindDoctypeDefaultOnSchemaElement(nullptr).found);
+    EXPECT_FALSE(FindDoctypeDefaultOnSchemaElement(nullptr, {{"xs:element", "abstract"}}).found);
 }
 
 // A schema whose DOCTYPE gives a schema element's attribute a default, a

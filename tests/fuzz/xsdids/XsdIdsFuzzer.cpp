@@ -12,7 +12,6 @@
 #include "buildengine/IdValueSet.h"
 #include "buildengine/XsdIdTypes.h"
 #include "core/XmlParse.h"
-#include "schema/XsdDoctypeDefaults.h"
 #include "xmlcheck/SchemaCheckRun.h"
 
 #include <libxml/parser.h>
@@ -252,18 +251,20 @@ void KeepIds(std::string_view text)
     check(ids.Size() == reference.size());
 }
 
-// The program's reading of the schema refuses a document whose DOCTYPE
-// gives an attribute of a schema element a default before anything compiles
-// it (libxml2 reads some of those defaults and crashes on wrong ones): the
-// helper is never asked to check against one.
-bool ADefaultReachesASchemaElement(const Input& input)
+// The helper is handed each schema document as the program's schema reader
+// hands it on: without its DOCTYPE's entities, nor the defaults its
+// attribute lists give (libxml2 reads some of those and crashes on wrong
+// ones). A document the reader refuses is never handed on.
+bool AsTheProgramHandsThemOn(Input& input)
 {
-    for (const auto& [location, bytes] : input.resources) {
-        const XmlDocOwner doc = ReadXmlBytes(bytes, location);
-        if (FindDoctypeDefaultOnSchemaElement(doc.get()).found)
-            return true;
+    for (auto& [location, bytes] : input.resources) {
+        XmlWithoutDtd handed = XmlBytesWithoutDtd(bytes);
+        if (handed.kind == XmlWithoutDtd::Kind::Refused)
+            return false;
+        if (handed.kind == XmlWithoutDtd::Kind::Rewritten)
+            bytes = std::move(handed.bytes);
     }
-    return false;
+    return true;
 }
 
 // The streamed check as the helper runs it, the file read from a descriptor.
@@ -328,9 +329,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > kMaxInput)
         return 0;
-    const Input input = Split(std::string_view(reinterpret_cast<const char*>(data), size));
+    Input input = Split(std::string_view(reinterpret_cast<const char*>(data), size));
     KeepIds(input.document);
-    if (LargeCounts(input) || ADefaultReachesASchemaElement(input))
+    if (LargeCounts(input) || !AsTheProgramHandsThemOn(input))
         return 0;
     // Nothing but the input is read: every other location is refused.
     XmlResourceGate nothingElse(SharedDocuments{});
