@@ -228,34 +228,57 @@ bool KeepAttributesTheTreeSees(std::string& text, std::size_t begin, std::size_t
     for (const AttributeDefinition& definition : definitions)
         if (!seen.emplace(definition.element, definition.name).second)
             return any;
-    // From the last to the first, as a default made "#IMPLIED" may grow.
+    // Each change as a span and what stands there instead, in the order of
+    // the text, made in one pass over it: a default made "#IMPLIED" may grow.
+    struct Change {
+        std::size_t from = 0;
+        std::size_t to = 0;
+        bool implied = false; // else blanked
+    };
+    std::vector<Change> changes;
     bool left = false;
-    for (auto declaration = declarations.rbegin(); declaration != declarations.rend(); ++declaration) {
-        const auto first = definitions.begin() + static_cast<std::ptrdiff_t>(declaration->first);
-        const auto last = first + static_cast<std::ptrdiff_t>(declaration->count);
+    for (const Declaration& declaration : declarations) {
+        const auto first = definitions.begin() + static_cast<std::ptrdiff_t>(declaration.first);
+        const auto last = first + static_cast<std::ptrdiff_t>(declaration.count);
         if (std::all_of(first, last, [](const AttributeDefinition& d) { return d.plain; })) {
-            BlankKeepingLines(text, declaration->from, declaration->to);
+            changes.push_back({declaration.from, declaration.to, false});
             continue;
         }
         left = true;
-        for (auto definition = std::make_reverse_iterator(last); definition != std::make_reverse_iterator(first);
-             ++definition) {
-            if (definition->plain) {
-                BlankKeepingLines(text, definition->from, definition->to);
-            } else if (definition->defaulted) {
-                // The type stays (it normalizes values, it makes IDs); the
-                // default goes, its line ends kept.
-                std::string implied = "#IMPLIED";
-                for (std::size_t i = definition->defaultFrom; i < definition->to; ++i)
-                    if (text[i] == '\n' || text[i] == '\r')
-                        implied += text[i];
-                const std::size_t length = definition->to - definition->defaultFrom;
-                if (implied.size() < length)
-                    implied.append(length - implied.size(), ' ');
-                text.replace(definition->defaultFrom, length, implied);
-            }
+        for (auto definition = first; definition != last; ++definition) {
+            if (definition->plain)
+                changes.push_back({definition->from, definition->to, false});
+            else if (definition->defaulted)
+                changes.push_back({definition->defaultFrom, definition->to, true});
         }
     }
+    if (changes.empty())
+        return left;
+    std::string out;
+    out.reserve(text.size() + 8 * changes.size());
+    std::size_t copied = 0;
+    for (const Change& change : changes) {
+        out.append(text, copied, change.from - copied);
+        std::string_view span(text.data() + change.from, change.to - change.from);
+        // The type stays (it normalizes values, it makes IDs); the default
+        // goes. Either way every line end stays.
+        std::size_t written = 0;
+        if (change.implied) {
+            out += "#IMPLIED";
+            written = 8;
+        }
+        for (const char c : span) {
+            if (c == '\n' || c == '\r') {
+                out += c;
+                ++written;
+            }
+        }
+        if (written < span.size())
+            out.append(span.size() - written, ' ');
+        copied = change.to;
+    }
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
     return left;
 }
 

@@ -1,6 +1,7 @@
 #include "schema/XsdDoctypeDefaults.h"
 
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -37,12 +38,13 @@ std::string writtenName(const xmlNode* node)
     return qualified(node->ns ? node->ns->prefix : nullptr, node->name);
 }
 
-bool writes(const xmlNode* node, std::string_view attribute)
+// The attributes node writes, by their names as written.
+std::set<std::string, std::less<>> written(const xmlNode* node)
 {
+    std::set<std::string, std::less<>> names;
     for (const xmlAttr* attr = node->properties; attr; attr = attr->next)
-        if (qualified(attr->ns ? attr->ns->prefix : nullptr, attr->name) == attribute)
-            return true;
-    return false;
+        names.insert(qualified(attr->ns ? attr->ns->prefix : nullptr, attr->name));
+    return names;
 }
 
 } // namespace
@@ -63,8 +65,11 @@ DoctypeDefaultReach FindDoctypeDefaultOnSchemaElement(const xmlDoc* doc,
         if (isSchemaElement(node)) {
             const std::string name = writtenName(node);
             if (const auto it = defaults.find(name); it != defaults.end()) {
+                // Each attribute written is looked at once, however many
+                // defaults the element's name is given.
+                const auto names = written(node);
                 for (const std::string_view attribute : it->second) {
-                    if (!writes(node, attribute)) {
+                    if (names.find(attribute) == names.end()) {
                         reach = {true, std::string(attribute), name, xmlGetLineNo(const_cast<xmlNode*>(node))};
                         return reach;
                     }

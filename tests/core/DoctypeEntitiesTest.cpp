@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 using namespace tarnwick;
@@ -192,4 +193,71 @@ TEST(BlankEncodingDeclaration, BlanksOnlyTheOpeningDeclarationsEncoding)
         BlankEncodingDeclaration(text);
         EXPECT_EQ(text, c.blanked);
     }
+}
+
+// What an internal subset's attribute lists give only to look-ups through
+// the declaration goes, each line end where it stood: a CDATA definition
+// that declares no namespace becomes blanks (its declaration too, where it
+// is left with none), the default of any other type becomes "#IMPLIED".
+// Namespace declarations, types without a default and the rest of the
+// subset stay; nothing changes where an attribute is declared twice or a
+// declaration holds a parameter-entity reference.
+TEST(KeepAttributesTheTreeSees, TakesOutWhatOnlyLookUpsRead)
+{
+    struct Case {
+        const char* what;
+        std::string subset, kept;
+        bool left; // an ATTLIST declaration is left
+    };
+    const Case cases[] = {
+        {"a CDATA default, its declaration whole", "<!ATTLIST r a CDATA 'v'>", Blanked("<!ATTLIST r a CDATA 'v'>"),
+         false},
+        {"CDATA beside a namespace declaration", "<!ATTLIST r xmlns:p CDATA 'urn:p'\n  a CDATA #IMPLIED>",
+         "<!ATTLIST r xmlns:p CDATA 'urn:p'" + Blanked("\n  a CDATA #IMPLIED") + ">", true},
+        {"a typed default, over lines", "<!ATTLIST r a NMTOKENS 'x\ny' b ID #IMPLIED>",
+         "<!ATTLIST r a NMTOKENS #IMPLIED\n b ID #IMPLIED>", true},
+        {"#FIXED, an enumeration, a short default grows", "<!ATTLIST r a (x|y) #FIXED 'x' b (p|q) 'p'>",
+         "<!ATTLIST r a (x|y) #IMPLIED   b (p|q) #IMPLIED>", true},
+        {"a namespace declaration's default stays", "<!ATTLIST r xmlns CDATA 'urn:d'>",
+         "<!ATTLIST r xmlns CDATA 'urn:d'>", true},
+        {"declared twice: nothing changes", "<!ATTLIST r a CDATA 'v'>\n<!ATTLIST r a NMTOKEN 'w'>",
+         "<!ATTLIST r a CDATA 'v'>\n<!ATTLIST r a NMTOKEN 'w'>", true},
+        {"a parameter-entity reference in a declaration: nothing changes", "<!ATTLIST r %p; CDATA 'v'>",
+         "<!ATTLIST r %p; CDATA 'v'>", true},
+        {"comments, PIs and other declarations stay",
+         "<!-- <!ATTLIST r a CDATA 'v'> -->\n<?pi ]> ?>\n<!ELEMENT r ANY>\n<!ATTLIST r a CDATA 'v'>",
+         "<!-- <!ATTLIST r a CDATA 'v'> -->\n<?pi ]> ?>\n<!ELEMENT r ANY>\n" + Blanked("<!ATTLIST r a CDATA 'v'>"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = "<?xml version='1.0'?>\n";
+        const std::string after = "\n<r/>\n";
+        std::string text = before + "<!DOCTYPE r [\n" + c.subset + "\n]>" + after;
+        EXPECT_EQ(KeepAttributesTheTreeSees(text, before.size(), text.size() - after.size()), c.left);
+        EXPECT_EQ(text, before + "<!DOCTYPE r [\n" + c.kept + "\n]>" + after);
+    }
+}
+
+// A subset of 400,000 typed defaults, each growing as "#IMPLIED" replaces
+// it, is rewritten in one pass over the text: the work grows with the
+// subset, not with the subset times its lists.
+TEST(KeepAttributesTheTreeSees, ASubsetOfAnyLengthIsRewrittenInOnePass)
+{
+    const auto rewrite = [](int count) {
+        std::string text = "<!DOCTYPE r [\n";
+        for (int n = 0; n < count; ++n)
+            text += "<!ATTLIST e" + std::to_string(n) + " a NMTOKEN 'v'>\n";
+        text += "]>";
+        const std::size_t size = text.size();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(KeepAttributesTheTreeSees(text, 0, size));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(text.size(), size + 5u * static_cast<std::size_t>(count));
+        EXPECT_EQ(text.substr(14, 32), "<!ATTLIST e0 a NMTOKEN #IMPLIED>");
+        return took.count();
+    };
+    // Under a second here, beside other work; one that moved the rest of the
+    // text at each list took 78 s.
+    EXPECT_LT(rewrite(400000), 30.0);
 }

@@ -294,3 +294,43 @@ TEST(XsdDoctypeDefaults, ASchemaADefaultReachesIsRefusedAtTheElement)
     EXPECT_EQ(schema.GetParseError(),
               "The DOCTYPE gives attribute \"abstract\" of xs:element a default; write it on the element (line 7)");
 }
+
+// An element that writes 60,000 attributes, each of which the DOCTYPE gives
+// its name a default, is looked at once for all of them: the search grows
+// with what the document writes, not with it times the defaults.
+TEST(XsdDoctypeDefaults, AnElementWritingEveryDefaultIsLookedAtOnce)
+{
+    constexpr int kCount = 60000;
+    std::string error;
+    const XmlDocOwner doc = ReadXmlBytes("<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+                                         "<xs:element name='a'/>\n<xs:element name='b'/>\n</xs:schema>\n",
+                                         "/s.xsd", &error);
+    ASSERT_TRUE(doc) << error;
+    // The attributes are linked in directly: libxml2's parser looks at every
+    // attribute of a start tag for each one it reads.
+    xmlNode* a = xmlFirstElementChild(xmlDocGetRootElement(doc.get()));
+    ASSERT_NE(a, nullptr);
+    xmlAttr* last = a->properties;
+    std::vector<DoctypeAttributeDefault> defaults;
+    for (int n = 0; n < kCount; ++n) {
+        const std::string name = "a" + std::to_string(n);
+        defaults.push_back({"xs:element", name});
+        xmlAttr* attr = xmlNewDocProp(doc.get(), reinterpret_cast<const xmlChar*>(name.c_str()),
+                                      reinterpret_cast<const xmlChar*>(""));
+        ASSERT_NE(attr, nullptr);
+        attr->parent = a;
+        attr->prev = last;
+        last->next = attr;
+        last = attr;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const DoctypeDefaultReach reach = FindDoctypeDefaultOnSchemaElement(doc.get(), defaults);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(reach.found);
+    EXPECT_EQ(reach.attribute, "a0");
+    EXPECT_EQ(reach.element, "xs:element");
+    EXPECT_EQ(reach.line, 3);
+    // Some 0.05 s here beside other work; a look at every attribute for each
+    // default took 29 s.
+    EXPECT_LT(took.count(), 10.0) << took.count() << " s";
+}
