@@ -120,11 +120,14 @@ struct FirstParseError {
         std::string message;
         int line = 0;
         int column = 0;
+        bool noMemory = false; // libxml2 could not make the report's words
     };
     Report fatal, error;
     // Bytes that did not decode: libxml2 reads the text before them as the
     // whole document, so the faults it finds next are theirs.
     Report undecoded;
+    // libxml2 told a want of memory outside the parse (of its input).
+    bool memoryLost = false;
 };
 
 // One read's state, for the handlers libxml2 calls during it.
@@ -157,10 +160,11 @@ void keepFirstError(void* ctx, xmlErrorPtr error)
     auto* state = ctxt ? static_cast<ReadState*>(ctxt->_private) : nullptr;
     if (state == nullptr || error == nullptr)
         return;
+    state->first.memoryLost = state->first.memoryLost || IsXmlMemoryError(*error);
     if (error->level >= XML_ERR_ERROR) {
         FirstParseError::Report& report = error->level == XML_ERR_FATAL ? state->first.fatal : state->first.error;
         if (!report.caught)
-            report = {true, error->message ? error->message : "", error->line, error->int2};
+            report = {true, error->message ? error->message : "", error->line, error->int2, IsXmlMemoryError(*error)};
     }
     // A handler of the thread's own still hears of it, as it would without this one.
     passOn(*state, error);
@@ -199,6 +203,7 @@ void keepLooseError(void* user, xmlErrorPtr error)
         return;
     const bool undecoded = error->domain == XML_FROM_I18N || (error->domain == XML_FROM_IO && error->code == XML_IO_ENCODER);
     if (!undecoded) {
+        state->first.memoryLost = state->first.memoryLost || IsXmlMemoryError(*error);
         passOn(*state, error);
         return;
     }
@@ -213,7 +218,7 @@ void keepLooseError(void* user, xmlErrorPtr error)
         placed.file = const_cast<char*>(state->url.c_str());
     FirstParseError::Report& report = state->first.undecoded;
     if (!report.caught && error->domain == XML_FROM_I18N)
-        report = {true, error->message ? error->message : "", placed.line, placed.int2};
+        report = {true, error->message ? error->message : "", placed.line, placed.int2, IsXmlMemoryError(*error)};
     passOn(*state, &placed);
 }
 
@@ -291,23 +296,28 @@ void XmlReportsHeld::Keep(const xmlError& error)
     constexpr std::size_t kMaxHeld = 64;
     if (m_reports.size() >= kMaxHeld)
         return;
-    try {
-        m_reports.emplace_back();
-    } catch (const std::bad_alloc&) {
+    // libxml2 tells a copy it cannot make to the thread's handler, which may
+    // be the read's that holds them here: such a report is this one's loss.
+    if (m_keeping) {
         m_lostForMemory = true;
         return;
     }
-    xmlError& copy = m_reports.back();
+    m_keeping = true;
+    xmlError copy;
     std::memset(&copy, 0, sizeof copy);
-    if (xmlCopyError(const_cast<xmlErrorPtr>(&error), &copy) != 0 || (error.message && !copy.message)) {
-        xmlResetError(&copy);
-        m_reports.pop_back();
-        m_lostForMemory = true;
-        return;
-    }
+    const bool copied = xmlCopyError(const_cast<xmlErrorPtr>(&error), &copy) == 0 && (!error.message || copy.message);
+    m_keeping = false;
     // The parse and its nodes are gone by the time it is told.
     copy.ctxt = nullptr;
     copy.node = nullptr;
+    try {
+        if (!copied)
+            throw std::bad_alloc();
+        m_reports.push_back(copy);
+    } catch (const std::bad_alloc&) {
+        xmlResetError(&copy);
+        m_lostForMemory = true;
+    }
 }
 
 void XmlReportsHeld::Take(XmlReportsHeld& other)
@@ -350,43 +360,46 @@ XmlDocOwner ReadXmlBytes(std::string_view bytes, const std::string& location, st
             *error = "The document is too large.";
         return nullptr;
     }
+    ReadState state;
+    state.bytes = bytes;
+    state.url = XmlDocumentUrl(location);
+    state.held = held;
+    state.previous = xmlStructuredError;
+    state.previousContext = xmlStructuredErrorContext;
+    // Reports raised without the parse's context come here while it is made
+    // and while it reads.
+    xmlSetStructuredErrorFunc(&state, &keepLooseError);
+    struct Restore {
+        ReadState& state;
+        ~Restore() { xmlSetStructuredErrorFunc(state.previousContext, state.previous); }
+    } restore{state};
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!ctxt) {
         if (error)
             *error = "Out of memory.";
         return nullptr;
     }
-    ReadState state;
-    state.bytes = bytes;
-    state.url = XmlDocumentUrl(location);
     state.ctxt = ctxt.get();
-    state.held = held;
-    state.previous = xmlStructuredError;
-    state.previousContext = xmlStructuredErrorContext;
     ctxt->_private = &state;
     ctxt->sax->serror = &keepFirstError;
-    XmlDocOwner doc;
-    {
-        // Reports raised without the parse's context come here while it reads.
-        xmlSetStructuredErrorFunc(&state, &keepLooseError);
-        struct Restore {
-            ReadState& state;
-            ~Restore() { xmlSetStructuredErrorFunc(state.previousContext, state.previous); }
-        } restore{state};
-        doc.reset(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                    state.url.empty() ? nullptr : state.url.c_str(), nullptr, XmlParseOptions()));
-    }
+    XmlDocOwner doc(xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                      state.url.empty() ? nullptr : state.url.c_str(), nullptr, XmlParseOptions()));
     ctxt->_private = nullptr;
-    if (!doc || !ctxt->wellFormed) {
+    // libxml2 may go on past a want of memory (in making its context, say)
+    // and hand back a tree it could not finish: that is no document read.
+    if (!doc || !ctxt->wellFormed || state.first.memoryLost) {
         if (error) {
             FirstParseError::Report told = firstFault(state.first);
             const xmlError* last = xmlCtxtGetLastError(ctxt.get());
             if (!told.caught && last && last->message)
-                told = {true, last->message, last->line, last->int2};
-            *error = !told.message.empty() ? told.message : std::string("The document is not well-formed.");
+                told = {true, last->message, last->line, last->int2, IsXmlMemoryError(*last)};
+            // A fault whose words libxml2 could not make is a want of memory.
+            *error = told.noMemory || state.first.memoryLost ? std::string("There is not enough memory to read the file.")
+                     : !told.message.empty()                 ? told.message
+                                                             : std::string("The document is not well-formed.");
             while (!error->empty() && (error->back() == '\n' || error->back() == '\r'))
                 error->pop_back();
-            if (told.line > 0)
+            if (told.line > 0 && !told.noMemory && !state.first.memoryLost)
                 *error += " (line " + std::to_string(told.line) + ")";
         }
         return nullptr;

@@ -62,6 +62,7 @@ public:
 private:
     std::vector<xmlError> m_reports;
     bool m_lostForMemory = false;
+    bool m_keeping = false; // a copy is being made
 };
 
 // Parses bytes; location (a path or a URL) becomes the document's URL, the

@@ -777,6 +777,98 @@ TEST(XmlBytesWithoutDtd, Libxml2sAllocationsFailingEndInTheResultOrARefusal)
     }
 }
 
+// With libxml2's allocations failing, each in turn alone and each with every
+// later one, a read whose reports are held, of a document whose bytes stop
+// decoding in a comment (its line found by decoding the text once more) and
+// that gives an ID twice, ends without a crash: the thread's handler is the
+// one it had, every block libxml2 made is freed once the reports are told,
+// and the read is refused with a reason. Each count runs in a child
+// process. (UTF-16, whose decoder libxml2 has built in: its look-up of an
+// iconv decoder leaves a block behind where it cannot copy the name.)
+TEST(ReadXmlBytes, Libxml2sAllocationsFailingLeaveNoHandlerNorBlockBehind)
+{
+    const std::string text =
+        "\xFF\xFE" + utf16("<?xml version='1.0' encoding='UTF-16'?>\n<!DOCTYPE r [\n<!ATTLIST e id ID #IMPLIED>\n]>\n"
+                           "<r><e id='a'/><e id='a'/>\n<!-- ",
+                           false) +
+        std::string("\x00\xD8", 2) + utf16(" -->\n</r>\n", false);
+    // The error a read tells and what is wrong with it, "" when nothing.
+    const auto readFailing = [&](Failing failing, long failAt, long& made, std::string& error) {
+        std::string fault;
+        static int handlerContext = 0;
+        const xmlStructuredErrorFunc handler = [](void*, xmlErrorPtr) {};
+        xmlSetStructuredErrorFunc(&handlerContext, handler);
+        xmlResetLastError();
+        const long before = g_libxml2.held;
+        g_libxml2 = {true, failing, failAt, 0, g_libxml2.held};
+        {
+            XmlReportsHeld held;
+            error.clear();
+            XmlDocOwner doc = ReadXmlBytes(text, "/s.xml", &error, &held);
+            if (xmlStructuredError != handler || xmlStructuredErrorContext != &handlerContext)
+                fault += " the thread's handler is not the one it had;";
+            held.Tell();
+        }
+        g_libxml2.armed = false;
+        made = g_libxml2.made;
+        xmlResetLastError();
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (g_libxml2.held != before)
+            fault += " libxml2 holds " + std::to_string(g_libxml2.held - before) + " blocks it made;";
+        return fault;
+    };
+    for (const Failing failing : {Failing::One, Failing::From}) {
+        SCOPED_TRACE(failing == Failing::One ? "alone" : "and every later one");
+        long made = 0;
+        long at = 0;
+        bool done = false;
+        std::string plain;
+        std::vector<std::string> faults;
+        const testsupport::ForkedEnd end = testsupport::RunForked([&](const auto& say) {
+            const CountedLibxml2Allocations counting;
+            long count = 0;
+            std::string error;
+            readFailing(Failing::One, 0, count, error); // what libxml2 makes once
+            if (const std::string fault = readFailing(Failing::One, 0, count, error); !fault.empty())
+                say("fault 0" + fault);
+            say("made " + std::to_string(count));
+            say("plain " + error);
+            const std::string expected = error;
+            for (long n = 1; n <= count; ++n) {
+                say("at " + std::to_string(n));
+                long unused = 0;
+                std::string fault = readFailing(failing, n, unused, error);
+                if (error.empty())
+                    fault += " told no reason";
+                if (!fault.empty())
+                    say("fault " + std::to_string(n) + fault);
+            }
+            say("done");
+            return 0;
+        });
+        for (const std::string& line : end.lines) {
+            if (line.rfind("made ", 0) == 0)
+                made = std::stol(line.substr(5));
+            else if (line.rfind("plain ", 0) == 0)
+                plain = line.substr(6);
+            else if (line.rfind("at ", 0) == 0)
+                at = std::stol(line.substr(3));
+            else if (line == "done")
+                done = true;
+            else
+                faults.push_back(line);
+        }
+        ASSERT_GE(plain.size(), 42u) << "told: " << plain;
+        EXPECT_EQ(plain.substr(0, 42), "input conversion failed due to input error");
+        EXPECT_EQ(plain.substr(plain.size() - 9), " (line 6)") << plain;
+        EXPECT_GT(made, 0) << "libxml2 allocated nothing through the functions set for it";
+        EXPECT_TRUE(end.Clean() && done) << "at allocation " << at << " of " << made << ": " << end.Describe();
+        for (std::size_t i = 0; i < faults.size() && i < 3; ++i)
+            ADD_FAILURE() << "allocation " << faults[i] << " (of " << made << ")";
+        EXPECT_LE(faults.size(), 3u) << "and at " << faults.size() - 3 << " more counts";
+    }
+}
+
 // Where the declaration stands is found from the prolog alone: a large
 // document is not copied for it, however many times it is looked at.
 TEST(FindDoctype, ReadsThePrologWithoutCopyingTheDocument)
