@@ -437,10 +437,6 @@ long lineAt(std::string_view text, std::size_t offset)
     return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-} // namespace
-
-namespace {
-
 XmlWithoutDtd HandOn(std::string_view bytes)
 {
     XmlWithoutDtd handed;

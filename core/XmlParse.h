@@ -98,11 +98,11 @@ struct XmlWithoutDtd {
 
 // The declaration's entities and external identifier are blanked where they
 // stand, so that libxml2 declares, loads and substitutes nothing, while
-// what its ATTLIST declarations give the document's tree stays (attributes
-// of type CDATA that declare no namespace give it nothing, and are blanked
-// too: libxml2's tables of them cost it far more than their length), and
-// every line stays where it was. A document read through a decoder is handed on in
-// UTF-8, as far as libxml2 decodes it. A use of an entity the declaration
+// what its ATTLIST declarations give the document's tree stays (namespace
+// declarations they default, the types that normalize values and make IDs);
+// what they give only to look-ups through the declaration goes (see
+// KeepAttributesTheTreeSees), and every line stays where it was. A document
+// read through a decoder is handed on in UTF-8, as far as libxml2 decodes it. A use of an entity the declaration
 // declared is left in place, for libxml2 to refuse where it stands. A
 // document with a declaration is never handed on without it.
 XmlWithoutDtd XmlBytesWithoutDtd(std::string_view bytes);

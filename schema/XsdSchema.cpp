@@ -331,8 +331,8 @@ unsigned CXsdSchema::Check(const std::string& /*targetNamespace*/)
     // libxml2's compile takes its own copy of the document the set read
     // (it changes what it is given). The copy is of the tree alone: what
     // the DOCTYPE gives it is in the tree already (namespace declarations,
-    // values normalized), and the set refused any default it gives a schema
-    // element, so nothing is read anew.
+    // values normalized), and no other default of the DOCTYPE is handed on,
+    // so nothing is read anew.
     XmlDocOwner copy = CopyOfTree(m_set->GetMainDocument());
     if (!copy) {
         m_parseError = "There is not enough memory to read the file.";
