@@ -455,6 +455,11 @@ XmlWithoutDtd HandOn(std::string_view bytes)
     if (!place.found && place.encoding.empty())
         return place.read ? handed : refuse(apart);
     std::string& out = handed.bytes;
+    // libxml2 reading the prolog of the file as written, through its decoder
+    // piece by piece, stopped at a fault: the text decoded anew in one
+    // stretch may read where the file does not.
+    if (!place.encoding.empty() && !place.read)
+        return refuse(apart);
     if (!place.encoding.empty()) {
         // What libxml2 read past a decoder is not to be trusted, the
         // decoder's name aside: the text is decoded anew, as far as libxml2

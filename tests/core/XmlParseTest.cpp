@@ -869,6 +869,24 @@ TEST(ReadXmlBytes, Libxml2sAllocationsFailingLeaveNoHandlerNorBlockBehind)
     }
 }
 
+// Where libxml2, reading the file as written through its decoder, stops at
+// a fault in the prolog (here its Shift_JIS decoder leaves a character cut
+// in two, past a long run of half-width kana, and it reads no proper
+// UTF-8), the document is refused, never handed on decoded anew in one
+// stretch, which would read where the file does not.
+TEST(XmlBytesWithoutDtd, APrologLibxml2CannotReadThroughItsDecoderIsRefused)
+{
+    const std::string text = "<?xml version='1.0' encoding='Shift_JIS'?>\n<!DOCTYPE xs:schema [\n"
+                             "<!ENTITY n '\x83\\'>\n<!ATTLIST xs:schema xmlns" +
+                             std::string(109, '\xBA') +
+                             ":xs CDATA #FIXED 'urn:x'>\n]>\n<xs:schema>\n</xs:schema>\n";
+    std::string error;
+    EXPECT_FALSE(ReadXmlBytes(text, "/s.xml", &error)) << "libxml2 reads the file as written";
+    EXPECT_EQ(error.rfind("Input is not proper UTF-8", 0), 0u) << error;
+    const XmlWithoutDtd handed = XmlBytesWithoutDtd(text);
+    EXPECT_STREQ(kindName(handed.kind), "Refused") << handed.bytes;
+}
+
 // Where the declaration stands is found from the prolog alone: a large
 // document is not copied for it, however many times it is looked at.
 TEST(FindDoctype, ReadsThePrologWithoutCopyingTheDocument)
