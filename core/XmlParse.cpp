@@ -11,7 +11,6 @@
 #include <libxml/xmlschemastypes.h>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -296,43 +295,45 @@ void XmlReportsHeld::Keep(const xmlError& error)
     constexpr std::size_t kMaxHeld = 64;
     if (m_reports.size() >= kMaxHeld)
         return;
-    // libxml2 tells a copy it cannot make to the thread's handler, which may
-    // be the read's that holds them here: such a report is this one's loss.
-    if (m_keeping) {
-        m_lostForMemory = true;
-        return;
-    }
-    m_keeping = true;
-    xmlError copy;
-    std::memset(&copy, 0, sizeof copy);
-    const bool copied = xmlCopyError(const_cast<xmlErrorPtr>(&error), &copy) == 0 && (!error.message || copy.message);
-    m_keeping = false;
-    // The parse and its nodes are gone by the time it is told.
-    copy.ctxt = nullptr;
-    copy.node = nullptr;
+    bool made = false;
     try {
-        if (!copied)
-            throw std::bad_alloc();
-        m_reports.push_back(copy);
+        Report& report = m_reports.emplace_back();
+        made = true;
+        report.error = error;
+        const auto keep = [](char*& text, std::string& kept) {
+            if (text == nullptr)
+                return;
+            kept = text;
+            text = kept.data();
+        };
+        keep(report.error.message, report.message);
+        keep(report.error.file, report.file);
+        keep(report.error.str1, report.str1);
+        keep(report.error.str2, report.str2);
+        keep(report.error.str3, report.str3);
+        // The parse and its nodes are gone by the time it is told.
+        report.error.ctxt = nullptr;
+        report.error.node = nullptr;
     } catch (const std::bad_alloc&) {
-        xmlResetError(&copy);
+        if (made)
+            m_reports.pop_back();
         m_lostForMemory = true;
     }
 }
 
 void XmlReportsHeld::Take(XmlReportsHeld& other)
 {
-    Drop();
     m_reports.swap(other.m_reports);
+    other.m_reports.clear();
     m_lostForMemory = other.m_lostForMemory;
     other.m_lostForMemory = false;
 }
 
 void XmlReportsHeld::Tell()
 {
-    for (xmlError& report : m_reports)
+    for (Report& report : m_reports)
         if (xmlStructuredError)
-            xmlStructuredError(xmlStructuredErrorContext, &report);
+            xmlStructuredError(xmlStructuredErrorContext, &report.error);
     if (m_lostForMemory && xmlStructuredError) {
         // Told as libxml2 tells its own shortage: a report without words.
         xmlError shortage{};
@@ -346,8 +347,6 @@ void XmlReportsHeld::Tell()
 
 void XmlReportsHeld::Drop()
 {
-    for (xmlError& report : m_reports)
-        xmlResetError(&report);
     m_reports.clear();
     m_lostForMemory = false;
 }

@@ -12,6 +12,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ public:
 
     void Keep(const xmlError& error);
     // The first report held, null for none.
-    const xmlError* First() const { return m_reports.empty() ? nullptr : &m_reports.front(); }
+    const xmlError* First() const { return m_reports.empty() ? nullptr : &m_reports.front().error; }
     // Holds other's reports instead of its own.
     void Take(XmlReportsHeld& other);
     // Tells them to the thread's handler, once.
@@ -60,9 +61,15 @@ public:
     void Drop();
 
 private:
-    std::vector<xmlError> m_reports;
+    // A report copied without libxml2's allocator, whose failure libxml2
+    // would tell, resetting the very report being copied: its texts are
+    // kept here, and error points into them.
+    struct Report {
+        xmlError error{};
+        std::string message, file, str1, str2, str3;
+    };
+    std::deque<Report> m_reports; // whose elements stay where they are made
     bool m_lostForMemory = false;
-    bool m_keeping = false; // a copy is being made
 };
 
 // Parses bytes; location (a path or a URL) becomes the document's URL, the
